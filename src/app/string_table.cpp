@@ -1,0 +1,24 @@
+#include "app/string_table.h"
+
+namespace {
+
+struct StringEntry {
+    int id;
+    const char* text;
+};
+
+// Ids are the ones the machines and dialogs report with; keep them sorted.
+constexpr StringEntry kStrings[] = {
+    {6, "Cannot open file %s"},           {7, "Bad ZIP file %s"},
+    {8, "No image found on ZIP file %s"}, {9, "Error opening image %s"},
+    {10, "Error reading image %s"},       {12, "Invalid BIOS file size"},
+    {36, "Unsupported ARM mode %02x"},    {41, "Failed to allocate memory for %s"},
+};
+
+} // namespace
+
+const char* loadResourceString(int id) {
+    for (const StringEntry& e : kStrings)
+        if (e.id == id) return e.text;
+    return nullptr;
+}

@@ -1,0 +1,11 @@
+#include "gba/builtin_bios.h"
+
+#include <cstring>
+
+#include "gba/memory_bus.h"
+
+void copyBuiltinBios() {
+    // Nothing of a rejected BIOS file may stay behind the replacement.
+    std::memset(biosBuffer, 0, kBiosSize);
+    std::memcpy(biosBuffer, builtinBiosImage, builtinBiosImageSize);
+}

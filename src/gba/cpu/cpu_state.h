@@ -1,0 +1,37 @@
+#pragma once
+
+#include "gba/types.h"
+
+// Processor state of the ARM7TDMI. armRegisterFile indices: 0-15 r0-r15, 16 CPSR,
+// 17 SPSR of the current mode, 18-20 IRQ r13/r14/SPSR, 21-25 unused, 26-27 user/system
+// r13/r14, 28-30 supervisor, 31-33 abort, 34-36 undefined, 37-41 the other r8-r12 bank,
+// 42-44 FIQ r13/r14/SPSR.
+constexpr int kArmRegisterCount = 45;
+constexpr int kRegCpsr = 16;
+constexpr int kRegSpsr = 17;
+extern u32 armRegisterFile[kArmRegisterCount];
+
+// Live condition flags, 0 or 1. CPSR (index 16) is current only after packCpsr.
+extern u8 armFlagN;
+extern u8 armFlagZ;
+extern u8 armFlagC;
+extern u8 armFlagV;
+extern u8 inArmState;    // 1 ARM, 0 Thumb
+extern u8 armIrqAllowed; // CPSR I bit clear
+extern int cpuMode;      // 0x10-0x1F
+
+// [0] the next opcode, [1] the one after it; armPipelinePc is the address of [0].
+extern u32 armPipeline[2];
+extern u32 armPipelinePc;
+
+// Ticks of the instruction just executed; a handler sets its total, or leaves 0 for the
+// loop's default; negative stops the loop (breakpoint traps only).
+extern int armInstrTicks;
+extern int thumbInstrTicks;
+
+// Number of set bits of each byte value, for the block transfers.
+extern u8 bitCountTable[256];
+
+inline u32& armReg(int n) {
+    return armRegisterFile[n];
+}

@@ -1,0 +1,89 @@
+#include "gba/cpu/execute_loops.h"
+
+#include "gba/cpu/arm_decode.h"
+#include "gba/cpu/cpu_state.h"
+#include "gba/cpu/handler_tables.h"
+#include "gba/frame_loop.h"
+#include "gba/io_registers.h"
+#include "gba/memory_bus.h"
+#include "gba/save_memory.h"
+#include "gba/wait_states.h"
+#include "services/cheats.h"
+#include "services/shell_services.h"
+#include "services/system.h"
+
+namespace {
+
+// A master code's hook address: the cheats run before the instruction there.
+void runMasterCodeHook() {
+    u32 pad = 0;
+    if (pollInputThrottled()) pad = readJoypadForCore(0, tiltSensorEnabled);
+    elapsedTicks += applyGbaCheats(P1 ^ 0x3FF, int(pad >> 18));
+}
+
+bool conditionPasses(u32 condition) {
+    switch (condition) {
+    case 0x0: return armFlagZ;
+    case 0x1: return !armFlagZ;
+    case 0x2: return armFlagC;
+    case 0x3: return !armFlagC;
+    case 0x4: return armFlagN;
+    case 0x5: return !armFlagN;
+    case 0x6: return armFlagV;
+    case 0x7: return !armFlagV;
+    case 0x8: return armFlagC && !armFlagZ;
+    case 0x9: return !armFlagC || armFlagZ;
+    case 0xA: return armFlagN == armFlagV;
+    case 0xB: return armFlagN != armFlagV;
+    case 0xC: return !armFlagZ && armFlagN == armFlagV;
+    case 0xD: return armFlagZ || armFlagN != armFlagV;
+    case 0xE: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+int armRunSlice() {
+    for (;;) {
+        if (cheatsEnabled && cheatMasterAddress && cheatMasterAddress == armPipelinePc)
+            runMasterCodeHook();
+        // The prefetcher restarts at every 128 KB boundary of the cartridge.
+        if ((armPipelinePc & 0x803FFFF) == 0x8020000) romPrefetchQueue = 0x100;
+        const u32 opcode = armPipeline[0];
+        armPipeline[0] = armPipeline[1];
+        foldPrefetchQueue(9);
+        const u32 executing = armPipelinePc;
+        armPipelinePc = armRegisterFile[15];
+        armRegisterFile[15] += 4;
+        armInstrTicks = 0;
+        armPipeline[1] = pageMapReadWord(armRegisterFile[15]);
+        if (conditionPasses(opcode >> 28)) {
+            armHandlerTable[armSlotOf(opcode)](opcode);
+            if (armInstrTicks < 0) return 0;
+        }
+        if (armInstrTicks == 0) armInstrTicks = waitFetchSeq32(executing) + 1;
+        elapsedTicks += armInstrTicks;
+        if (elapsedTicks >= nextEventTicks || !inArmState || cpuHalted || biosDelayTicks) return 1;
+    }
+}
+
+int thumbRunSlice() {
+    for (;;) {
+        if (cheatsEnabled && cheatMasterAddress && cheatMasterAddress == armPipelinePc)
+            runMasterCodeHook();
+        const u32 opcode = armPipeline[0];
+        armPipeline[0] = armPipeline[1];
+        foldPrefetchQueue(8);
+        const u32 executing = armPipelinePc;
+        armPipelinePc = armRegisterFile[15];
+        armRegisterFile[15] += 2;
+        thumbInstrTicks = 0;
+        armPipeline[1] = pageMapReadHalf(armRegisterFile[15]);
+        thumbHandlerTable[thumbSlotOf(opcode)](opcode);
+        if (thumbInstrTicks < 0) return 0;
+        if (thumbInstrTicks == 0) thumbInstrTicks = waitFetchSeq16(executing) + 1;
+        elapsedTicks += thumbInstrTicks;
+        if (elapsedTicks >= nextEventTicks || inArmState || cpuHalted || biosDelayTicks) return 1;
+    }
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "gba/types.h"
+
+// Rebuilds CPSR from the split state (the syncCpsr operation).
+void packCpsr();
+// Spreads CPSR into the split state; with checkIrq, a takeable pending interrupt makes
+// the processor loop return after the current instruction.
+void unpackCpsr(bool checkIrq);
+// Changes mode with register banking.
+void switchCpuMode(int newMode, bool saveCpsr, bool checkIrq);
+void gbaEnterIrq();
+void enterSwiException();
+void enterUndefinedException();

@@ -1,0 +1,321 @@
+#include "gba/image_files.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <strings.h>
+
+#include <unzip.h>
+#include <zlib.h>
+
+#include "gba/machine_setup.h"
+#include "services/shell_services.h"
+
+namespace {
+
+// A gzip trailer or zip entry may claim any size; nothing larger is ever an image.
+constexpr s64 kMaxImageBytes = 64 * 1024 * 1024;
+
+const char* lastExtension(const char* name) {
+    return std::strrchr(name, '.');
+}
+
+bool hasExtension(const char* name, size_t minLength, std::initializer_list<const char*> exts) {
+    if (!name || std::strlen(name) <= minLength) return false;
+    const char* ext = lastExtension(name);
+    if (!ext) return false;
+    for (const char* e : exts)
+        if (strcasecmp(ext, e) == 0) return true;
+    return false;
+}
+
+u8* allocateFor(int wanted) {
+    const u32 size = nextPowerOfTwo(u32(wanted));
+    u8* p = new (std::nothrow) u8[size];
+    if (!p) showErrorBox(41, "Failed to allocate memory for %s", "data");
+    return p;
+}
+
+int clampSize(s64 size) {
+    return int(size > kMaxImageBytes ? kMaxImageBytes : size);
+}
+
+} // namespace
+
+bool isGbaImageName(const char* name) {
+    multibootImage = 0;
+    if (hasExtension(name, 4, {".mb"})) multibootImage = 1;
+    return hasExtension(name, 4, {".gba", ".agb", ".bin", ".elf", ".mb"});
+}
+bool isGbImageName(const char* name) {
+    return hasExtension(name, 4, {".gb", ".gbc", ".cgb", ".sgb"});
+}
+bool isGbaBiosName(const char* name) {
+    return hasExtension(name, 4, {".gba", ".agb", ".bin", ".bios", ".rom"});
+}
+bool isGzipName(const char* name) {
+    return hasExtension(name, 3, {".gz", ".z"});
+}
+bool isZipName(const char* name) {
+    return hasExtension(name, 4, {".zip"});
+}
+bool isElfName(const char* name) {
+    return hasExtension(name, 4, {".elf"});
+}
+
+u32 nextPowerOfTwo(u32 n) {
+    u32 p = 1;
+    while (p < n && p < 0x80000000u)
+        p <<= 1;
+    return p < n ? 0x80000000u : p;
+}
+
+void stripGzipExtension(const char* name, char* target, int targetSize) {
+    if (targetSize <= 0) return;
+    std::snprintf(target, size_t(targetSize), "%s", name);
+    if (std::strlen(target) >= 4 && isGzipName(target)) {
+        if (char* dot = std::strrchr(target, '.')) *dot = 0;
+    }
+}
+
+u8* loadImageFromGzip(const char* path, ImageNameCheck, u8* buffer, int* size) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        showErrorBox(9, "Error opening image %s", path);
+        return nullptr;
+    }
+    u8 trailer[4] = {};
+    const bool haveTrailer = std::fseek(f, -4, SEEK_END) == 0 && std::fread(trailer, 1, 4, f) == 4;
+    std::fclose(f);
+    const s64 fullSize = haveTrailer ? s64(u32(trailer[0]) | u32(trailer[1]) << 8 |
+                                           u32(trailer[2]) << 16 | u32(trailer[3]) << 24)
+                                     : 0;
+    const int imageSize = clampSize(fullSize);
+    int wanted = *size == 0 ? imageSize : *size;
+    gzFile gz = gzopen(path, "rb");
+    if (!gz) {
+        showErrorBox(9, "Error opening image %s", path);
+        return nullptr;
+    }
+    const bool allocated = !buffer;
+    if (allocated && !(buffer = allocateFor(wanted))) {
+        gzclose(gz);
+        return nullptr;
+    }
+    const int toRead = wanted < imageSize ? wanted : imageSize;
+    const int got = toRead > 0 ? gzread(gz, buffer, unsigned(toRead)) : 0;
+    gzclose(gz);
+    if (got != toRead) {
+        showErrorBox(10, "Error reading image %s", path);
+        if (allocated) delete[] buffer;
+        return nullptr;
+    }
+    *size = imageSize;
+    return buffer;
+}
+
+u8* loadImageFromZip(const char* path, ImageNameCheck accept, u8* buffer, int* size) {
+    unzFile zip = unzOpen(path);
+    if (!zip) {
+        showErrorBox(6, "Cannot open file %s", path);
+        return nullptr;
+    }
+    if (unzGoToFirstFile(zip) != UNZ_OK) {
+        showErrorBox(7, "Bad ZIP file %s", path);
+        unzClose(zip);
+        return nullptr;
+    }
+    char name[2048];
+    unz_file_info info;
+    bool found = false;
+    for (;;) {
+        if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+            UNZ_OK) {
+            showErrorBox(7, "Bad ZIP file %s", path);
+            unzClose(zip);
+            return nullptr;
+        }
+        if (accept(name)) {
+            found = true;
+            break;
+        }
+        if (unzGoToNextFile(zip) != UNZ_OK) break;
+    }
+    if (!found) {
+        showErrorBox(8, "No image found on ZIP file %s", path);
+        unzClose(zip);
+        return nullptr;
+    }
+    const int imageSize = clampSize(s64(info.uncompressed_size));
+    const int wanted = *size == 0 ? imageSize : *size;
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        showErrorBox(9, "Error opening image %s", name);
+        unzClose(zip);
+        return nullptr;
+    }
+    const bool allocated = !buffer;
+    if (allocated && !(buffer = allocateFor(wanted))) {
+        unzCloseCurrentFile(zip);
+        unzClose(zip);
+        return nullptr;
+    }
+    const int toRead = wanted < imageSize ? wanted : imageSize;
+    const int got = toRead > 0 ? unzReadCurrentFile(zip, buffer, unsigned(toRead)) : 0;
+    unzCloseCurrentFile(zip);
+    unzClose(zip);
+    if (got != toRead) {
+        showErrorBox(10, "Error reading image %s", name);
+        if (allocated) delete[] buffer;
+        return nullptr;
+    }
+    *size = imageSize;
+    return buffer;
+}
+
+u8* loadImageFile(const char* path, ImageNameCheck accept, u8* buffer, int* size) {
+    if (isZipName(path)) return loadImageFromZip(path, accept, buffer, size);
+    if (isGzipName(path)) return loadImageFromGzip(path, accept, buffer, size);
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        showErrorBox(9, "Error opening image %s", path);
+        return nullptr;
+    }
+    std::fseek(f, 0, SEEK_END);
+    const long fileSize = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    const int imageSize = clampSize(fileSize < 0 ? 0 : fileSize);
+    const int wanted = *size == 0 ? imageSize : *size;
+    const bool allocated = !buffer;
+    if (allocated && !(buffer = allocateFor(wanted))) {
+        std::fclose(f);
+        return nullptr;
+    }
+    const int toRead = wanted < imageSize ? wanted : imageSize;
+    const size_t got = toRead > 0 ? std::fread(buffer, 1, size_t(toRead), f) : 0;
+    std::fclose(f);
+    if (got != size_t(toRead)) {
+        showErrorBox(10, "Error reading image %s", path);
+        if (allocated) delete[] buffer;
+        return nullptr;
+    }
+    *size = imageSize;
+    return buffer;
+}
+
+int detectImageKind(const char* path) {
+    if (isZipName(path)) {
+        unzFile zip = unzOpen(path);
+        if (!zip) {
+            showErrorBox(6, "Cannot open file %s", path);
+            return -1;
+        }
+        int kind = -1;
+        if (unzGoToFirstFile(zip) != UNZ_OK) {
+            showErrorBox(7, "Bad ZIP file %s", path);
+            unzClose(zip);
+            return -1;
+        }
+        char name[2048];
+        for (;;) {
+            unz_file_info info;
+            if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+                UNZ_OK) {
+                showErrorBox(7, "Bad ZIP file %s", path);
+                unzClose(zip);
+                return -1;
+            }
+            if (isGbaImageName(name)) {
+                kind = 0;
+                break;
+            }
+            if (isGbImageName(name)) {
+                kind = 1;
+                break;
+            }
+            if (unzGoToNextFile(zip) != UNZ_OK) break;
+        }
+        unzClose(zip);
+        if (kind < 0) showErrorBox(8, "No image found on ZIP file %s", path);
+        return kind;
+    }
+    char name[4096];
+    stripGzipExtension(path, name, sizeof name);
+    if (isGbaImageName(name)) return 0;
+    if (isGbImageName(name)) return 1;
+    return -1;
+}
+
+bool loadBiosFile(u8* buffer, const char* path) {
+    if (!buffer || !path || !*path) return false;
+    int size = 0x4000;
+    if (loadImageFile(path, isGbaBiosName, buffer, &size) && size == 0x4000) return true;
+    showErrorBox(12, "Invalid BIOS file size");
+    return false;
+}
+
+bool checkBiosFile(const char* path) {
+    if (!path || !*path) return false;
+    u8* buffer = new (std::nothrow) u8[0x4000];
+    if (!buffer) return false;
+    const bool ok = loadBiosFile(buffer, path);
+    delete[] buffer;
+    return ok;
+}
+
+int readIpsOffset(std::FILE* file) {
+    u8 b[3];
+    if (std::fread(b, 1, 3, file) != 3) return -1;
+    return b[0] << 16 | b[1] << 8 | b[2];
+}
+
+int readIpsLength(std::FILE* file) {
+    u8 b[2];
+    if (std::fread(b, 1, 2, file) != 2) return -1;
+    return b[0] << 8 | b[1];
+}
+
+void applyIpsPatch(const char* patchPath, u8** buffer, int* size) {
+    std::FILE* f = std::fopen(patchPath, "rb");
+    if (!f) return;
+    char magic[5];
+    if (std::fread(magic, 1, 5, f) != 5 || std::memcmp(magic, "PATCH", 5) != 0) {
+        std::fclose(f);
+        return;
+    }
+    // IPS offsets are 24-bit: a patched image never needs more than this.
+    constexpr s64 kMaxPatchedSize = 0x1000000 + 0x10000;
+    for (;;) {
+        const int offset = readIpsOffset(f);
+        if (offset < 0 || offset == 0x454F46) break;
+        int length = readIpsLength(f);
+        if (length < 0) break;
+        int fill = -1;
+        if (length == 0) {
+            length = readIpsLength(f);
+            fill = std::fgetc(f);
+            if (length < 0 || fill == EOF) break;
+        }
+        const s64 end = s64(offset) + length;
+        if (end >= *size) {
+            // Grow by doubling until the record fits, within what IPS can address.
+            s64 newSize = *size > 0 ? *size : 1;
+            while (newSize <= end)
+                newSize *= 2;
+            if (newSize > kMaxPatchedSize) newSize = kMaxPatchedSize;
+            if (end > newSize) break;
+            u8* grown = new (std::nothrow) u8[size_t(newSize)];
+            if (!grown) break;
+            std::memcpy(grown, *buffer, size_t(*size));
+            std::memset(grown + *size, 0, size_t(newSize - *size));
+            delete[] * buffer;
+            *buffer = grown;
+            *size = int(newSize);
+        }
+        if (fill >= 0) {
+            std::memset(*buffer + offset, fill, size_t(length));
+        } else if (std::fread(*buffer + offset, 1, size_t(length), f) != size_t(length)) {
+            break;
+        }
+    }
+    std::fclose(f);
+}

@@ -1,0 +1,3 @@
+#include "gba/machine_ops.h"
+
+MachineOps activeMachine = {};

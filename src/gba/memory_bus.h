@@ -1,0 +1,90 @@
+#pragma once
+
+#include "gba/types.h"
+
+// Memory blocks, in GBA byte order. Allocated by gbaLoadRom, freed by gbaShutDown;
+// every block but the ROM has 4 spare zero bytes past its size.
+extern u8* biosBuffer; // 16 KB
+extern u8* wramBuffer; // 256 KB on-board work RAM
+extern u8* iramBuffer; // 32 KB on-chip work RAM
+extern u8* ioBuffer;   // 1 KB I/O registers
+extern u8* pramBuffer; // 1 KB palette RAM
+extern u8* vramBuffer; // 128 KB video RAM (96 KB used)
+extern u8* oamBuffer;  // 1 KB object attributes
+extern u8* romBuffer;  // 32 MB cartridge ROM (+4 spare bytes)
+
+constexpr u32 kBiosSize = 0x4000;
+constexpr u32 kWramSize = 0x40000;
+constexpr u32 kIramSize = 0x8000;
+constexpr u32 kIoSize = 0x400;
+constexpr u32 kPramSize = 0x400;
+constexpr u32 kVramSize = 0x20000;
+constexpr u32 kOamSize = 0x400;
+constexpr u32 kRomSize = 0x2000000;
+constexpr u32 kBlockSpare = 4;
+
+// One 16 MB page of the fast path: host pointer and address mask.
+struct PageMapEntry {
+    u8* base;
+    u32 mask;
+};
+// By address bits 31-24; used for instruction fetches and side-effect-free tool reads.
+extern PageMapEntry pageMap[256];
+
+// What BIOS reads return while the processor runs outside the BIOS.
+extern u32 protectedBiosOpcode;
+extern u32 dmaLastValue;
+
+// Rebuilds pageMap from the allocated blocks (called by gbaReset).
+void gbaBuildPageMap();
+
+// Side-effect-free reads through pageMap, for fetches, tools and logGuestString.
+inline u32 pageMapReadWord(u32 address) {
+    const PageMapEntry& e = pageMap[address >> 24];
+    const u8* p = e.base + (address & e.mask & ~3u);
+    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
+}
+inline u32 pageMapReadHalf(u32 address) {
+    const PageMapEntry& e = pageMap[address >> 24];
+    const u8* p = e.base + (address & e.mask & ~1u);
+    return u32(p[0]) | u32(p[1]) << 8;
+}
+inline u8 pageMapReadByte(u32 address) {
+    const PageMapEntry& e = pageMap[address >> 24];
+    return e.base[address & e.mask];
+}
+
+u8 gbaReadByte(u32 address);
+u32 gbaReadHalf(u32 address);
+s16 gbaReadHalfSigned(u32 address);
+u32 gbaReadWord(u32 address);
+void gbaWriteByte(u32 address, u8 value);
+void gbaWriteHalf(u32 address, u16 value);
+void gbaWriteWord(u32 address, u32 value);
+
+// The same accesses followed by a checkMemoryHook report of their width.
+u8 gbaReadByteHooked(u32 address);
+u32 gbaReadHalfHooked(u32 address);
+s16 gbaReadHalfSignedHooked(u32 address);
+u32 gbaReadWordHooked(u32 address);
+void gbaWriteByteHooked(u32 address, u8 value);
+void gbaWriteHalfHooked(u32 address, u16 value);
+void gbaWriteWordHooked(u32 address, u32 value);
+
+// Little-endian host access to a block.
+inline u16 readLe16(const u8* p) {
+    return u16(p[0] | p[1] << 8);
+}
+inline u32 readLe32(const u8* p) {
+    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
+}
+inline void writeLe16(u8* p, u16 v) {
+    p[0] = u8(v);
+    p[1] = u8(v >> 8);
+}
+inline void writeLe32(u8* p, u32 v) {
+    p[0] = u8(v);
+    p[1] = u8(v >> 8);
+    p[2] = u8(v >> 16);
+    p[3] = u8(v >> 24);
+}

@@ -1,0 +1,39 @@
+#include "gba/timers.h"
+
+#include "gba/frame_loop.h"
+#include "gba/io_registers.h"
+#include "gba/memory_bus.h"
+
+TimerState gbaTimers[4] = {};    // saved in states
+u16 timerPendingControl[4] = {}; // not saved: applied in the pass they were written
+u8 timerRescanPending = 0;       // not saved: as timerPendingControl
+
+namespace {
+u16* const kTimerCounter[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
+u16* const kTimerControl[4] = {&TM0CNT, &TM1CNT, &TM2CNT, &TM3CNT};
+constexpr int kPrescalerShift[4] = {0, 6, 8, 10};
+} // namespace
+
+u16 gbaLiveTimerValue(int timer) {
+    const TimerState& t = gbaTimers[timer];
+    return u16(0xFFFF - ((t.ticksLeft - elapsedTicks) >> t.shift));
+}
+
+void gbaUpdateTimers() {
+    for (int n = 0; n < 4; n++) {
+        if (!(timerRescanPending & (1 << n))) continue;
+        const u16 c = timerPendingControl[n];
+        TimerState& t = gbaTimers[n];
+        t.shift = kPrescalerShift[c & 3];
+        if (!t.running && (c & 0x80)) {
+            *kTimerCounter[n] = u16(t.reload);
+            writeLe16(ioBuffer + 0x100 + 4 * n, u16(t.reload));
+            t.ticksLeft = (0x10000 - t.reload) << t.shift;
+        }
+        t.running = (c >> 7) & 1;
+        *kTimerControl[n] = c & 0xC7;
+        writeLe16(ioBuffer + 0x102 + 4 * n, u16(c & 0xC7));
+    }
+    nextEventTicks = findNextEventTicks();
+    timerRescanPending = 0;
+}

@@ -1,0 +1,73 @@
+#include "gba_fixture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "gba/frame_loop.h"
+#include "gba/machine_ops.h"
+#include "gba/machine_setup.h"
+#include "gba/memory_bus.h"
+#include "gba/video_line.h"
+#include "headless_shell.h"
+#include "services/system.h"
+
+std::string testProgramPath(const char* name) {
+    return std::string(ZUB_TEST_PROGRAMS) + "/" + name;
+}
+
+std::string testRomPath(const char* relative) {
+    struct stat st;
+    if (stat(ZUB_TESTROMS, &st) != 0) return {};
+    return std::string(ZUB_TESTROMS) + "/" + relative;
+}
+
+std::vector<u8> readFile(const std::string& path) {
+    std::vector<u8> data;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return data;
+    u8 buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.insert(data.end(), buffer, buffer + n);
+    std::fclose(f);
+    return data;
+}
+
+void GbaMachineTest::SetUp() {
+    resetHeadlessShell();
+    buildColorLookup(32, 19, 11, 3);
+    multibootImage = 0;
+    skipBios = 0;
+    ASSERT_GT(gbaLoadRom(nullptr), 0);
+    std::memset(romBuffer, 0, kRomSize);
+    gbaInit();
+    loadBiosForInit(nullptr, false);
+    gbaReset();
+    activeMachine = gbaMachineOps;
+}
+
+void GbaMachineTest::TearDown() {
+    gbaShutDown();
+    activeMachine = {};
+}
+
+void GbaMachineTest::loadProgram(const std::vector<u8>& image) {
+    ASSERT_LE(image.size(), size_t(kRomSize));
+    std::memcpy(romBuffer, image.data(), image.size());
+    romSize = int(image.size());
+    gbaInit();
+    gbaReset();
+}
+
+void GbaMachineTest::loadProgramFile(const char* name) {
+    const std::vector<u8> image = readFile(testProgramPath(name));
+    ASSERT_FALSE(image.empty()) << "missing test program " << name;
+    loadProgram(image);
+}
+
+bool GbaMachineTest::runToBreakpoint(int maxFrames) {
+    for (int i = 0; i < maxFrames; i++)
+        if (activeMachine.runFrame(activeMachine.ticksPerCall) == 0) return true;
+    return false;
+}

@@ -1,0 +1,119 @@
+#include "headless_options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool parseNumber(const char* text, long long& value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    value = std::strtoll(text, &end, 0);
+    return end && *end == 0;
+}
+
+bool parseHold(const char* text, HoldRange& hold) {
+    // FIRST-LAST:MASK
+    const char* dash = std::strchr(text, '-');
+    const char* colon = std::strchr(text, ':');
+    if (!dash || !colon || colon < dash) return false;
+    long long first, last, mask;
+    const std::string a(text, dash), b(dash + 1, colon);
+    if (!parseNumber(a.c_str(), first) || !parseNumber(b.c_str(), last) ||
+        !parseNumber(colon + 1, mask) || first < 0 || last < first)
+        return false;
+    hold = {int(first), int(last), u32(mask)};
+    return true;
+}
+
+bool parsePeek(const char* text, PeekRange& peek) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon) return false;
+    long long address, length;
+    const std::string a(text, colon);
+    if (!parseNumber(a.c_str(), address) || !parseNumber(colon + 1, length) || length < 0 ||
+        length > 0x100000)
+        return false;
+    peek = {u32(address), u32(length)};
+    return true;
+}
+
+} // namespace
+
+const char* headlessUsage() {
+    return "usage: zub-headless [options] ROM\n"
+           "  --frames N            frames to run (default 60)\n"
+           "  --bios FILE           GBA BIOS image (else the built-in replacement)\n"
+           "  --screenshot FILE     write the last frame (PNG, or BMP for .bmp)\n"
+           "  --hold FIRST-LAST:MASK hold a controller word over frames (repeatable)\n"
+           "  --print-registers     print the processor registers at exit\n"
+           "  --peek ADDR:LEN       print bytes read through the page map at exit\n"
+           "  --quiet               print nothing but errors and the final line\n";
+}
+
+bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::string& error) {
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc) {
+                error = "missing value for " + arg;
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (arg == "--frames") {
+            long long n;
+            if (!value(v) || !parseNumber(v, n) || n < 0 || n > 100000000) {
+                error = error.empty() ? "bad frame count" : error;
+                return false;
+            }
+            options.frames = int(n);
+        } else if (arg == "--bios") {
+            if (!value(v)) return false;
+            options.bios = v;
+        } else if (arg == "--screenshot") {
+            if (!value(v)) return false;
+            options.screenshot = v;
+        } else if (arg == "--hold") {
+            HoldRange hold;
+            if (!value(v) || !parseHold(v, hold)) {
+                error = error.empty() ? "bad --hold value" : error;
+                return false;
+            }
+            options.holds.push_back(hold);
+        } else if (arg == "--peek") {
+            PeekRange peek;
+            if (!value(v) || !parsePeek(v, peek)) {
+                error = error.empty() ? "bad --peek value" : error;
+                return false;
+            }
+            options.peeks.push_back(peek);
+        } else if (arg == "--print-registers") {
+            options.printRegisters = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return false;
+        } else if (options.rom.empty()) {
+            options.rom = arg;
+        } else {
+            error = "more than one ROM given";
+            return false;
+        }
+    }
+    if (options.rom.empty()) {
+        error = "no ROM given";
+        return false;
+    }
+    return true;
+}
+
+u32 heldControllerWord(const HeadlessOptions& options, int frame) {
+    u32 word = 0;
+    for (const HoldRange& h : options.holds)
+        if (frame >= h.first && frame <= h.last) word |= h.mask;
+    return word;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gba/types.h"
+
+struct HoldRange {
+    int first;
+    int last;
+    u32 mask;
+};
+
+struct PeekRange {
+    u32 address;
+    u32 length;
+};
+
+// Everything zub-headless can be told; parsed in one place.
+struct HeadlessOptions {
+    std::string rom;
+    std::string bios;
+    std::string screenshot;
+    int frames = 60;
+    std::vector<HoldRange> holds;
+    std::vector<PeekRange> peeks;
+    bool printRegisters = false;
+    bool quiet = false;
+};
+
+// Returns false with a message in error when the arguments are not understood.
+bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::string& error);
+// The controller word the holds give for a frame.
+u32 heldControllerWord(const HeadlessOptions& options, int frame);
+const char* headlessUsage();

@@ -1,0 +1,27 @@
+#include "services/time_source.h"
+
+#include <ctime>
+
+#include "services/movie.h"
+
+namespace {
+ClockSecondsSource injectedSource = nullptr; // not saved: a test seam
+} // namespace
+
+void setClockSecondsSource(ClockSecondsSource source) {
+    injectedSource = source;
+}
+
+s64 clockNowSeconds() {
+    if (movieActive()) return s64(currentMovie.identifier) + currentMovie.currentFrame / 60;
+    if (injectedSource) return injectedSource();
+    return s64(std::time(nullptr));
+}
+
+ClockTime clockLocalTime() {
+    const std::time_t t = std::time_t(clockNowSeconds());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
+            tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+}

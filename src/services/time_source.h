@@ -1,0 +1,25 @@
+#pragma once
+
+#include "gba/types.h"
+
+// The time the cartridge clocks of both machines read: an injected source (tests), else
+// the open movie's time (its creation time plus its frames at 60 per second, so replays
+// see the same clock), else the host's clock.
+struct ClockTime {
+    int year;    // e.g. 2026
+    int month;   // 1-12
+    int day;     // 1-31
+    int weekday; // 0 Sunday - 6 Saturday
+    int hour;    // 0-23
+    int minute;
+    int second;
+};
+
+using ClockSecondsSource = s64 (*)();
+
+// Replaces the host clock (null restores it). The movie's time still takes precedence.
+void setClockSecondsSource(ClockSecondsSource source);
+// Seconds since 1970-01-01 00:00 UTC.
+s64 clockNowSeconds();
+// clockNowSeconds as local calendar time.
+ClockTime clockLocalTime();

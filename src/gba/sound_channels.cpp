@@ -1,6 +1,8 @@
 #include "gba/sound_channels.h"
 
+#include "gba/frame_loop.h"
 #include "gba/memory_bus.h"
+#include "services/system.h"
 
 void gbaWriteSoundRegister(u32 offset, u8 value) {
     ioBuffer[offset] = value;
@@ -8,4 +10,8 @@ void gbaWriteSoundRegister(u32 offset, u8 value) {
 
 void gbaSoundTick() {}
 
-void gbaResetSound() {}
+void gbaResetSound() {
+    resetSoundOutput();
+    setSoundQuality(soundQuality);
+    soundSampleCounter = soundTicksPerSample;
+}

@@ -1,1 +1,185 @@
 #include <gtest/gtest.h>
+
+#include "gba/cpu/cpu_state.h"
+#include "gba/dma.h"
+#include "gba/frame_loop.h"
+#include "gba/io_registers.h"
+#include "gba/machine_ops.h"
+#include "gba/memory_bus.h"
+#include "gba/timers.h"
+#include "gba_fixture.h"
+#include "headless_shell.h"
+#include "services/system.h"
+
+namespace {
+
+// A machine whose processor never runs: only the event logic advances.
+class HaltedMachine : public GbaMachineTest {
+protected:
+    void SetUp() override {
+        GbaMachineTest::SetUp();
+        cpuHalted = 1;
+        cpuHaltKind = -1;
+    }
+    void runFrames(int n) {
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 1);
+    }
+    void write16(u32 address, u16 value) { gbaWriteHalf(address, value); }
+};
+
+} // namespace
+
+TEST_F(HaltedMachine, FramesEndAtVBlankExactlyOneFrameApart) {
+    runFrames(1); // the first frame starts mid-way, at line 126
+    for (int i = 0; i < 60; i++) {
+        const u64 before = gbaTotalTicks;
+        const int ended = headlessShell.framesEnded;
+        runFrames(1);
+        EXPECT_EQ(gbaTotalTicks - before, u64(kFrameTicks));
+        EXPECT_EQ(headlessShell.framesEnded, ended + 1);
+        EXPECT_EQ(VCOUNT, 160);
+        EXPECT_EQ(DISPSTAT & 3, 1);
+    }
+}
+
+TEST_F(HaltedMachine, BudgetOfOneStillRunsToTheFrameEnd) {
+    runFrames(1);
+    const u64 before = gbaTotalTicks;
+    EXPECT_EQ(activeMachine.runFrame(1), 1);
+    EXPECT_EQ(gbaTotalTicks - before, u64(kFrameTicks));
+}
+
+TEST_F(HaltedMachine, StatusInterruptsFollowDispstat) {
+    struct Case {
+        u16 dispstat;
+        u16 expectedIf;
+    };
+    const Case cases[] = {
+        {0x0000, 0x0},
+        {0x0008, 0x1},              // VBlank
+        {0x0010, 0x2},              // HBlank, on visible and VBlank lines alike
+        {0x0020 | (100 << 8), 0x4}, // VCount match
+        {0x0020 | (228 << 8), 0x4}, // 228 matches during the last line's wrap
+        {0x0020 | (229 << 8), 0x0}, // no line 229
+        {0x0038 | (5 << 8), 0x7},
+    };
+    for (const Case& c : cases) {
+        write16(0x04000004, c.dispstat);
+        write16(0x04000202, 0xFFFF);
+        runFrames(2);
+        EXPECT_EQ(IF, c.expectedIf) << std::hex << c.dispstat;
+        EXPECT_EQ(readLe16(ioBuffer + 0x202), IF);
+        EXPECT_EQ(DISPSTAT >> 8, c.dispstat >> 8);
+    }
+}
+
+TEST_F(HaltedMachine, HBlankDmaRunsOnVisibleLinesAndVBlankDmaOnce) {
+    runFrames(1);
+    // DMA0: HBlank, repeat, 16-bit, one unit from a fixed source to incrementing work RAM.
+    gbaWriteWord(0x040000B0, 0x03000000);
+    gbaWriteWord(0x040000B4, 0x02000000);
+    write16(0x040000B8, 1);
+    write16(0x040000BA, 0x8000 | 0x2000 | 0x0200 | 0x0100);
+    // DMA1: VBlank, repeat, one word.
+    gbaWriteWord(0x040000BC, 0x03000000);
+    gbaWriteWord(0x040000C0, 0x02010000);
+    write16(0x040000C4, 1);
+    write16(0x040000C6, 0x8000 | 0x1000 | 0x0200 | 0x0400 | 0x0100);
+    runFrames(1);
+    EXPECT_EQ(dmaDest[0] - 0x02000000, 160u * 2);
+    EXPECT_EQ(dmaDest[1] - 0x02010000, 4u);
+    EXPECT_TRUE(DM0CNT_H & 0x8000) << "an HBlank DMA with repeat stays enabled";
+}
+
+TEST_F(HaltedMachine, TimerOverflowsCascadeIntoCountUpTimer) {
+    runFrames(1);
+    write16(0x04000100, 0xFF00); // 256 counts of 64 ticks: one overflow every 16384 ticks
+    write16(0x04000102, 0x00C1);
+    write16(0x04000106, 0x0084); // timer 1 counts timer 0's overflows
+    gbaUpdateTimers();           // as the frame loop does after the pass of the write
+    const u64 start = gbaTotalTicks;
+    runFrames(3);
+    const u64 elapsed = gbaTotalTicks - start;
+    const u64 overflows = elapsed / 16384;
+    EXPECT_EQ(TM1D, overflows);
+    const int ticksLeft = int(16384 * (overflows + 1) - elapsed);
+    EXPECT_EQ(TM0D, u16(0xFFFF - (ticksLeft >> 6)));
+    EXPECT_EQ(IF & 0x08, 0x08);
+    EXPECT_EQ(IF & 0x10, 0) << "timer 1 has no interrupt request";
+    // A control write to the running timer does not reload it.
+    const u16 count = TM0D;
+    write16(0x04000102, 0x00C1);
+    gbaUpdateTimers();
+    EXPECT_EQ(TM0D, count);
+}
+
+TEST_F(HaltedMachine, EnabledVBlankInterruptWakesIntoIrqMode) {
+    // A breakpoint at the IRQ vector stops the frame right after the entry.
+    writeLe32(biosBuffer + 0x18, 0xE1200070);
+    write16(0x04000004, 0x0008);
+    write16(0x04000200, 0x0001);
+    write16(0x04000208, 0x0001);
+    // The interrupt is taken at once in the pass that began VBlank and ended the frame.
+    EXPECT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 1);
+    EXPECT_EQ(cpuHalted, 0);
+    EXPECT_EQ(cpuMode, 0x12);
+    EXPECT_EQ(armPipelinePc, 0x18u);
+    EXPECT_EQ(armRegisterFile[14], 0x08000004u);
+    EXPECT_EQ(armRegisterFile[kRegSpsr], 0x5Fu);
+    EXPECT_EQ(armIrqAllowed, 0);
+    EXPECT_EQ(protectedBiosOpcode, 0xE55EC002u);
+    EXPECT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 0);
+    EXPECT_EQ(armPipelinePc, 0x18u) << "stopped on the breakpoint at the vector";
+}
+
+TEST_F(HaltedMachine, InterruptWithImeClearKeepsTheProcessorHalted) {
+    write16(0x04000004, 0x0008);
+    write16(0x04000200, 0x0001);
+    runFrames(3);
+    EXPECT_EQ(cpuHalted, 1);
+    EXPECT_EQ(IF & 1, 1);
+}
+
+TEST_F(HaltedMachine, StoppedProcessorIgnoresTimerInterrupts) {
+    cpuStopped = 1;
+    write16(0x04000100, 0xFFF0);
+    write16(0x04000102, 0x00C0);
+    write16(0x04000200, 0x0008);
+    write16(0x04000208, 0x0001);
+    runFrames(2);
+    EXPECT_EQ(cpuHalted, 1);
+    EXPECT_EQ(gbaTimers[0].running, 1);
+    EXPECT_EQ(IF & 0x08, 0) << "timers are frozen while stopped";
+}
+
+TEST_F(HaltedMachine, KeypadInterruptConditions) {
+    struct Case {
+        u16 keyControl;
+        u32 pad;
+        bool raised;
+    };
+    const Case cases[] = {
+        {0x4000 | 0x0003, 0x0001, true}, // OR: any selected key
+        {0x4000 | 0x0003, 0x0004, false},
+        {0xC000 | 0x0003, 0x0003, true}, // AND: exactly the selected keys
+        {0xC000 | 0x0003, 0x0007, false},
+        {0xC000 | 0x0003, 0x0001, false},
+        {0x0003, 0x0003, false}, // no interrupt request
+    };
+    for (const Case& c : cases) {
+        headlessShell.joypad = [&](int) { return c.pad; };
+        write16(0x04000132, c.keyControl);
+        write16(0x04000202, 0xFFFF);
+        runFrames(1);
+        EXPECT_EQ((IF & 0x1000) != 0, c.raised) << std::hex << c.keyControl << " " << c.pad;
+    }
+}
+
+TEST_F(HaltedMachine, ResetRequestResetsBeforeTheFrame) {
+    runFrames(1);
+    headlessShell.joypad = [](int) { return kResetRequestBit; };
+    runFrames(1);
+    EXPECT_EQ(movieResetThisFrame, 1);
+    EXPECT_EQ(cpuHalted, 0) << "the reset cleared the halt";
+}

@@ -42,7 +42,7 @@ u8 soundReverseStereo = 0;
 s16 soundOutputBuffer[kSoundOutputValues] = {};
 s32 soundOutputValueCount = 0;
 s32 soundOutputByteCount = 44100 / 60 * 4 / 2;
-u8 soundStartPending = 0;
+s32 soundStartPending = 0;
 s32 soundRingWriteOffset = 0;
 
 namespace {
@@ -184,7 +184,7 @@ void resetSoundOutput() {
     std::memset(soundOutputBuffer, 0, sizeof soundOutputBuffer);
     soundOutputValueCount = 0;
     soundOutputByteCount = 44100 / 60 * 4 / soundQuality;
-    soundStartPending = 0;
+    soundStartPending = 1;
     soundRingWriteOffset = 0;
     std::memset(echoRing, 0, sizeof echoRing);
     echoIndex = 0;

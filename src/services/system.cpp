@@ -30,7 +30,7 @@ u8 emulationPaused = 0;
 u8 biosFileInUse = 0; // not saved: states record the BIOS choice separately
 
 s32 soundQuality = 2;
-s32 soundChannelMask = 0x30F;
+s32 soundChannelMask = 0x3FF; // every channel on; bits 4-7 mirror bits 0-3
 s32 soundIndex = 0;
 s32 soundTicksBase = 380;
 s32 soundTicksPerSample = 0;

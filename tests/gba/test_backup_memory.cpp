@@ -295,3 +295,62 @@ TEST_F(BackupMemory, OlderFlashBlocks) {
     EXPECT_EQ(flashDeviceId, 0x1B);
     EXPECT_EQ(flashBuffer[0x1FFFF], 0x5C);
 }
+
+// The assembled programs drive the memories through the processor, as games do.
+namespace {
+
+std::vector<int> returnedBits(u32 address) {
+    std::vector<int> bits;
+    for (int i = 0; i < 68; i++)
+        bits.push_back(readLe16(wramBuffer + (address & 0xFFFFFF) + 2 * i));
+    return bits;
+}
+
+} // namespace
+
+TEST_F(BackupMemory, ProgramDrivesEepromAtBothWidths) {
+    loadProgramFile("backup_memory.gba");
+    ASSERT_TRUE(runToBreakpoint(10));
+    const u8 pattern1[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    const u8 pattern2[8] = {0xF0, 0x0F, 0xA5, 0x5A, 0x3C, 0xC3, 0x96, 0x69};
+    EXPECT_EQ(returnedBits(0x02010000), bitsOf(pattern1));
+    EXPECT_EQ(returnedBits(0x02010100), bitsOf(pattern2));
+    EXPECT_EQ(std::memcmp(eepromBuffer + 5 * 8, pattern1, 8), 0);
+    EXPECT_EQ(std::memcmp(eepromBuffer + 0x123 * 8, pattern2, 8), 0);
+    EXPECT_EQ(eepromSize, 8192);
+}
+
+TEST_F(BackupMemory, ProgramDrivesFlashOfBothSizes) {
+    struct Case {
+        int size;
+        u8 results[10];
+        u8 bank1AfterErase; // the chip erase reaches bank 1 only on the large chip
+    };
+    const Case cases[] = {
+        // The 64 KB chip refuses the bank switch, so the program lands in bank 0.
+        {0x10000, {0x32, 0x1B, 0x5A, 0xFF, 0x00, 0x11, 0x22, 0xFF, 0x00, 0x22}, 0xFF},
+        {0x20000, {0x62, 0x13, 0x5A, 0xFF, 0x00, 0x11, 0xFF, 0xFF, 0x00, 0x22}, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        resetBackupContents();
+        gbaSetFlashSize(c.size);
+        loadProgramFile("backup_memory.gba");
+        ASSERT_TRUE(runToBreakpoint(10));
+        EXPECT_EQ(detectedSaveType, SAVE_FLASH);
+        for (int i = 0; i < 10; i++)
+            EXPECT_EQ(iramBuffer[i], c.results[i]) << "result " << i;
+        EXPECT_EQ(flashBuffer[0x10010], c.bank1AfterErase);
+    }
+}
+
+TEST_F(BackupMemory, ProgramDetectsSram) {
+    loadProgramFile("backup_sram.gba");
+    ASSERT_TRUE(runToBreakpoint(10));
+    EXPECT_EQ(detectedSaveType, SAVE_SRAM);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(iramBuffer[i], 0x40 + i) << i;
+    EXPECT_EQ(iramBuffer[16], 0xAA);
+    EXPECT_EQ(flashBuffer[0x5555], 0xAA);
+    EXPECT_EQ(flashCommandState, 0) << "no flash command was seen";
+}

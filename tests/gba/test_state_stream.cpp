@@ -188,3 +188,12 @@ TEST_F(StateStreamTest, DamagedGzipFileFailsAtTheEnd) {
     readVariableList(s, kTable);
     EXPECT_LT(streamClose(s), 0);
 }
+
+TEST_F(StateStreamTest, FullDiskIsNotReportedAsSaved) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    fillVariables(6);
+    StateStream s = openGzipStateStream("/dev/full", "wb");
+    ASSERT_NE(s, nullptr);
+    writeVariableList(s, kTable);
+    EXPECT_LT(streamClose(s), 0) << "the data never reached the file";
+}

@@ -113,16 +113,18 @@ constexpr StateVariable soundWaveBankVariables[] = {
 
 namespace {
 
+// The loops stop at the end entry's zero size: comparing another unit's global with null
+// is no constant expression under the null-pointer sanitizer.
 constexpr int tableBytes(const StateVariable* table) {
     int total = 0;
-    for (; table->pointer; table++)
+    for (; table->size; table++)
         total += table->size;
     return total;
 }
 
 constexpr int tableEntries(const StateVariable* table) {
     int n = 0;
-    for (; table->pointer; table++)
+    for (; table->size; table++)
         n++;
     return n;
 }

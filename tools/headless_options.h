@@ -21,6 +21,8 @@ struct HeadlessOptions {
     std::string rom;
     std::string bios;
     std::string screenshot;
+    std::string serial;     // Game Boy: file receiving the bytes sent over the serial port
+    std::string serialStop; // Game Boy: stop after the frame whose serial output has this
     int frames = 60;
     std::vector<HoldRange> holds;
     std::vector<PeekRange> peeks;

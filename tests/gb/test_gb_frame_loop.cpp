@@ -6,6 +6,7 @@
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
+#include "gba/video_line.h"
 #include "headless_shell.h"
 #include "services/system.h"
 
@@ -116,11 +117,20 @@ TEST_F(GbFrameLoop, SpeedSwitchPausesTheProcessor) {
     ASSERT_TRUE(loadProgramFile("speed_switch.gbc"));
     ASSERT_EQ(gbColorMode, 1);
     ASSERT_GE(runToCheckpoint(), 0);
+    std::memset(screenBuffer, 0xFF, kGbScreenBytes);
     stepPastCheckpoint();
     // STOP (1 tick) + the pause in double speed, then LDH, LD, LD, LDH (3 + 1 + 2 + 3).
     EXPECT_EQ(runToCheckpoint(), 1 + 134 * 228 + 74 + 3 + 1 + 2 + 3);
     EXPECT_EQ(gbDoubleSpeed, 1);
     EXPECT_EQ(gbCpuBC >> 8, 0x80);
+    // The lines that finished during the pause are drawn black (colour mode).
+    int blackRows = 0;
+    const u32* pixels = reinterpret_cast<const u32*>(screenBuffer);
+    for (int y = 0; y < 144; y++)
+        if (pixels[(y + 1) * 161] == colorLookup32[0] &&
+            pixels[(y + 1) * 161 + 80] == colorLookup32[0])
+            blackRows++;
+    EXPECT_GE(blackRows, 100);
     stepPastCheckpoint();
     EXPECT_EQ(runToCheckpoint(), 1 + 134 * 114 + 37 + 3 + 1);
     EXPECT_EQ(gbDoubleSpeed, 0);

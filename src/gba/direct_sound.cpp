@@ -113,16 +113,18 @@ constexpr StateVariable soundWaveBankVariables[] = {
 
 namespace {
 
+// These walk to the terminator by its size: under the sanitizers a global's address is
+// not a constant that can be tested against null.
 constexpr int tableBytes(const StateVariable* table) {
     int total = 0;
-    for (; table->pointer; table++)
+    for (; table->size; table++)
         total += table->size;
     return total;
 }
 
 constexpr int tableEntries(const StateVariable* table) {
     int n = 0;
-    for (; table->pointer; table++)
+    for (; table->size; table++)
         n++;
     return n;
 }

@@ -48,7 +48,9 @@ void expectVariables(int seed) {
 
 class StateStreamTest : public ::testing::Test {
 protected:
-    std::string path = ::testing::TempDir() + "zub_state_stream_test.gz";
+    // One file per test: ctest runs the tests of this fixture in parallel processes.
+    std::string path = ::testing::TempDir() + "zub_state_stream_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".gz";
     std::vector<u8> image = std::vector<u8>(100000);
     void TearDown() override { std::remove(path.c_str()); }
 

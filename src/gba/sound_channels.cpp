@@ -220,13 +220,13 @@ void sweepStep(int q) {
         n = psg.ch1SweepDown ? f - change : f + change;
     }
     if (n < 0) {
-        psg.ch1SweepCount += psg.ch1SweepStep;
+        psg.ch1SweepCount = s32(u32(psg.ch1SweepCount) + u32(psg.ch1SweepStep));
     } else if (n > 2047) {
         psg.ch1SweepCount = 0;
         psg.ch1On = 0;
         clearStatus(0x01);
     } else {
-        psg.ch1SweepCount += psg.ch1SweepStep;
+        psg.ch1SweepCount = s32(u32(psg.ch1SweepCount) + u32(psg.ch1SweepStep));
         psg.ch1Step = squareStepOf(n);
         ioBuffer[0x64] = u8(n);
         ioBuffer[0x65] = u8((ioBuffer[0x65] & ~7) | (n >> 8));

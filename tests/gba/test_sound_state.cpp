@@ -127,20 +127,28 @@ TEST_F(SoundState, HostileValuesCannotStallOrOverrun) {
     EXPECT_TRUE(roundTrip(
         [](StateStream s) {
             savedTicksPerSample = 0;
-            savedSampleCounter = 1 << 30;
+            savedSampleCounter = -0x7FFFFFFF - 1;
+            fifoACount = 0x7FFFFFFF;
+            psg.ch1SweepCount = -0x7FFFFFFF;
+            psg.ch1SweepStep = -0x7FFFFFFF;
             fifoAReadIndex = 1000;
             fifoBWriteIndex = -7;
+            psg.ch1Volume = -0x7FFFFFFF - 1;
+            psg.psgVolumeHi = 0x40000000;
             writeVariableList(s, soundStateVariables);
             writeVariableList(s, soundWaveBankVariables);
         },
         14));
     EXPECT_EQ(soundQuality, 1);
     EXPECT_EQ(soundTicksPerSample, 380);
+    EXPECT_GT(soundSampleCounter, 0);
     EXPECT_LE(soundSampleCounter, soundTicksPerSample);
     EXPECT_GE(fifoAReadIndex, 0);
     EXPECT_LT(fifoAReadIndex, kFifoBytes);
     EXPECT_GE(fifoBWriteIndex, 0);
     EXPECT_LT(fifoBWriteIndex, kFifoBytes);
     EXPECT_EQ(fifoBWriteIndex % 2, 0);
+    EXPECT_EQ(psg.ch1Volume & ~15, 0);
+    EXPECT_EQ(psg.psgVolumeHi & ~7, 0);
     ASSERT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 1);
 }

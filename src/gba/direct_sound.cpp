@@ -113,8 +113,8 @@ constexpr StateVariable soundWaveBankVariables[] = {
 
 namespace {
 
-// These walk to the terminator by its size: under the sanitizers a global's address is
-// not a constant that can be tested against null.
+// The loops stop at the end entry's zero size: comparing another unit's global with null
+// is no constant expression under the null-pointer sanitizer.
 constexpr int tableBytes(const StateVariable* table) {
     int total = 0;
     for (; table->size; table++)

@@ -172,7 +172,8 @@ TEST(RamGzipStream, DamagedImagesReportErrors) {
 }
 
 TEST(RamGzipStream, FullBufferStopsTheWriterAndFailsTheClose) {
-    const std::vector<u8> data = randomData(300000, 2); // incompressible, past what deflate holds back
+    const std::vector<u8> data =
+        randomData(300000, 2); // incompressible, past what deflate holds back
     std::vector<u8> buffer(10000);
     RamGzipStream* s = ramGzipOpen(buffer.data(), int(buffer.size()), "w");
     ASSERT_NE(s, nullptr);

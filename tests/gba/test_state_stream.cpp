@@ -48,7 +48,7 @@ void expectVariables(int seed) {
 
 class StateStreamTest : public ::testing::Test {
 protected:
-    // One file per test: ctest runs the tests of this fixture in parallel processes.
+    // One file per test: ctest runs the tests of this fixture in parallel.
     std::string path = ::testing::TempDir() + "zub_state_stream_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".gz";
     std::vector<u8> image = std::vector<u8>(100000);
@@ -189,4 +189,13 @@ TEST_F(StateStreamTest, DamagedGzipFileFailsAtTheEnd) {
     s = open(0, false);
     readVariableList(s, kTable);
     EXPECT_LT(streamClose(s), 0);
+}
+
+TEST_F(StateStreamTest, FullDiskIsNotReportedAsSaved) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    fillVariables(6);
+    StateStream s = openGzipStateStream("/dev/full", "wb");
+    ASSERT_NE(s, nullptr);
+    writeVariableList(s, kTable);
+    EXPECT_LT(streamClose(s), 0) << "the data never reached the file";
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <strings.h>
 
+#include "app/drivers/WaveRecorderFile.h"
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
@@ -70,14 +71,14 @@ void printGbRegisters() {
         const char* name;
         unsigned value;
     } registers[] = {
-        {"A", unsigned(gbCpuAF >> 8)},
-        {"F", gbCpuAF & 0xFFu},
-        {"B", unsigned(gbCpuBC >> 8)},
-        {"C", gbCpuBC & 0xFFu},
-        {"D", unsigned(gbCpuDE >> 8)},
-        {"E", gbCpuDE & 0xFFu},
-        {"H", unsigned(gbCpuHL >> 8)},
-        {"L", gbCpuHL & 0xFFu},
+        {"A", unsigned(gbCpuAF >> 8u)},
+        {"F", unsigned(gbCpuAF & 0xFFu)},
+        {"B", unsigned(gbCpuBC >> 8u)},
+        {"C", unsigned(gbCpuBC & 0xFFu)},
+        {"D", unsigned(gbCpuDE >> 8u)},
+        {"E", unsigned(gbCpuDE & 0xFFu)},
+        {"H", unsigned(gbCpuHL >> 8u)},
+        {"L", unsigned(gbCpuHL & 0xFFu)},
         {"SP", gbCpuSP},
         {"PC", gbCpuPC},
     };
@@ -123,7 +124,21 @@ int main(int argc, char** argv) {
     headlessShell.joypad = [&](int controller) {
         return controller == 0 ? heldControllerWord(options, frame) : 0u;
     };
+    // The runner stands in for a front end whose sound device opened.
+    soundOutputReady = 1;
+    setSoundQuality(options.soundQuality);
     if (!openRom(options)) return 1;
+
+    WaveRecorderFile wav;
+    if (!options.wav.empty()) {
+        if (!wav.openWaveFile(options.wav.c_str())) {
+            std::fprintf(stderr, "zub-headless: cannot create %s\n", options.wav.c_str());
+            return 1;
+        }
+        wav.writeWaveFormat(pcmStereo16Format(u32(44100 / soundQuality)));
+        // Every buffer handed to the driver is the start of soundOutputBuffer.
+        headlessShell.soundSink = [&](const s16*, int byteCount) { wav.appendWaveData(byteCount); };
+    }
 
     const bool gb = machineKind == 1;
     u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
@@ -168,5 +183,10 @@ int main(int argc, char** argv) {
         printPeek(peek);
     std::printf("frames=%d ticks=%llu\n", frame, (unsigned long long)ticks);
     activeMachine.shutDown();
+    headlessShell.soundSink = nullptr;
+    if (!wav.closeWaveFileIfOpen()) {
+        std::fprintf(stderr, "zub-headless: error writing %s\n", options.wav.c_str());
+        return 1;
+    }
     return 0;
 }

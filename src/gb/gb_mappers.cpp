@@ -59,14 +59,16 @@ s64 gbClockTime() {
 }
 
 void gbMapRomBank(u32 offset) {
-    u8* base = gbCartRom + (offset & u32(gbCartRomMask));
+    // Whole banks only: an offset restored from a state need not be a bank's start, and
+    // the four pages must end inside the ROM.
+    u8* base = gbCartRom + (offset & u32(gbCartRomMask) & ~(kRomBankBytes - 1));
     for (int i = 0; i < 4; i++)
         gbPageMap[4 + i] = base + i * 0x1000;
 }
 
 void gbMapRamBank(u32 offset) {
     if (!hasRam()) return;
-    u8* base = gbCartRam + (offset & u32(gbCartRamMask));
+    u8* base = gbCartRam + (offset & u32(gbCartRamMask) & ~(kRamBankBytes - 1));
     gbPageMap[10] = base;
     gbPageMap[11] = base + 0x1000;
 }

@@ -374,8 +374,9 @@ TEST_F(BiosDecompress, RefusedSources) {
     const Bytes data = sampleData(64, 50);
     fill(kWramDst, 64, 0xEE);
     // Sources in the BIOS area and below work RAM.
-    poke(kSrc, encodeLz77(data, 1));
-    std::memcpy(biosBuffer + 0x100, encodeLz77(data, 1).data(), 64);
+    const Bytes stream = encodeLz77(data, 1);
+    poke(kSrc, stream);
+    std::memcpy(biosBuffer + 0x100, stream.data(), stream.size());
     call(hleLz77UnCompWram, 0x00000100, kWramDst);
     call(hleRlUnCompWram, 0x01000000, kWramDst);
     EXPECT_EQ(peek(kWramDst, 64), Bytes(64, 0xEE));

@@ -109,23 +109,26 @@ protected:
         headlessShell.joypad = nullptr;
         return true;
     }
+    void checkRows(const std::string& prefix);
 };
 
 } // namespace
 
-TEST_F(PublicRoms, ResultsDoNotGetWorse) {
+// Checks every table row whose ROM path starts with prefix.
+void PublicRoms::checkRows(const std::string& prefix) {
     if (romFolder().empty()) GTEST_SKIP() << "the public test ROMs are not available";
     const char* capture = std::getenv("ZUB_CAPTURE_DIR");
-    const std::vector<RomRow> rows = readTable();
-    ASSERT_FALSE(rows.empty());
-    for (const RomRow& row : rows) {
+    int checked = 0;
+    for (const RomRow& row : readTable()) {
+        if (row.rom.compare(0, prefix.size(), prefix) != 0) continue;
+        checked++;
         SCOPED_TRACE(row.rom + " (" + row.kind + ")");
         if (!run(row)) {
             ADD_FAILURE() << "cannot read " << row.rom;
             continue;
         }
         if (capture) {
-            std::string name = row.rom;
+            std::string name = row.rom + "_" + std::to_string(row.frames);
             for (char& c : name)
                 if (c == '/') c = '_';
             writeMode4Png(std::string(capture) + "/" + name + ".png");
@@ -147,4 +150,17 @@ TEST_F(PublicRoms, ResultsDoNotGetWorse) {
             ADD_FAILURE() << "unknown check " << row.kind;
         }
     }
+    EXPECT_GT(checked, 0) << "no table rows for " << prefix;
+}
+
+TEST_F(PublicRoms, Jsmolka) {
+    checkRows("gba/jsmolka/");
+}
+
+TEST_F(PublicRoms, FuzzArm) {
+    checkRows("gba/fuzzarm/");
+}
+
+TEST_F(PublicRoms, ArmWrestler) {
+    checkRows("gba/armwrestler/");
 }

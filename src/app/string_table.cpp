@@ -9,10 +9,17 @@ struct StringEntry {
 
 // Ids are the ones the machines and dialogs report with; keep them sorted.
 constexpr StringEntry kStrings[] = {
-    {6, "Cannot open file %s"},           {7, "Bad ZIP file %s"},
-    {8, "No image found on ZIP file %s"}, {9, "Error opening image %s"},
-    {10, "Error reading image %s"},       {12, "Invalid BIOS file size"},
-    {36, "Unsupported ARM mode %02x"},    {41, "Failed to allocate memory for %s"},
+    {6, "Cannot open file %s"},
+    {7, "Bad ZIP file %s"},
+    {8, "No image found on ZIP file %s"},
+    {9, "Error opening image %s"},
+    {10, "Error reading image %s"},
+    {12, "Invalid BIOS file size"},
+    {23, "Unsupported rom size %02x"},
+    {24, "Unsupported ram size %02x"},
+    {25, "Unknown cartridge type %02x"},
+    {36, "Unsupported ARM mode %02x"},
+    {41, "Failed to allocate memory for %s"},
 };
 
 } // namespace

@@ -71,9 +71,16 @@ void printGbRegisters() {
         const char* name;
         unsigned value;
     } registers[] = {
-        {"A", gbCpuAF >> 8u}, {"F", gbCpuAF & 0xFFu}, {"B", gbCpuBC >> 8u}, {"C", gbCpuBC & 0xFFu},
-        {"D", gbCpuDE >> 8u}, {"E", gbCpuDE & 0xFFu}, {"H", gbCpuHL >> 8u}, {"L", gbCpuHL & 0xFFu},
-        {"SP", gbCpuSP},      {"PC", gbCpuPC},
+        {"A", unsigned(gbCpuAF >> 8)},
+        {"F", gbCpuAF & 0xFFu},
+        {"B", unsigned(gbCpuBC >> 8)},
+        {"C", gbCpuBC & 0xFFu},
+        {"D", unsigned(gbCpuDE >> 8)},
+        {"E", gbCpuDE & 0xFFu},
+        {"H", unsigned(gbCpuHL >> 8)},
+        {"L", gbCpuHL & 0xFFu},
+        {"SP", gbCpuSP},
+        {"PC", gbCpuPC},
     };
     for (const auto& r : registers)
         std::printf("%s=%X\n", r.name, r.value);

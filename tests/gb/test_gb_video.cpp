@@ -79,9 +79,7 @@ protected:
         gbWxLatch = 7;
         gbDoubleSpeed = 0;
     }
-    u8* vram() {
-        return gbColorMode ? gbColorVram : gbBusMemory + 0x8000;
-    }
+    u8* vram() { return gbColorMode ? gbColorVram : gbBusMemory + 0x8000; }
     // The timing pass, the line and the objects, then the copy into screenBuffer.
     void drawLine() {
         gbDrawLineObjects(false);
@@ -128,11 +126,10 @@ std::vector<Scene> scenes() {
     // WX 3: the first 4 pixels of the first window tile are cut.
     s.push_back({"Wx3CutsTheFirstTile", false, window(3, 0, 5),
                  [](int x) { return x < 4 ? kBg[1] : kBg[0]; }});
-    s.push_back({"Wx167HidesTheWindow", false, window(167, 0, 3),
-                 [](int) { return kBg[2]; }});
+    s.push_back({"Wx167HidesTheWindow", false, window(167, 0, 3), [](int) { return kBg[2]; }});
     // WX 0 with SCX 0 starts the first tile at its bit 6 and clears nothing.
-    s.push_back({"Wx0Scx0", false, window(0, 0, 6),
-                 [](int x) { return x == 0 ? kBg[1] : kBg[0]; }});
+    s.push_back(
+        {"Wx0Scx0", false, window(0, 0, 6), [](int x) { return x == 0 ? kBg[1] : kBg[0]; }});
     // WX 0 with SCX 3: first tile from bit 3, then the first five pixels cleared to 0.
     s.push_back({"Wx0Scx3ClearsFivePixels", false, window(0, 3, 5),
                  [](int x) { return x < 5 ? u16(0) : kBg[0]; }});
@@ -144,7 +141,9 @@ std::vector<Scene> scenes() {
                      setObject(0, 16, 20, 1, 0); // screen x 12-19, colour 1
                      setObject(1, 16, 16, 3, 0); // screen x 8-15, colour 3
                  },
-                 [](int x) { return x >= 8 && x < 16 ? kObj[3] : (x >= 16 && x < 20 ? kObj[1] : kBg[0]); }});
+                 [](int x) {
+                     return x >= 8 && x < 16 ? kObj[3] : (x >= 16 && x < 20 ? kObj[1] : kBg[0]);
+                 }});
     s.push_back({"ColourLowerIndexWins", true,
                  [](u8*) {
                      gbIoLcdc = 0x93;
@@ -166,7 +165,7 @@ std::vector<Scene> scenes() {
                  [](u8*) {
                      gbIoLcdc = 0x97;
                      gbIoLy = 9;
-                     setObject(0, 16, 8, 3, 0); // tile 3 AND 0xFE = 2 on top, 3 below
+                     setObject(0, 16, 8, 3, 0);     // tile 3 AND 0xFE = 2 on top, 3 below
                      setObject(1, 16, 16, 3, 0x40); // flipped: row 6 of the top tile
                  },
                  [](int x) { return x < 8 ? kObj[3] : (x < 16 ? kObj[2] : kBg[0]); }});
@@ -183,14 +182,15 @@ std::vector<Scene> scenes() {
                      if (x == 72) return kObj[0];
                      return kBg[0];
                  }});
-    s.push_back({"BehindTheBackground", false,
-                 [](u8* vram) {
-                     gbIoLcdc = 0x93;
-                     std::memset(vram + 0x1800, 0, 0x400);
-                     vram[0x1800 + 1] = 1; // pixels 8-15 colour 1
-                     setObject(0, 16, 12, 3, 0x80);
-                 },
-                 [](int x) { return x >= 4 && x < 8 ? kObj[3] : (x >= 8 && x < 16 ? kBg[1] : kBg[0]); }});
+    s.push_back(
+        {"BehindTheBackground", false,
+         [](u8* vram) {
+             gbIoLcdc = 0x93;
+             std::memset(vram + 0x1800, 0, 0x400);
+             vram[0x1800 + 1] = 1; // pixels 8-15 colour 1
+             setObject(0, 16, 12, 3, 0x80);
+         },
+         [](int x) { return x >= 4 && x < 8 ? kObj[3] : (x >= 8 && x < 16 ? kBg[1] : kBg[0]); }});
     s.push_back({"MidLineBgpChange", false,
                  [](u8* vram) {
                      std::memset(vram + 0x1800, 1, 0x400);
@@ -204,8 +204,7 @@ std::vector<Scene> scenes() {
                      std::memset(gbBgpLog, 0xE6, sizeof gbBgpLog);
                  },
                  [](int) { return kBg[2]; }});
-    s.push_back({"ColourBgLayerOffIsWhite", true,
-                 [](u8*) { userLayerMask = 0xFF00 & ~0x100; },
+    s.push_back({"ColourBgLayerOffIsWhite", true, [](u8*) { userLayerMask = 0xFF00 & ~0x100; },
                  [](int) { return u16(0x7FFF); }});
     // Colour attributes: bank 1 data, flip, palette, priority over objects.
     s.push_back({"ColourBankFlipPriority", true,

@@ -36,9 +36,7 @@ protected:
         ASSERT_TRUE(loadImage(makeGbImage(0x00, 0, 0, 0x00, 0x03)));
         ASSERT_TRUE(gbSgbActive);
     }
-    static void p1(u8 value) {
-        gbWriteByte(0xFF00, value);
-    }
+    static void p1(u8 value) { gbWriteByte(0xFF00, value); }
     // One 16-byte packet as a game sends it; `reset` sends the reset pulse first.
     static void sendPacket(std::vector<u8> bytes, bool reset = true) {
         bytes.resize(16, 0);
@@ -82,16 +80,16 @@ TEST_F(SgbTest, BorderProgramPaintsBorderPalettesAndFlips) {
         u16 expected;
     };
     const Probe probes[] = {
-        {0, 0, kMagenta},    {255, 7, kMagenta},   // row 0: tile 1, palette 4
-        {3, 8, kBlue},       {250, 15, kBlue},     // row 1: upper tile 129, palette 5
-        {0, 16, kYellow},    {8, 16, kYellow},     // row 2: the pixel at the top left
-        {1, 16, kWhite},     {0, 17, kWhite},      // border colour 0 outside the game
-        {7, 24, kYellow},    {0, 24, kWhite},      // row 3 flipped across
-        {0, 39, kYellow},    {0, 32, kWhite},      // row 4 flipped down
-        {10, 100, kWhite},   {230, 200, kWhite},   // transparent tiles outside the game
-        {48, 40, kGreen},    {127, 111, kGreen},   // cells 0-9 x 0-8: palette 1
-        {128, 40, kRed},     {48, 112, kRed},      // the rest: palette 0
-        {207, 183, kRed},    {208, 183, kWhite},
+        {0, 0, kMagenta},  {255, 7, kMagenta}, // row 0: tile 1, palette 4
+        {3, 8, kBlue},     {250, 15, kBlue},   // row 1: upper tile 129, palette 5
+        {0, 16, kYellow},  {8, 16, kYellow},   // row 2: the pixel at the top left
+        {1, 16, kWhite},   {0, 17, kWhite},    // border colour 0 outside the game
+        {7, 24, kYellow},  {0, 24, kWhite},    // row 3 flipped across
+        {0, 39, kYellow},  {0, 32, kWhite},    // row 4 flipped down
+        {10, 100, kWhite}, {230, 200, kWhite}, // transparent tiles outside the game
+        {48, 40, kGreen},  {127, 111, kGreen}, // cells 0-9 x 0-8: palette 1
+        {128, 40, kRed},   {48, 112, kRed},    // the rest: palette 0
+        {207, 183, kRed},  {208, 183, kWhite},
     };
     for (const Probe& p : probes)
         EXPECT_EQ(colour(p.x, p.y), p.expected) << "at " << p.x << "," << p.y;
@@ -201,7 +199,7 @@ struct AttrCase {
     const char* name;
     std::vector<u8> packet;
     std::vector<std::pair<int, int>> cells; // (x, y) cells expected at palette 1
-    int cellsAtOne;                          // how many cells of the map are 1
+    int cellsAtOne;                         // how many cells of the map are 1
 };
 
 class SgbAttributeTest : public SgbTest, public ::testing::WithParamInterface<AttrCase> {};
@@ -237,11 +235,17 @@ INSTANTIATE_TEST_SUITE_P(
         // divide columns at 18: left palette 1 (bits 2-3)
         AttrCase{"DivideColumns", {0x31, 0x04, 18}, {{0, 0}, {17, 17}}, 18 * 18},
         // count 1 from (18, 0) across: four cells, wrapping to the next row
-        AttrCase{"CharactersWrapAcross", {0x39, 18, 0, 1, 0, 0, 0x55}, {{18, 0}, {19, 0}, {0, 1}, {1, 1}}, 4},
+        AttrCase{"CharactersWrapAcross",
+                 {0x39, 18, 0, 1, 0, 0, 0x55},
+                 {{18, 0}, {19, 0}, {0, 1}, {1, 1}},
+                 4},
         // from (19, 17) across: the run stops past the last row
         AttrCase{"CharactersStopAtTheEnd", {0x39, 19, 17, 2, 0, 0, 0x55, 0x55}, {{19, 17}}, 1},
         // down from (0, 16): wraps to the next column
-        AttrCase{"CharactersWrapDown", {0x39, 0, 16, 1, 0, 1, 0x55}, {{0, 16}, {0, 17}, {1, 0}, {1, 1}}, 4}),
+        AttrCase{"CharactersWrapDown",
+                 {0x39, 0, 16, 1, 0, 1, 0x55},
+                 {{0, 16}, {0, 17}, {1, 0}, {1, 1}},
+                 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SgbTest, AttributeSetClampsTheFileNumber) {

@@ -71,14 +71,14 @@ void printGbRegisters() {
         const char* name;
         unsigned value;
     } registers[] = {
-        {"A", unsigned(gbCpuAF >> 8)},
-        {"F", gbCpuAF & 0xFFu},
-        {"B", unsigned(gbCpuBC >> 8)},
-        {"C", gbCpuBC & 0xFFu},
-        {"D", unsigned(gbCpuDE >> 8)},
-        {"E", gbCpuDE & 0xFFu},
-        {"H", unsigned(gbCpuHL >> 8)},
-        {"L", gbCpuHL & 0xFFu},
+        {"A", unsigned(gbCpuAF >> 8u)},
+        {"F", unsigned(gbCpuAF & 0xFFu)},
+        {"B", unsigned(gbCpuBC >> 8u)},
+        {"C", unsigned(gbCpuBC & 0xFFu)},
+        {"D", unsigned(gbCpuDE >> 8u)},
+        {"E", unsigned(gbCpuDE & 0xFFu)},
+        {"H", unsigned(gbCpuHL >> 8u)},
+        {"L", unsigned(gbCpuHL & 0xFFu)},
         {"SP", gbCpuSP},
         {"PC", gbCpuPC},
     };

@@ -78,18 +78,12 @@ Verdict judge(const RomRow& row) {
     return Verdict::Running;
 }
 
-constexpr int kSanitizedFrameLimit = 1500;
-
 class GbRomTable : public GbMachineTest, public ::testing::WithParamInterface<RomRow> {};
 
 TEST_P(GbRomTable, DoesNotGetWorse) {
     const RomRow& row = GetParam();
     const std::string path = testRomPath(("gb/" + row.path).c_str());
     if (path.empty()) GTEST_SKIP() << "test ROM folder absent";
-#ifdef __SANITIZE_ADDRESS__
-    // The combined ROMs repeat their single ROMs, which run here too.
-    if (row.frames > kSanitizedFrameLimit) GTEST_SKIP() << "long combined ROM, skipped under ASan";
-#endif
     serialText.clear();
     ASSERT_TRUE(gbOpenRomImage(path.c_str())) << path;
     gbSerialDevice = recordSerial;

@@ -92,7 +92,7 @@ constexpr StateVariable kGbSoundVariables[] = {
     {&stateChannelMask, 4},
     {nullptr, 0},
 };
-static_assert(sizeof kGbSoundVariables / sizeof kGbSoundVariables[0] == 54 + 1);
+static_assert(stateTableBytes(kGbSoundVariables) == 54 * 4);
 
 constexpr int kSampleArrayBytes = kSoundFrameSamples;
 constexpr int kOutputStartBytes = 1470;

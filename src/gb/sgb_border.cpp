@@ -31,11 +31,7 @@ constexpr StateVariable kSgbStateVariables[] = {
     {&sgbByteIndex, 4},    {&sgbPacketIndex, 4}, {&sgbMultiplayerOn, 4}, {&sgbPlayerId, 1},
     {&sgbP1History, 1},    {&sgbFourPlayers, 4}, {nullptr, 0},
 };
-static_assert(sizeof(sgbScreenFrozen) == 4 && sizeof(sgbPacketBusy) == 4 &&
-              sizeof(sgbCurrentBit) == 4 && sizeof(sgbBitCount) == 4 && sizeof(sgbByteIndex) == 4 &&
-              sizeof(sgbPacketIndex) == 4 && sizeof(sgbMultiplayerOn) == 4 &&
-              sizeof(sgbPlayerId) == 1 && sizeof(sgbP1History) == 1 && sizeof(sgbFourPlayers) == 4);
-static_assert(4 * 8 + 2 == 34);
+static_assert(stateTableBytes(kSgbStateVariables) == 34);
 
 int clampTo(int value, int high) {
     return value > high ? high : value;

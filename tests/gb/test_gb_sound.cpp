@@ -12,6 +12,7 @@
 #include "gb/gb_sound.h"
 #include "gb_fixture.h"
 #include "gba/sound_channels.h"
+#include "gba/state_stream.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/system.h"
@@ -195,6 +196,38 @@ TEST(GbSoundWav, HeadlessRunnerWritesAPlayableWaveFile) {
     for (size_t o = chunk + 8; o + 1 < wav.size(); o += 2)
         loud += s16(u16At(o)) == 6300;
     EXPECT_GT(loud, 10000);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GbApuTest, StateBlockRoundTrips) {
+    write(0xFF12, 0xF3);
+    write(0xFF13, 0x45);
+    write(0xFF14, 0x86);
+    write(0xFF22, 0x35);
+    for (int i = 0; i < 300; i++)
+        gbApuSquare1();
+    const PsgState before = psg;
+    const s32 reload = gbApuLengthReload[0];
+    std::vector<u8> image(1 << 16);
+    StateStream out = openRamStateStream(image.data(), int(image.size()), "w");
+    gbApuWriteState(out);
+    ASSERT_GE(streamClose(out), 0);
+
+    gbApuReset();
+    StateStream in = openRamStateStream(image.data(), int(image.size()), "r");
+    gbApuReadState(13, in);
+    streamClose(in);
+    EXPECT_EQ(psg.ch1Phase, before.ch1Phase);
+    EXPECT_EQ(psg.ch1Volume, before.ch1Volume);
+    EXPECT_EQ(psg.ch1EnvelopeCount, before.ch1EnvelopeCount);
+    EXPECT_EQ(psg.ch1Step, before.ch1Step);
+    EXPECT_EQ(psg.ch4ShiftStep, before.ch4ShiftStep);
+    EXPECT_EQ(gbApuLengthReload[0], reload);
+    EXPECT_EQ(gbApuFrequencyLow[0], 0x45);
+    EXPECT_EQ(psg.ch1Duty, squareDutyPatterns[gbBusMemory[0xFF11] >> 6]);
 }
 
 } // namespace

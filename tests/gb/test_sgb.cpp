@@ -11,6 +11,7 @@
 #include "gb/sgb.h"
 #include "gb/sgb_border.h"
 #include "gb_fixture.h"
+#include "gba/state_stream.h"
 #include "gba/video_line.h"
 #include "png_reader.h"
 
@@ -256,6 +257,60 @@ TEST_F(SgbTest, AttributeSetClampsTheFileNumber) {
     sgbPacketBuffer[1] = 50;
     sgbDispatchPacket();
     EXPECT_EQ(sgbAttributeMap[7], 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SgbTest, StateBlockRoundTripsAndRejectsDamagedReceiverFields) {
+    loadSgbImage();
+    sgbBorderTiles[100] = 0x5A;
+    sgbBorderMap[7] = 0xC4;
+    sgbAttributeMap[33] = 2;
+    sgbSystemPalettes[511 * 4 + 3] = 0x1234;
+    sgbPacketBuffer[17] = 0x77;
+    sgbPacketBusy = 2;
+    sgbPacketIndex = 1;
+    sgbBitCount = 40;
+    sgbByteIndex = 5;
+    sgbPlayerId = 0x0D;
+    sgbBorderTransferFlags = 3;
+    std::vector<u8> image(1 << 16);
+    StateStream out = openRamStateStream(image.data(), int(image.size()), "w");
+    sgbWriteState(out);
+    ASSERT_GE(streamClose(out), 0);
+
+    sgbResetState();
+    sgbBorderTransferFlags = 0;
+    StateStream in = openRamStateStream(image.data(), int(image.size()), "r");
+    sgbReadState(in, 13);
+    streamClose(in);
+    EXPECT_EQ(sgbBorderTiles[100], 0x5A);
+    EXPECT_EQ(sgbBorderMap[7], 0xC4);
+    EXPECT_EQ(sgbAttributeMap[33], 2);
+    EXPECT_EQ(sgbSystemPalettes[511 * 4 + 3], 0x1234);
+    EXPECT_EQ(sgbPacketBuffer[17], 0x77);
+    EXPECT_EQ(sgbPacketBusy, 2);
+    EXPECT_EQ(sgbPacketIndex, 1);
+    EXPECT_EQ(sgbBitCount, 40);
+    EXPECT_EQ(sgbByteIndex, 5);
+    EXPECT_EQ(sgbPlayerId, 0x0D);
+    EXPECT_EQ(sgbBorderTransferFlags, 3);
+
+    // A block whose receiver would index past the packet buffer loads as idle fields.
+    sgbPacketIndex = 99;
+    sgbByteIndex = -4;
+    sgbPlayerId = 0x42;
+    out = openRamStateStream(image.data(), int(image.size()), "w");
+    sgbWriteState(out);
+    streamClose(out);
+    in = openRamStateStream(image.data(), int(image.size()), "r");
+    sgbReadState(in, 13);
+    streamClose(in);
+    EXPECT_EQ(sgbPacketIndex, 0);
+    EXPECT_EQ(sgbByteIndex, 0);
+    EXPECT_EQ(sgbPlayerId, 0x0F);
 }
 
 } // namespace

@@ -314,3 +314,52 @@ TEST_F(SgbTest, StateBlockRoundTripsAndRejectsDamagedReceiverFields) {
 }
 
 } // namespace
+
+namespace {
+
+class SgbBorderDepthTest : public SgbTest, public ::testing::WithParamInterface<int> {};
+
+// One colour-5 pixel at row 1, column 2 of tile 3, painted at (16, 8) with each flip, in
+// the 256-pixel picture layout of each depth; colour 0 stays unpainted inside the game
+// area and takes active colour 0 outside it.
+TEST_P(SgbBorderDepthTest, TilePixelsLandWhereTheFlipsPutThem) {
+    loadSgbImage();
+    const int depth = GetParam();
+    buildColorLookup(depth, depth == 16 ? 10 : 3, depth == 16 ? 5 : 11, depth == 16 ? 0 : 19);
+    u8* tile = sgbBorderTiles + 3 * 32;
+    tile[2 * 1] = 0x20;      // plane 0, row 1, column 2
+    tile[16 + 2 * 1] = 0x20; // plane 2: colour 1 + 4 = 5
+    gbColorPalette[0] = 0x1111;
+    gbColorPalette[(4 + 2) * 16 + 5] = 0x2222; // attribute palette bits 2: palette 6
+    auto pixel = [&](int x, int y) -> u32 {
+        switch (depth) {
+        case 16: return reinterpret_cast<u16*>(screenBuffer)[(y + 1) * 258 + x];
+        case 24: {
+            const u8* p = screenBuffer + (y * 256 + x) * 3;
+            return u32(p[0] | p[1] << 8 | p[2] << 16);
+        }
+        default: return reinterpret_cast<u32*>(screenBuffer)[(y + 1) * 257 + x];
+        }
+    };
+    auto lookup = [&](u16 c) -> u32 {
+        return depth == 16 ? colorLookup16[c] : (colorLookup32[c] & 0xFFFFFF);
+    };
+    const struct {
+        int attribute, x, y;
+    } cases[] = {{0x08, 18, 9}, {0x48, 21, 9}, {0x88, 18, 14}, {0xC8, 21, 14}};
+    for (const auto& c : cases) {
+        sgbPaintBorderTile(16, 8, 3, c.attribute);
+        EXPECT_EQ(pixel(c.x, c.y), lookup(0x2222)) << "attribute " << c.attribute;
+        EXPECT_EQ(pixel(c.x == 18 ? 19 : 20, c.y), lookup(0x1111));
+    }
+    // Inside the game area colour 0 is left alone.
+    std::memset(screenBuffer, 0, 4 * 257 * 225);
+    sgbPaintBorderTile(48, 40, 0, 0);
+    EXPECT_EQ(pixel(48, 40), 0u);
+    sgbPaintBorderTile(40, 40, 0, 0);
+    EXPECT_EQ(pixel(47, 40), lookup(0x1111));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SgbBorderDepthTest, ::testing::Values(16, 24, 32));
+
+} // namespace

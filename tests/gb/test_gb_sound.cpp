@@ -114,8 +114,8 @@ TEST_F(GbApuTest, SweepPastTheTopSwitchesChannel1Off) {
     EXPECT_FALSE(gbBusMemory[0xFF26] & 1);
 }
 
-TEST_F(GbApuTest, DecreasingSweepBelowZeroKeepsTheFrequency) {
-    write(0xFF10, 0x1F); // period 1, decrease, shift 7... change 0 gives frequency 0
+TEST_F(GbApuTest, SweepWhoseChangeIsZeroSetsTheFrequencyToZero) {
+    write(0xFF10, 0x1F); // period 1, decrease, shift 7: 0x40 >> 7 is 0
     write(0xFF12, 0xF0);
     write(0xFF13, 0x40);
     write(0xFF14, 0x80);

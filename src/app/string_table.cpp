@@ -16,6 +16,9 @@ constexpr StringEntry kStrings[] = {
     {10, "Error reading image %s"},
     {12, "Invalid BIOS file size"},
     {16, "Error creating file %s"},
+    {23, "Unsupported rom size %02x"},
+    {24, "Unsupported ram size %02x"},
+    {25, "Unknown cartridge type %02x"},
     {36, "Unsupported ARM mode %02x"},
     {41, "Failed to allocate memory for %s"},
 };

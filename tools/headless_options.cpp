@@ -45,9 +45,13 @@ const char* headlessUsage() {
            "  --frames N            frames to run (default 60)\n"
            "  --bios FILE           GBA BIOS image (else the built-in replacement)\n"
            "  --screenshot FILE     write the last frame (PNG, or BMP for .bmp)\n"
+           "  --wav FILE            record the sound of the run (16-bit stereo WAV)\n"
+           "  --sound-quality Q     sample-rate divisor 1, 2 or 4 (default 1: 44100 Hz)\n"
            "  --hold FIRST-LAST:MASK hold a controller word over frames (repeatable)\n"
+           "  --serial FILE         Game Boy: write the bytes sent over the serial port\n"
+           "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
            "  --print-registers     print the processor registers at exit\n"
-           "  --peek ADDR:LEN       print bytes read through the page map at exit\n"
+           "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
            "  --quiet               print nothing but errors and the final line\n";
 }
 
@@ -76,6 +80,22 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         } else if (arg == "--screenshot") {
             if (!value(v)) return false;
             options.screenshot = v;
+        } else if (arg == "--wav") {
+            if (!value(v)) return false;
+            options.wav = v;
+        } else if (arg == "--sound-quality") {
+            long long q;
+            if (!value(v) || !parseNumber(v, q) || (q != 1 && q != 2 && q != 4)) {
+                error = error.empty() ? "bad sound quality (1, 2 or 4)" : error;
+                return false;
+            }
+            options.soundQuality = int(q);
+        } else if (arg == "--serial") {
+            if (!value(v)) return false;
+            options.serial = v;
+        } else if (arg == "--serial-stop") {
+            if (!value(v)) return false;
+            options.serialStop = v;
         } else if (arg == "--hold") {
             HoldRange hold;
             if (!value(v) || !parseHold(v, hold)) {

@@ -17,6 +17,9 @@ constexpr StringEntry kStrings[] = {
     {11, "Unsupported BIOS function %02x called from %08x. A BIOS file is needed in order to get "
          "correct behaviour."},
     {12, "Invalid BIOS file size"},
+    {23, "Unsupported rom size %02x"},
+    {24, "Unsupported ram size %02x"},
+    {25, "Unknown cartridge type %02x"},
     {36, "Unsupported ARM mode %02x"},
     {41, "Failed to allocate memory for %s"},
 };

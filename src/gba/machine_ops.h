@@ -2,9 +2,10 @@
 
 #include "gba/types.h"
 
-// An open state or battery stream: a zlib gzip handle or a RamGzipStream, used only
-// through the installed StateStreamOps.
-using StateStream = void*;
+// An open state or battery stream (a gzip file, a gzip descriptor or a memory image),
+// opened and used only through the functions of gba/state_stream.h.
+struct OpenStateStream;
+using StateStream = OpenStateStream*;
 
 // The operation table of one emulated machine. The front end, the movie engine, the
 // script savestates and the machines' own reset request all go through activeMachine.

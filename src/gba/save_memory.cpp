@@ -1,38 +1,43 @@
 #include "gba/save_memory.h"
 
-#include <cstring>
+u8 sramEnabled = 1;                                        // not saved: set from saveTypeOption
+u8 flashEnabled = 1;                                       // not saved: set from saveTypeOption
+u8 eepromEnabled = 1;                                      // not saved: set from saveTypeOption
+u8 tiltSensorEnabled = 0;                                  // not saved: set from saveTypeOption
+s32 resolvedSaveType = SAVE_UNKNOWN;                       // not saved: rebuilt by the state loader
+s32 detectedSaveType = SAVE_UNKNOWN;                       // saved in states
+s32 saveTypeOption = SAVE_OPTION_AUTO;                     // not saved: the user's setting
+SaveWriteHandler saveWriteHandler = detectSaveTypeOnWrite; // not saved: rebuilt from the type
 
-u8 sramEnabled = 1;
-u8 flashEnabled = 1;
-u8 eepromEnabled = 1;
-u8 eepromSeen = 0;
-u8 tiltSensorEnabled = 0;
-s32 resolvedSaveType = 0;
-s32 detectedSaveType = 0;
-s32 saveTypeOption = 0;
-SaveWriteHandler saveWriteHandler = detectSaveTypeOnWrite;
-u8 flashBuffer[kFlashBufferSize + 4] = {};
-u8 eepromData[kEepromDataSize] = {};
-s32 flashCapacity = 0x10000;
+void detectSaveTypeOnWrite(u32 address, u8 value) {
+    if (address == 0x0E005555) {
+        detectedSaveType = SAVE_FLASH;
+        saveWriteHandler = writeFlashCommand;
+    } else {
+        detectedSaveType = SAVE_SRAM;
+        saveWriteHandler = writeSramByte;
+    }
+    saveWriteHandler(address, value);
+}
 
-void detectSaveTypeOnWrite(u32, u8) {}
-void sramDetectWrite(u32, u8) {}
-void flashDetectWrite(u32, u8) {}
-u8 readFlashByte(u32) {
-    return 0xFF;
+void sramDetectWrite(u32 address, u8 value) {
+    detectedSaveType = SAVE_SRAM;
+    saveWriteHandler = writeSramByte;
+    writeSramByte(address, value);
 }
-int eepromReadBit(u32) {
-    return 1;
-}
-void eepromWriteBit(u32, u8) {}
-void gbaSetFlashSize(int size) {
-    flashCapacity = size;
+
+void flashDetectWrite(u32 address, u8 value) {
+    detectedSaveType = SAVE_FLASH;
+    saveWriteHandler = writeFlashCommand;
+    writeFlashCommand(address, value);
 }
 
 void resetBackupContents() {
-    std::memset(flashBuffer, 0xFF, kFlashBufferSize);
-    std::memset(eepromData, 0xFF, sizeof eepromData);
-    flashCapacity = 0x10000;
+    flashResetMemory();
+    eepromEraseMemory();
 }
 
-void resetBackupState() {}
+void resetBackupState() {
+    eepromResetState();
+    flashResetState();
+}

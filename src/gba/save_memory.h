@@ -1,8 +1,13 @@
 #pragma once
 
+#include "gba/eeprom.h"
+#include "gba/flash.h"
 #include "gba/types.h"
 
-// Detected backup memory.
+// Which backup memory a game uses, and the switches and write handler that route the
+// bus to it. The memories themselves are in eeprom.h and flash.h.
+
+// Detected backup memory (4 is not used).
 enum SaveType {
     SAVE_UNKNOWN = 0,
     SAVE_SRAM = 1,
@@ -26,26 +31,18 @@ using SaveWriteHandler = void (*)(u32 address, u8 value);
 extern u8 sramEnabled;
 extern u8 flashEnabled;
 extern u8 eepromEnabled;
-extern u8 eepromSeen;
 extern u8 tiltSensorEnabled;
-extern s32 resolvedSaveType;
-extern s32 detectedSaveType;
+extern s32 resolvedSaveType; // the type the battery file uses; 0 until resolved
+extern s32 detectedSaveType; // what the first write to region 0x0E showed
 extern s32 saveTypeOption;
 extern SaveWriteHandler saveWriteHandler;
 
-constexpr int kFlashBufferSize = 0x20000;
-constexpr int kEepromDataSize = 0x2000;
-extern u8 flashBuffer[kFlashBufferSize + 4]; // SRAM or flash contents, page map region 14
-extern u8 eepromData[kEepromDataSize];
-extern s32 flashCapacity;
-
+// The handler after every reset: a first write to 0x0E005555 makes a flash game, any
+// other an SRAM game; the write then goes to the new handler.
 void detectSaveTypeOnWrite(u32 address, u8 value);
+// Installed by a fixed save type: mark the type, install its writer, pass the write on.
 void sramDetectWrite(u32 address, u8 value);
 void flashDetectWrite(u32 address, u8 value);
-u8 readFlashByte(u32 address);
-int eepromReadBit(u32 address);
-void eepromWriteBit(u32 address, u8 value);
-void gbaSetFlashSize(int size);
 
 // gbaLoadRom: flash erased at 64 KB, EEPROM memory all 0xFF.
 void resetBackupContents();

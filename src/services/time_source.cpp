@@ -12,8 +12,17 @@ void setClockSecondsSource(ClockSecondsSource source) {
     injectedSource = source;
 }
 
+namespace {
+
+bool movieTime() {
+    return movieActive() || movieStarting;
+}
+
+} // namespace
+
 s64 clockNowSeconds() {
     if (movieActive()) return s64(currentMovie.identifier) + currentMovie.currentFrame / 60;
+    if (movieStarting) return 0;
     if (injectedSource) return injectedSource();
     return s64(std::time(nullptr));
 }
@@ -21,7 +30,11 @@ s64 clockNowSeconds() {
 ClockTime clockLocalTime() {
     const std::time_t t = std::time_t(clockNowSeconds());
     std::tm tm{};
-    localtime_r(&t, &tm);
+    if (movieTime()) {
+        gmtime_r(&t, &tm);
+    } else {
+        localtime_r(&t, &tm);
+    }
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
             tm.tm_hour,        tm.tm_min,     tm.tm_sec};
 }

@@ -2,9 +2,10 @@
 
 #include "gba/types.h"
 
-// The time the cartridge clocks of both machines read: an injected source (tests), else
-// the open movie's time (its creation time plus its frames at 60 per second, so replays
-// see the same clock), else the host's clock.
+// The time the cartridge clocks of both machines read: while a movie is open, the movie's
+// time (its creation time plus its frames at 60 per second, in UTC, so replays see the
+// same clock); while a movie is being started, 1970-01-01 00:00:00 UTC; otherwise the
+// host's (or an injected) clock in local time.
 struct ClockTime {
     int year;    // e.g. 2026
     int month;   // 1-12
@@ -21,5 +22,5 @@ using ClockSecondsSource = s64 (*)();
 void setClockSecondsSource(ClockSecondsSource source);
 // Seconds since 1970-01-01 00:00 UTC.
 s64 clockNowSeconds();
-// clockNowSeconds as local calendar time.
+// clockNowSeconds as calendar time: UTC for movie time, local time otherwise.
 ClockTime clockLocalTime();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gb/gb_video.h"
 #include "gba/machine_ops.h"
 #include "gba/types.h"
 
@@ -59,6 +60,9 @@ extern int gbWyLatch;
 extern int gbWxLatch;
 extern u8 gbStatLines; // asserted STAT sources: 1 HBlank, 2 VBlank, 4 OAM, 8 LY=LYC
 extern int gbLcdOffCalls;
+// The "gbV20GBFrameTimingHack" setting: with "useOldGBTiming", every 64th call with the
+// LCD off ends a frame, as an old release did.
+extern u8 gbV20FrameTimingHack;
 extern int gbSpareTimingWord;
 
 // Per-step variables.
@@ -79,8 +83,6 @@ extern u8 gbObp1Log[kGbLineLogEntries];
 extern u8 gbMode3ExtraLog[kGbLineLogEntries];
 
 // The finished line in 15-bit colours (red in bits 0-4) and its attributes.
-extern u16 gbLineBuffer[160];
-extern u8 gbLineAttrBuffer[160];
 // Where the 160 x 144 picture sits inside screenBuffer (the border moves it).
 extern int gbScreenWidth;
 extern int gbScreenXOffset;

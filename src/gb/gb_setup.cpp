@@ -10,9 +10,11 @@
 #include "gb/gb_mappers_special.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_printer.h"
-#include "gb/gb_sgb.h"
 #include "gb/gb_sound.h"
+#include "gb/sgb.h"
+#include "gb/sgb_border.h"
 #include "gba/image_files.h"
+#include "gba/machine_setup.h"
 #include "gba/screenshot.h"
 #include "gba/video_line.h"
 #include "services/shell_services.h"
@@ -53,7 +55,6 @@ u32 gbPadState[4] = {};            // not saved: latched every frame
 
 u8* gbBootRom = nullptr; // not saved: loaded by the ROM-open command
 u8 gbBootRomMapped = 0;  // saved in states
-u8 gbSkipBios = 1;       // not saved: a setting
 u8 gbBorderShown = 0;    // not saved: follows the Super Game Boy border setting
 
 namespace {
@@ -152,6 +153,7 @@ bool allocateMemories() {
     }
     screenBuffer = gbScreenBlock + 4;
     gbBuildColorFilterTable();
+    sgbAllocate();
     return true;
 }
 
@@ -287,7 +289,7 @@ void resetRegisters() {
 
 void mapBootOverlay() {
     const bool boot = (gbModelBits == kGbModelMono || gbModelBits == kGbModelSgb) &&
-                      biosFileInUse && !gbSkipBios && gbBootRom;
+                      biosFileInUse && !skipBios && gbBootRom;
     gbBootRomMapped = 0;
     gbPageMap[0] = gbCartRom;
     if (!boot) return;
@@ -545,6 +547,7 @@ void gbShutDown() {
     freeArray(gbColorWram);
     freeArray(gbColorFilterTable);
     gbFreeTama5Memory();
+    sgbRelease();
     std::memset(gbLineAttrBuffer, 0, sizeof gbLineAttrBuffer);
     for (u8*& page : gbPageMap)
         page = nullptr;

@@ -190,3 +190,54 @@ TEST_F(GbFrameLoop, UnusedOpcodeLocksTheProcessor) {
 }
 
 } // namespace
+
+namespace {
+
+using GbRegisters = GbMachineTest;
+
+TEST_F(GbRegisters, LcdSwitchedOnAgainTooSoonStaysOff) {
+    ASSERT_TRUE(loadImage(makeGbImage()));
+    gbWriteByte(0xFF40, 0x11);
+    gbWriteByte(0xFF40, 0x91); // within the 6-tick lockout: another switch-off
+    EXPECT_EQ(gbReadByte(0xFF40) & 0x80, 0);
+    EXPECT_EQ(gbReadByte(0xFF44), 0);
+    gbLcdOnLockout = 0;
+    gbWriteByte(0xFF40, 0x91);
+    EXPECT_EQ(gbReadByte(0xFF40), 0x91);
+    EXPECT_EQ(gbReadByte(0xFF41) & 3, 2);
+}
+
+TEST_F(GbRegisters, DivWriteMayStepTheTimer) {
+    ASSERT_TRUE(loadImage(makeGbImage()));
+    gbWriteByte(0xFF07, 0x05); // on, clock 1
+    const struct {
+        int phase;
+        u8 tima;
+    } cases[] = {{0x00, 1}, {0x02, 0}, {0xFD, 1}};
+    for (const auto& c : cases) {
+        gbWriteByte(0xFF05, 0);
+        gbDividerPhase = c.phase;
+        gbWriteByte(0xFF04, 0x12);
+        EXPECT_EQ(gbReadByte(0xFF05), c.tima) << c.phase;
+        EXPECT_EQ(gbReadByte(0xFF04), 0);
+        EXPECT_EQ(gbDividerPhase, 255);
+    }
+}
+
+TEST_F(GbRegisters, WriteRules) {
+    ASSERT_TRUE(loadImage(makeGbImage(0, 0, 0, 0x80)));
+    gbWriteByte(0xFF44, 0x33);
+    EXPECT_EQ(gbIoLy, 144) << "LY is read-only";
+    const u8 stat = gbBusMemory[0xFF41];
+    gbWriteByte(0xFF41, 0xFF);
+    EXPECT_EQ(gbBusMemory[0xFF41] & 7, stat & 7) << "mode and coincidence kept";
+    gbWriteByte(0xFF70, 0);
+    EXPECT_EQ(gbReadByte(0xFF70), 0xF8);
+    EXPECT_EQ(gbWramBank, 1);
+    gbWriteByte(0xFF70, 3);
+    EXPECT_EQ(gbPageMap[13], gbColorWram + 3 * 0x1000);
+    gbWriteByte(0xFF00, 0x30);
+    EXPECT_EQ(gbReadByte(0xFF00), 0xFF) << "no key group selected";
+}
+
+} // namespace

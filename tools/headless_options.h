@@ -21,8 +21,8 @@ struct HeadlessOptions {
     std::string rom;
     std::string bios;
     std::string screenshot;
-    std::string wav;        // records the run's sound as 16-bit stereo PCM
-    int soundQuality = 1;   // 1, 2 or 4: 44100, 22050 or 11025 samples per second
+    std::string wav;      // records the run's sound as 16-bit stereo PCM
+    int soundQuality = 1; // 1, 2 or 4: 44100, 22050 or 11025 samples per second
     std::string serial;     // Game Boy: file receiving the bytes sent over the serial port
     std::string serialStop; // Game Boy: stop after the frame whose serial output has this
     int frames = 60;

@@ -15,6 +15,7 @@ constexpr StringEntry kStrings[] = {
     {9, "Error opening image %s"},
     {10, "Error reading image %s"},
     {12, "Invalid BIOS file size"},
+    {16, "Error creating file %s"},
     {23, "Unsupported rom size %02x"},
     {24, "Unsupported ram size %02x"},
     {25, "Unknown cartridge type %02x"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <strings.h>
 
+#include "app/drivers/WaveRecorderFile.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu_modes.h"
 #include "gba/frame_loop.h"
@@ -73,7 +74,21 @@ int main(int argc, char** argv) {
     headlessShell.joypad = [&](int controller) {
         return controller == 0 ? heldControllerWord(options, frame) : 0u;
     };
+    // The runner stands in for a front end whose sound device opened.
+    soundOutputReady = 1;
+    setSoundQuality(options.soundQuality);
     if (!openRom(options)) return 1;
+
+    WaveRecorderFile wav;
+    if (!options.wav.empty()) {
+        if (!wav.openWaveFile(options.wav.c_str())) {
+            std::fprintf(stderr, "zub-headless: cannot create %s\n", options.wav.c_str());
+            return 1;
+        }
+        wav.writeWaveFormat(pcmStereo16Format(u32(44100 / soundQuality)));
+        // Every buffer handed to the driver is the start of soundOutputBuffer.
+        headlessShell.soundSink = [&](const s16*, int byteCount) { wav.appendWaveData(byteCount); };
+    }
 
     u64 ticks = 0;
     bool stopped = false;
@@ -100,5 +115,10 @@ int main(int argc, char** argv) {
         printPeek(peek);
     std::printf("frames=%d ticks=%llu\n", frame, (unsigned long long)ticks);
     activeMachine.shutDown();
+    headlessShell.soundSink = nullptr;
+    if (!wav.closeWaveFileIfOpen()) {
+        std::fprintf(stderr, "zub-headless: error writing %s\n", options.wav.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -45,6 +45,8 @@ const char* headlessUsage() {
            "  --frames N            frames to run (default 60)\n"
            "  --bios FILE           GBA BIOS image (else the built-in replacement)\n"
            "  --screenshot FILE     write the last frame (PNG, or BMP for .bmp)\n"
+           "  --wav FILE            record the sound of the run (16-bit stereo WAV)\n"
+           "  --sound-quality Q     sample-rate divisor 1, 2 or 4 (default 1: 44100 Hz)\n"
            "  --hold FIRST-LAST:MASK hold a controller word over frames (repeatable)\n"
            "  --print-registers     print the processor registers at exit\n"
            "  --peek ADDR:LEN       print bytes read through the page map at exit\n"
@@ -76,6 +78,16 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         } else if (arg == "--screenshot") {
             if (!value(v)) return false;
             options.screenshot = v;
+        } else if (arg == "--wav") {
+            if (!value(v)) return false;
+            options.wav = v;
+        } else if (arg == "--sound-quality") {
+            long long q;
+            if (!value(v) || !parseNumber(v, q) || (q != 1 && q != 2 && q != 4)) {
+                error = error.empty() ? "bad sound quality (1, 2 or 4)" : error;
+                return false;
+            }
+            options.soundQuality = int(q);
         } else if (arg == "--hold") {
             HoldRange hold;
             if (!value(v) || !parseHold(v, hold)) {

@@ -21,6 +21,8 @@ struct HeadlessOptions {
     std::string rom;
     std::string bios;
     std::string screenshot;
+    std::string wav;      // records the run's sound as 16-bit stereo PCM
+    int soundQuality = 1; // 1, 2 or 4: 44100, 22050 or 11025 samples per second
     int frames = 60;
     std::vector<HoldRange> holds;
     std::vector<PeekRange> peeks;

@@ -1,15 +1,333 @@
 #include "gba/direct_sound.h"
 
+#include <cstring>
+
+#include "gba/dma.h"
+#include "gba/frame_loop.h"
 #include "gba/memory_bus.h"
+#include "gba/sound_channels.h"
+#include "services/system.h"
 
-u8 dsaEnabled = 0;
-u8 dsaTimer = 0;
-u8 dsbEnabled = 0;
-u8 dsbTimer = 0;
+s32 directSoundControl = 0; // saved in states
+s8 fifoA[kFifoBytes] = {};  // saved in states
+s8 fifoB[kFifoBytes] = {};  // saved in states
+s32 fifoAReadIndex = 0;     // saved in states
+s32 fifoBReadIndex = 0;     // saved in states
+s32 fifoAWriteIndex = 0;    // saved in states
+s32 fifoBWriteIndex = 0;    // saved in states
+s32 fifoACount = 0;         // saved in states
+s32 fifoBCount = 0;         // saved in states
+s8 dsaSample = 0;           // saved in states
+s8 dsbSample = 0;           // saved in states (as savedDsbSample)
+u8 dsaEnabled = 0;          // saved in states
+u8 dsbEnabled = 0;          // saved in states (as savedDsbEnabled)
+s32 dsaTimer = 0;           // saved in states
+s32 dsbTimer = 0;           // saved in states
+s32 savedSampleCounter = 0; // saved in states
+s32 savedTicksPerSample = 0;
+s32 savedDsbEnabled = 0;
+s32 savedDsbSample = 0;
 
-void gbaWriteSoundHalf(u32 offset, u16 value) {
+constexpr StateVariable soundStateVariables[] = {
+    {&soundStartPending, 4},
+    {&psg.psgSpare[0], 4},
+    {&savedSampleCounter, 4},
+    {&savedTicksPerSample, 4},
+    {&psg.psgVolumeLo, 4},
+    {&psg.psgVolumeHi, 4},
+    {&psg.psgRouting, 4},
+    {&psg.psgMasterOn, 4},
+    {&soundIndex, 4},
+    {&psg.ch1On, 4},
+    {&psg.ch1Length, 4},
+    {&psg.ch1Step, 4},
+    {&psg.ch1Phase, 4},
+    {&psg.ch1LengthEnabled, 4},
+    {&psg.ch1Volume, 4},
+    {&psg.ch1EnvelopeCount, 4},
+    {&psg.ch1EnvelopeStep, 4},
+    {&psg.ch1EnvelopeUp, 4},
+    {&psg.ch1SweepCount, 4},
+    {&psg.ch1SweepStep, 4},
+    {&psg.ch1SweepShift, 4},
+    {&psg.ch1SweepDown, 4},
+    {&psg.ch1SweepSpare, 4},
+    {&psg.ch2On, 4},
+    {&psg.ch2Length, 4},
+    {&psg.ch2Step, 4},
+    {&psg.ch2Phase, 4},
+    {&psg.ch2LengthEnabled, 4},
+    {&psg.ch2Volume, 4},
+    {&psg.ch2EnvelopeCount, 4},
+    {&psg.ch2EnvelopeStep, 4},
+    {&psg.ch2EnvelopeUp, 4},
+    {&psg.ch3On, 4},
+    {&psg.ch3Length, 4},
+    {&psg.ch3Step, 4},
+    {&psg.ch3Phase, 4},
+    {&psg.ch3LengthEnabled, 4},
+    {&psg.ch3VolumeCode, 4},
+    {&psg.ch4On, 4},
+    {&psg.ch4Length, 4},
+    {&psg.ch4Step, 4},
+    {&psg.ch4Phase, 4},
+    {&psg.ch4ClockShift, 4},
+    {&psg.ch4Lfsr, 4},
+    {&psg.ch4ShiftStep, 4},
+    {&psg.ch4ShiftPhase, 4},
+    {&psg.ch4SevenBit, 4},
+    {&psg.psgSpare[1], 4},
+    {&psg.ch4LengthEnabled, 4},
+    {&psg.ch4Volume, 4},
+    {&psg.ch4EnvelopeCount, 4},
+    {&psg.ch4EnvelopeStep, 4},
+    {&psg.ch4EnvelopeUp, 4},
+    {&soundChannelMask, 4},
+    {&directSoundControl, 4},
+    {&fifoAReadIndex, 4},
+    {&fifoACount, 4},
+    {&fifoAWriteIndex, 4},
+    {&dsaEnabled, 1},
+    {&dsaTimer, 4},
+    {fifoA, kFifoBytes},
+    {&dsaSample, 1},
+    {&fifoBReadIndex, 4},
+    {&fifoBCount, 4},
+    {&fifoBWriteIndex, 4},
+    {&savedDsbEnabled, 4},
+    {&dsbTimer, 4},
+    {fifoB, kFifoBytes},
+    {&savedDsbSample, 4},
+    {channelSamples, sizeof channelSamples},
+    {soundOutputBuffer, 1470},
+    {nullptr, 0},
+};
+
+constexpr StateVariable soundWaveBankVariables[] = {
+    {psg.ch3WaveRam, sizeof psg.ch3WaveRam},
+    {&psg.ch3Bank, 4},
+    {&psg.ch3TwoBanks, 4},
+    {&psg.ch3Force, 4},
+    {nullptr, 0},
+};
+
+namespace {
+
+constexpr int tableBytes(const StateVariable* table) {
+    int total = 0;
+    for (; table->pointer; table++)
+        total += table->size;
+    return total;
+}
+
+constexpr int tableEntries(const StateVariable* table) {
+    int n = 0;
+    for (; table->pointer; table++)
+        n++;
+    return n;
+}
+
+static_assert(tableEntries(soundStateVariables) == 71);
+static_assert(tableBytes(soundStateVariables) == kSoundStateBytes);
+static_assert(tableEntries(soundWaveBankVariables) == 4);
+static_assert(tableBytes(soundWaveBankVariables) == kSoundWaveBankBytes);
+static_assert(sizeof channelSamples == 4410);
+static_assert(sizeof soundOutputBuffer >= 1470);
+
+// One FIFO's state, so that A and B share their code.
+struct Fifo {
+    s8* bytes;
+    s32& readIndex;
+    s32& writeIndex;
+    s32& count;
+    s8& sample;
+    u8& enabled;
+    u32 offset; // 0xA0 or 0xA4
+    int dmaChannelMask;
+};
+
+Fifo fifoOfA() {
+    return {fifoA, fifoAReadIndex, fifoAWriteIndex, fifoACount, dsaSample, dsaEnabled, 0xA0, 2};
+}
+
+Fifo fifoOfB() {
+    return {fifoB, fifoBReadIndex, fifoBWriteIndex, fifoBCount, dsbSample, dsbEnabled, 0xA4, 4};
+}
+
+void emptyFifo(const Fifo& f) {
+    f.readIndex = f.writeIndex = f.count = 0;
+    f.sample = 0;
+    std::memset(f.bytes, 0, kFifoBytes);
+}
+
+void writeFifo(const Fifo& f, u32 offset, u16 value) {
+    f.bytes[f.writeIndex] = s8(value & 0xFF);
+    f.bytes[f.writeIndex + 1] = s8(value >> 8);
+    f.count += 2;
+    f.writeIndex = (f.writeIndex + 2) & (kFifoBytes - 1);
     writeLe16(ioBuffer + offset, value);
 }
 
-void gbaPopFifoA() {}
-void gbaPopFifoB() {}
+void popFifo(const Fifo& f) {
+    if (!f.enabled) {
+        f.sample = 0;
+        return;
+    }
+    if (f.count <= 16) {
+        gbaCheckDma(DMA_SPECIAL, f.dmaChannelMask);
+        // Nothing answered: play silence rather than stale bytes.
+        if (f.count <= 16)
+            for (int i = 0; i < 8; i++)
+                writeFifo(f, f.offset + u32(i & 1) * 2, 0);
+    }
+    f.sample = f.bytes[f.readIndex];
+    f.readIndex = (f.readIndex + 1) & (kFifoBytes - 1);
+    f.count--;
+}
+
+void appendSilentPair() {
+    if (soundOutputValueCount + 2 > kSoundOutputValues) return;
+    soundOutputBuffer[soundOutputValueCount++] = 0;
+    soundOutputBuffer[soundOutputValueCount++] = 0;
+}
+
+} // namespace
+
+void gbaWriteSoundHalf(u32 offset, u16 value) {
+    switch (offset) {
+    case 0x82: {
+        const u16 v = value & 0xFF0F;
+        writeLe16(ioBuffer + 0x82, v);
+        directSoundControl = v & 0x770F;
+        if (v & 0x0800) emptyFifo(fifoOfA());
+        dsaEnabled = (v & 0x0300) != 0;
+        dsaTimer = (v >> 10) & 1;
+        if (v & 0x8000) emptyFifo(fifoOfB());
+        dsbEnabled = (v & 0x3000) != 0;
+        dsbTimer = (v >> 14) & 1;
+        break;
+    }
+    case 0x88: writeLe16(ioBuffer + 0x88, value & 0xC3FF); break;
+    case 0xA0:
+    case 0xA2: writeFifo(fifoOfA(), offset, value); break;
+    case 0xA4:
+    case 0xA6: writeFifo(fifoOfB(), offset, value); break;
+    default:
+        if (offset >= 0x90 && offset <= 0x9E && !(offset & 1)) {
+            // Into the bank that is not playing, and into the I/O window that shows it.
+            const u32 at = ((offset & 0x0E) + 16) ^ u32((psg.ch3Bank & 1) * 16);
+            psg.ch3WaveRam[at] = u8(value);
+            psg.ch3WaveRam[at + 1] = u8(value >> 8);
+            writeLe16(ioBuffer + offset, value);
+        }
+        break;
+    }
+}
+
+void gbaPopFifoA() {
+    popFifo(fifoOfA());
+}
+
+void gbaPopFifoB() {
+    popFifo(fifoOfB());
+}
+
+void gbaSoundTick() {
+    if (!soundOutputReady) return;
+    if (soundIndex < 0 || soundIndex >= kSoundFrameSamples) soundIndex = 0;
+    if (psg.psgMasterOn && !cpuStopped) {
+        gbaSquare1Step();
+        gbaSquare2Step();
+        gbaWaveStep();
+        gbaNoiseStep();
+        channelSamples[4][soundIndex] = dsaSample;
+        channelSamples[5][soundIndex] = dsbSample;
+        gbaMixSound();
+    } else {
+        appendSilentPair();
+    }
+    tickSoundOutput();
+}
+
+void gbaMixSound() {
+    const int i = soundIndex;
+    psg.psgRouting = ioBuffer[0x81] & soundChannelMask;
+    const u8 ratios = ioBuffer[0x82];
+
+    int psgLeft = 0;
+    int psgRight = 0;
+    for (int n = 0; n < 4; n++) {
+        const int sample = channelSamples[n][i];
+        if (psg.psgRouting & (0x10 << n)) psgLeft += sample;
+        if (psg.psgRouting & (0x01 << n)) psgRight += sample;
+    }
+
+    const int a = (ratios & 4) ? dsaSample : dsaSample >> 1;
+    const int b = (ratios & 8) ? dsbSample : dsbSample >> 1;
+    const bool aOn = soundChannelMask & 0x100;
+    const bool bOn = soundChannelMask & 0x200;
+    int dsLeft = 0;
+    int dsRight = 0;
+    if (aOn && (directSoundControl & 0x0200)) dsLeft += a;
+    if (bOn && (directSoundControl & 0x2000)) dsLeft += b;
+    if (aOn && (directSoundControl & 0x0100)) dsRight += a;
+    if (bOn && (directSoundControl & 0x1000)) dsRight += b;
+
+    // Generator ratio 25 %, 50 %, 100 %; the unused code 3 plays as 25 %.
+    const int ratio = ratios & 3;
+    const int k = ratio == 1 ? 1 : ratio == 2 ? 0 : 2;
+    // Bits 0-2 of the master volume set the right side, bits 4-6 the left.
+    const s32 left = dsLeft * 170 + ((psgLeft * psg.psgVolumeHi * 52) >> k);
+    const s32 right = dsRight * 170 + ((psgRight * psg.psgVolumeLo * 52) >> k);
+    outputSoundSample(left, right);
+}
+
+void gbaWriteSoundState(StateStream stream) {
+    savedSampleCounter = soundSampleCounter;
+    savedTicksPerSample = soundTicksPerSample;
+    savedDsbEnabled = dsbEnabled;
+    savedDsbSample = u8(dsbSample);
+    psg.psgSpare[0] = psg.psgSpare[1] = 0;
+    writeVariableList(stream, soundStateVariables);
+    writeVariableList(stream, soundWaveBankVariables);
+    writeStreamInt(stream, soundQuality);
+}
+
+void gbaReadSoundState(StateStream stream, int version) {
+    // The user's channel mask and the driver's pending start belong to this session.
+    const s32 startPending = soundStartPending;
+    const s32 channelMask = soundChannelMask;
+    readVariableList(stream, soundStateVariables);
+    soundStartPending = startPending;
+    soundChannelMask = channelMask;
+
+    if (version >= 3) {
+        readVariableList(stream, soundWaveBankVariables);
+    } else {
+        psg.ch3Bank = (ioBuffer[0x70] >> 6) & 1;
+        psg.ch3TwoBanks = (ioBuffer[0x70] >> 5) & 1;
+        psg.ch3Force = (ioBuffer[0x73] >> 7) & 1;
+        std::memcpy(psg.ch3WaveRam, ioBuffer + 0x90, 16);
+        std::memcpy(psg.ch3WaveRam + 16, ioBuffer + 0x90, 16);
+    }
+
+    u8 qualityBytes[4] = {1, 0, 0, 0};
+    streamRead(stream, qualityBytes, 4);
+    setSoundQuality(int(readLe32(qualityBytes)));
+
+    psg.ch1Duty = squareDutyPatterns[ioBuffer[0x62] >> 6];
+    psg.ch2Duty = squareDutyPatterns[ioBuffer[0x68] >> 6];
+    // Indexes come from the file: keep them inside the rings.
+    fifoAReadIndex &= kFifoBytes - 1;
+    fifoBReadIndex &= kFifoBytes - 1;
+    fifoAWriteIndex &= kFifoBytes - 2;
+    fifoBWriteIndex &= kFifoBytes - 2;
+
+    // A period of 0 or less would stall the event loop on the sample clock.
+    soundTicksPerSample =
+        savedTicksPerSample > 0 ? savedTicksPerSample : kSoundTicksBase * soundQuality;
+    soundSampleCounter =
+        savedSampleCounter <= soundTicksPerSample ? savedSampleCounter : soundTicksPerSample;
+    dsbEnabled = u8(savedDsbEnabled);
+    dsbSample = s8(u8(savedDsbSample));
+}

@@ -30,7 +30,7 @@ u8 emulationPaused = 0;
 u8 biosFileInUse = 0; // not saved: states record the BIOS choice separately
 
 s32 soundQuality = 2;
-s32 soundChannelMask = 0x30F;
+s32 soundChannelMask = 0x3FF; // every channel on; bits 4-7 mirror bits 0-3
 s32 soundIndex = 0;
 s32 soundTicksBase = 380;
 s32 soundTicksPerSample = 0;
@@ -42,7 +42,7 @@ u8 soundReverseStereo = 0;
 s16 soundOutputBuffer[kSoundOutputValues] = {};
 s32 soundOutputValueCount = 0;
 s32 soundOutputByteCount = 44100 / 60 * 4 / 2;
-u8 soundStartPending = 0;
+s32 soundStartPending = 0;
 s32 soundRingWriteOffset = 0;
 
 namespace {
@@ -184,7 +184,7 @@ void resetSoundOutput() {
     std::memset(soundOutputBuffer, 0, sizeof soundOutputBuffer);
     soundOutputValueCount = 0;
     soundOutputByteCount = 44100 / 60 * 4 / soundQuality;
-    soundStartPending = 0;
+    soundStartPending = 1;
     soundRingWriteOffset = 0;
     std::memset(echoRing, 0, sizeof echoRing);
     echoIndex = 0;

@@ -58,7 +58,7 @@ constexpr int kSoundOutputValues = 44100 / 60 * 2 * 2; // room for two frames at
 extern s16 soundOutputBuffer[kSoundOutputValues];
 extern s32 soundOutputValueCount;
 extern s32 soundOutputByteCount; // bytes per hand-off to the driver
-extern u8 soundStartPending;
+extern s32 soundStartPending;    // the driver starts playing at the next hand-off
 extern s32 soundRingWriteOffset;
 
 void outputSoundSample(s32 left, s32 right);

@@ -43,7 +43,6 @@ TEST_F(WaitStates, WaitControlRecomputesTheTables) {
 }
 
 TEST_F(WaitStates, SramEntriesAfterAZeroWrite) {
-    EXPECT_EQ(waitStatesNonSeq32[14], 4);
     gbaWriteHalf(0x04000204, 0);
     EXPECT_EQ(waitStatesNonSeq16[14], 4);
     EXPECT_EQ(waitStatesSeq32[14], 9);

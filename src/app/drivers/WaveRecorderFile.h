@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdio>
+
+#include "gba/types.h"
+
+// The sound format a driver plays: the 18 bytes of a WAVE "fmt " chunk, in file order.
+struct WaveFormat {
+    u16 formatTag; // 1: PCM
+    u16 channels;
+    u32 samplesPerSecond;
+    u32 bytesPerSecond;
+    u16 blockAlign;
+    u16 bitsPerSample;
+    u16 extraSize;
+};
+
+// 16-bit stereo PCM at a rate, as the sound output produces it.
+WaveFormat pcmStereo16Format(u32 samplesPerSecond);
+
+// Writes the emulator's sound output to a RIFF/WAVE file. The two size fields are written
+// as 0 and patched when the file is closed, so a recording cut short by a crash still
+// opens in most players.
+struct WaveRecorderFile {
+    std::FILE* file = nullptr;
+    u32 dataBytes = 0;        // sample bytes written
+    long dataSizeOffset = 0;  // position of the "data" chunk's size field
+    bool writeFailed = false; // a write or the size patch did not reach the file
+
+    // Closes a file already open first; false when the file cannot be created.
+    bool openWaveFile(const char* path);
+    // The "fmt " chunk and the head of the "data" chunk; nothing without a file.
+    void writeWaveFormat(const WaveFormat& format);
+    // Appends the first n bytes of soundOutputBuffer; nothing without a file.
+    void appendWaveData(int n);
+    // Patches both sizes and closes; false when any write of the recording failed.
+    bool closeWaveFile();
+    bool closeWaveFileIfOpen();
+};

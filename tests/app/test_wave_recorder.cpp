@@ -1,0 +1,155 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/drivers/WaveRecorderFile.h"
+#include "gba_fixture.h"
+#include "services/system.h"
+
+namespace {
+
+u32 le32(const std::vector<u8>& f, size_t at) {
+    return u32(f[at]) | u32(f[at + 1]) << 8 | u32(f[at + 2]) << 16 | u32(f[at + 3]) << 24;
+}
+
+u16 le16(const std::vector<u8>& f, size_t at) {
+    return u16(f[at] | f[at + 1] << 8);
+}
+
+std::string tempPath(const char* name) {
+    return ::testing::TempDir() + name;
+}
+
+} // namespace
+
+TEST(WaveRecorderFile, HeaderAndDataOfARecording) {
+    const std::string path = tempPath("zub_recording.wav");
+    WaveRecorderFile wav;
+    ASSERT_TRUE(wav.openWaveFile(path.c_str()));
+    wav.writeWaveFormat(pcmStereo16Format(22050));
+    for (int i = 0; i < 8; i++)
+        soundOutputBuffer[i] = s16(i * 1000 - 3000);
+    wav.appendWaveData(16);
+    wav.appendWaveData(8);
+    EXPECT_EQ(wav.dataBytes, 24u);
+    ASSERT_TRUE(wav.closeWaveFile());
+    EXPECT_EQ(wav.file, nullptr);
+
+    const std::vector<u8> f = readFile(path);
+    ASSERT_EQ(f.size(), 46u + 24u);
+    EXPECT_EQ(std::memcmp(f.data(), "RIFF", 4), 0);
+    EXPECT_EQ(le32(f, 4), f.size() - 8);
+    EXPECT_EQ(std::memcmp(f.data() + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(le32(f, 16), 18u);
+    EXPECT_EQ(le16(f, 20), 1); // PCM
+    EXPECT_EQ(le16(f, 22), 2); // stereo
+    EXPECT_EQ(le32(f, 24), 22050u);
+    EXPECT_EQ(le32(f, 28), 22050u * 4);
+    EXPECT_EQ(le16(f, 32), 4);  // block align
+    EXPECT_EQ(le16(f, 34), 16); // bits
+    EXPECT_EQ(le16(f, 36), 0);  // extra size
+    EXPECT_EQ(std::memcmp(f.data() + 38, "data", 4), 0);
+    EXPECT_EQ(le32(f, 42), 24u);
+    EXPECT_EQ(s16(le16(f, 46)), -3000);
+    EXPECT_EQ(s16(le16(f, 46 + 14)), 4000);
+    EXPECT_EQ(s16(le16(f, 46 + 16)), -3000); // the second block starts at the buffer again
+    std::remove(path.c_str());
+}
+
+TEST(WaveRecorderFile, ClosedBeforeAnySoundBlock) {
+    const std::string path = tempPath("zub_empty.wav");
+    WaveRecorderFile wav;
+    ASSERT_TRUE(wav.openWaveFile(path.c_str()));
+    wav.writeWaveFormat(pcmStereo16Format(44100));
+    ASSERT_TRUE(wav.closeWaveFile());
+    const std::vector<u8> f = readFile(path);
+    ASSERT_EQ(f.size(), 46u);
+    EXPECT_EQ(le32(f, 4), 38u);
+    EXPECT_EQ(le32(f, 42), 0u);
+    std::remove(path.c_str());
+}
+
+TEST(WaveRecorderFile, ClosedBeforeTheFormatKeepsTheHeaderIntact) {
+    const std::string path = tempPath("zub_noformat.wav");
+    WaveRecorderFile wav;
+    ASSERT_TRUE(wav.openWaveFile(path.c_str()));
+    ASSERT_TRUE(wav.closeWaveFile());
+    const std::vector<u8> f = readFile(path);
+    ASSERT_EQ(f.size(), 12u);
+    EXPECT_EQ(std::memcmp(f.data(), "RIFF", 4), 0); // no data size written over it
+    EXPECT_EQ(le32(f, 4), 4u);
+    std::remove(path.c_str());
+}
+
+TEST(WaveRecorderFile, SecondOpenPatchesTheFirst) {
+    const std::string first = tempPath("zub_first.wav");
+    const std::string second = tempPath("zub_second.wav");
+    WaveRecorderFile wav;
+    ASSERT_TRUE(wav.openWaveFile(first.c_str()));
+    wav.writeWaveFormat(pcmStereo16Format(44100));
+    wav.appendWaveData(40);
+    ASSERT_TRUE(wav.openWaveFile(second.c_str()));
+    EXPECT_EQ(wav.dataBytes, 0u);
+    const std::vector<u8> f = readFile(first);
+    ASSERT_EQ(f.size(), 86u);
+    EXPECT_EQ(le32(f, 4), 78u);
+    EXPECT_EQ(le32(f, 42), 40u);
+    EXPECT_TRUE(wav.closeWaveFileIfOpen());
+    EXPECT_TRUE(wav.closeWaveFileIfOpen()); // nothing open: nothing to do
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}
+
+TEST(WaveRecorderFile, UnclosedRecordingLeavesBothSizesZero) {
+    const std::string path = tempPath("zub_crash.wav");
+    WaveRecorderFile wav;
+    ASSERT_TRUE(wav.openWaveFile(path.c_str()));
+    wav.writeWaveFormat(pcmStereo16Format(44100));
+    wav.appendWaveData(4);
+    std::fflush(wav.file);
+    const std::vector<u8> f = readFile(path);
+    ASSERT_EQ(f.size(), 50u);
+    EXPECT_EQ(le32(f, 4), 0u);
+    EXPECT_EQ(le32(f, 42), 0u);
+    std::fclose(wav.file); // as a crash would leave it
+    wav.file = nullptr;
+    std::remove(path.c_str());
+}
+
+TEST(WaveRecorderFile, WithoutAFileNothingHappens) {
+    WaveRecorderFile wav;
+    EXPECT_FALSE(wav.openWaveFile("/nonexistent-dir/zub.wav"));
+    wav.writeWaveFormat(pcmStereo16Format(44100));
+    wav.appendWaveData(4);
+    EXPECT_EQ(wav.dataBytes, 0u);
+    EXPECT_TRUE(wav.closeWaveFileIfOpen());
+}
+
+// The runner records the whole run's sound at the chosen rate.
+TEST(WaveRecorderFile, HeadlessRunnerWritesTheRunsSound) {
+    const std::string program = testProgramPath("halt_loop.gba");
+    const std::string path = tempPath("zub_headless.wav");
+    const std::string command = std::string(ZUB_HEADLESS) +
+                                " --quiet --frames 10 --sound-quality 2" + " --wav " + path + " " +
+                                program + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<u8> f = readFile(path);
+    ASSERT_GE(f.size(), 46u);
+    EXPECT_EQ(le32(f, 4), f.size() - 8);
+    EXPECT_EQ(le32(f, 24), 22050u);
+    EXPECT_EQ(le32(f, 42), f.size() - 46);
+    // Ten frames at 22050 Hz, handed over a frame's buffer (368 pairs) at a time.
+    const u32 pairs = le32(f, 42) / 4;
+    EXPECT_EQ(pairs % 368, 0u);
+    EXPECT_GE(pairs, 8u * 368);
+    std::remove(path.c_str());
+
+    const std::string bad = std::string(ZUB_HEADLESS) + " --sound-quality 3 --wav " + path + " " +
+                            program + " 2> /dev/null";
+    EXPECT_NE(std::system(bad.c_str()), 0);
+    EXPECT_TRUE(readFile(path).empty());
+}

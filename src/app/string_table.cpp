@@ -9,10 +9,22 @@ struct StringEntry {
 
 // Ids are the ones the machines and dialogs report with; keep them sorted.
 constexpr StringEntry kStrings[] = {
-    {6, "Cannot open file %s"},           {7, "Bad ZIP file %s"},
-    {8, "No image found on ZIP file %s"}, {9, "Error opening image %s"},
-    {10, "Error reading image %s"},       {12, "Invalid BIOS file size"},
-    {36, "Unsupported ARM mode %02x"},    {41, "Failed to allocate memory for %s"},
+    {2, "Cannot load save game for %s"},
+    {3, "Save game is not using the BIOS file"},
+    {4, "Save game is using the BIOS file"},
+    {5, "Unsupported save type %d"},
+    {6, "Cannot open file %s"},
+    {7, "Bad ZIP file %s"},
+    {8, "No image found on ZIP file %s"},
+    {9, "Error opening image %s"},
+    {10, "Error reading image %s"},
+    {12, "Invalid BIOS file size"},
+    {16, "Error creating file %s"},
+    {34, "Cannot import snapshot for %s. Current game is %s"},
+    {35, "Unsupported snapshot file %s"},
+    {36, "Unsupported ARM mode %02x"},
+    {41, "Failed to allocate memory for %s"},
+    {43, "Unsupported Zub save game version %d"},
 };
 
 } // namespace

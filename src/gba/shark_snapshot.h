@@ -1,0 +1,19 @@
+#pragma once
+
+#include "gba/types.h"
+
+// GameShark snapshots (".sps"): a small text header and the flash/SRAM memory of the
+// current game, tied to the game by its cartridge header.
+
+constexpr int kSharkGameRecordBytes = 28;
+constexpr int kSharkMaxTitleBytes = 100; // title and description
+constexpr int kSharkMaxNotesBytes = 512;
+
+// The checksum over a payload: each byte, taken as signed, shifted left by the running
+// sum modulo 24 and added.
+u32 sharkChecksum(const u8* payload, int size);
+
+bool gbaExportSharkSnapshot(const char* path, const char* title, const char* description,
+                            const char* notes);
+// On success the save memory holds the snapshot's data and the machine has been reset.
+bool gbaImportSharkSnapshot(const char* path);

@@ -26,7 +26,10 @@ protected:
         romBuffer[0xBF] = 0x34;
         for (int i = 0; i < kFlashBufferSize; i++)
             flashBuffer[i] = u8(i * 3 + (i >> 16));
-        path = tempPath("zub_snapshot.sps");
+        // One file per test: ctest runs the tests of this suite in parallel.
+        path = tempPath((std::string("zub_snapshot_") +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sps")
+                            .c_str());
     }
     void TearDown() override {
         std::remove(path.c_str());

@@ -150,9 +150,11 @@ constexpr StateVariable cpuStateVariables[] = {
 
 namespace {
 
+// Stops at the end entry's zero size: whether a global's address is null is no constant
+// expression under the null-pointer sanitizer.
 constexpr int tableEntries(const StateVariable* table) {
     int n = 0;
-    for (; table->pointer; ++table)
+    for (; table->size; ++table)
         n++;
     return n;
 }

@@ -52,7 +52,7 @@ protected:
     void writeBytes(const std::vector<u8>& bytes) {
         std::FILE* f = std::fopen(sav.c_str(), "wb");
         ASSERT_TRUE(f);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     void fillRam(u8 seed) {

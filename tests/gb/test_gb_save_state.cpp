@@ -391,26 +391,35 @@ TEST_F(GbSaveState, LongerStoredRamFillsOursShorterLeavesTheRest) {
 // Seeded damage anywhere in the state: every load either refuses and changes nothing, or
 // gives a machine that runs.
 TEST_F(GbSaveState, DamagedStatesNeverCrashOrHalfLoad) {
-    if (!loadWorkout({"colour", 0x80, 0, false})) GTEST_SKIP() << "test program missing";
-    frames(30);
-    const std::vector<u8> good = captureState();
-    std::mt19937 random(20261221);
-    for (int round = 0; round < 120; round++) {
-        std::vector<u8> bad = good;
-        const int hits = 1 + int(random() % 4);
-        for (int h = 0; h < hits; h++) {
-            // Most damage lands in the small sections where the checks matter.
-            const size_t at = (random() & 1) ? random() % 400 : random() % bad.size();
-            const u32 value = random();
-            for (int i = 0; i < 4 && at + size_t(i) < bad.size(); i++)
-                bad[at + size_t(i)] = u8(value >> (8 * i));
+    for (const Model& m : {Model{"colour", 0x80, 0, false}, Model{"sgb", 0, 0x03, true}}) {
+        SCOPED_TRACE(m.name);
+        if (!loadWorkout(m)) GTEST_SKIP() << "test program missing";
+        frames(30);
+        const std::vector<u8> good = captureState();
+        std::mt19937 random(20261221);
+        for (int round = 0; round < 100; round++) {
+            std::vector<u8> bad = good;
+            const int hits = 1 + int(random() % 4);
+            for (int h = 0; h < hits; h++) {
+                // Most damage lands in the small sections where the checks matter: the
+                // head with the variables and Super Game Boy block, and the tail with the
+                // sound, cheat, LCD, movie and counter sections.
+                const u32 region = random() % 3;
+                const size_t at = region == 0   ? random() % 600
+                                  : region == 1 ? bad.size() - 1 - random() % 9000
+                                                : random() % bad.size();
+                const u32 value = random();
+                for (int i = 0; i < 4 && at + size_t(i) < bad.size(); i++)
+                    bad[at + size_t(i)] = u8(value >> (8 * i));
+            }
+            const std::vector<u8> before = captureState();
+            if (loadPlain(bad))
+                frames(2);
+            else
+                EXPECT_EQ(captureState(), before) << "round " << round;
+            ASSERT_TRUE(loadPlain(good));
         }
-        const std::vector<u8> before = captureState();
-        if (loadPlain(bad))
-            frames(2);
-        else
-            EXPECT_EQ(captureState(), before) << "round " << round;
-        ASSERT_TRUE(loadPlain(good));
+        gbShutDown();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "gb/gb_setup.h"
 #include "gba/frame_loop.h"
 #include "gba/machine_ops.h"
+#include "gba/machine_setup.h"
 #include "gba/video_line.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
@@ -36,7 +37,7 @@ void GbMachineTest::SetUp() {
     resetHeadlessShell();
     setClockSecondsSource(nullptr);
     gbEmulatorType = 0;
-    gbSkipBios = 1;
+    skipBios = 0;
     gbColorOption = 0;
     useOldGbTiming = 0;
     gbSerialDevice = nullptr;

@@ -6,6 +6,7 @@
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
+#include "gba/video_line.h"
 #include "headless_shell.h"
 #include "services/system.h"
 
@@ -116,11 +117,20 @@ TEST_F(GbFrameLoop, SpeedSwitchPausesTheProcessor) {
     ASSERT_TRUE(loadProgramFile("speed_switch.gbc"));
     ASSERT_EQ(gbColorMode, 1);
     ASSERT_GE(runToCheckpoint(), 0);
+    std::memset(screenBuffer, 0xFF, kGbScreenBytes);
     stepPastCheckpoint();
     // STOP (1 tick) + the pause in double speed, then LDH, LD, LD, LDH (3 + 1 + 2 + 3).
     EXPECT_EQ(runToCheckpoint(), 1 + 134 * 228 + 74 + 3 + 1 + 2 + 3);
     EXPECT_EQ(gbDoubleSpeed, 1);
     EXPECT_EQ(gbCpuBC >> 8, 0x80);
+    // The lines that finished during the pause are drawn black (colour mode).
+    int blackRows = 0;
+    const u32* pixels = reinterpret_cast<const u32*>(screenBuffer);
+    for (int y = 0; y < 144; y++)
+        if (pixels[(y + 1) * 161] == colorLookup32[0] &&
+            pixels[(y + 1) * 161 + 80] == colorLookup32[0])
+            blackRows++;
+    EXPECT_GE(blackRows, 100);
     stepPastCheckpoint();
     EXPECT_EQ(runToCheckpoint(), 1 + 134 * 114 + 37 + 3 + 1);
     EXPECT_EQ(gbDoubleSpeed, 0);
@@ -177,6 +187,57 @@ TEST_F(GbFrameLoop, UnusedOpcodeLocksTheProcessor) {
         ASSERT_EQ(gbRunFrame(gbMachineOps.ticksPerCall), 1);
     EXPECT_EQ(gbCpuPC, 0x101);
     EXPECT_EQ(gbCpuState, 0);
+}
+
+} // namespace
+
+namespace {
+
+using GbRegisters = GbMachineTest;
+
+TEST_F(GbRegisters, LcdSwitchedOnAgainTooSoonStaysOff) {
+    ASSERT_TRUE(loadImage(makeGbImage()));
+    gbWriteByte(0xFF40, 0x11);
+    gbWriteByte(0xFF40, 0x91); // within the 6-tick lockout: another switch-off
+    EXPECT_EQ(gbReadByte(0xFF40) & 0x80, 0);
+    EXPECT_EQ(gbReadByte(0xFF44), 0);
+    gbLcdOnLockout = 0;
+    gbWriteByte(0xFF40, 0x91);
+    EXPECT_EQ(gbReadByte(0xFF40), 0x91);
+    EXPECT_EQ(gbReadByte(0xFF41) & 3, 2);
+}
+
+TEST_F(GbRegisters, DivWriteMayStepTheTimer) {
+    ASSERT_TRUE(loadImage(makeGbImage()));
+    gbWriteByte(0xFF07, 0x05); // on, clock 1
+    const struct {
+        int phase;
+        u8 tima;
+    } cases[] = {{0x00, 1}, {0x02, 0}, {0xFD, 1}};
+    for (const auto& c : cases) {
+        gbWriteByte(0xFF05, 0);
+        gbDividerPhase = c.phase;
+        gbWriteByte(0xFF04, 0x12);
+        EXPECT_EQ(gbReadByte(0xFF05), c.tima) << c.phase;
+        EXPECT_EQ(gbReadByte(0xFF04), 0);
+        EXPECT_EQ(gbDividerPhase, 255);
+    }
+}
+
+TEST_F(GbRegisters, WriteRules) {
+    ASSERT_TRUE(loadImage(makeGbImage(0, 0, 0, 0x80)));
+    gbWriteByte(0xFF44, 0x33);
+    EXPECT_EQ(gbIoLy, 144) << "LY is read-only";
+    const u8 stat = gbBusMemory[0xFF41];
+    gbWriteByte(0xFF41, 0xFF);
+    EXPECT_EQ(gbBusMemory[0xFF41] & 7, stat & 7) << "mode and coincidence kept";
+    gbWriteByte(0xFF70, 0);
+    EXPECT_EQ(gbReadByte(0xFF70), 0xF8);
+    EXPECT_EQ(gbWramBank, 1);
+    gbWriteByte(0xFF70, 3);
+    EXPECT_EQ(gbPageMap[13], gbColorWram + 3 * 0x1000);
+    gbWriteByte(0xFF00, 0x30);
+    EXPECT_EQ(gbReadByte(0xFF00), 0xFF) << "no key group selected";
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
+#include "gb/gb_sound.h"
 #include "gb/sgb.h"
 #include "gb/sgb_border.h"
-#include "gb/gb_sound.h"
 #include "gba/frame_loop.h"
 #include "gba/video_line.h"
 #include "services/memory_hooks.h"
@@ -95,10 +95,10 @@ u8 gbObp0Log[kGbLineLogEntries] = {};       // saved in states
 u8 gbObp1Log[kGbLineLogEntries] = {};       // saved in states
 u8 gbMode3ExtraLog[kGbLineLogEntries] = {}; // saved in states
 
-int gbScreenWidth = 160;       // not saved: follows the border setting
-int gbScreenXOffset = 0;       // not saved: follows the border setting
-int gbScreenYOffset = 0;       // not saved: follows the border setting
-u64 gbTotalTicks = 0;          // not saved: a running count for tools
+int gbScreenWidth = 160; // not saved: follows the border setting
+int gbScreenXOffset = 0; // not saved: follows the border setting
+int gbScreenYOffset = 0; // not saved: follows the border setting
+u64 gbTotalTicks = 0;    // not saved: a running count for tools
 
 namespace {
 

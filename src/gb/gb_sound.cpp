@@ -24,41 +24,75 @@ constexpr s32 kNoisePhaseMask = 0x1FFFFF;
 constexpr s32 kNoiseClock = 0x200000;
 constexpr u8 kNr52Master = 0x80;
 
-s32 stateStartPending = 0;    // not saved: scratch of the state table
-s32 stateReserved = 0;        // not saved: scratch of the state table
-s32 stateSampleCounter = 0;   // not saved: scratch of the state table
-s32 stateTicksPerSample = 0;  // not saved: scratch of the state table
-s32 stateChannelMask = 0;     // not saved: scratch of the state table
+s32 stateStartPending = 0;   // not saved: scratch of the state table
+s32 stateReserved = 0;       // not saved: scratch of the state table
+s32 stateSampleCounter = 0;  // not saved: scratch of the state table
+s32 stateTicksPerSample = 0; // not saved: scratch of the state table
+s32 stateChannelMask = 0;    // not saved: scratch of the state table
 
 // The sound variable table, in the order of the state block.
 constexpr StateVariable kGbSoundVariables[] = {
-    {&stateStartPending, 4},   {&stateReserved, 4},        {&stateSampleCounter, 4},
-    {&stateTicksPerSample, 4}, {&psg.psgVolumeLo, 4},      {&psg.psgVolumeHi, 4},
-    {&psg.psgRouting, 4},      {&psg.psgMasterOn, 4},      {&soundIndex, 4},
+    {&stateStartPending, 4},
+    {&stateReserved, 4},
+    {&stateSampleCounter, 4},
+    {&stateTicksPerSample, 4},
+    {&psg.psgVolumeLo, 4},
+    {&psg.psgVolumeHi, 4},
+    {&psg.psgRouting, 4},
+    {&psg.psgMasterOn, 4},
+    {&soundIndex, 4},
     {&gbApuVinBits, 4},
     // channel 1
-    {&psg.ch1On, 4}, {&psg.ch1Length, 4}, {&psg.ch1Step, 4}, {&psg.ch1Phase, 4},
-    {&psg.ch1LengthEnabled, 4}, {&psg.ch1Volume, 4}, {&psg.ch1EnvelopeCount, 4},
-    {&psg.ch1EnvelopeStep, 4}, {&psg.ch1EnvelopeUp, 4}, {&psg.ch1SweepCount, 4},
-    {&psg.ch1SweepStep, 4}, {&psg.ch1SweepShift, 4}, {&psg.ch1SweepDown, 4},
+    {&psg.ch1On, 4},
+    {&psg.ch1Length, 4},
+    {&psg.ch1Step, 4},
+    {&psg.ch1Phase, 4},
+    {&psg.ch1LengthEnabled, 4},
+    {&psg.ch1Volume, 4},
+    {&psg.ch1EnvelopeCount, 4},
+    {&psg.ch1EnvelopeStep, 4},
+    {&psg.ch1EnvelopeUp, 4},
+    {&psg.ch1SweepCount, 4},
+    {&psg.ch1SweepStep, 4},
+    {&psg.ch1SweepShift, 4},
+    {&psg.ch1SweepDown, 4},
     {&psg.ch1SweepSpare, 4},
     // channel 2
-    {&psg.ch2On, 4}, {&psg.ch2Length, 4}, {&psg.ch2Step, 4}, {&psg.ch2Phase, 4},
-    {&psg.ch2LengthEnabled, 4}, {&psg.ch2Volume, 4}, {&psg.ch2EnvelopeCount, 4},
-    {&psg.ch2EnvelopeStep, 4}, {&psg.ch2EnvelopeUp, 4},
+    {&psg.ch2On, 4},
+    {&psg.ch2Length, 4},
+    {&psg.ch2Step, 4},
+    {&psg.ch2Phase, 4},
+    {&psg.ch2LengthEnabled, 4},
+    {&psg.ch2Volume, 4},
+    {&psg.ch2EnvelopeCount, 4},
+    {&psg.ch2EnvelopeStep, 4},
+    {&psg.ch2EnvelopeUp, 4},
     // channel 3
-    {&psg.ch3On, 4}, {&psg.ch3Length, 4}, {&psg.ch3Step, 4}, {&psg.ch3Phase, 4},
-    {&psg.ch3LengthEnabled, 4}, {&psg.ch3VolumeCode, 4},
+    {&psg.ch3On, 4},
+    {&psg.ch3Length, 4},
+    {&psg.ch3Step, 4},
+    {&psg.ch3Phase, 4},
+    {&psg.ch3LengthEnabled, 4},
+    {&psg.ch3VolumeCode, 4},
     // channel 4
-    {&psg.ch4On, 4}, {&psg.ch4Length, 4}, {&psg.ch4Step, 4}, {&psg.ch4Phase, 4},
-    {&psg.ch4ClockShift, 4}, {&psg.ch4Lfsr, 4}, {&psg.ch4ShiftStep, 4},
-    {&psg.ch4ShiftPhase, 4}, {&psg.ch4SevenBit, 4}, {&psg.ch4LengthEnabled, 4},
-    {&psg.ch4Volume, 4}, {&psg.ch4EnvelopeCount, 4}, {&psg.ch4EnvelopeStep, 4},
+    {&psg.ch4On, 4},
+    {&psg.ch4Length, 4},
+    {&psg.ch4Step, 4},
+    {&psg.ch4Phase, 4},
+    {&psg.ch4ClockShift, 4},
+    {&psg.ch4Lfsr, 4},
+    {&psg.ch4ShiftStep, 4},
+    {&psg.ch4ShiftPhase, 4},
+    {&psg.ch4SevenBit, 4},
+    {&psg.ch4LengthEnabled, 4},
+    {&psg.ch4Volume, 4},
+    {&psg.ch4EnvelopeCount, 4},
+    {&psg.ch4EnvelopeStep, 4},
     {&psg.ch4EnvelopeUp, 4},
     {&stateChannelMask, 4},
     {nullptr, 0},
 };
-static_assert(sizeof kGbSoundVariables / sizeof kGbSoundVariables[0] == 54 + 1);
+static_assert(stateTableBytes(kGbSoundVariables) == 54 * 4);
 
 constexpr int kSampleArrayBytes = kSoundFrameSamples;
 constexpr int kOutputStartBytes = 1470;
@@ -79,14 +113,12 @@ struct GbSquare {
 };
 
 constexpr GbSquare kSquares[2] = {
-    {&PsgState::ch1On, &PsgState::ch1Volume, &PsgState::ch1EnvelopeUp,
-     &PsgState::ch1EnvelopeStep, &PsgState::ch1EnvelopeCount, &PsgState::ch1Length,
-     &PsgState::ch1LengthEnabled, &PsgState::ch1Step, &PsgState::ch1Phase, &PsgState::ch1Duty,
-     0},
-    {&PsgState::ch2On, &PsgState::ch2Volume, &PsgState::ch2EnvelopeUp,
-     &PsgState::ch2EnvelopeStep, &PsgState::ch2EnvelopeCount, &PsgState::ch2Length,
-     &PsgState::ch2LengthEnabled, &PsgState::ch2Step, &PsgState::ch2Phase, &PsgState::ch2Duty,
-     1},
+    {&PsgState::ch1On, &PsgState::ch1Volume, &PsgState::ch1EnvelopeUp, &PsgState::ch1EnvelopeStep,
+     &PsgState::ch1EnvelopeCount, &PsgState::ch1Length, &PsgState::ch1LengthEnabled,
+     &PsgState::ch1Step, &PsgState::ch1Phase, &PsgState::ch1Duty, 0},
+    {&PsgState::ch2On, &PsgState::ch2Volume, &PsgState::ch2EnvelopeUp, &PsgState::ch2EnvelopeStep,
+     &PsgState::ch2EnvelopeCount, &PsgState::ch2Length, &PsgState::ch2LengthEnabled,
+     &PsgState::ch2Step, &PsgState::ch2Phase, &PsgState::ch2Duty, 1},
 };
 
 u8& reg(u16 address) {
@@ -168,8 +200,8 @@ void writeSquare(const GbSquare& c, int offset, u8 value) {
         psg.*c.step = squareStep(frequencyOf(ch));
         if (value & 0x80) {
             setStatus(ch);
-            setEnvelope(reg(u16(base + 2)), psg.*c.volume, psg.*c.envelopeUp,
-                        psg.*c.envelopePeriod, psg.*c.envelopeCount);
+            setEnvelope(reg(u16(base + 2)), psg.*c.volume, psg.*c.envelopeUp, psg.*c.envelopePeriod,
+                        psg.*c.envelopeCount);
             if (ch == 0) loadSweep(reg(0xFF10));
             psg.*c.phase = 0;
             psg.*c.on = 1;
@@ -250,8 +282,7 @@ void stepSquare(const GbSquare& c) {
     storeSample(c.channel, sample);
     if (!wasOn) return;
     stepLength(psg.*c.length, psg.*c.lengthEnabled, psg.*c.on, c.channel, q);
-    stepEnvelope(psg.*c.envelopeCount, psg.*c.envelopePeriod, psg.*c.envelopeUp, psg.*c.volume,
-                 q);
+    stepEnvelope(psg.*c.envelopeCount, psg.*c.envelopePeriod, psg.*c.envelopeUp, psg.*c.volume, q);
     if (c.channel == 0) stepSweep(q);
 }
 
@@ -384,7 +415,8 @@ void gbApuNoise() {
     const bool wasOn = psg.ch4On != 0;
     int sample = 0;
     if (psg.ch4ClockShift <= 12 && wasOn && (psg.ch4Length != 0 || !psg.ch4LengthEnabled)) {
-        const u32 phaseB = u32(psg.ch4ShiftPhase & kNoisePhaseMask) + u32(q) * u32(psg.ch4ShiftStep);
+        const u32 phaseB =
+            u32(psg.ch4ShiftPhase & kNoisePhaseMask) + u32(q) * u32(psg.ch4ShiftStep);
         u32 steps = phaseB / kNoiseClock;
         psg.ch4ShiftPhase = s32(phaseB % kNoiseClock);
         psg.ch4Phase = s32((u32(psg.ch4Phase) + u32(q) * u32(psg.ch4Step)) & kNoisePhaseMask);

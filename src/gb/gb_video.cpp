@@ -74,8 +74,10 @@ TileRow fetchTileRow(int mapOffset, int tileRow) {
     return row;
 }
 
+// The attribute map's palette for pixel (x, y), as the first of its four entries.
 u16 sgbPaletteBase(int x, int y) {
-    return u16(4 * sgbAttributeMap[(y >> 3) * 20 + (x >> 3)]);
+    const int row = y < 144 ? y >> 3 : kSgbAttrRows - 1;
+    return u16(4 * sgbAttributeMap[row * kSgbAttrColumns + (x >> 3)]);
 }
 
 // Writes pixel x of the background (codeBase 0) or the window (codeBase 0x100).

@@ -197,8 +197,8 @@ void sgbCaptureScreenTiles() {
     for (int row = 0; row < 13; row++) {
         for (int column = 0; column < 20; column++) {
             const u8 tile = gbPeekByte(u16(map + row * 32 + column));
-            const u16 data = (gbIoLcdc & 0x10) ? u16(0x8000 + tile * 16)
-                                               : u16(0x9000 + s8(tile) * 16);
+            const u16 data =
+                (gbIoLcdc & 0x10) ? u16(0x8000 + tile * 16) : u16(0x9000 + s8(tile) * 16);
             for (int i = 0; i < 16; i++)
                 *out++ = gbPeekByte(u16(data + i));
         }

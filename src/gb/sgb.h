@@ -15,7 +15,7 @@ extern u8 sgbPacketBuffer[kSgbMaxPackets * kSgbPacketBytes];
 extern int sgbPacketBusy; // 0 idle, 1 reset pulse seen, 2 receiving bits
 extern int sgbPacketIndex;
 extern int sgbByteIndex;
-extern int sgbBitCount; // 0-128 bits of the current packet
+extern int sgbBitCount;   // 0-128 bits of the current packet
 extern int sgbCurrentBit; // 0 or 0x80
 extern int sgbPacketDelay;
 extern int sgbMultiplayerOn;

@@ -27,16 +27,11 @@ constexpr int kAttrFileBytes = 90;
 
 // The receiver, multiplayer and mask fields, in the order of the state block (34 bytes).
 constexpr StateVariable kSgbStateVariables[] = {
-    {&sgbScreenFrozen, 4},  {&sgbPacketBusy, 4},    {&sgbCurrentBit, 4}, {&sgbBitCount, 4},
-    {&sgbByteIndex, 4},     {&sgbPacketIndex, 4},   {&sgbMultiplayerOn, 4},
-    {&sgbPlayerId, 1},      {&sgbP1History, 1},     {&sgbFourPlayers, 4}, {nullptr, 0},
+    {&sgbScreenFrozen, 4}, {&sgbPacketBusy, 4},  {&sgbCurrentBit, 4},    {&sgbBitCount, 4},
+    {&sgbByteIndex, 4},    {&sgbPacketIndex, 4}, {&sgbMultiplayerOn, 4}, {&sgbPlayerId, 1},
+    {&sgbP1History, 1},    {&sgbFourPlayers, 4}, {nullptr, 0},
 };
-static_assert(sizeof(sgbScreenFrozen) == 4 && sizeof(sgbPacketBusy) == 4 &&
-              sizeof(sgbCurrentBit) == 4 && sizeof(sgbBitCount) == 4 &&
-              sizeof(sgbByteIndex) == 4 && sizeof(sgbPacketIndex) == 4 &&
-              sizeof(sgbMultiplayerOn) == 4 && sizeof(sgbPlayerId) == 1 &&
-              sizeof(sgbP1History) == 1 && sizeof(sgbFourPlayers) == 4);
-static_assert(4 * 8 + 2 == 34);
+static_assert(stateTableBytes(kSgbStateVariables) == 34);
 
 int clampTo(int value, int high) {
     return value > high ? high : value;
@@ -85,8 +80,8 @@ void finishBorderTransfer(bool colourResetOnFull) {
         resizeAfterBorderChange();
     }
     if (gbBorderShown && !sgbScreenFrozen) sgbPaintBorder();
-    const bool full = colourResetOnFull ? sgbBorderTransferFlags > kFlagMap
-                                        : sgbBorderTransferFlags == 7;
+    const bool full =
+        colourResetOnFull ? sgbBorderTransferFlags > kFlagMap : sgbBorderTransferFlags == 7;
     if (gbSgbActive && gbColorMode && full) {
         sgbBorderTransferFlags = 0;
         sgbScreenFrozen = 0;
@@ -251,8 +246,8 @@ void sgbPaintBorderTile(int x, int y, int tile, int attribute) {
         const u8 p3 = data[17 + 2 * row];
         for (int c = 0; c < 8; c++) {
             const int bit = 7 - ((attribute & 0x40) ? 7 - c : c);
-            const int colour = ((p0 >> bit) & 1) | ((p1 >> bit) & 1) << 1 |
-                               ((p2 >> bit) & 1) << 2 | ((p3 >> bit) & 1) << 3;
+            const int colour = ((p0 >> bit) & 1) | ((p1 >> bit) & 1) << 1 | ((p2 >> bit) & 1) << 2 |
+                               ((p3 >> bit) & 1) << 3;
             const int px = x + c;
             const int py = y + r;
             if (colour != 0)

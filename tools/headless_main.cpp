@@ -10,6 +10,7 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_memory_bus.h"
+#include "gb/gb_printer.h"
 #include "gb/gb_setup.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu_modes.h"
@@ -38,9 +39,27 @@ u8 recordSerialByte(u8 sent) {
     return 0xFF;
 }
 
+// The name of the n-th printed page: the given name, then "-2", "-3", ... before its
+// extension.
+std::string printerPagePath(const std::string& path, int page) {
+    if (page <= 1) return path;
+    const size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+    return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
+}
+
 bool openGbRom(const HeadlessOptions& options) {
     if (!gbOpenRomImage(options.rom.c_str())) return false;
     gbSerialDevice = recordSerialByte;
+    if (!options.printer.empty()) {
+        gbSerialDevice = gbPrinterSerialByte;
+        headlessShell.onPrinterPage = [&options] {
+            const std::string path = printerPagePath(options.printer, headlessShell.printerPages);
+            if (!gbPrinterWritePagePng(path.c_str()))
+                std::fprintf(stderr, "zub-headless: cannot write %s\n", path.c_str());
+        };
+    }
     activeMachine = gbMachineOps;
     romLoaded = 1;
     machineKind = 1;

@@ -53,6 +53,8 @@ const char* headlessUsage() {
            "  --hold FIRST-LAST:MASK hold a controller word over frames (repeatable)\n"
            "  --serial FILE         Game Boy: write the bytes sent over the serial port\n"
            "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
+           "  --printer FILE        Game Boy: a printer on the serial port; each printed page\n"
+           "                        is written as a PNG (FILE, then FILE-2, FILE-3, ...)\n"
            "  --print-registers     print the processor registers at exit\n"
            "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
            "  --quiet               print nothing but errors and the final line\n";
@@ -108,6 +110,9 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         } else if (arg == "--serial-stop") {
             if (!value(v)) return false;
             options.serialStop = v;
+        } else if (arg == "--printer") {
+            if (!value(v)) return false;
+            options.printer = v;
         } else if (arg == "--hold") {
             HoldRange hold;
             if (!value(v) || !parseHold(v, hold)) {

@@ -28,6 +28,7 @@ struct HeadlessOptions {
     int soundQuality = 1;   // 1, 2 or 4: 44100, 22050 or 11025 samples per second
     std::string serial;     // Game Boy: file receiving the bytes sent over the serial port
     std::string serialStop; // Game Boy: stop after the frame whose serial output has this
+    std::string printer;    // Game Boy: a printer on the serial port; pages go to this PNG
     int frames = 60;
     std::vector<HoldRange> holds;
     std::vector<PeekRange> peeks;

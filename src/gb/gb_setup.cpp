@@ -7,7 +7,9 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
+#include "gb/gb_mappers_special.h"
 #include "gb/gb_memory_bus.h"
+#include "gb/gb_printer.h"
 #include "gb/gb_sound.h"
 #include "gb/sgb.h"
 #include "gb/sgb_border.h"
@@ -103,6 +105,15 @@ bool handlersForType(int type, MapperHandlers& h) {
     case 0x1C:
     case 0x1D:
     case 0x1E: h = {gbMbc5WriteRom, gbMbc5WriteRam, gbMbc5ReadRam}; return true;
+    case 0x0B:
+    case 0x0C:
+    case 0x0D: h = {gbMmm01WriteRom, gbMmm01WriteRam, nullptr}; return true;
+    case 0x22: h = {gbMbc7WriteRom, gbMbc7WriteRam, gbMbc7ReadRam}; return true;
+    case 0x55: h = {gbGameGenieWriteRom, nullptr, nullptr}; return true;
+    case 0x56: h = {gbGameSharkWriteRom, nullptr, nullptr}; return true;
+    case 0xFD: h = {nullptr, gbTama5WriteRam, gbTama5ReadRam}; return true;
+    case 0xFE: h = {gbHuc3WriteRom, gbHuc3WriteRam, gbHuc3ReadRam}; return true;
+    case 0xFF: h = {gbHuc1WriteRom, gbHuc1WriteRam, nullptr}; return true;
     default: return false;
     }
 }
@@ -421,9 +432,12 @@ bool gbConfigureCartridge() {
         showErrorBox(25, "Unknown cartridge type %02x", type);
         return false;
     }
-    if (type == 0x05 || type == 0x06) {
+    if (type == 0x05 || type == 0x06 || type == 0x22) {
         ramLength = 512;
         ramMask = 0x1FF;
+    } else if (type == 0xFD) {
+        ramLength = kGbTama5RamBytes;
+        ramMask = kGbTama5RamBytes - 1;
     }
     gbCartType = type;
     gbCartRom[0x147] = u8(type);
@@ -443,8 +457,10 @@ bool gbConfigureCartridge() {
             gbCartRamLength = 0;
             return false;
         }
-        std::memset(gbCartRam, gbCartRamFill, size_t(allocation));
+        std::memset(gbCartRam, type == 0xFD ? 0x00 : gbCartRamFill, size_t(allocation));
     }
+    gbFreeTama5Memory();
+    if (type == 0xFD && !gbAllocateTama5Memory()) return false;
     gbCartHasBattery = typeHasBattery(type);
     if (!allocateMemories()) return false;
     gbResetMachine();
@@ -507,6 +523,8 @@ void gbResetMachine() {
     for (int i = 0; i < 4; i++)
         gbBgShades[i] = gbObj0Shades[i] = gbObj1Shades[i] = u8(i);
     gbResetMappers();
+    gbResetSpecialMappers();
+    gbPrinterClear();
     resetPageMap();
 
     gbLcdDrawEnabled = 1;
@@ -528,6 +546,7 @@ void gbShutDown() {
     freeArray(gbColorVram);
     freeArray(gbColorWram);
     freeArray(gbColorFilterTable);
+    gbFreeTama5Memory();
     sgbRelease();
     std::memset(gbLineAttrBuffer, 0, sizeof gbLineAttrBuffer);
     for (u8*& page : gbPageMap)

@@ -155,14 +155,19 @@ void chargeDelay(int number) {
     if (validSource(src, extent)) biosDelayTicks = int(ticks & 0x7FFFFFFF);
 }
 
+// Products in unsigned 32-bit arithmetic, shifted as signed values.
+s32 scaled(s32 scale, s32 factor) {
+    return s32(u32(scale) * u32(factor)) >> 14;
+}
+
 void affineParameters(u32 angle, s32 sx, s32 sy, s16 out[4]) {
     const u32 theta = (angle >> 8) & 0xFF;
     const s32 sine = affineSineTable[theta];
     const s32 cosine = affineSineTable[(theta + 64) & 0xFF];
-    out[0] = s16((sx * cosine) >> 14);
-    out[1] = s16(-((sx * sine) >> 14));
-    out[2] = s16((sy * sine) >> 14);
-    out[3] = s16((sy * cosine) >> 14);
+    out[0] = s16(scaled(sx, cosine));
+    out[1] = s16(0u - u32(scaled(sx, sine)));
+    out[2] = s16(scaled(sy, sine));
+    out[3] = s16(scaled(sy, cosine));
 }
 
 } // namespace
@@ -217,18 +222,18 @@ void resetRamAndRegisters(int flags) {
             gbaWriteIoRegister(o, 0);
     }
     if (flags & 0x40) {
-        gbaWriteByte(0x04000084, 0);
-        gbaWriteByte(0x04000084, 0x80);
-        gbaWriteWord(0x04000080, 0x880E0000);
-        gbaWriteIoRegister(0x088, u16(gbaReadHalf(0x04000088) & 0x3FF));
+        gbaWriteByteHooked(0x04000084, 0);
+        gbaWriteByteHooked(0x04000084, 0x80);
+        gbaWriteWordHooked(0x04000080, 0x880E0000);
+        gbaWriteIoRegister(0x088, u16(gbaReadHalfHooked(0x04000088) & 0x3FF));
         // 0x70 and then 0 in SOUND3CNT_L clear both wave RAM banks.
-        gbaWriteByte(0x04000070, 0x70);
+        gbaWriteByteHooked(0x04000070, 0x70);
         for (u32 o = 0x090; o <= 0x09E; o += 2)
             gbaWriteIoRegister(o, 0);
-        gbaWriteByte(0x04000070, 0);
+        gbaWriteByteHooked(0x04000070, 0);
         for (u32 o = 0x090; o <= 0x09E; o += 2)
             gbaWriteIoRegister(o, 0);
-        gbaWriteByte(0x04000084, 0);
+        gbaWriteByteHooked(0x04000084, 0);
     }
 }
 

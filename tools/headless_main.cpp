@@ -6,6 +6,11 @@
 #include <strings.h>
 
 #include "app/drivers/WaveRecorderFile.h"
+#include "gb/gb_cpu.h"
+#include "gb/gb_frame_loop.h"
+#include "gb/gb_io_registers.h"
+#include "gb/gb_memory_bus.h"
+#include "gb/gb_setup.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu_modes.h"
 #include "gba/frame_loop.h"
@@ -25,8 +30,26 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
 }
 
+// The bytes the game sends over the link cable; nothing answers (0xFF comes back).
+std::string serialBytes;
+
+u8 recordSerialByte(u8 sent) {
+    serialBytes.push_back(char(sent));
+    return 0xFF;
+}
+
+bool openGbRom(const HeadlessOptions& options) {
+    if (!gbOpenRomImage(options.rom.c_str())) return false;
+    gbSerialDevice = recordSerialByte;
+    activeMachine = gbMachineOps;
+    romLoaded = 1;
+    machineKind = 1;
+    return true;
+}
+
 bool openRom(const HeadlessOptions& options) {
     const int kind = detectImageKind(options.rom.c_str());
+    if (kind == 1) return openGbRom(options);
     if (kind != 0) {
         if (kind < 0 && headlessShell.errors.empty())
             std::fprintf(stderr, "Unknown image type %s\n", options.rom.c_str());
@@ -43,7 +66,31 @@ bool openRom(const HeadlessOptions& options) {
     return true;
 }
 
+void printGbRegisters() {
+    const struct {
+        const char* name;
+        unsigned value;
+    } registers[] = {
+        {"A", unsigned(gbCpuAF >> 8u)},
+        {"F", unsigned(gbCpuAF & 0xFFu)},
+        {"B", unsigned(gbCpuBC >> 8u)},
+        {"C", unsigned(gbCpuBC & 0xFFu)},
+        {"D", unsigned(gbCpuDE >> 8u)},
+        {"E", unsigned(gbCpuDE & 0xFFu)},
+        {"H", unsigned(gbCpuHL >> 8u)},
+        {"L", unsigned(gbCpuHL & 0xFFu)},
+        {"SP", gbCpuSP},
+        {"PC", gbCpuPC},
+    };
+    for (const auto& r : registers)
+        std::printf("%s=%X\n", r.name, r.value);
+}
+
 void printRegisters() {
+    if (machineKind == 1) {
+        printGbRegisters();
+        return;
+    }
     packCpsr();
     for (int i = 0; i < 16; i++)
         std::printf("r%d=%08X\n", i, armRegisterFile[i]);
@@ -51,9 +98,12 @@ void printRegisters() {
 }
 
 void printPeek(const PeekRange& peek) {
-    std::printf("%08X:", peek.address);
-    for (u32 i = 0; i < peek.length; i++)
-        std::printf(" %02X", pageMapReadByte(peek.address + i));
+    std::printf(machineKind == 1 ? "%04X:" : "%08X:", peek.address);
+    for (u32 i = 0; i < peek.length; i++) {
+        const u32 address = peek.address + i;
+        std::printf(" %02X",
+                    machineKind == 1 ? gbPeekByte(u16(address)) : pageMapReadByte(address));
+    }
     std::printf("\n");
 }
 
@@ -105,19 +155,37 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const bool gb = machineKind == 1;
+    u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
     u64 ticks = 0;
     bool stopped = false;
     for (frame = 0; frame < options.frames; frame++) {
-        const u64 before = gbaTotalTicks;
+        const u64 before = *tickCounter;
         if (activeMachine.runFrame(activeMachine.ticksPerCall) == 0) {
-            // A breakpoint trap stopped the processor.
-            ticks += gbaTotalTicks - before;
+            // A breakpoint trap (GBA) or the stopping opcode (Game Boy) stopped the processor.
+            ticks += *tickCounter - before;
             stopped = true;
             break;
         }
-        ticks += gbaTotalTicks - before;
+        ticks += *tickCounter - before;
+        if (!options.serialStop.empty() &&
+            serialBytes.find(options.serialStop) != std::string::npos) {
+            frame++;
+            break;
+        }
     }
-    if (!options.quiet && stopped) std::printf("breakpoint at %08X\n", armPipelinePc);
+    if (!options.quiet && stopped) {
+        if (gb)
+            std::printf("stopped at %04X\n", gbCpuPC);
+        else
+            std::printf("breakpoint at %08X\n", armPipelinePc);
+    }
+    if (!options.serial.empty()) {
+        std::FILE* f = std::fopen(options.serial.c_str(), "wb");
+        if (!f || std::fwrite(serialBytes.data(), 1, serialBytes.size(), f) != serialBytes.size())
+            std::fprintf(stderr, "zub-headless: cannot write %s\n", options.serial.c_str());
+        if (f) std::fclose(f);
+    }
     if (!options.screenshot.empty()) {
         const bool ok = endsWith(options.screenshot, ".bmp")
                             ? activeMachine.saveBmpScreenshot(options.screenshot.c_str())

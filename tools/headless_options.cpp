@@ -51,8 +51,10 @@ const char* headlessUsage() {
            "  --save-state FILE     write a save state after the run\n"
            "  --battery FILE        load the battery file (if present), write it at the end\n"
            "  --hold FIRST-LAST:MASK hold a controller word over frames (repeatable)\n"
+           "  --serial FILE         Game Boy: write the bytes sent over the serial port\n"
+           "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
            "  --print-registers     print the processor registers at exit\n"
-           "  --peek ADDR:LEN       print bytes read through the page map at exit\n"
+           "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
            "  --quiet               print nothing but errors and the final line\n";
 }
 
@@ -100,6 +102,12 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
                 return false;
             }
             options.soundQuality = int(q);
+        } else if (arg == "--serial") {
+            if (!value(v)) return false;
+            options.serial = v;
+        } else if (arg == "--serial-stop") {
+            if (!value(v)) return false;
+            options.serialStop = v;
         } else if (arg == "--hold") {
             HoldRange hold;
             if (!value(v) || !parseHold(v, hold)) {

@@ -113,16 +113,18 @@ constexpr StateVariable soundWaveBankVariables[] = {
 
 namespace {
 
+// The loops stop at the end entry's zero size: comparing another unit's global with null
+// is no constant expression under the null-pointer sanitizer.
 constexpr int tableBytes(const StateVariable* table) {
     int total = 0;
-    for (; table->pointer; table++)
+    for (; table->size; table++)
         total += table->size;
     return total;
 }
 
 constexpr int tableEntries(const StateVariable* table) {
     int n = 0;
-    for (; table->pointer; table++)
+    for (; table->size; table++)
         n++;
     return n;
 }
@@ -163,7 +165,7 @@ void emptyFifo(const Fifo& f) {
 void writeFifo(const Fifo& f, u32 offset, u16 value) {
     f.bytes[f.writeIndex] = s8(value & 0xFF);
     f.bytes[f.writeIndex + 1] = s8(value >> 8);
-    f.count += 2;
+    f.count = s32(u32(f.count) + 2); // wraps rather than overflows on a damaged state
     f.writeIndex = (f.writeIndex + 2) & (kFifoBytes - 1);
     writeLe16(ioBuffer + offset, value);
 }
@@ -182,7 +184,7 @@ void popFifo(const Fifo& f) {
     }
     f.sample = f.bytes[f.readIndex];
     f.readIndex = (f.readIndex + 1) & (kFifoBytes - 1);
-    f.count--;
+    f.count = s32(u32(f.count) - 1);
 }
 
 void appendSilentPair() {
@@ -317,7 +319,13 @@ void gbaReadSoundState(StateStream stream, int version) {
 
     psg.ch1Duty = squareDutyPatterns[ioBuffer[0x62] >> 6];
     psg.ch2Duty = squareDutyPatterns[ioBuffer[0x68] >> 6];
-    // Indexes come from the file: keep them inside the rings.
+    // Values no register write can give come only from a damaged file: keep indexes
+    // inside the rings and volumes where the mixer's arithmetic cannot overflow.
+    psg.psgVolumeLo &= 7;
+    psg.psgVolumeHi &= 7;
+    psg.ch1Volume &= 15;
+    psg.ch2Volume &= 15;
+    psg.ch4Volume &= 15;
     fifoAReadIndex &= kFifoBytes - 1;
     fifoBReadIndex &= kFifoBytes - 1;
     fifoAWriteIndex &= kFifoBytes - 2;
@@ -326,8 +334,8 @@ void gbaReadSoundState(StateStream stream, int version) {
     // A period of 0 or less would stall the event loop on the sample clock.
     soundTicksPerSample =
         savedTicksPerSample > 0 ? savedTicksPerSample : kSoundTicksBase * soundQuality;
-    soundSampleCounter =
-        savedSampleCounter <= soundTicksPerSample ? savedSampleCounter : soundTicksPerSample;
+    const bool counterInRange = savedSampleCounter > 0 && savedSampleCounter <= soundTicksPerSample;
+    soundSampleCounter = counterInRange ? savedSampleCounter : soundTicksPerSample;
     dsbEnabled = u8(savedDsbEnabled);
     dsbSample = s8(u8(savedDsbSample));
 }

@@ -25,7 +25,7 @@ const s8 squareDutyPatterns[4][32] = {
 const s32 noiseRateTable[8] = {0x100000, 0x80000, 0x40000, 0x2AAAB,
                                0x20000,  0x1999A, 0x15555, 0x12492};
 
-// 2^(s+1); shifts 14 and 15 never clock the register (the step outputs nothing there).
+// 2^(s+1) for shifts 0-13; 14 and 15 hold 1, but the step keeps every shift above 12 silent.
 const s32 noiseDivisorTable[16] = {2,   4,    8,    16,   32,   64,    128, 256,
                                    512, 1024, 2048, 4096, 8192, 16384, 1,   1};
 
@@ -220,13 +220,13 @@ void sweepStep(int q) {
         n = psg.ch1SweepDown ? f - change : f + change;
     }
     if (n < 0) {
-        psg.ch1SweepCount += psg.ch1SweepStep;
+        psg.ch1SweepCount = s32(u32(psg.ch1SweepCount) + u32(psg.ch1SweepStep));
     } else if (n > 2047) {
         psg.ch1SweepCount = 0;
         psg.ch1On = 0;
         clearStatus(0x01);
     } else {
-        psg.ch1SweepCount += psg.ch1SweepStep;
+        psg.ch1SweepCount = s32(u32(psg.ch1SweepCount) + u32(psg.ch1SweepStep));
         psg.ch1Step = squareStepOf(n);
         ioBuffer[0x64] = u8(n);
         ioBuffer[0x65] = u8((ioBuffer[0x65] & ~7) | (n >> 8));

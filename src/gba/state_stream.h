@@ -11,10 +11,12 @@ struct StateVariable {
     s32 size;
 };
 
-// Byte total of a table, so each unit can pin its format with a static_assert.
+// Byte total of a table, so each unit can pin its format with a static_assert. It stops
+// at the end entry's zero size: whether the address of another unit's global is null is
+// no constant expression under the null-pointer sanitizer.
 constexpr int stateTableBytes(const StateVariable* table) {
     int total = 0;
-    for (; table->pointer; ++table)
+    for (; table->size; ++table)
         total += table->size;
     return total;
 }

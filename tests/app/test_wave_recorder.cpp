@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,4 +153,28 @@ TEST(WaveRecorderFile, HeadlessRunnerWritesTheRunsSound) {
                             program + " 2> /dev/null";
     EXPECT_NE(std::system(bad.c_str()), 0);
     EXPECT_TRUE(readFile(path).empty());
+}
+
+// A tune through the runner: both sides sound, and the Direct Sound sine that plays on
+// the right only for the first 32 frames makes them differ.
+TEST(WaveRecorderFile, HeadlessRunnerRecordsATune) {
+    const std::string path = tempPath("zub_tune.wav");
+    const std::string command = std::string(ZUB_HEADLESS) + " --quiet --frames 30 --wav " + path +
+                                " " + testProgramPath("sound_demo.gba") + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<u8> f = readFile(path);
+    ASSERT_GT(f.size(), 46u);
+    EXPECT_EQ(le32(f, 24), 44100u);
+    int peakLeft = 0, peakRight = 0, differing = 0;
+    for (size_t at = 46; at + 4 <= f.size(); at += 4) {
+        const int left = s16(le16(f, at));
+        const int right = s16(le16(f, at + 2));
+        peakLeft = std::max(peakLeft, std::abs(left));
+        peakRight = std::max(peakRight, std::abs(right));
+        if (left != right) differing++;
+    }
+    EXPECT_GT(peakLeft, 4000);
+    EXPECT_GT(peakRight, 4000);
+    EXPECT_GT(differing, int(f.size() - 46) / 8); // most pairs
+    std::remove(path.c_str());
 }

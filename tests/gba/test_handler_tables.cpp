@@ -60,12 +60,15 @@ TEST(HandlerTables, ThumbSlotMapShape) {
         u32 first, last;
         ThumbFamily family;
     };
-    const Range undefinedRanges[] = {
+    struct Span {
+        u32 first, last;
+    };
+    const Span undefinedRanges[] = {
         {0x4400, 0x443F}, {0x4500, 0x453F}, {0x4600, 0x463F}, {0x4780, 0x47FF}, {0xB100, 0xB3FF},
         {0xB600, 0xBBFF}, {0xBF00, 0xBFFF}, {0xDE00, 0xDEFF}, {0xE800, 0xEFFF},
     };
     auto inUndefined = [&](u32 op) {
-        for (const Range& r : undefinedRanges)
+        for (const Span& r : undefinedRanges)
             if (op >= r.first && op <= r.last) return true;
         return false;
     };

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "gba/direct_sound.h"
+#include "gba/dma.h"
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/machine_setup.h"
@@ -187,12 +189,18 @@ TEST_F(SoundMixing, SilenceWhileSwitchedOffOrStopped) {
 
 namespace {
 
-// The program below, worked out from the channel and mixer formulas for sample j
-// (1-based, 380 * q ticks apart from the reset on).
+// The set-up of SixChannels... and of sound_mix.s, worked out from the channel and mixer
+// formulas for sample m since the reset (1-based, 380 * q ticks apart).
 struct Prediction {
     int q;
+    int silentSamples = 0; // samples taken while the master switch was still off
+    // Timer overflows (FIFO pops) that come before the sample at tick t since the reset;
+    // at equal ticks the sample is taken first.
+    std::function<int(s64)> popsA = [](s64 t) { return int((t - 1) / kTimer0Period); };
+    std::function<int(s64)> popsB = [](s64 t) { return int((t - 1) / kTimer1Period); };
+
     // Bytes that DMA 1 and 2 copy into FIFOs A and B.
-    static s8 dataA(int i) { return s8(((i * 37) & 0x7F) - 64); }
+    static s8 dataA(int i) { return s8((i * 37) & 0x3F); }
     static s8 dataB(int i) { return s8(((i * 53 + 11) & 0x7F) - 64); }
     static constexpr int kFreq1 = 1750, kFreq2 = 1900, kFreq3 = 1800;
     static constexpr int kTimer0Period = 512, kTimer1Period = 1000;
@@ -207,9 +215,11 @@ struct Prediction {
         if (n <= 32) return 0;
         return data(n - 17);
     }
-    // Overflows of a timer started at tick 0 that come before the sample at tick t: at
-    // equal ticks the sample is taken first.
-    static int popsBefore(s64 t, int period) { return int((t - 1) / period); }
+    // The pops a FIFO has had, from the DMA refills counted by its source address and
+    // the bytes it still holds.
+    static int popsSoFar(int refills, int count) {
+        return refills >= 2 ? 16 * (refills - 1) + 1 + (31 - count) : 32 - count;
+    }
 
     int square(int j, int frequency, int duty, int volume) const {
         const u64 step = 0x60000000u / u32(2048 - frequency);
@@ -233,22 +243,34 @@ struct Prediction {
             x = (x >> 1) | (((x ^ (x >> 1)) & 1) << 14);
         return (x & 1) ? 12 : -12;
     }
-    std::pair<int, int> pair(int j) const {
+    std::pair<int, int> pair(int m) const {
+        const int j = m - silentSamples; // steps of the generator channels
+        if (j <= 0) return {0, 0};
         const int c1 = square(j, kFreq1, 2, 15);
         const int volume2 = std::max(0, 10 - int(s64(j - 1) * q / 689));
         const int c2 = square(j, kFreq2, 1, volume2);
         const int c3 = wave(j);
         const int c4 = noise(j);
-        const s64 t = s64(j) * 380 * q;
-        const int a = fifoByte(popsBefore(t, kTimer0Period), dataA);
-        const int b = fifoByte(popsBefore(t, kTimer1Period), dataB);
+        const s64 t = s64(m) * 380 * q;
+        const int a = fifoByte(popsA(t), dataA);
+        const int b = fifoByte(popsB(t), dataB);
         // Left: channels 1, 2, 4 at volume 3; right: 1, 3, 4 at volume 5; ratio 100 %.
         // A at full volume to both sides, B at half to the right.
         const int left = a * 170 + (c1 + c2 + c4) * 3 * 52;
         const int right = (a + (b >> 1)) * 170 + (c1 + c3 + c4) * 5 * 52;
-        return {left, right};
+        return {std::clamp(left, -32768, 32767), std::clamp(right, -32768, 32767)};
     }
 };
+
+void expectPredicted(const std::vector<s16>& captured, const Prediction& p) {
+    const int pairs = int(captured.size() / 2);
+    ASSERT_GE(pairs, 2 * 735 / p.q) << p.q;
+    for (int m = 1; m <= pairs; m++) {
+        const auto [left, right] = p.pair(m);
+        ASSERT_EQ(captured[2 * (m - 1)], left) << "left, quality " << p.q << ", sample " << m;
+        ASSERT_EQ(captured[2 * (m - 1) + 1], right) << "right, quality " << p.q << ", sample " << m;
+    }
+}
 
 } // namespace
 
@@ -257,7 +279,6 @@ struct Prediction {
 TEST_F(SoundMixing, SixChannelsMatchTheFormulasAtEveryQuality) {
     for (int q : {1, 2, 4}) {
         useQuality(q);
-        const Prediction p{q};
         for (int i = 0; i < 4096; i++) {
             wramBuffer[i] = u8(Prediction::dataA(i));
             wramBuffer[0x1000 + i] = u8(Prediction::dataB(i));
@@ -292,16 +313,44 @@ TEST_F(SoundMixing, SixChannelsMatchTheFormulasAtEveryQuality) {
         gbaUpdateTimers(); // start both timers at tick 0 rather than at the first event
 
         runFrames(4); // the first frame after a reset is short
-        const int pairs = int(captured.size() / 2);
-        ASSERT_GE(pairs, 2 * 735 / q) << q;
-        for (int j = 1; j <= pairs; j++) {
-            const auto [left, right] = p.pair(j);
-            ASSERT_EQ(captured[2 * (j - 1)], std::clamp(left, -32768, 32767))
-                << "left, quality " << q << ", sample " << j;
-            ASSERT_EQ(captured[2 * (j - 1) + 1], std::clamp(right, -32768, 32767))
-                << "right, quality " << q << ", sample " << j;
-        }
+        expectPredicted(captured, Prediction{q});
         EXPECT_EQ(psg.ch4On, 0);
         EXPECT_EQ(ioBuffer[0x84], 0x87);
+    }
+}
+
+// The same set-up written by a program. Its writes take processor time, so the points
+// the formulas start from are read back from the machine: the channels start at the
+// first sample after the master switch came on, and each FIFO's pops are placed from
+// its timer's position and the pops it has had by the end.
+TEST_F(SoundMixing, SoundProgramMatchesTheFormulasAtEveryQuality) {
+    for (int q : {1, 2, 4}) {
+        setSoundQuality(q);
+        loadProgramFile("sound_mix.gba");
+        captured.clear();
+        const u64 start = gbaTotalTicks;
+        runFrames(4);
+        const s64 end = s64(gbaTotalTicks - start);
+        ASSERT_EQ(cpuHalted, 1) << "the program did not reach its halt";
+
+        Prediction p{q};
+        while (2 * p.silentSamples + 1 < int(captured.size()) &&
+               captured[2 * p.silentSamples] == 0 && captured[2 * p.silentSamples + 1] == 0)
+            p.silentSamples++;
+        // At quality 2 and 4 the set-up may end before the first sample is taken.
+        ASSERT_LT(p.silentSamples, 100);
+        auto popsFrom = [end](int timer, int channel, u32 sourceRegister, int count, int period) {
+            const u32 base = readLe32(ioBuffer + sourceRegister);
+            const int total = Prediction::popsSoFar(int(dmaSource[channel] - base) / 16, count);
+            const s64 last = end + gbaTimers[timer].ticksLeft - period; // tick of the last pop
+            return [total, last, period](s64 t) {
+                if (t > last) return total;
+                return std::max(0, total - 1 - int((last - t) / period));
+            };
+        };
+        p.popsA = popsFrom(0, 1, 0xBC, fifoACount, Prediction::kTimer0Period);
+        p.popsB = popsFrom(1, 2, 0xC8, fifoBCount, Prediction::kTimer1Period);
+        expectPredicted(captured, p);
+        EXPECT_EQ(psg.ch4On, 0);
     }
 }

@@ -1,0 +1,458 @@
+#include "gb/gb_io_registers.h"
+
+#include <cstring>
+
+#include "gb/gb_cpu.h"
+#include "gb/gb_frame_loop.h"
+#include "gb/gb_setup.h"
+#include "gb/gb_sgb.h"
+#include "gb/gb_sound.h"
+#include "services/system.h"
+
+u8 gbIoDiv = 0;                          // saved in states
+u8 gbIoTima = 0;                         // saved in states
+u8 gbIoTma = 0;                          // saved in states
+u8 gbIoTac = 0;                          // saved in states
+u8 gbIoIf = 1;                           // saved in states
+u8 gbIoLcdc = 0x91;                      // saved in states
+u8 gbIoStat = 0;                         // saved in states
+u8 gbIoScy = 0;                          // saved in states
+u8 gbIoScx = 0;                          // saved in states
+u8 gbIoLy = 0;                           // saved in states
+u8 gbIoLyc = 0;                          // saved in states
+u8 gbIoDma = 0xFF;                       // saved in states
+u8 gbIoWy = 0;                           // saved in states
+u8 gbIoWx = 0;                           // saved in states
+u8 gbIoVbk = 0;                          // saved in states
+u8 gbIoHdma1 = 0xFF;                     // saved in states
+u8 gbIoHdma2 = 0xFF;                     // saved in states
+u8 gbIoHdma3 = 0xFF;                     // saved in states
+u8 gbIoHdma4 = 0xFF;                     // saved in states
+u8 gbIoHdma5 = 0xFF;                     // saved in states
+u8 gbIoSvbk = 0;                         // saved in states
+u8 gbIoIe = 0;                           // saved in states
+u8 gbTacEnableChanged = 0;               // saved in states
+u8 gbTacSelectChanged = 0;               // saved in states
+GbSerialDevice gbSerialDevice = nullptr; // not saved: installed by the front end
+
+namespace {
+
+void setStatByte(u8 value) {
+    gbIoStat = value;
+    gbBusMemory[0xFF41] = value;
+}
+
+// Mid-line changes of SCY, SCX and the palettes take effect from the current dot on.
+void writeLineLog(u8* log, u8 value, bool scy) {
+    const bool inTransfer = scy ? (gbLcdDrawState == 3 || gbLcdIrqState == 3) : gbLcdDrawState == 3;
+    const int e =
+        scy ? gbLineTicks - gbLyTicks - gbMode2Ticks : gbLineTicks - gbMode2Ticks - gbLycTicks;
+    if (!inTransfer || e < 0) {
+        std::memset(log, value, kGbLineLogEntries);
+        return;
+    }
+    const int dot = gbDoubleSpeed ? e * 2 : e * 4;
+    if (dot >= kGbLineLogEntries) return;
+    std::memset(log + dot, value, size_t(kGbLineLogEntries - dot));
+}
+
+void unpackShades(u8* shades, u8 value) {
+    for (int i = 0; i < 4; i++)
+        shades[i] = (value >> (2 * i)) & 3;
+}
+
+bool paletteAccessible() {
+    const int extra = gbMode3ExtraLog[kGbLineLogEntries - 1];
+    if (!gbDoubleSpeed) {
+        if (gbLcdDrawState == 3) return false;
+        return !(gbLcdIrqState == 0 && gbLcdIrqTicks >= gbMode0Ticks - extra - 1);
+    }
+    switch (gbLcdIrqState) {
+    case 3: return gbLcdIrqTicks > gbMode3Ticks - 2;
+    case 0: return gbLcdIrqTicks <= gbMode0Ticks - extra - 2;
+    default: return true;
+    }
+}
+
+// The addressed byte of a colour palette entry: index bits 1-5 the entry, bit 0 the half.
+u8 paletteByte(int base, u8 index) {
+    const u16 entry = gbColorPalette[base + ((index >> 1) & 0x1F)];
+    return (index & 1) ? u8(entry >> 8) : u8(entry);
+}
+
+void writePaletteData(u16 indexAddress, int base, u8 value) {
+    u8 index = gbBusMemory[indexAddress];
+    if (paletteAccessible()) {
+        gbBusMemory[indexAddress + 1] = value;
+        u16& entry = gbColorPalette[base + ((index >> 1) & 0x1F)];
+        entry = (index & 1) ? u16((entry & 0x00FF) | (value << 8)) : u16((entry & 0xFF00) | value);
+        entry &= 0x7FFF;
+    }
+    if (index & 0x80) {
+        index = u8(0x80 | ((index + 1) & 0x3F));
+        gbBusMemory[indexAddress] = index;
+        gbBusMemory[indexAddress + 1] = paletteByte(base, index);
+    }
+}
+
+void writeTac(u8 value) {
+    const u8 old = gbIoTac;
+    const bool selectChanged = ((old ^ value) & 3) && (old & 4) && (value & 4);
+    const bool enableChanged = ((old ^ value) & 4) != 0;
+    gbTacSelectChanged = selectChanged;
+    gbTacEnableChanged = enableChanged;
+    gbTimerOn = (value & 4) ? 1 : 0;
+    if (selectChanged || enableChanged) {
+        gbTimerSelect = value & 3;
+        gbTimerPeriod = gbTimerClockPeriods[gbTimerSelect];
+        bool extra = false;
+        if (enableChanged && gbTimerOn) {
+            extra = gbTimerSelect >= 2 && !(gbDividerPhase & 0x80) &&
+                    (gbDividerPhase & (gbTimerPeriod >> 1)) &&
+                    !(gbDividerPhase & (gbTimerPeriod >> 5));
+        } else if (selectChanged) {
+            const bool phase = (gbTimerSelect == 1 && (gbDividerPhase & 0x82) == 0x02) ||
+                               (gbTimerSelect == 2 && (gbDividerPhase & 0x88) == 0x08) ||
+                               (gbTimerSelect == 3 && (gbDividerPhase & 0xA0) == 0x20);
+            extra = phase && gbTimerTicks > gbStepTicks + 1;
+        } else if (enableChanged && !gbTimerOn) {
+            extra = gbTimerTicks - 1 < (gbTimerPeriod >> 1);
+        }
+        if (extra) gbIncrementTima();
+    }
+    gbIoTac = value;
+    gbBusMemory[0xFF07] = value;
+}
+
+void writeLcdc(u8 value) {
+    const u8 old = gbIoLcdc;
+    if ((value & 0x20) && !(old & 0x20)) {
+        if (gbWindowLine < 0 && gbIoLy > gbIoWy)
+            gbWindowLine = 146; // no window this frame
+        else if (gbLcdDrawState == 3)
+            gbWindowLine = -2;
+    }
+    gbIoLcdc = value;
+    gbBusMemory[0xFF40] = value;
+    if (!((old ^ value) & 0x80)) return;
+    if ((value & 0x80) && gbLcdOnLockout == 0) {
+        // Both sides start OAM search of line 0, the interrupt side one tick ahead.
+        const int d = gbDoubleSpeed ? 2 : 1;
+        gbLcdIrqTicks = gbMode2Ticks - d;
+        gbLyTicks = gbLineTicks - d;
+        gbLcdDrawTicks = gbMode2Ticks - (d - 1);
+        gbLycTicks = gbLineTicks - (d - 1);
+        gbLcdIrqState = gbLcdDrawState = 2;
+        setStatByte(u8((gbIoStat & 0xFC) | 2));
+        gbIoLy = 0;
+        gbBusMemory[0xFF44] = 0;
+        gbStatLines = 0;
+        gbLycComparePending = 0;
+        gbLcdSideToggle = 0;
+        gbWyLatch = gbWindowLine = 146;
+        gbWxLatch = 192;
+        if (gbIoStat & 0x20) {
+            gbRequestStatIrq();
+            gbStatLines |= 4;
+        }
+        gbCompareLyc();
+    } else {
+        // Off, or switched on again too soon, which counts as another switch-off.
+        gbIoLcdc = u8(value & 0x7F);
+        gbBusMemory[0xFF40] = gbIoLcdc;
+        gbLcdOnLockout = gbStepTicks + 6;
+        gbLcdOffWhiteDone = 0;
+        gbLcdIrqState = gbLcdDrawState = 0;
+        gbLcdIrqTicks = 0;
+        gbLcdDrawEnabled = 0;
+        gbLcdOffDelay = (150 - gbIoLy) * gbLineTicks + (gbDoubleSpeed ? 98 : 49);
+        setStatByte(u8(gbIoStat & 0xFC));
+        gbStatLines = 0;
+    }
+}
+
+void writeStat(u8 value) {
+    setStatByte(u8((gbIoStat & 0x07) | (value & 0xF8)));
+    // Sources whose enable bit is now clear stop driving the line.
+    u8 enabled = 0;
+    if (value & 0x08) enabled |= 1;
+    if (value & 0x10) enabled |= 2;
+    if (value & 0x20) enabled |= 4;
+    if (value & 0x40) enabled |= 8;
+    gbStatLines &= enabled;
+    if (gbIoLcdc & 0x80) {
+        const int modes[3][3] = {{0x08, 0, 1}, {0x10, 1, 2}, {0x20, 2, 4}};
+        for (const auto& m : modes) {
+            if ((value & m[0]) && gbLcdIrqState == m[1]) {
+                if (!gbStatLines) gbRequestStatIrq();
+                gbStatLines |= u8(m[2]);
+            }
+        }
+    }
+    gbCompareLyc();
+    gbBusMemory[0xFF0F] = gbIoIf;
+    gbBusMemory[0xFF41] = gbIoStat;
+}
+
+void writeHdma5(u8 value) {
+    gbIoHdma5 = u8(value & 0x7F);
+    gbBusMemory[0xFF55] = gbIoHdma5;
+    if (gbHdmaActive) {
+        if (!(value & 0x80)) {
+            gbIoHdma5 |= 0x80;
+            gbBusMemory[0xFF55] = gbIoHdma5;
+            gbHdmaActive = 0;
+        }
+        return;
+    }
+    if (value & 0x80) {
+        gbHdmaActive = 1;
+        if (gbLcdDrawState == 0) gbStepHdma();
+    } else {
+        gbStepHdma();
+    }
+}
+
+u8 readJoypad() {
+    sgbJoypadRead();
+    u32 pad = gbPadState[0];
+    if (sgbMultiplayerOn) {
+        switch (sgbPlayerId) {
+        case 0xE: pad = gbPadState[1]; break;
+        case 0xD: pad = gbPadState[2]; break;
+        case 0xC: pad = gbPadState[3]; break;
+        default: break;
+        }
+    }
+    const u8 stored = gbBusMemory[0xFF00];
+    u8 result;
+    switch (stored & 0x30) {
+    case 0x20: // directions selected
+        result = u8((stored & 0xF0) | (~(pad >> 4) & 0x0F));
+        break;
+    case 0x10: // buttons selected
+        result = u8((stored & 0xF0) | (~pad & 0x0F));
+        break;
+    default: result = sgbMultiplayerOn ? u8(sgbPlayerId | 0xF0) : 0xFF; break;
+    }
+    gbBusMemory[0xFF00] = result;
+    frameLagged = 0;
+    return result;
+}
+
+} // namespace
+
+void gbIncrementTima() {
+    gbIoTima = u8(gbIoTima + 1);
+    if (gbIoTima == 0) {
+        gbIoTima = gbIoTma;
+        gbRequestIrq(0x04);
+    }
+    gbBusMemory[0xFF05] = gbIoTima;
+}
+
+u8 gbReadIoRegister(u16 address) {
+    switch (address) {
+    case 0xFF00: return readJoypad();
+    case 0xFF04: return gbIoDiv;
+    case 0xFF05: return gbIoTima;
+    case 0xFF06: return gbIoTma;
+    case 0xFF07: return u8(gbIoTac | 0xF8);
+    case 0xFF0F: return u8(gbBusMemory[0xFF0F] | 0xE0);
+    case 0xFF40: return gbIoLcdc;
+    case 0xFF41:
+        if (!(gbModelBits & kGbModelGba) && !gbDoubleSpeed && gbLcdIrqState == 2 &&
+            gbLcdDrawState == 1)
+            return u8((gbBusMemory[0xFF41] & 0x7C) | 0x80);
+        return u8(gbBusMemory[0xFF41] | 0x80);
+    case 0xFF42: return gbIoScy;
+    case 0xFF43: return gbIoScx;
+    case 0xFF44:
+        if (!(gbIoLcdc & 0x80)) return 0;
+        if (!(gbModelBits & kGbModelGba) && gbLcdIrqState == 1 && gbLcdIrqTicks == 113) return 0;
+        return gbIoLy;
+    case 0xFF45: return gbIoLyc;
+    case 0xFF46: return gbIoDma;
+    case 0xFF4A: return gbIoWy;
+    case 0xFF4B: return gbIoWx;
+    case 0xFF4F: return u8(gbIoVbk | 0xFE);
+    case 0xFF51: return gbIoHdma1;
+    case 0xFF52: return gbIoHdma2;
+    case 0xFF53: return gbIoHdma3;
+    case 0xFF54: return gbIoHdma4;
+    case 0xFF55: return gbIoHdma5;
+    case 0xFF68:
+    case 0xFF6A: return gbColorMode ? u8(gbBusMemory[address] | 0x40) : 0xC0;
+    case 0xFF69:
+    case 0xFF6B: return gbColorMode && paletteAccessible() ? gbBusMemory[address] : 0xFF;
+    case 0xFF70: return gbColorMode ? u8(gbIoSvbk | 0xF8) : 0xFF;
+    case 0xFFFF: return gbIoIe;
+    default: return gbBusMemory[address];
+    }
+}
+
+void gbWriteIoRegister(u16 address, u8 value) {
+    if ((address >= 0xFF10 && address <= 0xFF26 && address != 0xFF15 && address != 0xFF1F) ||
+        (address >= 0xFF30 && address <= 0xFF3F)) {
+        gbApuWriteRegister(address, value);
+        return;
+    }
+    switch (address) {
+    case 0xFF00:
+        gbBusMemory[0xFF00] = u8((gbBusMemory[0xFF00] & 0x0F) | (value & 0xF0) | 0xC0);
+        if (gbSgbActive) sgbReceivePacketBit(value);
+        return;
+    case 0xFF02:
+        gbBusMemory[0xFF02] = value;
+        gbSerialRunning = value & 0x80;
+        gbSerialBits = 0;
+        if (gbSerialRunning) gbSerialTicks = gbSerialPeriod;
+        return;
+    case 0xFF04:
+        gbIoDiv = 0;
+        gbBusMemory[0xFF04] = 0;
+        gbDivTicks = gbDivPeriod;
+        // The divider bit the timer watches falls when it is cleared.
+        if (gbTimerOn && (gbDividerPhase & (gbTimerPeriod >> 1)) == 0) gbIncrementTima();
+        gbDividerPhase = 255;
+        return;
+    case 0xFF05:
+        gbIoTima = value;
+        gbBusMemory[0xFF05] = value;
+        return;
+    case 0xFF06:
+        gbIoTma = value;
+        gbBusMemory[0xFF06] = value;
+        return;
+    case 0xFF07: writeTac(value); return;
+    case 0xFF0F: gbSetIf(value); return;
+    case 0xFF40: writeLcdc(value); return;
+    case 0xFF41: writeStat(value); return;
+    case 0xFF42:
+        gbIoScy = value;
+        gbBusMemory[0xFF42] = value;
+        writeLineLog(gbScyLog, value, true);
+        return;
+    case 0xFF43:
+        gbIoScx = value;
+        gbBusMemory[0xFF43] = value;
+        writeLineLog(gbScxLog, value, false);
+        return;
+    case 0xFF44: return; // LY is read-only
+    case 0xFF45:
+        if (value == gbIoLyc) return;
+        gbIoLyc = value;
+        gbBusMemory[0xFF45] = value;
+        if (gbIoLcdc & 0x80) gbCompareLyc();
+        return;
+    case 0xFF46:
+        gbRunOamDma(u16(value << 8));
+        gbIoDma = value;
+        gbBusMemory[0xFF46] = value;
+        return;
+    case 0xFF47:
+        gbBusMemory[0xFF47] = value;
+        writeLineLog(gbBgpLog, value, false);
+        unpackShades(gbBgShades, value);
+        return;
+    case 0xFF48:
+        gbBusMemory[0xFF48] = value;
+        writeLineLog(gbObp0Log, value, false);
+        unpackShades(gbObj0Shades, value);
+        return;
+    case 0xFF49:
+        gbBusMemory[0xFF49] = value;
+        writeLineLog(gbObp1Log, value, false);
+        unpackShades(gbObj1Shades, value);
+        return;
+    case 0xFF4A:
+        gbIoWy = value;
+        gbBusMemory[0xFF4A] = value;
+        if (gbIoLy <= gbIoWy && (gbWindowLine < 0 || gbWindowLine >= 144)) gbWindowLine = -1;
+        if (gbLcdDrawState != 3) gbCheckWindowStart();
+        return;
+    case 0xFF4B:
+        gbIoWx = value;
+        gbBusMemory[0xFF4B] = value;
+        if (gbLcdDrawState != 3) gbWxLatch = value;
+        return;
+    case 0xFF4D:
+        gbBusMemory[0xFF4D] =
+            gbColorMode ? u8((gbBusMemory[0xFF4D] & 0xFE) | (value & 1) | 0x7E) : value;
+        return;
+    case 0xFF4F: {
+        if (!gbColorMode) return;
+        const int bank = value & 1;
+        if (bank != gbVramBank) {
+            gbPageMap[8] = gbColorVram + bank * 0x2000;
+            gbPageMap[9] = gbPageMap[8] + 0x1000;
+            gbVramBank = bank;
+            gbIoVbk = u8(bank);
+            gbBusMemory[0xFF4F] = u8(bank | 0xFE);
+        }
+        return;
+    }
+    case 0xFF50:
+        if (biosFileInUse && gbBootRomMapped && !gbSkipBios && (value & 1)) {
+            // The boot overlay leaves page 0; what the boot code left above its first 256
+            // bytes goes back into the ROM.
+            gbPageMap[0] = gbCartRom;
+            gbBootRomMapped = 0;
+            std::memcpy(gbCartRom + 0x100, gbBusMemory + 0x100, 0x0F00);
+        }
+        gbBusMemory[0xFF50] = value;
+        return;
+    case 0xFF6C: gbBusMemory[0xFF6C] = u8(value | 0xFE); return;
+    case 0xFF75: gbBusMemory[0xFF75] = u8(value | 0x8F); return;
+    case 0xFFFF:
+        gbIoIe = value;
+        gbBusMemory[0xFFFF] = value;
+        return;
+    default: break;
+    }
+    if (gbColorMode) {
+        switch (address) {
+        case 0xFF51:
+            gbHdmaSource = u16((value << 8) | (gbHdmaSource & 0xF0));
+            gbIoHdma1 = value;
+            gbBusMemory[address] = value;
+            return;
+        case 0xFF52:
+            gbHdmaSource = u16((gbHdmaSource & 0xFF00) | (value & 0xF0));
+            gbIoHdma2 = u8(value & 0xF0);
+            gbBusMemory[address] = gbIoHdma2;
+            return;
+        case 0xFF53:
+            gbHdmaDest = u16((value << 8) | (gbHdmaDest & 0xF0));
+            gbIoHdma3 = value;
+            gbBusMemory[address] = value;
+            return;
+        case 0xFF54:
+            gbHdmaDest = u16((gbHdmaDest & 0xFF00) | (value & 0xF0));
+            gbIoHdma4 = u8(value & 0xF0);
+            gbBusMemory[address] = gbIoHdma4;
+            return;
+        case 0xFF55: writeHdma5(value); return;
+        case 0xFF68:
+        case 0xFF6A:
+            gbBusMemory[address] = value;
+            gbBusMemory[address + 1] = paletteByte(address == 0xFF68 ? 0 : 32, value);
+            return;
+        case 0xFF69: writePaletteData(0xFF68, 0, value); return;
+        case 0xFF6B: writePaletteData(0xFF6A, 32, value); return;
+        case 0xFF70: {
+            int bank = value & 7;
+            if (bank == 0) bank = 1;
+            if (bank != gbWramBank) {
+                gbPageMap[13] = gbColorWram + bank * 0x1000;
+                gbWramBank = bank;
+                gbIoSvbk = u8(value & 7);
+                gbBusMemory[0xFF70] = u8((value & 7) | 0xF8);
+            }
+            return;
+        }
+        default: break;
+        }
+    }
+    gbBusMemory[address] = value;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "gba/types.h"
+
+// The 64 KB block laid out like the address space (mono VRAM and work RAM, OAM, the I/O
+// bytes, high RAM and IE); its first 4 KB hold the boot overlay during the mono boot.
+extern u8* gbBusMemory;
+// One pointer per 4 KB page to the memory behind it.
+extern u8* gbPageMap[16];
+// Flags, 1 at the address of every enabled cheat line.
+extern u8 gbCheatMap[0x10000];
+
+using GbWriteHandler = void (*)(u16 address, u8 value);
+using GbReadHandler = u8 (*)(u16 address);
+// Mapper slots; an empty slot drops writes and reads through the page map.
+extern GbWriteHandler gbRomWriteHandler;
+extern GbWriteHandler gbRamWriteHandler;
+extern GbReadHandler gbRamReadHandler;
+
+// Colour HDMA.
+extern u16 gbHdmaSource;
+extern u16 gbHdmaDest;
+extern int gbHdmaLength;
+extern u8 gbHdmaActive;
+
+inline u8 gbPageByte(u16 address) {
+    return gbPageMap[address >> 12][address & 0xFFF];
+}
+
+u8 gbReadByte(u16 address);
+u8 gbReadByteHooked(u16 address);
+void gbWriteByte(u16 address, u8 value);
+void gbWriteByteHooked(u16 address, u8 value);
+u8 gbFetchByte(u16 address);
+// Reads the byte without any side effect (no joypad scan, no lag change), for tools.
+u8 gbPeekByte(u16 address);
+u8 gbReadCheatedByte(u16 address);
+void gbRunOamDma(u16 source);
+void gbStepHdma();
+void gbCopyBlock(u16 dest, u16 source, int count);

@@ -1,0 +1,270 @@
+#pragma once
+
+// Thumb loads, stores and stack: register and immediate offsets, SP- and PC-relative
+// transfers, the address-forming additions, PUSH/POP and LDMIA/STMIA. The slot fixes the
+// operation, the offset register or immediate and, where the format has one, Rd.
+// Included only through thumb_families.h.
+
+#include <utility>
+
+#include "gba/cpu/cpu_common.h"
+#include "gba/wait_states.h"
+#include "services/memory_hooks.h"
+
+// The 32 bits at the exact page position of an address, with no bus function, rotation
+// or hook. Bytes past the end of the region's buffer wrap to its start, so a misaligned
+// address in the last three bytes never reads outside the allocation.
+inline u32 thumbPageReadWord(u32 address) {
+    const PageMapEntry& e = pageMap[address >> 24];
+    const u32 offset = address & e.mask;
+    if (offset + 3 <= e.mask) return readLe32(e.base + offset);
+    u32 v = 0;
+    for (u32 i = 0; i < 4; i++)
+        v |= u32(e.base[(offset + i) & e.mask]) << (8 * i);
+    return v;
+}
+
+// The non-sequential data wait of a single transfer (16-bit table for bytes and most
+// halfwords, 32-bit table for words).
+template <bool Wide> int thumbSingleDataWait(u32 address) {
+    if constexpr (Wide)
+        return waitDataNonSeq32(address);
+    else
+        return waitDataNonSeq16(address);
+}
+
+enum class ThumbTransfer : u8 {
+    StoreWord,
+    StoreHalf,
+    StoreByte,
+    LoadSignedByte,
+    LoadWord,
+    LoadHalf,
+    LoadByte,
+    LoadSignedHalf,
+};
+
+// One single transfer through the bus at A: access, hook, Rd, data wait, ticks.
+// WideWait chooses the 32-bit wait table (words, and the register-offset LDRH).
+template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 address, int rd) {
+    using K = ThumbTransfer;
+    int base;
+    if constexpr (Kind == K::StoreWord) {
+        gbaWriteWord(address, armRegisterFile[rd]);
+        checkMemoryHook(address, 4, MEMHOOK_WRITE);
+        base = 2;
+    } else if constexpr (Kind == K::StoreHalf) {
+        gbaWriteHalf(address, u16(armRegisterFile[rd]));
+        checkMemoryHook(address, 2, MEMHOOK_WRITE);
+        base = 2;
+    } else if constexpr (Kind == K::StoreByte) {
+        gbaWriteByte(address, u8(armRegisterFile[rd]));
+        checkMemoryHook(address, 1, MEMHOOK_WRITE);
+        base = 2;
+    } else if constexpr (Kind == K::LoadSignedByte) {
+        const u32 v = u32(s32(s8(gbaReadByte(address))));
+        checkMemoryHook(address, 1, MEMHOOK_READ);
+        armRegisterFile[rd] = v;
+        base = 3;
+    } else if constexpr (Kind == K::LoadWord) {
+        const u32 v = gbaReadWord(address);
+        checkMemoryHook(address, 4, MEMHOOK_READ);
+        armRegisterFile[rd] = v;
+        base = 3;
+    } else if constexpr (Kind == K::LoadHalf) {
+        const u32 v = gbaReadHalf(address);
+        checkMemoryHook(address, 2, MEMHOOK_READ);
+        armRegisterFile[rd] = v;
+        base = 3;
+    } else if constexpr (Kind == K::LoadByte) {
+        const u32 v = gbaReadByte(address);
+        checkMemoryHook(address, 1, MEMHOOK_READ);
+        armRegisterFile[rd] = v;
+        base = 3;
+    } else {
+        // At an odd address only the addressed byte is sign-extended.
+        const u32 v = u32(s32(gbaReadHalfSigned(address)));
+        checkMemoryHook(address, 2, MEMHOOK_READ);
+        armRegisterFile[rd] = v;
+        base = 3;
+    }
+    const int dataWait = thumbSingleDataWait<WideWait>(address);
+    thumbInstrTicks = base + dataWait + waitFetchNonSeq16(armPipelinePc);
+}
+
+// Slots 0x140-0x17F: STR, STRH, STRB, LDRSB, LDR, LDRH, LDRB, LDRSH [Rb, Ro]; Ro = bits 8-6.
+template <int Slot> void thumbLoadStoreRegister(u32 opcode) {
+    constexpr auto kind = ThumbTransfer((Slot >> 3) & 7);
+    constexpr int ro = Slot & 7;
+    // The register-offset LDRH takes the 32-bit table, unlike every other halfword form.
+    constexpr bool wide = kind == ThumbTransfer::StoreWord || kind == ThumbTransfer::LoadWord ||
+                          kind == ThumbTransfer::LoadHalf;
+    startDataPrefetch();
+    const u32 address = armRegisterFile[(opcode >> 3) & 7] + armRegisterFile[ro];
+    thumbSingleTransfer<kind, wide>(address, int(opcode & 7));
+}
+
+// Slots 0x180-0x23F: STR/LDR [Rb, #imm5*4], STRB/LDRB [Rb, #imm5], STRH/LDRH [Rb, #imm5*2].
+template <int Slot> void thumbLoadStoreImmediate(u32 opcode) {
+    constexpr int group = (Slot - 0x180) >> 5; // 0 STR, 1 LDR, 2 STRB, 3 LDRB, 4 STRH, 5 LDRH
+    constexpr u32 imm5 = Slot & 31;
+    using K = ThumbTransfer;
+    constexpr K kinds[6] = {K::StoreWord, K::LoadWord,  K::StoreByte,
+                            K::LoadByte,  K::StoreHalf, K::LoadHalf};
+    constexpr u32 scale = group < 2 ? 4 : (group < 4 ? 1 : 2);
+    startDataPrefetch();
+    const u32 address = armRegisterFile[(opcode >> 3) & 7] + imm5 * scale;
+    thumbSingleTransfer<kinds[group], (group < 2)>(address, int(opcode & 7));
+}
+
+// Slots 0x120-0x13F: LDR Rd, [PC, #imm8*4], read straight from the page.
+template <int Slot> void thumbLoadPcRelative(u32 opcode) {
+    constexpr int rd = (Slot >> 2) & 7;
+    startDataPrefetch();
+    const u32 address = (armRegisterFile[15] & ~3u) + (opcode & 0xFF) * 4;
+    armRegisterFile[rd] = thumbPageReadWord(address);
+    const int dataWait = waitDataNonSeq32(address);
+    thumbInstrTicks = 3 + dataWait + waitFetchNonSeq16(armPipelinePc);
+}
+
+// Slots 0x240-0x27F: STR/LDR Rd, [SP, #imm8*4]; the load reads straight from the page.
+template <int Slot> void thumbLoadStoreSp(u32 opcode) {
+    constexpr bool load = (Slot >> 5) & 1;
+    constexpr int rd = (Slot >> 2) & 7;
+    startDataPrefetch();
+    const u32 address = armRegisterFile[13] + (opcode & 0xFF) * 4;
+    if constexpr (load) {
+        armRegisterFile[rd] = thumbPageReadWord(address);
+        const int dataWait = waitDataNonSeq32(address);
+        thumbInstrTicks = 3 + dataWait + waitFetchNonSeq16(armPipelinePc);
+    } else {
+        thumbSingleTransfer<ThumbTransfer::StoreWord, true>(address, rd);
+    }
+}
+
+// Slots 0x280-0x2BF: ADD Rd, PC, #imm8*4 and ADD Rd, SP, #imm8*4.
+template <int Slot> void thumbAddPcSp(u32 opcode) {
+    constexpr bool sp = (Slot >> 5) & 1;
+    constexpr int rd = (Slot >> 2) & 7;
+    const u32 base = sp ? armRegisterFile[13] : (armRegisterFile[15] & ~3u);
+    armRegisterFile[rd] = base + (opcode & 0xFF) * 4;
+}
+
+// Slots 0x2C0-0x2C3: ADD SP, #imm7*4 or, with bit 7, SUB SP, #imm7*4.
+template <int Slot> void thumbAddSpImmediate(u32 opcode) {
+    constexpr bool subtract = (Slot >> 1) & 1;
+    const u32 offset = (opcode & 0x7F) * 4;
+    if constexpr (subtract)
+        armRegisterFile[13] -= offset;
+    else
+        armRegisterFile[13] += offset;
+}
+
+// Calls step(register) for each set bit of the list, r0 first, unrolled.
+template <typename Step> inline void thumbForEachListed(u32 list, Step&& step) {
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+        ((list & (1u << I) ? step(I) : void()), ...);
+    }
+    (std::make_integer_sequence<int, 8>{});
+}
+
+// One word of a block transfer: the first is non-sequential, the rest sequential.
+inline int thumbBlockWordWait(u32 address, bool first) {
+    return 1 + (first ? waitDataNonSeq32(address) : waitDataSeq32(address));
+}
+
+inline u32 thumbBlockLoadWord(u32 address) {
+    const u32 v = gbaReadWord(address);
+    checkMemoryHook(address, 4, MEMHOOK_READ);
+    return v;
+}
+
+inline void thumbBlockStoreWord(u32 address, u32 value) {
+    gbaWriteWord(address, value);
+    checkMemoryHook(address, 4, MEMHOOK_WRITE);
+}
+
+// Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC).
+template <int Slot> void thumbPushPop(u32 opcode) {
+    constexpr bool pop = (Slot >> 5) & 1;
+    constexpr bool extra = (Slot >> 2) & 1;
+    constexpr u32 extraWords = extra ? 1 : 0;
+    startDataPrefetch();
+    const u32 list = opcode & 0xFF;
+    const u32 n = bitCountTable[list];
+    const u32 sp = armRegisterFile[13];
+    int ticks = 0;
+    bool first = true;
+    if constexpr (pop) {
+        u32 address = sp & ~3u;
+        thumbForEachListed(list, [&](int r) {
+            armRegisterFile[r] = thumbBlockLoadWord(address);
+            ticks += thumbBlockWordWait(address, first);
+            first = false;
+            address += 4;
+        });
+        if constexpr (extra) {
+            const u32 target = thumbBlockLoadWord(address) & ~1u;
+            ticks += thumbBlockWordWait(address, first);
+            romPrefetchQueue = 0;
+            armRegisterFile[13] = sp + 4 * n + 4;
+            thumbRefillPipeline(target);
+            const int fetch1 = waitFetchNonSeq16(target);
+            const int fetch2 = waitFetchNonSeq16(target);
+            thumbInstrTicks = ticks + 3 + fetch1 + fetch2;
+        } else {
+            armRegisterFile[13] = sp + 4 * n;
+            thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+        }
+    } else {
+        const u32 newBase = sp - 4 * n - 4 * extraWords;
+        u32 address = newBase & ~3u;
+        thumbForEachListed(list, [&](int r) {
+            thumbBlockStoreWord(address, armRegisterFile[r]);
+            ticks += thumbBlockWordWait(address, first);
+            first = false;
+            address += 4;
+        });
+        if constexpr (extra) {
+            thumbBlockStoreWord(address, armRegisterFile[14]);
+            ticks += thumbBlockWordWait(address, first);
+        }
+        armRegisterFile[13] = newBase;
+        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+    }
+}
+
+// Slots 0x300-0x33F: STMIA and LDMIA Rb!, {list}; Rb = bits 10-8.
+template <int Slot> void thumbBlockTransfer(u32 opcode) {
+    constexpr bool load = (Slot >> 5) & 1;
+    constexpr int rb = (Slot >> 2) & 7;
+    startDataPrefetch();
+    const u32 list = opcode & 0xFF;
+    const u32 oldBase = armRegisterFile[rb];
+    const u32 newBase = oldBase + 4 * bitCountTable[list];
+    u32 address = oldBase & ~3u;
+    int ticks = 0;
+    bool first = true;
+    if constexpr (load) {
+        thumbForEachListed(list, [&](int r) {
+            armRegisterFile[r] = thumbBlockLoadWord(address);
+            ticks += thumbBlockWordWait(address, first);
+            first = false;
+            address += 4;
+        });
+        // A base in the list keeps the loaded word.
+        if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
+        thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+    } else {
+        thumbForEachListed(list, [&](int r) {
+            // The writeback follows every word, so a base stored after the first word goes
+            // out as the new base.
+            thumbBlockStoreWord(address, armRegisterFile[r]);
+            armRegisterFile[rb] = newBase;
+            ticks += thumbBlockWordWait(address, first);
+            first = false;
+            address += 4;
+        });
+        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+    }
+}

@@ -1,0 +1,115 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gba/cpu/cpu_state.h"
+#include "gba/frame_loop.h"
+#include "gba/image_files.h"
+#include "gba/machine_ops.h"
+#include "gba/machine_setup.h"
+#include "gba/memory_bus.h"
+#include "gba_fixture.h"
+#include "headless_shell.h"
+#include "services/system.h"
+
+namespace {
+
+std::string elfPath(const char* name) {
+    return std::string(ZUB_TEST_PROGRAM_ELFS) + "/" + name;
+}
+
+// Opens an image by the front end's road and runs it to its breakpoint.
+bool openAndRun(const std::string& path) {
+    if (detectImageKind(path.c_str()) != 0 || gbaLoadRom(path.c_str()) == 0) return false;
+    gbaInit();
+    loadBiosForInit(nullptr, false);
+    gbaReset();
+    activeMachine = gbaMachineOps;
+    for (int i = 0; i < 10; i++)
+        if (activeMachine.runFrame(activeMachine.ticksPerCall) == 0) return true;
+    return false;
+}
+
+class ElfAndMultiboot : public ::testing::Test {
+protected:
+    void SetUp() override { resetHeadlessShell(); }
+    void TearDown() override {
+        gbaShutDown();
+        multibootImage = 0;
+        activeMachine = {};
+    }
+};
+
+} // namespace
+
+TEST_F(ElfAndMultiboot, CartridgeElfLoadsIntoTheRom) {
+    ASSERT_TRUE(openAndRun(elfPath("zub_program_breakpoint.elf")));
+    EXPECT_EQ(armRegisterFile[1], 12u);
+    EXPECT_EQ(multibootImage, 0);
+}
+
+TEST_F(ElfAndMultiboot, MultibootImagesRunFromWorkRam) {
+    for (const std::string& path :
+         {testProgramPath("multiboot.mb"), elfPath("zub_program_multiboot.elf")}) {
+        ASSERT_TRUE(openAndRun(path)) << path;
+        EXPECT_EQ(multibootImage, 1) << path;
+        EXPECT_EQ(armRegisterFile[0], 0x02000000u) << path;
+        EXPECT_EQ(armRegisterFile[1], 0x2Au) << path;
+        gbaShutDown();
+    }
+}
+
+TEST_F(ElfAndMultiboot, HostileElfFilesAreRefused) {
+    std::vector<u8> elf = readFile(elfPath("zub_program_breakpoint.elf"));
+    ASSERT_GT(elf.size(), 52u);
+    const u32 phOffset = readLe32(elf.data() + 28);
+    struct Case {
+        const char* what;
+        u32 at;
+        u32 value;
+    };
+    const Case cases[] = {
+        {"segment past the ROM", phOffset + 12, 0x09FFFFF0},
+        {"segment in no block", phOffset + 12, 0x05000000},
+        {"segment data past the file", phOffset + 4, 0x7FFFFFF0},
+        {"program headers past the file", 28, 0x7FFFFFF0},
+        {"not ARM", 18, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> bad = elf;
+        if (c.at == 18)
+            writeLe16(bad.data() + 18, u16(c.value));
+        else
+            writeLe32(bad.data() + c.at, c.value);
+        // In the middle of the ROM, a memory size that runs past the block.
+        const std::string path = "/tmp/zub-hostile-test.elf";
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(bad.data(), 1, bad.size(), f);
+        std::fclose(f);
+        resetHeadlessShell();
+        EXPECT_EQ(gbaLoadRom(path.c_str()), 0) << c.what;
+        ASSERT_FALSE(headlessShell.errors.empty()) << c.what;
+        EXPECT_EQ(headlessShell.errors.back(), "Not a valid ELF file " + path) << c.what;
+        EXPECT_EQ(romBuffer, nullptr) << c.what;
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(ElfAndMultiboot, MultibootImageLargerThanWorkRamIsCut) {
+    const std::string path = "/tmp/zub-big-test.mb";
+    std::vector<u8> image(0x50000, 0x77);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(image.data(), 1, image.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(detectImageKind(path.c_str()), 0);
+    ASSERT_EQ(multibootImage, 1);
+    EXPECT_EQ(gbaLoadRom(path.c_str()), 0x50000);
+    EXPECT_EQ(wramBuffer[kWramSize - 1], 0x77);
+    EXPECT_EQ(wramBuffer[kWramSize], 0) << "the spare bytes stay untouched";
+    std::remove(path.c_str());
+}

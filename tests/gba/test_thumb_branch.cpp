@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "gba/cpu/handler_tables.h"
+#include "thumb_test_support.h"
+
+namespace {
+
+struct ConditionCase {
+    u16 opcode;
+    u8 n, z, c, v;
+    bool taken;
+};
+
+// Each condition true and false, and the edge cases of the combined ones.
+const ConditionCase kConditions[] = {
+    {0xD010, 0, 1, 0, 0, true},  {0xD010, 0, 0, 0, 0, false}, // BEQ
+    {0xD110, 0, 0, 0, 0, true},  {0xD110, 0, 1, 0, 0, false}, // BNE
+    {0xD210, 0, 0, 1, 0, true},  {0xD210, 0, 0, 0, 0, false}, // BCS
+    {0xD310, 0, 0, 0, 0, true},  {0xD310, 0, 0, 1, 0, false}, // BCC
+    {0xD410, 1, 0, 0, 0, true},  {0xD410, 0, 0, 0, 0, false}, // BMI
+    {0xD510, 0, 0, 0, 0, true},  {0xD510, 1, 0, 0, 0, false}, // BPL
+    {0xD610, 0, 0, 0, 1, true},  {0xD610, 0, 0, 0, 0, false}, // BVS
+    {0xD710, 0, 0, 0, 0, true},  {0xD710, 0, 0, 0, 1, false}, // BVC
+    {0xD810, 0, 0, 1, 0, true},  {0xD810, 0, 1, 1, 0, false}, // BHI
+    {0xD910, 0, 1, 1, 0, true},  {0xD910, 0, 0, 1, 0, false}, // BLS
+    {0xD910, 0, 0, 0, 0, true},                               // BLS with C clear
+    {0xDA10, 1, 0, 0, 1, true},  {0xDA10, 1, 0, 0, 0, false}, // BGE
+    {0xDB10, 1, 0, 0, 0, true},  {0xDB10, 0, 0, 0, 0, false}, // BLT
+    {0xDC10, 0, 0, 0, 0, true},  {0xDC10, 1, 0, 0, 0, false}, // BGT
+    {0xDC10, 0, 1, 0, 0, false},                              // BGT with Z
+    {0xDD10, 1, 0, 0, 0, true},  {0xDD10, 0, 0, 0, 0, false}, // BLE
+    {0xDD10, 0, 1, 0, 0, true},                               // BLE with Z
+};
+
+} // namespace
+
+TEST_F(ThumbCpuTest, ConditionalBranchConditions) {
+    for (const ConditionCase& c : kConditions) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.opcode << " nzcv " << int(c.n)
+                                          << int(c.z) << int(c.c) << int(c.v));
+        setFlags(c.n, c.z, c.c, c.v);
+        romPrefetchQueue = 0;
+        const int ticks = run(c.opcode);
+        EXPECT_EQ(armPipelinePc, c.taken ? kCode + 4 + 0x20 : kCode + 2);
+        EXPECT_EQ(ticks, c.taken ? 11 : 3);
+    }
+}
+
+TEST_F(ThumbCpuTest, UntakenBranchTouchesNothing) {
+    place(kCode, {0xD0FE, 0x1111, 0x2222});
+    armPipelinePc = kCode;
+    r(15) = kCode + 2;
+    armPipeline[0] = 0xD0FE;
+    armPipeline[1] = 0x1111;
+    // What the loop does before the dispatch, then the handler alone.
+    const u32 op = armPipeline[0];
+    armPipeline[0] = armPipeline[1];
+    armPipelinePc = r(15);
+    r(15) += 2;
+    armPipeline[1] = pageMapReadHalf(r(15));
+    setFlags(0, 0, 0, 0);
+    romPrefetchQueue = 5;
+    thumbInstrTicks = 0;
+    thumbHandlerTable[op >> 6](op);
+    EXPECT_EQ(thumbInstrTicks, 0);
+    EXPECT_EQ(romPrefetchQueue, 5u);
+    EXPECT_EQ(armPipelinePc, kCode + 2);
+    EXPECT_EQ(r(15), kCode + 4);
+    EXPECT_EQ(armPipeline[0], 0x1111u);
+    EXPECT_EQ(armPipeline[1], 0x2222u);
+}
+
+TEST_F(ThumbCpuTest, BranchOffsets) {
+    struct Case {
+        u16 opcode;
+        s32 fromR15;
+    };
+    const Case cases[] = {
+        {0xD080, -256}, {0xD07F, 254}, {0xE3FF, 0x7FE}, {0xE400, -0x800}, {0xE7FE, -4},
+    };
+    setFlags(0, 1, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opcode);
+        run(c.opcode, 0x08001000);
+        EXPECT_EQ(armPipelinePc, u32(0x08001004 + c.fromR15));
+        EXPECT_EQ(r(15), u32(0x08001006 + c.fromR15));
+    }
+}
+
+TEST_F(ThumbCpuTest, BranchTicksFollowTheWaitOrder) {
+    struct Case {
+        u16 opcode;
+        u32 queue;
+        int ticks;
+    };
+    // B takes the non-sequential wait first, the conditional branches last.
+    const Case cases[] = {
+        {0xE010, 0, 11}, {0xE010, 1, 8}, {0xE010, 7, 5},
+        {0xD010, 0, 11}, {0xD010, 1, 9}, {0xD010, 7, 4},
+    };
+    setFlags(0, 1, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.opcode << " queue " << c.queue);
+        romPrefetchQueue = c.queue;
+        EXPECT_EQ(run(c.opcode), c.ticks);
+        EXPECT_EQ(romPrefetchQueue, 0u);
+    }
+    // Outside the cartridge the first wait empties the queue: the order no longer matters.
+    romPrefetchQueue = 7;
+    EXPECT_EQ(run(0xE010, 0x02000000), 3 + 2 + 2 + 2);
+    romPrefetchQueue = 7;
+    EXPECT_EQ(run(0xD010, 0x02000000), 3 + 2 + 2 + 2);
+}
+
+TEST_F(ThumbCpuTest, LongBranchWithLink) {
+    const u32 a = 0x08001000;
+    place(a, {0xF7FF, 0xF800}); // offset -0x1000 / 2 ... the prefix's r15 - 0x1000
+    EXPECT_EQ(stepAt(a), 1 + 2);
+    EXPECT_EQ(r(14), a + 4 - 0x1000);
+    EXPECT_EQ(armPipelinePc, a + 2);
+    EXPECT_EQ(stepAt(a + 2), 11);
+    EXPECT_EQ(armPipelinePc, a + 4 - 0x1000);
+    EXPECT_EQ(r(14), (a + 4) | 1);
+
+    place(a, {0xF001, 0xF802}); // forward 0x1000 + 4
+    stepAt(a);
+    stepAt(a + 2);
+    EXPECT_EQ(armPipelinePc, a + 4 + 0x1000 + 4);
+
+    place(a, {0xF400}); // the most negative prefix: r15 - 0x400000
+    stepAt(a);
+    EXPECT_EQ(r(14), a + 4 - 0x400000);
+
+    // A suffix alone adds to whatever r14 holds, and the target keeps bit 0 clear.
+    r(14) = 0x08000201;
+    run(0xF800);
+    EXPECT_EQ(armPipelinePc, 0x08000200u);
+    EXPECT_EQ(r(14), (kCode + 2) | 1);
+}
+
+TEST_F(ThumbCpuTest, SoftwareInterruptTicksAreThoseOfAddressZero) {
+    romPrefetchQueue = 3;
+    place(kCode, {0xDF05});
+    armPipelinePc = kCode;
+    r(15) = kCode + 2;
+    armPipeline[0] = 0xDF05;
+    const u32 op = armPipeline[0];
+    armPipelinePc = r(15);
+    r(15) += 2;
+    thumbInstrTicks = 0;
+    thumbHandlerTable[op >> 6](op);
+    EXPECT_EQ(thumbInstrTicks, 3);
+    EXPECT_EQ(romPrefetchQueue, 0u);
+}

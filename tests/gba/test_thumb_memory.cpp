@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include "thumb_test_support.h"
+
+namespace {
+
+// r0 = Rd, r1 = Rb, r2 = Ro. Memory is work RAM (region 2: 2 waits for 8/16-bit and 5 for
+// 32-bit non-sequential accesses); the code runs from the cartridge, whose non-sequential
+// fetch costs 4.
+struct TransferCase {
+    const char* name;
+    u16 opcode;
+    u32 rd, rb, ro;
+    u32 memory; // the word at 0x02000000 before
+    u32 wantRd;
+    u32 wantMemory;
+    int ticks;
+};
+
+constexpr u32 kMem = 0x02000000;
+
+const TransferCase kTransfers[] = {
+    // Register offset: 0x5000 | op << 9 | Ro r2 << 6 | Rb r1 << 3 | Rd r0.
+    {"STR reg", 0x5088, 0xAABBCCDD, kMem, 0, 0, 0xAABBCCDD, 0xAABBCCDD, 2 + 5 + 4},
+    {"STR reg misaligned", 0x5088, 0xAABBCCDD, kMem, 3, 0, 0xAABBCCDD, 0xAABBCCDD, 11},
+    {"STRH reg", 0x5288, 0x1234ABCD, kMem, 2, 0x11111111, 0x1234ABCD, 0xABCD1111, 2 + 2 + 4},
+    {"STRB reg", 0x5488, 0x1234ABCD, kMem, 3, 0x11111111, 0x1234ABCD, 0xCD111111, 8},
+    {"LDRSB reg", 0x5688, 0, kMem, 1, 0x00008000, 0xFFFFFF80, 0x00008000, 3 + 2 + 4},
+    {"LDR reg", 0x5888, 0, kMem, 0, 0x11223344, 0x11223344, 0x11223344, 3 + 5 + 4},
+    {"LDR reg misaligned rotates", 0x5888, 0, kMem, 1, 0x11223344, 0x44112233, 0x11223344, 12},
+    {"LDRH reg takes the 32-bit wait", 0x5A88, 0, kMem, 2, 0x8034FFFF, 0x8034, 0x8034FFFF,
+     3 + 5 + 4},
+    {"LDRH reg odd rotates", 0x5A88, 0, kMem, 1, 0x1234, 0x34000012, 0x1234, 12},
+    {"LDRB reg", 0x5C88, 0, kMem, 3, 0x80000000, 0x80, 0x80000000, 9},
+    {"LDRSH reg even", 0x5E88, 0, kMem, 0, 0x8034, 0xFFFF8034, 0x8034, 3 + 2 + 4},
+    {"LDRSH reg odd", 0x5E88, 0, kMem, 1, 0x1234, 0x12, 0x1234, 9},
+    {"LDRSH reg odd negative", 0x5E88, 0, kMem, 1, 0x8034, 0xFFFFFF80, 0x8034, 9},
+    // Immediate offset: Rb r1, Rd r0, imm5 in bits 10-6.
+    {"STR imm", 0x6008, 0x01020304, kMem, 0, 0, 0x01020304, 0x01020304, 11},
+    {"LDR imm #4", 0x6848, 0, kMem - 4, 0, 0x55667788, 0x55667788, 0x55667788, 12},
+    {"STRB imm #3", 0x70C8, 0xEE, kMem, 0, 0, 0xEE, 0xEE000000, 8},
+    {"LDRB imm #2", 0x7888, 0, kMem, 0, 0x00AB0000, 0xAB, 0x00AB0000, 9},
+    {"STRH imm #2", 0x8048, 0xBEEF, kMem, 0, 0, 0xBEEF, 0xBEEF0000, 8},
+    {"LDRH imm #2", 0x8848, 0, kMem, 0, 0xBEEF0000, 0xBEEF, 0xBEEF0000, 3 + 2 + 4},
+    {"LDRH imm odd rotates", 0x8808, 0, kMem + 1, 0, 0x1234, 0x34000012, 0x1234, 9},
+};
+
+} // namespace
+
+TEST_F(ThumbCpuTest, SingleTransfersTable) {
+    for (const TransferCase& c : kTransfers) {
+        SCOPED_TRACE(c.name);
+        pokeWord(kMem, c.memory);
+        r(0) = c.rd;
+        r(1) = c.rb;
+        r(2) = c.ro;
+        romPrefetchQueue = 0;
+        EXPECT_EQ(run(c.opcode), c.ticks);
+        EXPECT_EQ(r(0), c.wantRd);
+        EXPECT_EQ(peekWord(kMem), c.wantMemory);
+        EXPECT_EQ(r(1), c.rb) << "no writeback";
+    }
+}
+
+TEST_F(ThumbCpuTest, StoreOfTheBaseRegisterStoresItsValue) {
+    r(1) = kMem;
+    run(0x6009); // STR r1, [r1]
+    EXPECT_EQ(peekWord(kMem), kMem);
+}
+
+TEST_F(ThumbCpuTest, DataAccessesFeedThePrefetcher) {
+    // With prefetch enabled, an internal access lets the queue grow by its waits.
+    romPrefetchEnabled = 1;
+    romPrefetchQueue = 0;
+    r(1) = kMem;
+    r(2) = 0;
+    run(0x5A88); // LDRH r0, [r1, r2]: 5 waits from the 32-bit table
+    // The queue grew to 0x1F, then the non-sequential fetch took two halfwords.
+    EXPECT_EQ(romPrefetchQueue, 0x7u);
+    // A cartridge access stops it.
+    romPrefetchQueue = 0x3;
+    r(1) = 0x08000000;
+    run(0x6808); // LDR r0, [r1]
+    EXPECT_EQ(romPrefetchQueue, 0u);
+}
+
+TEST_F(ThumbCpuTest, PcRelativeLoadReadsThePage) {
+    place(0x08000000, {0, 0, 0, 0, 0x5678, 0x1234, 0xBBBB, 0xAAAA});
+    // At 0x08000002 r15 is 0x08000006: bits 1-0 cleared, + 4.
+    EXPECT_EQ(run(0x4801, 0x08000002), 3 + 7 + 4);
+    EXPECT_EQ(r(0), 0x12345678u);
+    run(0x4F01, 0x08000004); // LDR r7, [pc, #4]: (0x08000008 & ~3) + 4
+    EXPECT_EQ(r(7), 0xAAAABBBBu);
+}
+
+TEST_F(ThumbCpuTest, SpRelativeTransfers) {
+    for (int i = 0; i < 8; i++)
+        iramBuffer[0x100 + i] = u8(0x11 * (i + 1));
+    // A misaligned r13 reads the four bytes at the exact address, unrotated.
+    r(13) = 0x03000101;
+    EXPECT_EQ(run(0x9800), 3 + 0 + 4); // LDR r0, [sp]
+    EXPECT_EQ(r(0), 0x55443322u);
+    r(13) = 0x03000100;
+    run(0x9C01); // LDR r4, [sp, #4]
+    EXPECT_EQ(r(4), 0x88776655u);
+    r(2) = 0xCAFEF00D;
+    EXPECT_EQ(run(0x9201), 2 + 0 + 4); // STR r2, [sp, #4]
+    EXPECT_EQ(peekWord(0x03000104), 0xCAFEF00Du);
+}
+
+TEST_F(ThumbCpuTest, PageLoadsStayInsideTheRegion) {
+    // The last three bytes of a region: the bytes past its end wrap to its start.
+    iramBuffer[0x7FFD] = 0xAA;
+    iramBuffer[0x7FFE] = 0xBB;
+    iramBuffer[0x7FFF] = 0xCC;
+    iramBuffer[0] = 0xDD;
+    r(13) = 0x03007FFD;
+    run(0x9800);
+    EXPECT_EQ(r(0), 0xDDCCBBAAu);
+    // The same through a mirror at the top of the page.
+    r(13) = 0x03FFFFFD;
+    run(0x9800);
+    EXPECT_EQ(r(0), 0xDDCCBBAAu);
+    // An unmapped page reads its placeholder.
+    r(13) = 0x01FFFFFF;
+    run(0x9800);
+    EXPECT_EQ(r(0), 0u);
+    // The cartridge's last bytes.
+    romBuffer[kRomSize - 1] = 0x77;
+    romBuffer[0] = 0x99;
+    r(13) = 0x09FFFFFF;
+    run(0x9800);
+    EXPECT_EQ(r(0) & 0xFFFF, 0x9977u);
+}
+
+TEST_F(ThumbCpuTest, AddressFormingAdditions) {
+    run(0xA001, 0x08000102); // ADD r0, pc, #4
+    EXPECT_EQ(r(0), 0x08000108u);
+    r(13) = 0x03007F01;
+    run(0xA902); // ADD r1, sp, #8
+    EXPECT_EQ(r(1), 0x03007F09u);
+    r(13) = 0x03007F00;
+    EXPECT_EQ(run(0xB080), 3); // SUB sp, #0
+    EXPECT_EQ(r(13), 0x03007F00u);
+    run(0xB07F); // ADD sp, #508
+    EXPECT_EQ(r(13), 0x03007F00u + 508);
+    run(0xB0FF); // SUB sp, #508
+    EXPECT_EQ(r(13), 0x03007F00u);
+}
+
+TEST_F(ThumbCpuTest, PushAndPop) {
+    r(0) = 0xA0;
+    r(1) = 0xA1;
+    r(2) = 0xA2;
+    r(14) = 0x0800ABCD;
+    r(13) = kMem + 0x100;
+    EXPECT_EQ(run(0xB407), (1 + 5) * 3 + 1 + 4); // PUSH {r0-r2}
+    EXPECT_EQ(r(13), kMem + 0xF4);
+    EXPECT_EQ(peekWord(kMem + 0xF4), 0xA0u);
+    EXPECT_EQ(peekWord(kMem + 0xFC), 0xA2u);
+    EXPECT_EQ(run(0xB500), (1 + 5) + 1 + 4); // PUSH {lr}
+    EXPECT_EQ(r(13), kMem + 0xF0);
+    EXPECT_EQ(peekWord(kMem + 0xF0), 0x0800ABCDu);
+    EXPECT_EQ(run(0xB400), 1 + 4); // PUSH {}
+    EXPECT_EQ(r(13), kMem + 0xF0);
+    EXPECT_EQ(run(0xBC00), 2 + 4); // POP {}
+    EXPECT_EQ(r(13), kMem + 0xF0);
+
+    r(0) = r(1) = r(2) = 0;
+    run(0xBC10); // POP {r4}
+    EXPECT_EQ(r(4), 0x0800ABCDu);
+    EXPECT_EQ(run(0xBC07), (1 + 5) * 3 + 2 + 4); // POP {r0-r2}
+    EXPECT_EQ(r(0), 0xA0u);
+    EXPECT_EQ(r(2), 0xA2u);
+    EXPECT_EQ(r(13), kMem + 0x100);
+
+    // A misaligned r13: the words come from the aligned address, r13 keeps its low bits.
+    r(13) = 0x03007FFE;
+    pokeWord(0x03007FFC, 0x12345678);
+    EXPECT_EQ(run(0xBC01), (1 + 0) + 2 + 4);
+    EXPECT_EQ(r(0), 0x12345678u);
+    EXPECT_EQ(r(13), 0x03008002u);
+}
+
+TEST_F(ThumbCpuTest, PushLrAndPopPc) {
+    r(13) = kMem + 0x100;
+    r(3) = 0x33;
+    r(14) = 0x08000123;
+    run(0xB508); // PUSH {r3, lr}
+    EXPECT_EQ(r(13), kMem + 0xF8);
+    EXPECT_EQ(peekWord(kMem + 0xF8), 0x33u);
+    EXPECT_EQ(peekWord(kMem + 0xFC), 0x08000123u);
+    r(3) = 0;
+    romPrefetchQueue = 3;
+    // The r15 word counts as a sequential word; the fetches are two non-sequential ones.
+    EXPECT_EQ(run(0xBD08), (1 + 5) + (1 + 5) + 3 + 4 + 4); // POP {r3, pc}
+    EXPECT_EQ(r(3), 0x33u);
+    EXPECT_EQ(r(13), kMem + 0x100);
+    EXPECT_EQ(inArmState, 0);
+    EXPECT_EQ(armPipelinePc, 0x08000122u);
+    EXPECT_EQ(r(15), 0x08000124u);
+    EXPECT_EQ(romPrefetchQueue, 0u);
+
+    // Empty lists: only r14 is stored, only r15 loaded.
+    r(13) = kMem + 0x100;
+    r(14) = 0x08000201;
+    EXPECT_EQ(run(0xB500), (1 + 5) + 1 + 4);
+    EXPECT_EQ(r(13), kMem + 0xFC);
+    EXPECT_EQ(run(0xBD00), (1 + 5) + 3 + 4 + 4);
+    EXPECT_EQ(r(13), kMem + 0x100);
+    EXPECT_EQ(armPipelinePc, 0x08000200u);
+}
+
+TEST_F(ThumbCpuTest, BlockTransfers) {
+    // STMIA r0!, {r0, r1}: the lowest register goes out before the writeback.
+    r(0) = kMem;
+    r(1) = 0x55;
+    EXPECT_EQ(run(0xC003), (1 + 5) * 2 + 1 + 4);
+    EXPECT_EQ(peekWord(kMem), kMem);
+    EXPECT_EQ(peekWord(kMem + 4), 0x55u);
+    EXPECT_EQ(r(0), kMem + 8);
+    // STMIA r1!, {r0, r1}: a base later in the list goes out as the new base.
+    r(0) = 0x77;
+    r(1) = kMem;
+    run(0xC103);
+    EXPECT_EQ(peekWord(kMem), 0x77u);
+    EXPECT_EQ(peekWord(kMem + 4), kMem + 8);
+    EXPECT_EQ(r(1), kMem + 8);
+
+    pokeWord(kMem, 0x1111);
+    pokeWord(kMem + 4, 0x2222);
+    pokeWord(kMem + 8, 0x3333);
+    // LDMIA r0!, {r0, r1}: the base in the list keeps the loaded word.
+    r(0) = kMem;
+    EXPECT_EQ(run(0xC803), (1 + 5) * 2 + 2 + 4);
+    EXPECT_EQ(r(0), 0x1111u);
+    EXPECT_EQ(r(1), 0x2222u);
+    // LDMIA r2!, {r0, r1, r3} from a misaligned base.
+    r(2) = kMem + 2;
+    EXPECT_EQ(run(0xCA0B), (1 + 5) * 3 + 2 + 4);
+    EXPECT_EQ(r(3), 0x3333u);
+    EXPECT_EQ(r(2), kMem + 2 + 12);
+
+    // Empty lists transfer nothing and keep the base.
+    r(4) = kMem;
+    pokeWord(kMem, 0xDEAD);
+    EXPECT_EQ(run(0xC400), 1 + 4);
+    EXPECT_EQ(run(0xCC00), 2 + 4);
+    EXPECT_EQ(r(4), kMem);
+    EXPECT_EQ(peekWord(kMem), 0xDEADu);
+    // Three words from the cartridge: 7 for the first, 5 for each after it.
+    r(5) = 0x08000000;
+    EXPECT_EQ(run(0xCD07), (1 + 7) + (1 + 5) * 2 + 2 + 4);
+}

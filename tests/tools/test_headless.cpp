@@ -1,0 +1,56 @@
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gba_fixture.h"
+
+namespace {
+
+struct RunResult {
+    std::string out;
+    int status;
+};
+
+RunResult runHeadless(const std::string& arguments) {
+    const std::string command = std::string(ZUB_HEADLESS) + " " + arguments + " 2>&1";
+    RunResult r{{}, -1};
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+} // namespace
+
+TEST(Headless, RunsAProgramToItsBreakpoint) {
+    const RunResult r =
+        runHeadless(testProgramPath("breakpoint.gba") + " --print-registers --peek 0x02000000:4");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("r1=0000000C"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("02000000: 0C 00 00 00"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frames=0 "), std::string::npos) << r.out;
+}
+
+TEST(Headless, RunsAHaltedVBlankLoopFor600Frames) {
+    const RunResult r =
+        runHeadless(testProgramPath("halt_loop.gba") + " --frames 600 --quiet --peek 0x03000000:4");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("frames=600 ticks="), std::string::npos) << r.out;
+    // One interrupt per frame; the last frame's handler runs only in the next frame.
+    EXPECT_NE(r.out.find("03000000: 57 02 00 00"), std::string::npos) << r.out;
+}
+
+TEST(Headless, BadImagesAndOptionsFail) {
+    const RunResult missing = runHeadless("/nonexistent/game.gba");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("Error opening image /nonexistent/game.gba"), std::string::npos)
+        << missing.out;
+    EXPECT_EQ(runHeadless("--frames").status, 2);
+    EXPECT_EQ(runHeadless("--bogus x.gba").status, 2);
+}

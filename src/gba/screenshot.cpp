@@ -1,8 +1,167 @@
 #include "gba/screenshot.h"
 
-bool writePngScreenshot(const char*, int, int) {
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <png.h>
+
+#include "gba/video_line.h"
+#include "services/shell_services.h"
+
+u8 rgb24FrameBuffer[kRgb24FrameBytes] = {}; // not saved: the capture path reads it at once
+
+namespace {
+
+constexpr int kRowBytes = 3 * kScreenshotMaxWidth;
+
+bool sizeFits(int width, int height) {
+    return width > 0 && width <= kScreenshotMaxWidth && height > 0 &&
+           height <= kScreenshotMaxHeight;
+}
+
+bool depthKnown(int depth) {
+    return depth == 16 || depth == 24 || depth == 32;
+}
+
+// Converts picture row r into 3 x width bytes, red first when redFirst, else blue first.
+void convertRow(int depth, int width, int r, bool redFirst, u8* out) {
+    const u8* src = screenBuffer;
+    if (depth == 24) {
+        // The stored order follows the shifts: red first when red sits below blue.
+        const u8* p = src + size_t(r) * 3 * size_t(width);
+        const bool storedRedFirst = colorShiftRed < colorShiftBlue;
+        for (int x = 0; x < width; x++, p += 3, out += 3) {
+            if (storedRedFirst == redFirst) {
+                out[0] = p[0];
+                out[1] = p[1];
+                out[2] = p[2];
+            } else {
+                out[0] = p[2];
+                out[1] = p[1];
+                out[2] = p[0];
+            }
+        }
+        return;
+    }
+    for (int x = 0; x < width; x++, out += 3) {
+        u32 pixel;
+        if (depth == 16) {
+            u16 v;
+            std::memcpy(&v, src + (size_t(r + 1) * size_t(width + 2) + size_t(x)) * 2, 2);
+            pixel = v;
+        } else {
+            std::memcpy(&pixel, src + (size_t(r + 1) * size_t(width + 1) + size_t(x)) * 4, 4);
+        }
+        const u8 red = u8(((pixel >> colorShiftRed) & 0x1F) << 3);
+        const u8 green = u8(((pixel >> colorShiftGreen) & 0x1F) << 3);
+        const u8 blue = u8(((pixel >> colorShiftBlue) & 0x1F) << 3);
+        out[0] = redFirst ? red : blue;
+        out[1] = green;
+        out[2] = redFirst ? blue : red;
+    }
+}
+
+std::FILE* createFile(const char* path) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) showErrorBox(16, "Error creating file %s", path);
+    return file;
+}
+
+// Closes a file whose writing failed and removes what was written of it.
+bool discardFile(std::FILE* file, const char* path) {
+    std::fclose(file);
+    std::remove(path);
     return false;
 }
-bool writeBmpScreenshot(const char*, int, int) {
-    return false;
+
+// Checked close: a buffered write that fails at the end still fails the file.
+bool finishFile(std::FILE* file, const char* path) {
+    const bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    if (std::fclose(file) != 0 || !ok) {
+        std::remove(path);
+        return false;
+    }
+    return true;
+}
+
+void putLe16(u8* at, u32 v) {
+    at[0] = u8(v);
+    at[1] = u8(v >> 8);
+}
+void putLe32(u8* at, u32 v) {
+    putLe16(at, v);
+    putLe16(at + 2, v >> 16);
+}
+
+// The PNG body once the file is open; false on any libpng error. Kept apart from the
+// caller so that nothing the error path reads is changed between setjmp and longjmp.
+bool writePngBody(std::FILE* file, int width, int height) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    u8 row[kRowBytes];
+    for (int r = 0; r < height; r++) {
+        convertRow(screenBitsPerPixel, width, r, true, row);
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool writePngScreenshot(const char* path, int width, int height) {
+    if (!screenBuffer || !sizeFits(width, height) || !depthKnown(screenBitsPerPixel)) return false;
+    std::FILE* file = createFile(path);
+    if (!file) return false;
+    if (!writePngBody(file, width, height)) return discardFile(file, path);
+    return finishFile(file, path);
+}
+
+bool writeBmpScreenshot(const char* path, int width, int height) {
+    if (!screenBuffer || !sizeFits(width, height) || !depthKnown(screenBitsPerPixel)) return false;
+    std::FILE* file = createFile(path);
+    if (!file) return false;
+    const u32 dataBytes = 3u * u32(width) * u32(height);
+    u8 header[54] = {'B', 'M'};
+    putLe32(header + 2, 54 + dataBytes);
+    putLe32(header + 10, 54);
+    putLe32(header + 14, 40);
+    putLe32(header + 18, u32(width));
+    putLe32(header + 22, u32(height));
+    putLe16(header + 26, 1);
+    putLe16(header + 28, 24);
+    putLe32(header + 34, dataBytes);
+    if (std::fwrite(header, 1, sizeof header, file) != sizeof header)
+        return discardFile(file, path);
+    u8 row[kRowBytes];
+    const size_t rowBytes = size_t(width) * 3;
+    for (int r = height - 1; r >= 0; r--) {
+        convertRow(screenBitsPerPixel, width, r, false, row);
+        if (std::fwrite(row, 1, rowBytes, file) != rowBytes) return discardFile(file, path);
+    }
+    return finishFile(file, path);
+}
+
+bool convertScreenToRgb24(int width, int height, int depthOverride) {
+    const int depth = depthOverride > 0 ? depthOverride : screenBitsPerPixel;
+    if (!screenBuffer || !sizeFits(width, height) || !depthKnown(depth)) return false;
+    u8* out = rgb24FrameBuffer;
+    for (int r = height - 1; r >= 0; r--, out += 3 * width)
+        convertRow(depth, width, r, false, out);
+    return true;
 }

@@ -1,12 +1,23 @@
 #include "gba/video_line.h"
 
+#include <cstring>
+
+#include "gba/io_registers.h"
+#include "gba/memory_bus.h"
+#include "gba/video_backgrounds.h"
+#include "gba/video_sprites.h"
+#include "gba/video_windows.h"
+#include "services/system.h"
+
 u8* screenBuffer = nullptr; // not saved: the picture is redrawn every frame
 int screenBitsPerPixel = 16;
 int colorShiftRed = 0;
 int colorShiftGreen = 5;
 int colorShiftBlue = 10;
-u16 colorLookup16[0x10000] = {};
-u32 colorLookup32[0x10000] = {};
+u16 colorLookup16[0x10000] = {};                    // not saved: filled by the display driver
+u32 colorLookup32[0x10000] = {};                    // not saved: filled by the display driver
+u32 lineMixBuffer[240] = {};                        // not saved: per-line scratch
+int lastRenderedLine = 0;                           // not saved: the next frame's line 0 reloads
 LineRenderer gbaLineRenderer = gbaRenderMode0Plain; // not saved: reselected on load
 
 void buildColorLookup(int bitsPerPixel, int redShift, int greenShift, int blueShift) {
@@ -15,8 +26,8 @@ void buildColorLookup(int bitsPerPixel, int redShift, int greenShift, int blueSh
     colorShiftGreen = greenShift;
     colorShiftBlue = blueShift;
     for (u32 i = 0; i < 0x10000; i++) {
-        u32 c = (i & 0x1F) << redShift | ((i >> 5) & 0x1F) << greenShift |
-                ((i >> 10) & 0x1F) << blueShift;
+        const u32 c = (i & 0x1F) << redShift | ((i >> 5) & 0x1F) << greenShift |
+                      ((i >> 10) & 0x1F) << blueShift;
         if (bitsPerPixel == 16)
             colorLookup16[i] = u16(c);
         else
@@ -24,10 +35,261 @@ void buildColorLookup(int bitsPerPixel, int redShift, int greenShift, int blueSh
     }
 }
 
-void gbaRenderMode0Plain() {}
+namespace {
 
-void gbaSelectLineRenderer() {
-    gbaLineRenderer = gbaRenderMode0Plain;
+enum Variant { kPlain, kEffects, kWindows };
+
+// The backgrounds each mode composes (layer flags).
+constexpr u32 modeBackgrounds(int mode) {
+    return mode == 0 ? 0xF : mode == 1 ? 0x7 : mode == 2 ? 0xC : 0x4;
 }
 
-void gbaCopyLineToScreen() {}
+u8 windowLineMask[240] = {}; // not saved: per-line scratch of the windows variants
+
+u16* const kBgControl[4] = {&BG0CNT, &BG1CNT, &BG2CNT, &BG3CNT};
+u16* const kBgHofs[4] = {&BG0HOFS, &BG1HOFS, &BG2HOFS, &BG3HOFS};
+u16* const kBgVofs[4] = {&BG0VOFS, &BG1VOFS, &BG2VOFS, &BG3VOFS};
+
+// One candidate of the front-pixel search: it wins only with a strictly smaller key.
+template <u32 Flag, bool Masked>
+inline void consider(u32 p, u32 enabled, u32 skip, u32& best, u32& flag) {
+    if ((skip & Flag) || (Masked && !(enabled & Flag))) return;
+    if ((p & 0xFF000000) < (best & 0xFF000000)) {
+        best = p;
+        flag = Flag;
+    }
+}
+
+// The pixel in front at x among the backdrop, the mode's backgrounds (in order BG0-BG3)
+// and, with WithObj, the sprite line; skip names a layer left out (the front's own when
+// looking for the pixel behind it).
+template <u32 Bgs, bool WithObj, bool Masked>
+inline u32 pickPixel(int x, u32 enabled, u32 skip, u32 backdrop, u32& flag) {
+    u32 best = backdrop;
+    flag = kLayerBackdrop;
+    if constexpr (Bgs & 1) consider<0x01, Masked>(bgLineBuffers[0][x], enabled, skip, best, flag);
+    if constexpr (Bgs & 2) consider<0x02, Masked>(bgLineBuffers[1][x], enabled, skip, best, flag);
+    if constexpr (Bgs & 4) consider<0x04, Masked>(bgLineBuffers[2][x], enabled, skip, best, flag);
+    if constexpr (Bgs & 8) consider<0x08, Masked>(bgLineBuffers[3][x], enabled, skip, best, flag);
+    if constexpr (WithObj) consider<kLayerObj, Masked>(objLineBuffer[x], enabled, skip, best, flag);
+    return best;
+}
+
+template <int Mode> void drawBackgrounds() {
+    const int changed2 = int(VCOUNT) < lastRenderedLine ? 3 : bg2RefChanged;
+    if constexpr (Mode <= 1) {
+        constexpr int textCount = Mode == 0 ? 4 : 2;
+        for (int bg = 0; bg < textCount; bg++)
+            if (activeLayers & (0x100 << bg))
+                gbaDrawTextBackground(*kBgControl[bg], *kBgHofs[bg], *kBgVofs[bg],
+                                      bgLineBuffers[bg]);
+    }
+    if constexpr (Mode == 0) return;
+    if constexpr (Mode == 1 || Mode == 2) {
+        if (activeLayers & 0x400) gbaDrawAffineBg2(changed2, bgLineBuffers[2]);
+    }
+    if constexpr (Mode == 2) {
+        if (activeLayers & 0x800) {
+            const int changed3 = int(VCOUNT) < lastRenderedLine ? 3 : bg3RefChanged;
+            gbaDrawAffineBackground(BG3CNT, BG3X_L, BG3X_H, BG3Y_L, BG3Y_H, BG3PA, BG3PB, BG3PC,
+                                    BG3PD, bg3CurrentX, bg3CurrentY, changed3, bgLineBuffers[3]);
+        }
+    }
+    if (!(activeLayers & 0x400)) return;
+    if constexpr (Mode == 3) gbaDrawMode3Bitmap(changed2);
+    if constexpr (Mode == 4) gbaDrawMode4Bitmap(changed2);
+    if constexpr (Mode == 5) gbaDrawMode5Bitmap(changed2);
+}
+
+template <int Mode, Variant V> void renderLine() {
+    if (DISPCNT & 0x80) {
+        // Forced blank: a white line; the affine points stand still.
+        for (u32& px : lineMixBuffer)
+            px = 0x7FFF;
+        if constexpr (Mode >= 1) lastRenderedLine = VCOUNT;
+        return;
+    }
+    constexpr u32 bgs = modeBackgrounds(Mode);
+    constexpr bool masked = V == kWindows;
+    drawBackgrounds<Mode>();
+    gbaDrawSprites();
+    if constexpr (masked) {
+        gbaDrawObjWindow();
+        gbaBuildWindowLineMask(windowLineMask);
+    }
+    const u32 backdrop = readLe16(pramBuffer) | kBackdropKey;
+    const u32 effect = (BLDMOD >> 6) & 3;
+    const u32 firstTarget = BLDMOD & 0x3F;
+    const u32 secondTarget = (BLDMOD >> 8) & 0x3F;
+    const u32 eva = blendCoefficients[COLEV & 0x1F];
+    const u32 evb = blendCoefficients[(COLEV >> 8) & 0x1F];
+    const u32 evy = blendCoefficients[COLEY & 0x1F];
+
+    for (int x = 0; x < 240; x++) {
+        const u32 enabled = masked ? windowLineMask[x] : 0x3F;
+        u32 flag;
+        const u32 front = pickPixel<bgs, true, masked>(x, enabled, 0, backdrop, flag);
+        u32 color = front;
+        if (flag == kLayerObj && (front & kSemiTransparentBit)) {
+            // Semi-transparent sprites blend in every variant, whatever the effect field
+            // and the window's effect bit say.
+            u32 secondFlag;
+            const u32 second = pickPixel<bgs, false, masked>(x, enabled, 0, backdrop, secondFlag);
+            if (secondTarget & secondFlag)
+                color = gbaBlendAlpha(front, second, eva, evb);
+            else if (effect == 2 && (firstTarget & kLayerObj))
+                color = gbaBrighten(front, evy);
+            else if (effect == 3 && (firstTarget & kLayerObj))
+                color = gbaDarken(front, evy);
+        } else if constexpr (V != kPlain) {
+            if ((!masked || (enabled & 0x20)) && (firstTarget & flag)) {
+                if (effect == 1) {
+                    u32 secondFlag;
+                    const u32 second =
+                        pickPixel<bgs, true, masked>(x, enabled, flag, backdrop, secondFlag);
+                    if (secondTarget & secondFlag) color = gbaBlendAlpha(front, second, eva, evb);
+                } else if (effect == 2) {
+                    color = gbaBrighten(front, evy);
+                } else if (effect == 3) {
+                    color = gbaDarken(front, evy);
+                }
+            }
+        }
+        lineMixBuffer[x] = color;
+    }
+
+    if constexpr (Mode >= 1) {
+        bg2RefChanged = 0;
+        if constexpr (Mode == 2) bg3RefChanged = 0;
+        lastRenderedLine = VCOUNT;
+    }
+}
+
+constexpr LineRenderer kRenderers[6][3] = {
+    {gbaRenderMode0Plain, gbaRenderMode0Effects, gbaRenderMode0Windows},
+    {gbaRenderMode1Plain, gbaRenderMode1Effects, gbaRenderMode1Windows},
+    {gbaRenderMode2Plain, gbaRenderMode2Effects, gbaRenderMode2Windows},
+    {gbaRenderMode3Plain, gbaRenderMode3Effects, gbaRenderMode3Windows},
+    {gbaRenderMode4Plain, gbaRenderMode4Effects, gbaRenderMode4Windows},
+    {gbaRenderMode5Plain, gbaRenderMode5Effects, gbaRenderMode5Windows},
+};
+
+// Stores through memcpy: screenBuffer is a byte block read in several pixel widths.
+inline void store16(u8* at, u16 v) {
+    std::memcpy(at, &v, 2);
+}
+inline void store32(u8* at, u32 v) {
+    std::memcpy(at, &v, 4);
+}
+
+} // namespace
+
+void gbaRenderMode0Plain() {
+    renderLine<0, kPlain>();
+}
+void gbaRenderMode0Effects() {
+    renderLine<0, kEffects>();
+}
+void gbaRenderMode0Windows() {
+    renderLine<0, kWindows>();
+}
+void gbaRenderMode1Plain() {
+    renderLine<1, kPlain>();
+}
+void gbaRenderMode1Effects() {
+    renderLine<1, kEffects>();
+}
+void gbaRenderMode1Windows() {
+    renderLine<1, kWindows>();
+}
+void gbaRenderMode2Plain() {
+    renderLine<2, kPlain>();
+}
+void gbaRenderMode2Effects() {
+    renderLine<2, kEffects>();
+}
+void gbaRenderMode2Windows() {
+    renderLine<2, kWindows>();
+}
+void gbaRenderMode3Plain() {
+    renderLine<3, kPlain>();
+}
+void gbaRenderMode3Effects() {
+    renderLine<3, kEffects>();
+}
+void gbaRenderMode3Windows() {
+    renderLine<3, kWindows>();
+}
+void gbaRenderMode4Plain() {
+    renderLine<4, kPlain>();
+}
+void gbaRenderMode4Effects() {
+    renderLine<4, kEffects>();
+}
+void gbaRenderMode4Windows() {
+    renderLine<4, kWindows>();
+}
+void gbaRenderMode5Plain() {
+    renderLine<5, kPlain>();
+}
+void gbaRenderMode5Effects() {
+    renderLine<5, kEffects>();
+}
+void gbaRenderMode5Windows() {
+    renderLine<5, kWindows>();
+}
+
+void gbaSelectLineRenderer() {
+    const int mode = DISPCNT & 7;
+    if (mode > 5) return;
+    const bool objWindow = activeLayers & 0x8000;
+    Variant v;
+    if (disableSfx || !(blendEffectsActive || windowsActive || objWindow))
+        v = kPlain;
+    else if (!windowsActive && !objWindow)
+        v = kEffects;
+    else
+        v = kWindows;
+    gbaLineRenderer = kRenderers[mode][v];
+}
+
+void gbaCopyLineToScreen() {
+    const u32 y = VCOUNT;
+    if (y >= u32(kGbaScreenHeight) || !screenBuffer) return;
+    switch (screenBitsPerPixel) {
+    case 16: {
+        u8* row = screenBuffer + (y + 1) * 242 * 2;
+        for (int x = 0; x < 240; x += 4) {
+            store16(row + x * 2, colorLookup16[lineMixBuffer[x] & 0xFFFF]);
+            store16(row + x * 2 + 2, colorLookup16[lineMixBuffer[x + 1] & 0xFFFF]);
+            store16(row + x * 2 + 4, colorLookup16[lineMixBuffer[x + 2] & 0xFFFF]);
+            store16(row + x * 2 + 6, colorLookup16[lineMixBuffer[x + 3] & 0xFFFF]);
+        }
+        store16(row + 240 * 2, 0);
+        break;
+    }
+    case 24: {
+        // One 4-byte store per pixel at 3-byte steps; the next store overwrites the extra
+        // byte, and the last one of line 159 lands in the block's spare room.
+        u8* row = screenBuffer + y * 720;
+        for (int x = 0; x < 240; x += 4) {
+            store32(row + x * 3, colorLookup32[lineMixBuffer[x] & 0xFFFF]);
+            store32(row + x * 3 + 3, colorLookup32[lineMixBuffer[x + 1] & 0xFFFF]);
+            store32(row + x * 3 + 6, colorLookup32[lineMixBuffer[x + 2] & 0xFFFF]);
+            store32(row + x * 3 + 9, colorLookup32[lineMixBuffer[x + 3] & 0xFFFF]);
+        }
+        break;
+    }
+    case 32: {
+        u8* row = screenBuffer + (y + 1) * 241 * 4;
+        for (int x = 0; x < 240; x += 4) {
+            store32(row + x * 4, colorLookup32[lineMixBuffer[x] & 0xFFFF]);
+            store32(row + x * 4 + 4, colorLookup32[lineMixBuffer[x + 1] & 0xFFFF]);
+            store32(row + x * 4 + 8, colorLookup32[lineMixBuffer[x + 2] & 0xFFFF]);
+            store32(row + x * 4 + 12, colorLookup32[lineMixBuffer[x + 3] & 0xFFFF]);
+        }
+        break;
+    }
+    default: break;
+    }
+}

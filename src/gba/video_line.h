@@ -18,13 +18,54 @@ extern int colorShiftBlue;
 extern u16 colorLookup16[0x10000];
 extern u32 colorLookup32[0x10000];
 
-// Fills the lookup table of the given depth from three bit positions.
+// Sets the pixel format and fills the lookup table of that depth (colorLookup16 at 16
+// bits, colorLookup32 at 24 and 32) from the bit positions of the three 5-bit fields.
 void buildColorLookup(int bitsPerPixel, int redShift, int greenShift, int blueShift);
 
-// The renderer of the current mode and effects, chosen at register writes.
+// Line pixel: machine colour in bits 0-15, bit 16 semi-transparent sprite, bit 24 set on
+// backgrounds, bits 25-26 priority. The top byte is the depth key: smaller is in front.
+constexpr u32 kBackdropKey = 0x30000000;
+constexpr u32 kSemiTransparentBit = 0x10000;
+
+// Layer flags, as BLDMOD's targets and the window masks use them.
+constexpr u32 kLayerBg0 = 0x01;
+constexpr u32 kLayerObj = 0x10;
+constexpr u32 kLayerBackdrop = 0x20;
+
+// The composed line: only bits 0-15 (the colour) carry meaning.
+extern u32 lineMixBuffer[240];
+// VCOUNT of the last line drawn by a renderer of modes 1-5; a smaller VCOUNT marks the
+// first rendered line of a frame, which reloads the affine reference points.
+extern int lastRenderedLine;
+
+// The renderer of the current mode and effects, chosen at register writes so that the
+// per-pixel loops test nothing that is switched off.
 using LineRenderer = void (*)();
 extern LineRenderer gbaLineRenderer;
+
 void gbaRenderMode0Plain();
+void gbaRenderMode0Effects();
+void gbaRenderMode0Windows();
+void gbaRenderMode1Plain();
+void gbaRenderMode1Effects();
+void gbaRenderMode1Windows();
+void gbaRenderMode2Plain();
+void gbaRenderMode2Effects();
+void gbaRenderMode2Windows();
+void gbaRenderMode3Plain();
+void gbaRenderMode3Effects();
+void gbaRenderMode3Windows();
+void gbaRenderMode4Plain();
+void gbaRenderMode4Effects();
+void gbaRenderMode4Windows();
+void gbaRenderMode5Plain();
+void gbaRenderMode5Effects();
+void gbaRenderMode5Windows();
+
+// Picks gbaLineRenderer from the mode, disableSfx, blendEffectsActive, windowsActive and
+// the OBJ-window bit of activeLayers. Called by DISPCNT and BLDMOD writes (after their
+// derived flags are stored), after state loads and when "&Disable SFX" is toggled.
+// Modes 6 and 7 keep the renderer chosen before.
 void gbaSelectLineRenderer();
-// Copies the composed line VCOUNT into screenBuffer through the colour lookup.
+// Converts the composed line VCOUNT into screenBuffer through the colour lookup.
 void gbaCopyLineToScreen();

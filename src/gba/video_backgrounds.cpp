@@ -1,0 +1,215 @@
+#include "gba/video_backgrounds.h"
+
+#include "gba/io_registers.h"
+#include "gba/memory_bus.h"
+
+int bg2CurrentX = 0; // not saved: line 0 of the next shown frame reloads the points
+int bg2CurrentY = 0; // not saved: as bg2CurrentX
+int bg3CurrentX = 0; // not saved: as bg2CurrentX
+int bg3CurrentY = 0; // not saved: as bg2CurrentX
+
+namespace {
+
+constexpr u32 kBackgroundBit = 0x01000000;
+
+inline u32 backgroundColor(u32 index) {
+    return readLe16(pramBuffer + index * 2);
+}
+
+inline u32 verticalMosaicSize() {
+    return ((MOSAIC >> 4) & 0xF) + 1;
+}
+
+// Every pixel of a block repeats the block's first pixel; blocks start at column 0.
+void applyHorizontalMosaic(u16 control, u32* line) {
+    if (!(control & 0x40)) return;
+    const int size = (MOSAIC & 0xF) + 1;
+    if (size <= 1) return;
+    for (int x = 0; x < 240; x += size) {
+        const u32 first = line[x];
+        for (int i = 1; i < size && x + i < 240; i++)
+            line[x + i] = first;
+    }
+}
+
+// The affine reference update: reloads from the registers where flagged (always on line
+// 0), else steps by PB and PD. Wrap-around arithmetic is done unsigned.
+void updateReference(int changed, u16 xLow, u16 xHigh, u16 yLow, u16 yHigh, u16 pb, u16 pd,
+                     int& currentX, int& currentY) {
+    if (VCOUNT == 0) changed = 3;
+    if (changed & 1)
+        currentX = affineReference(xLow, xHigh);
+    else
+        currentX = int(u32(currentX) + u32(s32(s16(pb))));
+    if (changed & 2)
+        currentY = affineReference(yLow, yHigh);
+    else
+        currentY = int(u32(currentY) + u32(s32(s16(pd))));
+}
+
+// The start point of a line with vertical mosaic: the source line of the block's first line.
+void mosaicStart(u16 control, int currentX, int currentY, u16 pb, u16 pd, int& sx, int& sy) {
+    sx = currentX;
+    sy = currentY;
+    if (!(control & 0x40)) return;
+    const u32 m = VCOUNT % verticalMosaicSize();
+    sx = int(u32(currentX) - m * u32(s32(s16(pb))));
+    sy = int(u32(currentY) - m * u32(s32(s16(pd))));
+}
+
+// Walks a bitmap of width x height through the BG2 parameters; Pixel(tx, ty) returns the
+// line pixel at a point inside the bitmap.
+template <typename Pixel> void drawBitmap(int sx, int sy, int width, int height, Pixel pixel) {
+    u32* line = bgLineBuffers[2];
+    const int pa = s16(BG2PA);
+    const int pc = s16(BG2PC);
+    for (int x = 0; x < 240; x++) {
+        const int tx = sx >> 8;
+        const int ty = sy >> 8;
+        if (u32(tx) < u32(width) && u32(ty) < u32(height))
+            line[x] = pixel(u32(tx), u32(ty));
+        else
+            line[x] = kTransparentPixel;
+        sx = int(u32(sx) + u32(pa));
+        sy = int(u32(sy) + u32(pc));
+    }
+    applyHorizontalMosaic(BG2CNT, line);
+}
+
+// Mode 3's vertical mosaic steps back from the running point; modes 4 and 5 step forward
+// from the reference registers, which agrees while they are not rewritten mid-frame.
+void bitmapStart(bool fromRegisters, int& sx, int& sy) {
+    if (!fromRegisters || !(BG2CNT & 0x40)) {
+        mosaicStart(BG2CNT, bg2CurrentX, bg2CurrentY, BG2PB, BG2PD, sx, sy);
+        return;
+    }
+    const u32 c = VCOUNT - VCOUNT % verticalMosaicSize();
+    sx = int(u32(affineReference(BG2X_L, BG2X_H)) + c * u32(s32(s16(BG2PB))));
+    sy = int(u32(affineReference(BG2Y_L, BG2Y_H)) + c * u32(s32(s16(BG2PD))));
+}
+
+void updateBg2Reference(int changed) {
+    updateReference(changed, BG2X_L, BG2X_H, BG2Y_L, BG2Y_H, BG2PB, BG2PD, bg2CurrentX,
+                    bg2CurrentY);
+}
+
+} // namespace
+
+void gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line) {
+    const u32 width = (control & 0x4000) ? 512 : 256;
+    const u32 height = (control & 0x8000) ? 512 : 256;
+    u32 bgY = (vofs + VCOUNT) & (height - 1);
+    if (control & 0x40) {
+        const u32 m = VCOUNT % verticalMosaicSize();
+        if (m) bgY = (vofs + VCOUNT - m) & (height - 1);
+    }
+    const u8* charBase = vramBuffer + ((control >> 2) & 3) * 0x4000;
+    const u32 screenBase = ((control >> 8) & 0x1F) * 0x800;
+    const u32 lowerBlock = bgY >= 256 ? (width == 512 ? 2 : 1) : 0;
+    // The map row of the left screen block; the right block (512 wide) follows it by 2 KB.
+    const u8* mapRow = vramBuffer + screenBase + lowerBlock * 0x800 + ((bgY & 255) >> 3) * 64;
+    const u32 pixelBits = u32(control & 3) << 25 | kBackgroundBit;
+    const bool colors256 = control & 0x80;
+    const u32 tileY = bgY & 7;
+
+    u32 bgX = hofs & (width - 1);
+    int x = 0;
+    while (x < 240) {
+        const u8* row = mapRow + (bgX >= 256 ? 0x800 : 0);
+        const u32 entry = readLe16(row + ((bgX & 255) >> 3) * 2);
+        const u32 tile = entry & 0x3FF;
+        const u32 fy = (entry & 0x800) ? 7 - tileY : tileY;
+        const bool hflip = entry & 0x400;
+        u32 fx0 = bgX & 7;
+        const int run = int(8 - fx0) < 240 - x ? int(8 - fx0) : 240 - x;
+        if (colors256) {
+            const u8* texels = charBase + tile * 64 + fy * 8;
+            for (int i = 0; i < run; i++, fx0++) {
+                const u32 index = texels[hflip ? 7 - fx0 : fx0];
+                line[x++] = index ? backgroundColor(index) | pixelBits : kTransparentPixel;
+            }
+        } else {
+            const u8* texels = charBase + tile * 32 + fy * 4;
+            const u32 palette = (entry >> 12) * 16;
+            for (int i = 0; i < run; i++, fx0++) {
+                const u32 fx = hflip ? 7 - fx0 : fx0;
+                const u32 index = (texels[fx >> 1] >> ((fx & 1) * 4)) & 0xF;
+                line[x++] =
+                    index ? backgroundColor(palette + index) | pixelBits : kTransparentPixel;
+            }
+        }
+        bgX = (bgX + u32(run)) & (width - 1);
+    }
+    applyHorizontalMosaic(control, line);
+}
+
+void gbaDrawAffineBackground(u16 control, u16 xLow, u16 xHigh, u16 yLow, u16 yHigh, u16 pa, u16 pb,
+                             u16 pc, u16 pd, int& currentX, int& currentY, int changed, u32* line) {
+    const u32 sizeField = (control >> 14) & 3;
+    const u32 size = 128u << sizeField;
+    updateReference(changed, xLow, xHigh, yLow, yHigh, pb, pd, currentX, currentY);
+    int sx, sy;
+    mosaicStart(control, currentX, currentY, pb, pd, sx, sy);
+
+    const u8* charBase = vramBuffer + ((control >> 2) & 3) * 0x4000;
+    const u8* map = vramBuffer + ((control >> 8) & 0x1F) * 0x800;
+    const u32 pixelBits = u32(control & 3) << 25 | kBackgroundBit;
+    const bool wrap = control & 0x2000;
+    const u32 stepX = u32(s32(s16(pa)));
+    const u32 stepY = u32(s32(s16(pc)));
+    for (int x = 0; x < 240; x++) {
+        u32 tx = u32(sx >> 8);
+        u32 ty = u32(sy >> 8);
+        sx = int(u32(sx) + stepX);
+        sy = int(u32(sy) + stepY);
+        if (wrap) {
+            tx &= size - 1;
+            ty &= size - 1;
+        } else if (tx >= size || ty >= size) { // negative values are huge unsigned
+            line[x] = kTransparentPixel;
+            continue;
+        }
+        const u32 tile = map[(tx >> 3) + ((ty >> 3) << (sizeField + 4))];
+        const u32 index = charBase[tile * 64 + (ty & 7) * 8 + (tx & 7)];
+        line[x] = index ? backgroundColor(index) | pixelBits : kTransparentPixel;
+    }
+    applyHorizontalMosaic(control, line);
+}
+
+void gbaDrawAffineBg2(int changed, u32* line) {
+    gbaDrawAffineBackground(BG2CNT, BG2X_L, BG2X_H, BG2Y_L, BG2Y_H, BG2PA, BG2PB, BG2PC, BG2PD,
+                            bg2CurrentX, bg2CurrentY, changed, line);
+}
+
+void gbaDrawMode3Bitmap(int changed) {
+    updateBg2Reference(changed);
+    int sx, sy;
+    bitmapStart(false, sx, sy);
+    const u32 pixelBits = u32(BG2CNT & 3) << 25 | kBackgroundBit;
+    drawBitmap(sx, sy, 240, 160, [pixelBits](u32 tx, u32 ty) {
+        return readLe16(vramBuffer + (ty * 240 + tx) * 2) | pixelBits;
+    });
+}
+
+void gbaDrawMode4Bitmap(int changed) {
+    updateBg2Reference(changed);
+    int sx, sy;
+    bitmapStart(true, sx, sy);
+    const u32 pixelBits = u32(BG2CNT & 3) << 25 | kBackgroundBit;
+    const u8* page = vramBuffer + ((DISPCNT & 0x10) ? 0xA000 : 0);
+    drawBitmap(sx, sy, 240, 160, [pixelBits, page](u32 tx, u32 ty) {
+        const u32 index = page[ty * 240 + tx];
+        return index ? backgroundColor(index) | pixelBits : kTransparentPixel;
+    });
+}
+
+void gbaDrawMode5Bitmap(int changed) {
+    updateBg2Reference(changed);
+    int sx, sy;
+    bitmapStart(true, sx, sy);
+    const u32 pixelBits = u32(BG2CNT & 3) << 25 | kBackgroundBit;
+    const u8* page = vramBuffer + ((DISPCNT & 0x10) ? 0xA000 : 0);
+    drawBitmap(sx, sy, 160, 128, [pixelBits, page](u32 tx, u32 ty) {
+        return readLe16(page + (ty * 160 + tx) * 2) | pixelBits;
+    });
+}

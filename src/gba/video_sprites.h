@@ -1,0 +1,19 @@
+#pragma once
+
+#include "gba/types.h"
+
+// The sprite line of the line being rendered: line pixels with priority << 25 and the
+// sprite mode in bits 16-17, or the transparent value.
+extern u32 objLineBuffer[240];
+// 1 where an OBJ-window sprite covers the pixel, else the transparent value.
+extern u32 objWindowLineBuffer[240];
+// The per-line budget as it stood before each sprite, handed to the OBJ-window pass.
+extern int spriteBudgetLeft[128];
+
+constexpr int kSpriteBudget = 1226;
+constexpr int kSpriteBudgetHBlankFree = 954; // DISPCNT bit 5
+
+// Rebuilds objLineBuffer and spriteBudgetLeft for the line VCOUNT.
+void gbaDrawSprites();
+// Rebuilds objWindowLineBuffer; runs after gbaDrawSprites of the same line.
+void gbaDrawObjWindow();

@@ -1,0 +1,179 @@
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "gba/screenshot.h"
+#include "headless_shell.h"
+#include "video_test_support.h"
+
+namespace {
+
+class Screenshots : public VideoTest {
+protected:
+    void SetUp() override {
+        VideoTest::SetUp();
+        char pattern[] = "/tmp/zub_shotXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        if (std::getenv("ZUB_KEEP_SHOTS")) return VideoTest::TearDown();
+        for (const char* n : {"a.png", "a.bmp", "b.png", "b.bmp"})
+            std::remove(path(n).c_str());
+        rmdir(dir.c_str());
+        VideoTest::TearDown();
+    }
+    std::string path(const char* name) const { return dir + "/" + name; }
+    // Blue varies irregularly, so the PNG does not compress to almost nothing.
+    static int noise(int x, int y) {
+        return int((u32(x) * 2654435761u ^ u32(y) * 40503u) >> 13) & 31;
+    }
+    // A frame with a distinct colour per pixel, drawn through the renderer.
+    static void drawFrame() {
+        for (int y = 0; y < 160; y++)
+            for (int x = 0; x < 240; x++)
+                vramHalf(u32(y * 240 + x) * 2, rgb(x & 31, y & 31, noise(x, y)));
+        display(0x0403);
+        for (int y = 0; y < 160; y++) {
+            renderLine(y);
+            gbaCopyLineToScreen();
+        }
+    }
+    static bool exists(const std::string& p) {
+        struct stat st;
+        return stat(p.c_str(), &st) == 0;
+    }
+    std::string dir;
+};
+
+// Decodes an 8-bit RGB PNG into rows of red, green, blue bytes.
+bool readPngRows(std::FILE* f, std::vector<u8>& pixels, int& w, int& h) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    w = int(png_get_image_width(png, info));
+    h = int(png_get_image_height(png, info));
+    EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(png_get_bit_depth(png, info), 8);
+    pixels.resize(size_t(w) * size_t(h) * 3);
+    for (int r = 0; r < h; r++)
+        png_read_row(png, pixels.data() + size_t(r) * size_t(w) * 3, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+std::vector<u8> decodePng(const std::string& p, int& w, int& h) {
+    std::vector<u8> pixels;
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    if (!f) return pixels;
+    if (!readPngRows(f, pixels, w, h)) pixels.clear();
+    std::fclose(f);
+    return pixels;
+}
+
+// BMP pixel data turned into top-down red, green, blue rows.
+std::vector<u8> bmpAsRgb(const std::vector<u8>& file, int w, int h) {
+    std::vector<u8> out(size_t(w) * size_t(h) * 3);
+    for (int r = 0; r < h; r++)
+        for (int x = 0; x < w; x++) {
+            const u8* src = file.data() + 54 + (size_t(h - 1 - r) * size_t(w) + size_t(x)) * 3;
+            u8* dst = out.data() + (size_t(r) * size_t(w) + size_t(x)) * 3;
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+        }
+    return out;
+}
+
+} // namespace
+
+TEST_F(Screenshots, PngAndBmpHoldTheSamePixelsAtEveryDepth) {
+    struct Depth {
+        int bits, red, green, blue;
+    };
+    for (const Depth d :
+         {Depth{16, 11, 6, 0}, Depth{32, 19, 11, 3}, Depth{24, 3, 11, 19}, Depth{24, 19, 11, 3}}) {
+        buildColorLookup(d.bits, d.red, d.green, d.blue);
+        drawFrame();
+        ASSERT_TRUE(writePngScreenshot(path("a.png").c_str(), 240, 160)) << d.bits;
+        ASSERT_TRUE(writeBmpScreenshot(path("a.bmp").c_str(), 240, 160)) << d.bits;
+        const std::vector<u8> bmp = readFile(path("a.bmp"));
+        ASSERT_EQ(bmp.size(), 115254u);
+        EXPECT_EQ(bmp[0], 'B');
+        EXPECT_EQ(bmp[28], 24);
+        int w = 0, h = 0;
+        const std::vector<u8> png = decodePng(path("a.png"), w, h);
+        ASSERT_EQ(w, 240);
+        ASSERT_EQ(h, 160);
+        EXPECT_EQ(png, bmpAsRgb(bmp, 240, 160)) << d.bits << " " << d.red;
+        // Pixel (37, 5): red 5, green 5, each << 3; the border row is not in it.
+        const u8* p = png.data() + (5 * 240 + 37) * 3;
+        EXPECT_EQ(p[0], 5 << 3) << d.bits << " " << d.red;
+        EXPECT_EQ(p[1], 5 << 3);
+        EXPECT_EQ(p[2], noise(37, 5) << 3);
+        // The capture frame is the BMP's pixel data.
+        ASSERT_TRUE(convertScreenToRgb24(240, 160, 0));
+        EXPECT_EQ(std::memcmp(rgb24FrameBuffer, bmp.data() + 54, 115200), 0);
+    }
+}
+
+TEST_F(Screenshots, SizesAndFailures) {
+    buildColorLookup(16, 11, 6, 0);
+    // A 256 x 224 BMP (the Game Boy's largest picture) within a block of its size.
+    std::vector<u8> big(3 * 258 * 226 * 2);
+    u8* const saved = screenBuffer;
+    screenBuffer = big.data();
+    EXPECT_TRUE(writeBmpScreenshot(path("b.bmp").c_str(), 256, 224));
+    screenBuffer = saved;
+    EXPECT_EQ(readFile(path("b.bmp")).size(), 172086u);
+    // Wider than the row buffer: refused, no file.
+    EXPECT_FALSE(writePngScreenshot(path("b.png").c_str(), 257, 160));
+    EXPECT_FALSE(writeBmpScreenshot(path("a.bmp").c_str(), 300, 160));
+    EXPECT_FALSE(exists(path("b.png")));
+    EXPECT_FALSE(exists(path("a.bmp")));
+    EXPECT_FALSE(convertScreenToRgb24(0, 160, 16));
+    // An unwritable path is reported and leaves no file.
+    headlessShell.errors.clear();
+    const std::string bad = dir + "/missing/shot.png";
+    EXPECT_FALSE(writePngScreenshot(bad.c_str(), 240, 160));
+    ASSERT_EQ(headlessShell.errors.size(), 1u);
+    EXPECT_EQ(headlessShell.errors[0], "Error creating file " + bad);
+    EXPECT_FALSE(writeBmpScreenshot(bad.c_str(), 240, 160));
+    EXPECT_FALSE(exists(bad));
+}
+
+TEST_F(Screenshots, AShortWriteFailsAndRemovesThePartialFile) {
+    buildColorLookup(32, 19, 11, 3);
+    drawFrame();
+    // A file-size limit makes the writes past 2000 bytes fail (EFBIG, signal ignored).
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool png = writePngScreenshot(path("a.png").c_str(), 240, 160);
+    const bool bmp = writeBmpScreenshot(path("a.bmp").c_str(), 240, 160);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(png);
+    EXPECT_FALSE(bmp);
+    EXPECT_FALSE(exists(path("a.png")));
+    EXPECT_FALSE(exists(path("a.bmp")));
+    // The same frame writes completely without the limit.
+    EXPECT_TRUE(writeBmpScreenshot(path("a.bmp").c_str(), 240, 160));
+}

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "gba/video_backgrounds.h"
+#include "video_test_support.h"
+
+namespace {
+
+// Palette entry i holds colour i, so a drawn pixel names its palette index.
+class VideoBackgrounds : public VideoTest {
+protected:
+    void SetUp() override {
+        VideoTest::SetUp();
+        hideSprites();
+        for (int i = 0; i < 256; i++)
+            palette(i, u16(i));
+    }
+    // 256-colour tile t at a char base with every pixel index value.
+    static void solidTile256(u32 charBase, int t, int value) {
+        for (u32 i = 0; i < 64; i += 2)
+            vramHalf(charBase + u32(t) * 64 + i, u16(value * 0x101));
+    }
+    static u32 bg(int n, int x) { return bgLineBuffers[n][x]; }
+    static u16 bgColor(int n, int x) { return u16(bgLineBuffers[n][x] & 0xFFFF); }
+};
+
+} // namespace
+
+TEST_F(VideoBackgrounds, TextWideMapScrollsIntoTheRightBlock) {
+    // 512 x 256, 256 colours, screen base 28: left block entry c -> tile c, right -> 32 + c.
+    for (int t = 0; t < 64; t++)
+        solidTile256(0, t, t + 1);
+    for (int c = 0; c < 32; c++) {
+        vramHalf(0xE000 + u32(c) * 2, u16(c));
+        vramHalf(0xE800 + u32(c) * 2, u16(32 + c));
+    }
+    io(0x08, 0x4000 | 0x1C00 | 0x80);
+    io(0x10, 500);
+    display(0x0100);
+    renderLine(0);
+    EXPECT_EQ(bgColor(0, 0), 63) << "background column 500: right block entry 30";
+    EXPECT_EQ(bgColor(0, 3), 63);
+    EXPECT_EQ(bgColor(0, 4), 64) << "column 504: entry 31";
+    EXPECT_EQ(bgColor(0, 11), 64);
+    EXPECT_EQ(bgColor(0, 12), 1) << "column 0 of the left block";
+    EXPECT_EQ(bg(0, 12) >> 24, 0x01u) << "background bit, priority 0";
+}
+
+TEST_F(VideoBackgrounds, TextTallMapsReadTheNextBlocks) {
+    for (int t = 0; t < 4; t++)
+        solidTile256(0, t, t + 1);
+    for (int block = 0; block < 4; block++)
+        for (int i = 0; i < 32 * 32; i++)
+            vramHalf(0x8000 + u32(block) * 0x800 + u32(i) * 2, u16(block));
+    struct Case {
+        u16 size;
+        int vofs;
+        int expected; // tile + 1
+    };
+    const Case cases[] = {{0x8000, 0, 1}, {0x8000, 256, 2}, {0xC000, 256, 3}, {0x0000, 256, 1}};
+    for (const Case& c : cases) {
+        io(0x08, u16(c.size | 0x1000 | 0x80));
+        io(0x12, u16(c.vofs));
+        display(0x0100);
+        renderLine(0);
+        EXPECT_EQ(bgColor(0, 0), c.expected) << std::hex << c.size << " " << c.vofs;
+    }
+}
+
+TEST_F(VideoBackgrounds, TextTileDecoding) {
+    // 16-colour tile 1: row 0 texels 0..7 = 0,1,2,...,7 (texel 0 transparent).
+    vramHalf(0x4020, 0x3210);
+    vramHalf(0x4022, 0x7654);
+    // Entries: tile 1 palette 2, then tile 1 flipped horizontally.
+    vramHalf(0xF800, 0x2001);
+    vramHalf(0xF802, 0x2401);
+    io(0x0A, 0x1F04 | 2); // BG1: char base 1, screen base 31, priority 2
+    display(0x0200);
+    renderLine(0);
+    EXPECT_EQ(bgLineBuffers[1][0], kTransparentPixel);
+    EXPECT_EQ(bgLineBuffers[1][1], 0x05000000u | 33);
+    EXPECT_EQ(bgColor(1, 7), 39);
+    EXPECT_EQ(bgColor(1, 8), 39) << "flipped";
+    EXPECT_EQ(bgLineBuffers[1][15], kTransparentPixel);
+}
+
+TEST_F(VideoBackgrounds, HorizontalMosaic) {
+    for (int x = 0; x < 240; x++)
+        vramHalf(u32(x) * 2, u16(x + 1));
+    io(0x0C, 0x40);
+    struct Case {
+        u16 mosaic;
+        int x;
+        int expected;
+    };
+    const Case cases[] = {{3, 0, 1}, {3, 3, 1}, {3, 4, 5}, {3, 7, 5}, {3, 239, 237}, {0, 3, 4}};
+    for (const Case& c : cases) {
+        io(0x4C, c.mosaic);
+        display(0x0403);
+        renderLine(0);
+        EXPECT_EQ(bgColor(2, c.x), c.expected) << c.mosaic << " " << c.x;
+    }
+}
+
+namespace {
+// Mode 1 BG2, 128 x 128, char base 1, screen base 16: map byte = tile column + 1 and tile
+// n all index n, so a pixel names its source tile column.
+class VideoAffine : public VideoBackgrounds {
+protected:
+    void SetUp() override {
+        VideoBackgrounds::SetUp();
+        for (int t = 1; t <= 16; t++)
+            solidTile256(0x4000, t, t);
+        for (int row = 0; row < 16; row++)
+            for (int c = 0; c < 16; c += 2)
+                vramHalf(0x8000 + u32(row) * 16 + u32(c), u16((c + 1) | (c + 2) << 8));
+    }
+    static void referenceX(int value) {
+        io(0x28, u16(value));
+        io(0x2A, u16(u32(value) >> 16));
+    }
+};
+} // namespace
+
+TEST_F(VideoAffine, NegativeStartAndWrap) {
+    struct Case {
+        u16 control;
+        int x;
+        int pixel;
+        int expected; // -1: transparent
+    };
+    const Case cases[] = {
+        {0x1004, -8 * 256, 0, -1}, {0x1004, -8 * 256, 7, -1}, {0x1004, -8 * 256, 8, 1},
+        {0x1004, 0, 127, 16},      {0x1004, 0, 128, -1},      {0x3004, 0, 128, 1},
+        {0x3004, -8 * 256, 0, 16}, {0x3004, 0, 239, 14},
+    };
+    for (const Case& c : cases) {
+        io(0x0C, c.control);
+        referenceX(c.x);
+        display(0x0401);
+        renderLine(0);
+        if (c.expected < 0)
+            EXPECT_EQ(bg(2, c.pixel), kTransparentPixel) << std::hex << c.control << " " << c.pixel;
+        else
+            EXPECT_EQ(bgColor(2, c.pixel), c.expected) << std::hex << c.control << " " << c.pixel;
+    }
+}
+
+TEST_F(VideoAffine, ReferencePointAdvancesAndReloads) {
+    io(0x0C, 0x3004);
+    referenceX(0);
+    io(0x22, 8 * 256); // PB: eight pixels to the right per line
+    display(0x0401);
+    renderLine(0);
+    EXPECT_EQ(bgColor(2, 0), 1);
+    renderLine(1);
+    EXPECT_EQ(bgColor(2, 0), 2);
+    // A reference write takes effect on the next drawn line exactly, without PB.
+    referenceX(3 * 8 * 256);
+    renderLine(2);
+    EXPECT_EQ(bgColor(2, 0), 4);
+    renderLine(3);
+    EXPECT_EQ(bgColor(2, 0), 5);
+    // A smaller VCOUNT is a new frame: the registers are reloaded.
+    renderLine(1);
+    EXPECT_EQ(bgColor(2, 0), 4);
+}
+
+TEST_F(VideoBackgrounds, BitmapPagesAndExtents) {
+    vramHalf(0, 0x0201);      // mode 4 page 0: indices 1, 2
+    vramHalf(0xA000, 0x0003); // page 1: 3, then 0 (transparent)
+    vramHalf(0xA000 + 159 * 2, 0x1234);
+    display(0x0404);
+    renderLine(0);
+    EXPECT_EQ(bgColor(2, 0), 1);
+    EXPECT_EQ(bgColor(2, 1), 2);
+    display(0x0414);
+    renderLine(0);
+    EXPECT_EQ(bgColor(2, 0), 3);
+    EXPECT_EQ(bg(2, 1), kTransparentPixel);
+    // Mode 5 page 1 from 0xA000: 160 x 128, transparent beyond it.
+    display(0x0415);
+    renderLine(0);
+    EXPECT_EQ(bgColor(2, 159), 0x1234);
+    EXPECT_EQ(bg(2, 160), kTransparentPixel);
+    for (int line = 1; line <= 127; line++)
+        renderLine(line); // the running point steps one source line per drawn line
+    EXPECT_NE(bg(2, 0), kTransparentPixel);
+    renderLine(128);
+    EXPECT_EQ(bg(2, 0), kTransparentPixel);
+}

@@ -150,9 +150,11 @@ constexpr StateVariable cpuStateVariables[] = {
 
 namespace {
 
+// Counts up to the end entry's zero size (the null pointer is no constant expression
+// under the null-pointer sanitizer).
 constexpr int tableEntries(const StateVariable* table) {
     int n = 0;
-    for (; table->pointer; ++table)
+    for (; table->size; ++table)
         n++;
     return n;
 }

@@ -281,12 +281,10 @@ enum class StateIoMode : u8 { Write, Fetch, Apply };
 
 enum StateMark {
     MARK_CPU,
-    MARK_IO,
     MARK_EEPROM,
     MARK_EEPROM_SIZE,
     MARK_FLASH,
     MARK_SOUND,
-    MARK_CHEATS,
     MARK_CLOCK,
     MARK_TAIL,
     MARK_COUNT,
@@ -395,7 +393,6 @@ void transferSound(StateIo& io) {
 }
 
 void transferCheats(StateIo& io) {
-    mark(io, MARK_CHEATS);
     switch (io.mode) {
     case StateIoMode::Write:
         writeStreamInt(io.stream, gbaCheatCount);
@@ -490,7 +487,6 @@ bool transferStateBody(StateIo& io) {
     ioRaw(io, vramBuffer, kVramSize);
     ioRaw(io, oamBuffer, kOamSize);
     ioRaw(io, screenBuffer, version >= 6 ? int(kGbaScreenBytes) : kOldScreenBytes);
-    mark(io, MARK_IO);
     ioRaw(io, ioBuffer, kIoSize);
 
     transferBackupMemories(io);
@@ -638,13 +634,11 @@ const char* checkSoundBlock(const StateIo& io) {
 
 const char* checkClockBlock(const StateIo& io) {
     if (io.version < 7) return nullptr;
-    const CartClockState* c = nullptr;
     CartClockState clock;
     std::memcpy(&clock, io.fetched->data + io.marks[MARK_CLOCK], sizeof clock);
-    c = &clock;
-    if (!inRange(c->byteCount, 0, 7)) return "clock byte count";
-    if (!inRange(c->bitCounter, 0, 64)) return "clock bit count";
-    if (!inRange(c->protocol, CLOCK_IDLE, CLOCK_RECEIVING)) return "clock protocol";
+    if (!inRange(clock.byteCount, 0, 7)) return "clock byte count";
+    if (!inRange(clock.bitCounter, 0, 64)) return "clock bit count";
+    if (!inRange(clock.protocol, CLOCK_IDLE, CLOCK_RECEIVING)) return "clock protocol";
     return nullptr;
 }
 

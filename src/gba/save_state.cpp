@@ -871,6 +871,7 @@ StateStream openPlainStateStream(const u8* data, int size) {
 }
 
 bool writeFileReplacing(const char* path, const u8* data, int size) {
+    if (!path || size < 0) return false;
     const std::string temporary = temporaryNameFor(path);
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
@@ -887,7 +888,7 @@ bool writeFileReplacing(const char* path, const u8* data, int size) {
 // ---- States ----------------------------------------------------------------------------
 
 bool gbaWriteState(StateStream stream) {
-    if (!stream) return false;
+    if (!stream || !romBuffer) return false;
     packCpsr();
     writeStreamInt(stream, kGbaStateVersion);
     streamWrite(stream, romBuffer + 0xA0, 16);
@@ -898,6 +899,7 @@ bool gbaWriteState(StateStream stream) {
 }
 
 bool gbaReadState(StateStream stream) {
+    if (!romBuffer) return false;
     ByteBuffer header;
     int version = 0;
     if (!readHeader(stream, header, version)) return false;
@@ -944,6 +946,7 @@ bool gbaLoadStateFile(const char* path) {
 }
 
 bool gbaSaveStateFile(const char* path) {
+    if (!path) return false;
     const std::string temporary = temporaryNameFor(path);
     StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
     if (!stream) {
@@ -990,6 +993,7 @@ bool gbaSaveStateToMemory(u8* buffer, int size) {
 // ---- Battery files ---------------------------------------------------------------------
 
 bool gbaLoadBatteryFile(const char* path) {
+    if (!path) return false;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     long fileSize = -1;
@@ -1023,6 +1027,7 @@ bool gbaLoadBatteryFile(const char* path) {
 }
 
 bool gbaSaveBatteryFile(const char* path) {
+    if (!path) return false;
     int type = resolvedSaveType;
     if (type == SAVE_UNKNOWN) {
         if (eepromSeen)

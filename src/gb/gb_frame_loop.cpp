@@ -77,6 +77,7 @@ int gbWyLatch = 146;                   // saved in states
 int gbWxLatch = 192;                   // saved in states
 u8 gbStatLines = 0;                    // saved in states
 int gbLcdOffCalls = 0;                 // saved in states
+u8 gbV20FrameTimingHack = 0;           // not saved: a setting
 int gbSpareTimingWord = 52920;         // saved in states
 
 int gbStepTicks = 0;        // saved in states
@@ -711,7 +712,13 @@ int gbRunFrame(int tickBudget) {
         if (!useOldGbTiming) {
             if (frameCompleted) return 1;
         } else if (gbTickBudget <= 0) {
-            if (!(gbIoLcdc & 0x80)) gbLcdOffCalls++;
+            if (!(gbIoLcdc & 0x80)) {
+                gbLcdOffCalls++;
+                if (gbV20FrameTimingHack && (gbLcdOffCalls & 63) == 0) {
+                    if (frameCompleted) gbBeginFrame();
+                    completeFrame();
+                }
+            }
             return 1;
         }
     }

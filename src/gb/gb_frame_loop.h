@@ -59,6 +59,9 @@ extern int gbWyLatch;
 extern int gbWxLatch;
 extern u8 gbStatLines; // asserted STAT sources: 1 HBlank, 2 VBlank, 4 OAM, 8 LY=LYC
 extern int gbLcdOffCalls;
+// The "gbV20GBFrameTimingHack" setting: with "useOldGBTiming", every 64th call with the
+// LCD off ends a frame, as an old release did.
+extern u8 gbV20FrameTimingHack;
 extern int gbSpareTimingWord;
 
 // Per-step variables.

@@ -7,6 +7,7 @@
 #include "gb/gb_setup.h"
 #include "gb/gb_sgb.h"
 #include "gb/gb_sound.h"
+#include "gba/machine_setup.h"
 #include "services/system.h"
 
 u8 gbIoDiv = 0;                          // saved in states
@@ -393,7 +394,7 @@ void gbWriteIoRegister(u16 address, u8 value) {
         return;
     }
     case 0xFF50:
-        if (biosFileInUse && gbBootRomMapped && !gbSkipBios && (value & 1)) {
+        if (biosFileInUse && gbBootRomMapped && !skipBios && (value & 1)) {
             // The boot overlay leaves page 0; what the boot code left above its first 256
             // bytes goes back into the ROM.
             gbPageMap[0] = gbCartRom;

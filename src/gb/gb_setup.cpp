@@ -11,6 +11,7 @@
 #include "gb/gb_sgb.h"
 #include "gb/gb_sound.h"
 #include "gba/image_files.h"
+#include "gba/machine_setup.h"
 #include "gba/screenshot.h"
 #include "gba/video_line.h"
 #include "services/shell_services.h"
@@ -51,7 +52,6 @@ u32 gbPadState[4] = {};            // not saved: latched every frame
 
 u8* gbBootRom = nullptr; // not saved: loaded by the ROM-open command
 u8 gbBootRomMapped = 0;  // saved in states
-u8 gbSkipBios = 1;       // not saved: a setting
 u8 gbBorderShown = 0;    // not saved: follows the Super Game Boy border setting
 
 namespace {
@@ -276,7 +276,7 @@ void resetRegisters() {
 
 void mapBootOverlay() {
     const bool boot = (gbModelBits == kGbModelMono || gbModelBits == kGbModelSgb) &&
-                      biosFileInUse && !gbSkipBios && gbBootRom;
+                      biosFileInUse && !skipBios && gbBootRom;
     gbBootRomMapped = 0;
     gbPageMap[0] = gbCartRom;
     if (!boot) return;

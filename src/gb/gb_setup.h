@@ -52,7 +52,6 @@ extern u32 gbPadState[4];
 // The mono boot ROM, owned here (the GBA BIOS area is never borrowed).
 extern u8* gbBootRom;
 extern u8 gbBootRomMapped;
-extern u8 gbSkipBios; // the "skipBios" setting
 extern u8 gbBorderShown;
 
 bool gbOpenRomImage(const char* path);

@@ -18,6 +18,8 @@ constexpr StringEntry kStrings[] = {
     {8, "No image found on ZIP file %s"},
     {9, "Error opening image %s"},
     {10, "Error reading image %s"},
+    {11, "Unsupported BIOS function %02x called from %08x. A BIOS file is needed in order to get "
+         "correct behaviour."},
     {12, "Invalid BIOS file size"},
     {16, "Error creating file %s"},
     {23, "Unsupported rom size %02x"},

@@ -155,14 +155,19 @@ void chargeDelay(int number) {
     if (validSource(src, extent)) biosDelayTicks = int(ticks & 0x7FFFFFFF);
 }
 
+// Products in unsigned 32-bit arithmetic, shifted as signed values.
+s32 scaled(s32 scale, s32 factor) {
+    return s32(u32(scale) * u32(factor)) >> 14;
+}
+
 void affineParameters(u32 angle, s32 sx, s32 sy, s16 out[4]) {
     const u32 theta = (angle >> 8) & 0xFF;
     const s32 sine = affineSineTable[theta];
     const s32 cosine = affineSineTable[(theta + 64) & 0xFF];
-    out[0] = s16((sx * cosine) >> 14);
-    out[1] = s16(-((sx * sine) >> 14));
-    out[2] = s16((sy * sine) >> 14);
-    out[3] = s16((sy * cosine) >> 14);
+    out[0] = s16(scaled(sx, cosine));
+    out[1] = s16(0u - u32(scaled(sx, sine)));
+    out[2] = s16(scaled(sy, sine));
+    out[3] = s16(scaled(sy, cosine));
 }
 
 } // namespace

@@ -374,8 +374,9 @@ TEST_F(BiosDecompress, RefusedSources) {
     const Bytes data = sampleData(64, 50);
     fill(kWramDst, 64, 0xEE);
     // Sources in the BIOS area and below work RAM.
-    poke(kSrc, encodeLz77(data, 1));
-    std::memcpy(biosBuffer + 0x100, encodeLz77(data, 1).data(), 64);
+    const Bytes stream = encodeLz77(data, 1);
+    poke(kSrc, stream);
+    std::memcpy(biosBuffer + 0x100, stream.data(), stream.size());
     call(hleLz77UnCompWram, 0x00000100, kWramDst);
     call(hleRlUnCompWram, 0x01000000, kWramDst);
     EXPECT_EQ(peek(kWramDst, 64), Bytes(64, 0xEE));
@@ -463,5 +464,38 @@ TEST_F(BiosDecompress, BitUnPack) {
         fill(kWramDst, 16, 0xEE);
         call(hleBitUnPack, kSrc, kWramDst, 0x02001000);
         EXPECT_EQ(peek(kWramDst, 16), Bytes(16, 0xEE));
+    }
+}
+
+TEST_F(BiosDecompress, CalledThroughArmAndThumbSwi) {
+    loadProgramFile("thumb_bios_calls.gba");
+    const Bytes text = sampleData(2000, 200);
+    const Bytes small = sampleData(2000, 12);
+    poke(0x02000000, encodeLz77(text, 2));
+    poke(0x02008000, encodeHuffman(small, 8, 2000));
+    poke(0x02010000, encodeRunLength(text));
+    poke(0x02014000, encodeDiff8(text));
+    poke(0x02018000, encodeDiff16(text));
+    poke(0x0201C000, Bytes{0xE4, 0x1B});
+    poke(0x0201E000, Bytes{2, 0, 2, 8, 1, 0, 0, 0});
+    ASSERT_TRUE(runToBreakpoint(30));
+    EXPECT_EQ(inArmState, 0);
+    struct Output {
+        const char* name;
+        u32 address;
+        const Bytes& expected;
+    };
+    const Bytes unpacked = {0, 2, 3, 4, 4, 3, 2, 0}; // zero units take no offset
+    const Output outputs[] = {
+        {"ARM LZ77 work RAM", 0x02020000, text},   {"ARM Huffman", 0x02024000, small},
+        {"ARM run-length", 0x02028000, text},      {"ARM Diff8", 0x0202C000, text},
+        {"ARM BitUnPack", 0x02034000, unpacked},   {"Thumb LZ77 video RAM", 0x06000000, text},
+        {"Thumb run-length", 0x06004000, text},    {"Thumb Diff8 video RAM", 0x06008000, text},
+        {"Thumb Diff16", 0x02030000, text},        {"Thumb Huffman", 0x0600C000, small},
+        {"Thumb BitUnPack", 0x02038000, unpacked}, {"Thumb LZ77 work RAM", 0x0203C000, text},
+    };
+    for (const Output& o : outputs) {
+        SCOPED_TRACE(o.name);
+        EXPECT_EQ(peek(o.address, o.expected.size()), o.expected);
     }
 }

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "gba/cpu/arm_decode.h"
+#include "gba/cpu/cpu_state.h"
+#include "gba/cpu/handler_tables.h"
+#include "gba/memory_bus.h"
+#include "gba/wait_states.h"
+#include "gba_fixture.h"
+
+namespace {
+
+// One ARM instruction at E = 0x08000100 (cartridge ROM) with r0 = 0x08000200 (a branch
+// target), r1 = 0x02000000 (work RAM, whose first word holds 0x08000200), r3 the multiplier
+// and r7 = 0x08000201 (a Thumb target). Ticks with the start-up waits (ROM N32 7, S32 5,
+// N16 4, S16 2; work RAM N32 = S32 = 5, N16 2; prefetch off) and after WAITCNT 0x4317 (ROM
+// N32 5, S32 3, N16 3, S16 1; prefetch on), each worked out from the family's formula.
+struct TickCase {
+    const char* what;
+    u32 opcode;
+    u32 r3;
+    int defaultTicks;
+    int fastTicks;
+};
+
+const TickCase kCases[] = {
+    {"MOV r4, r1", 0xE1A04001, 0, 6, 4},
+    {"ADD r4, r1, #1", 0xE2814001, 0, 6, 4},
+    {"MOV r4, r1, LSL r2", 0xE1A04211, 0, 7, 5},
+    {"MOV pc, r0", 0xE1A0F000, 0, 20, 14},
+    {"MOV pc, r0, LSL r2", 0xE1A0F210, 0, 21, 15},
+    {"MRS r4, CPSR (loop default)", 0xE10F4000, 0, 0, 0},
+    {"LDR r4, [r1]", 0xE5914000, 0, 15, 8},
+    {"STR r4, [r1]", 0xE5814000, 0, 14, 7},
+    {"LDRB r4, [r1]", 0xE5D14000, 0, 12, 5},
+    {"LDR pc, [r1]", 0xE591F000, 0, 27, 20},
+    {"LDRH r4, [r1]", 0xE1D140B0, 0, 12, 5},
+    {"STRH r4, [r1]", 0xE1C140B0, 0, 11, 4},
+    {"LDMIA r1, {r4-r6}", 0xE8910070, 0, 27, 20},
+    {"STMIA r1, {r4, r5}", 0xE8810030, 0, 20, 13},
+    {"LDMIA r1, {}", 0xE8910000, 0, 9, 7},
+    {"STMIA r1, {}", 0xE8810000, 0, 8, 6},
+    {"LDMIA r1, {pc}", 0xE8918000, 0, 21, 9},
+    {"MUL, Rs = 0xFF", 0xE0040395, 0xFF, 8, 6},
+    {"MUL, Rs = -256", 0xE0040395, 0xFFFFFF00, 8, 6},
+    {"MUL, Rs = 0x100", 0xE0040395, 0x100, 3, 2},
+    {"MUL, Rs = 0x10000", 0xE0040395, 0x10000, 3, 3},
+    {"MUL, Rs = 0x1000000", 0xE0040395, 0x1000000, 4, 4},
+    {"UMULL, Rs = 0x10000", 0xE0854396, 0x10000, 3, 3},
+    {"B to E + 8", 0xEA000000, 0, 20, 14},
+    {"BX to ARM", 0xE12FFF10, 0, 20, 14},
+    {"BX to Thumb", 0xE12FFF17, 0, 11, 8},
+    {"SWP r4, r5, [r1]", 0xE1014095, 0, 21, 19},
+    {"SWI GetBiosChecksum", 0xEF0D0000, 0, 20, 14},
+};
+
+class ArmTicks : public GbaMachineTest {
+protected:
+    void TearDown() override {
+        gbaWriteHalf(0x04000204, 0); // the wait tables outlive resets
+        GbaMachineTest::TearDown();
+    }
+
+    static int ticksOf(const TickCase& c) {
+        constexpr u32 kE = 0x08000100;
+        for (int i = 0; i < 15; i++)
+            armRegisterFile[i] = 0;
+        armRegisterFile[0] = 0x08000200;
+        armRegisterFile[1] = 0x02000000;
+        armRegisterFile[3] = c.r3;
+        armRegisterFile[7] = 0x08000201;
+        writeLe32(wramBuffer, 0x08000200);
+        inArmState = 1;
+        armRegisterFile[15] = kE + 8;
+        armPipelinePc = kE + 4;
+        romPrefetchQueue = 0;
+        romPrefetchActive = 0;
+        armInstrTicks = 0;
+        armHandlerTable[armSlotOf(c.opcode)](c.opcode);
+        return armInstrTicks;
+    }
+};
+
+} // namespace
+
+TEST_F(ArmTicks, StartUpWaits) {
+    for (const TickCase& c : kCases)
+        EXPECT_EQ(ticksOf(c), c.defaultTicks) << c.what;
+}
+
+TEST_F(ArmTicks, AfterWaitControl4317) {
+    gbaWriteHalf(0x04000204, 0x4317);
+    ASSERT_EQ(romPrefetchEnabled, 1);
+    for (const TickCase& c : kCases)
+        EXPECT_EQ(ticksOf(c), c.fastTicks) << c.what;
+}
+
+// The multiplier's internal cycles queue prefetched halfwords only into an empty queue.
+TEST_F(ArmTicks, MultiplyFillsOnlyAnEmptyQueue) {
+    const TickCase mul = {"MUL, Rs = 0x10000", 0xE0040395, 0x10000, 0, 0};
+    ticksOf(mul);
+    // A queue of 1 stays 1: the fetch takes one prefetched halfword, S16 - 1 ticks.
+    romPrefetchQueue = 1;
+    armPipelinePc = 0x08000104;
+    armInstrTicks = 0;
+    armHandlerTable[armSlotOf(mul.opcode)](mul.opcode);
+    EXPECT_EQ(armInstrTicks, 2 + 1 + 1);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gba/bios_calls.h"
 #include "gba/bios_decompress.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/frame_loop.h"
@@ -498,4 +499,25 @@ TEST_F(BiosDecompress, CalledThroughArmAndThumbSwi) {
         SCOPED_TRACE(o.name);
         EXPECT_EQ(peek(o.address, o.expected.size()), o.expected);
     }
+}
+
+TEST_F(BiosDecompress, DispatcherChargesOnlyAcceptedSources) {
+    const Bytes text = sampleData(100, 50);
+    const Bytes stream = encodeLz77(text, 1);
+    std::memcpy(biosBuffer + 0x100, stream.data(), stream.size());
+    poke(kSrc, stream);
+    fill(kWramDst, 128, 0xEE);
+    inArmState = 0; // Thumb: the comment is the call number
+    armRegisterFile[0] = 0x00000100;
+    armRegisterFile[1] = kWramDst;
+    biosDelayTicks = 0;
+    dispatchBiosCall(0x11);
+    EXPECT_EQ(biosDelayTicks, 0);
+    EXPECT_EQ(peek(kWramDst, 128), Bytes(128, 0xEE));
+
+    armRegisterFile[0] = kSrc;
+    dispatchBiosCall(0x11);
+    EXPECT_EQ(biosDelayTicks, (2 + 9) * 100); // (N16 of work RAM + 9) per byte
+    EXPECT_EQ(peek(kWramDst, text.size()), text);
+    biosDelayTicks = 0;
 }

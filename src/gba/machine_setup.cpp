@@ -252,6 +252,7 @@ void gbaReset() {
 
     saveWriteHandler = detectSaveTypeOnWrite;
     gbaLineRenderer = gbaRenderMode0Plain;
+    gbaResetVideoState();
     blendEffectsActive = 0;
     windowsActive = 0;
     detectedSaveType = 0;

@@ -239,6 +239,19 @@ void gbaRenderMode5Windows() {
     renderLine<5, kWindows>();
 }
 
+void gbaResetVideoState() {
+    lastRenderedLine = 0;
+    bg2CurrentX = bg2CurrentY = 0;
+    bg3CurrentX = bg3CurrentY = 0;
+    for (int x = 0; x < 240; x++) {
+        lineMixBuffer[x] = 0;
+        objLineBuffer[x] = kTransparentPixel;
+        objWindowLineBuffer[x] = kTransparentPixel;
+    }
+    for (int& budget : spriteBudgetLeft)
+        budget = 0;
+}
+
 void gbaSelectLineRenderer() {
     const int mode = DISPCNT & 7;
     if (mode > 5) return;

@@ -62,6 +62,11 @@ void gbaRenderMode5Plain();
 void gbaRenderMode5Effects();
 void gbaRenderMode5Windows();
 
+// Clears the renderers' running state (the affine points, lastRenderedLine, the line
+// buffers), so that the first frame after a reset does not depend on what ran before.
+// Called by gbaReset.
+void gbaResetVideoState();
+
 // Picks gbaLineRenderer from the mode, disableSfx, blendEffectsActive, windowsActive and
 // the OBJ-window bit of activeLayers. Called by DISPCNT and BLDMOD writes (after their
 // derived flags are stored), after state loads and when "&Disable SFX" is toggled.

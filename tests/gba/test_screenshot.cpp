@@ -177,3 +177,34 @@ TEST_F(Screenshots, AShortWriteFailsAndRemovesThePartialFile) {
     // The same frame writes completely without the limit.
     EXPECT_TRUE(writeBmpScreenshot(path("a.bmp").c_str(), 240, 160));
 }
+
+TEST(HeadlessScreenshot, WritesTheLastFrameOfARunningProgram) {
+    char pattern[] = "/tmp/zub_headlessXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string program = testProgramPath("video_counter.gba");
+    int counters[2] = {};
+    const int frames[2] = {20, 24}; // the fills take the first frames
+    for (int run = 0; run < 2; run++) {
+        const std::string shot = dir + "/shot" + std::to_string(run) + ".png";
+        const std::string command = std::string(ZUB_HEADLESS) + " --quiet --frames " +
+                                    std::to_string(frames[run]) + " --screenshot " + shot + " " +
+                                    program + " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        int w = 0, h = 0;
+        const std::vector<u8> png = decodePng(shot, w, h);
+        std::remove(shot.c_str());
+        ASSERT_EQ(w, 240);
+        ASSERT_EQ(h, 160);
+        const u8* band = png.data() + (30 * 240 + 100) * 3;
+        EXPECT_EQ(band[0], 0xF8);
+        EXPECT_EQ(band[2], 0);
+        const u8* below = png.data() + (100 * 240 + 100) * 3;
+        EXPECT_EQ(below[0], 0);
+        EXPECT_EQ(below[2], 0xF8);
+        counters[run] = png[0] >> 3;
+    }
+    rmdir(dir.c_str());
+    EXPECT_GT(counters[0], 0);
+    EXPECT_EQ(counters[1] - counters[0], frames[1] - frames[0]) << "the picture of the last frame";
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gba/machine_setup.h"
 #include "gba/video_backgrounds.h"
 #include "video_test_support.h"
 
@@ -168,4 +169,17 @@ TEST_F(VideoLine, CopyLayouts) {
     screenBitsPerPixel = 8;
     gbaCopyLineToScreen();
     EXPECT_EQ(screenBuffer[10 * 720], 0xEE);
+}
+
+TEST_F(VideoLine, ResetClearsTheRunningAffineState) {
+    io(0x22, 0x40);
+    display(0x0401);
+    renderLine(0);
+    renderLine(100);
+    ASSERT_NE(bg2CurrentX, 0);
+    ASSERT_EQ(lastRenderedLine, 100);
+    gbaReset();
+    EXPECT_EQ(bg2CurrentX, 0);
+    EXPECT_EQ(lastRenderedLine, 0);
+    EXPECT_EQ(gbaLineRenderer, gbaRenderMode0Plain);
 }

@@ -79,8 +79,7 @@ protected:
     // fifth entry (shifted by seed) empty, every fourth column flipped.
     // pattern: 0 nearly full, 1 bands of two rows in four, 2 of two columns in six,
     // 3 a diagonal every eighth entry.
-    static void textMap(u32 screenBlock, int blocks, int seed, int paletteNumber,
-                        int pattern = 0) {
+    static void textMap(u32 screenBlock, int blocks, int seed, int paletteNumber, int pattern = 0) {
         for (int b = 0; b < blocks; b++)
             for (int row = 0; row < 32; row++)
                 for (int col = 0; col < 32; col++) {

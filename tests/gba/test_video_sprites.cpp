@@ -150,3 +150,26 @@ TEST_F(VideoSprites, ObjWindowCoverage) {
     gbaDrawObjWindow();
     EXPECT_EQ(objWindowLineBuffer[103], kTransparentPixel);
 }
+
+TEST_F(VideoSprites, TransparentTexelsLendTheirPriorityInTheComposedLine) {
+    // BG0 at priority 1 everywhere (16-colour tile 1, index 1, palette colour 0x1234).
+    palette(1, 0x1234);
+    for (u32 i = 0; i < 32; i += 2)
+        vramHalf(0x20 + i, 0x1111);
+    for (int i = 0; i < 32; i++)
+        vramHalf(0xE000 + u32(i) * 2, 1);
+    io(0x08, 0x1C00 | 1);
+    texels256(0, 8, 8, [](int, int) { return 7; });
+    texels256(2, 8, 8, [](int, int) { return 0; });
+    sprite(0, 0x2000, 0, 2 << 10 | 0); // priority 2: behind BG0
+    sprite(1, 0x2000, 40, 3 << 10 | 0);
+    display(0x1140);
+    renderLine(0);
+    EXPECT_EQ(mixed(3), 0x1234);
+    sprite(2, 0x2000, 0, 0 << 10 | 2);           // later, transparent, priority 0
+    sprite(3, 0x2000 | 0x0C00, 40, 3 << 10 | 0); // mode 3: drawn as a normal sprite
+    renderLine(0);
+    EXPECT_EQ(mixed(3), 7) << "the earlier sprite's pixels now cover BG0";
+    EXPECT_EQ(mixed(43), 0x1234);
+    EXPECT_EQ(obj(43) & kSemiTransparentBit, 0u);
+}

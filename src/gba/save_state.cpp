@@ -523,6 +523,11 @@ bool transferStateBody(StateIo& io) {
 }
 
 // ---- Checking fetched bytes ------------------------------------------------------------
+//
+// A value is refused only when no run of the machine can produce it, so a good state
+// always loads: flags outside 0-1, modes, sizes and indexes outside their sets. Counters
+// that the units keep safe whatever they hold (masked indexes, wrapping counts) are not
+// checked here.
 
 struct FieldReader {
     const u8* base;
@@ -582,8 +587,6 @@ const char* checkBackupBlocks(const StateIo& io) {
     }
     if (!inRange(eeprom(&eepromMode), EEPROM_IDLE, EEPROM_RECEIVING)) return "EEPROM mode";
     if (!inRange(eeprom(&eepromAddress), 0, kEepromBlockMask)) return "EEPROM address";
-    if (!inRange(eeprom(&eepromByteIndex), 0, 16)) return "EEPROM byte index";
-    if (!inRange(eeprom(&eepromBitCount), 0, 255)) return "EEPROM bit count";
     if (eeprom(&eepromSeen) > 1) return "EEPROM flag";
 
     const StateVariable* table = flashTableOfVersion(io.version);
@@ -617,9 +620,6 @@ const char* checkSoundBlock(const StateIo& io) {
         const s32 index = sound(w);
         if (!inRange(index, 0, kFifoBytes - 2) || (index & 1)) return "sound FIFO index";
     }
-    if (!inRange(sound(&fifoACount), -0x10000, 0x10000) ||
-        !inRange(sound(&fifoBCount), -0x10000, 0x10000))
-        return "sound FIFO count";
     if (!inRange(sound(&dsaTimer), 0, 1) || !inRange(sound(&dsbTimer), 0, 1)) return "sound timer";
     if (!inRange(sound(&psg.ch3VolumeCode), 0, 3)) return "wave volume";
     if (!inRange(sound(&psg.ch4ClockShift), 0, 15)) return "noise clock";

@@ -112,7 +112,9 @@ void BM_HeavyVideoFrame(benchmark::State& state) {
     for (u32 i = 0; i < kPramSize; i += 2)
         gbaWriteHalf(0x05000000 + i, u16(i * 37));
     for (int s = 0; s < 128; s++) {
-        gbaWriteHalf(0x07000000 + s * 8, u16(0x2000 | 0x0400 | (s & 0x7F))); // 256 colours, alpha
+        // 256 colours; every fourth sprite shapes the OBJ window, the others blend.
+        const u16 kind = (s & 3) == 0 ? 0x0800 : 0x0400;
+        gbaWriteHalf(0x07000000 + s * 8, u16(0x2000 | kind | (s & 0x7F)));
         gbaWriteHalf(0x07000000 + s * 8 + 2, u16(0xC000 | ((s * 13) & 0x1FF))); // 64x64
         gbaWriteHalf(0x07000000 + s * 8 + 4, u16(512 + (s & 7) * 16));
     }
@@ -130,7 +132,7 @@ void BM_HeavyVideoFrame(benchmark::State& state) {
     io(0x4C, 0x2222); // mosaic
     io(0x50, 0x3FFF & 0x3F7F);
     io(0x52, 0x0808);
-    io(0x00, 0x7F40); // mode 0, all layers, both windows and the OBJ window, 1D sprites
+    io(0x00, 0xFF40); // mode 0, all layers, both windows and the OBJ window, 1D sprites
     io(0x208, 0);
     cpuHalted = 1;
     activeLayers = u16(DISPCNT & userLayerMask);

@@ -150,8 +150,8 @@ constexpr StateVariable cpuStateVariables[] = {
 
 namespace {
 
-// Stops at the end entry's zero size: whether a global's address is null is no constant
-// expression under the null-pointer sanitizer.
+// Counts up to the end entry's zero size (the null pointer is no constant expression
+// under the null-pointer sanitizer).
 constexpr int tableEntries(const StateVariable* table) {
     int n = 0;
     for (; table->size; ++table)
@@ -281,12 +281,10 @@ enum class StateIoMode : u8 { Write, Fetch, Apply };
 
 enum StateMark {
     MARK_CPU,
-    MARK_IO,
     MARK_EEPROM,
     MARK_EEPROM_SIZE,
     MARK_FLASH,
     MARK_SOUND,
-    MARK_CHEATS,
     MARK_CLOCK,
     MARK_TAIL,
     MARK_COUNT,
@@ -395,7 +393,6 @@ void transferSound(StateIo& io) {
 }
 
 void transferCheats(StateIo& io) {
-    mark(io, MARK_CHEATS);
     switch (io.mode) {
     case StateIoMode::Write:
         writeStreamInt(io.stream, gbaCheatCount);
@@ -490,7 +487,6 @@ bool transferStateBody(StateIo& io) {
     ioRaw(io, vramBuffer, kVramSize);
     ioRaw(io, oamBuffer, kOamSize);
     ioRaw(io, screenBuffer, version >= 6 ? int(kGbaScreenBytes) : kOldScreenBytes);
-    mark(io, MARK_IO);
     ioRaw(io, ioBuffer, kIoSize);
 
     transferBackupMemories(io);
@@ -527,6 +523,11 @@ bool transferStateBody(StateIo& io) {
 }
 
 // ---- Checking fetched bytes ------------------------------------------------------------
+//
+// A value is refused only when no run of the machine can produce it, so a good state
+// always loads: flags outside 0-1, modes, sizes and indexes outside their sets. Counters
+// that the units keep safe whatever they hold (masked indexes, wrapping counts) are not
+// checked here.
 
 struct FieldReader {
     const u8* base;
@@ -586,8 +587,6 @@ const char* checkBackupBlocks(const StateIo& io) {
     }
     if (!inRange(eeprom(&eepromMode), EEPROM_IDLE, EEPROM_RECEIVING)) return "EEPROM mode";
     if (!inRange(eeprom(&eepromAddress), 0, kEepromBlockMask)) return "EEPROM address";
-    if (!inRange(eeprom(&eepromByteIndex), 0, 16)) return "EEPROM byte index";
-    if (!inRange(eeprom(&eepromBitCount), 0, 255)) return "EEPROM bit count";
     if (eeprom(&eepromSeen) > 1) return "EEPROM flag";
 
     const StateVariable* table = flashTableOfVersion(io.version);
@@ -621,9 +620,6 @@ const char* checkSoundBlock(const StateIo& io) {
         const s32 index = sound(w);
         if (!inRange(index, 0, kFifoBytes - 2) || (index & 1)) return "sound FIFO index";
     }
-    if (!inRange(sound(&fifoACount), -0x10000, 0x10000) ||
-        !inRange(sound(&fifoBCount), -0x10000, 0x10000))
-        return "sound FIFO count";
     if (!inRange(sound(&dsaTimer), 0, 1) || !inRange(sound(&dsbTimer), 0, 1)) return "sound timer";
     if (!inRange(sound(&psg.ch3VolumeCode), 0, 3)) return "wave volume";
     if (!inRange(sound(&psg.ch4ClockShift), 0, 15)) return "noise clock";
@@ -638,13 +634,11 @@ const char* checkSoundBlock(const StateIo& io) {
 
 const char* checkClockBlock(const StateIo& io) {
     if (io.version < 7) return nullptr;
-    const CartClockState* c = nullptr;
     CartClockState clock;
     std::memcpy(&clock, io.fetched->data + io.marks[MARK_CLOCK], sizeof clock);
-    c = &clock;
-    if (!inRange(c->byteCount, 0, 7)) return "clock byte count";
-    if (!inRange(c->bitCounter, 0, 64)) return "clock bit count";
-    if (!inRange(c->protocol, CLOCK_IDLE, CLOCK_RECEIVING)) return "clock protocol";
+    if (!inRange(clock.byteCount, 0, 7)) return "clock byte count";
+    if (!inRange(clock.bitCounter, 0, 64)) return "clock bit count";
+    if (!inRange(clock.protocol, CLOCK_IDLE, CLOCK_RECEIVING)) return "clock protocol";
     return nullptr;
 }
 
@@ -877,6 +871,7 @@ StateStream openPlainStateStream(const u8* data, int size) {
 }
 
 bool writeFileReplacing(const char* path, const u8* data, int size) {
+    if (!path || size < 0) return false;
     const std::string temporary = temporaryNameFor(path);
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
@@ -893,7 +888,7 @@ bool writeFileReplacing(const char* path, const u8* data, int size) {
 // ---- States ----------------------------------------------------------------------------
 
 bool gbaWriteState(StateStream stream) {
-    if (!stream) return false;
+    if (!stream || !romBuffer) return false;
     packCpsr();
     writeStreamInt(stream, kGbaStateVersion);
     streamWrite(stream, romBuffer + 0xA0, 16);
@@ -904,6 +899,7 @@ bool gbaWriteState(StateStream stream) {
 }
 
 bool gbaReadState(StateStream stream) {
+    if (!romBuffer) return false;
     ByteBuffer header;
     int version = 0;
     if (!readHeader(stream, header, version)) return false;
@@ -950,6 +946,7 @@ bool gbaLoadStateFile(const char* path) {
 }
 
 bool gbaSaveStateFile(const char* path) {
+    if (!path) return false;
     const std::string temporary = temporaryNameFor(path);
     StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
     if (!stream) {
@@ -996,6 +993,7 @@ bool gbaSaveStateToMemory(u8* buffer, int size) {
 // ---- Battery files ---------------------------------------------------------------------
 
 bool gbaLoadBatteryFile(const char* path) {
+    if (!path) return false;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     long fileSize = -1;
@@ -1029,6 +1027,7 @@ bool gbaLoadBatteryFile(const char* path) {
 }
 
 bool gbaSaveBatteryFile(const char* path) {
+    if (!path) return false;
     int type = resolvedSaveType;
     if (type == SAVE_UNKNOWN) {
         if (eepromSeen)

@@ -61,6 +61,7 @@ u32 sharkChecksum(const u8* payload, int size) {
 
 bool gbaExportSharkSnapshot(const char* path, const char* title, const char* description,
                             const char* notes) {
+    if (!path || !romBuffer) return false;
     std::FILE* f = std::fopen(path, "wb");
     if (!f) {
         showErrorBox(6, "Cannot open file %s", path);
@@ -92,6 +93,7 @@ bool gbaExportSharkSnapshot(const char* path, const char* title, const char* des
 }
 
 bool gbaImportSharkSnapshot(const char* path) {
+    if (!path || !romBuffer) return false;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) {
         showErrorBox(6, "Cannot open file %s", path);
@@ -100,8 +102,8 @@ bool gbaImportSharkSnapshot(const char* path) {
     s32 payloadSize = 0;
     u8 record[kSharkGameRecordBytes];
     bool ok = skipText(f, 64) && std::fseek(f, 4, SEEK_CUR) == 0 &&
-              skipText(f, kSharkMaxTitleBytes) && skipText(f, kSharkMaxTitleBytes) &&
-              skipText(f, kSharkMaxNotesBytes) && readInt(f, payloadSize);
+              skipText(f, kSharkMaxTextBytes) && skipText(f, kSharkMaxTextBytes) &&
+              skipText(f, kSharkMaxTextBytes) && readInt(f, payloadSize);
     if (!ok) {
         std::fclose(f);
         showErrorBox(35, "Unsupported snapshot file %s", path);

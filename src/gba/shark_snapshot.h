@@ -6,8 +6,10 @@
 // current game, tied to the game by its cartridge header.
 
 constexpr int kSharkGameRecordBytes = 28;
-constexpr int kSharkMaxTitleBytes = 100; // title and description
+constexpr int kSharkMaxTitleBytes = 100; // the export dialog's limits: title, description
 constexpr int kSharkMaxNotesBytes = 512;
+// Longest text an import accepts; anything longer is a damaged length.
+constexpr int kSharkMaxTextBytes = 0x10000;
 
 // The checksum over a payload: each byte, taken as signed, shifted left by the running
 // sum modulo 24 and added.

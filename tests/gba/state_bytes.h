@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "gba/save_state.h"
 #include "gba/state_stream.h"
 #include "gba/types.h"
@@ -60,6 +62,8 @@ inline u32 getLe32(const std::vector<u8>& bytes, int offset) {
     return v;
 }
 
+// A temporary path of the running test's own: ctest runs tests in parallel processes.
 inline std::string tempPath(const char* name) {
-    return std::string(::testing::TempDir()) + name;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(::testing::TempDir()) + (test ? test->name() : "") + "_" + name;
 }

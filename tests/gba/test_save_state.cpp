@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <vector>
 
@@ -114,6 +115,21 @@ TEST_F(GbaStateTest, FileAndMemoryImageCarryTheSameState) {
     ASSERT_TRUE(gbaSaveStateToMemory(image.data(), int(image.size())));
     std::memset(wramBuffer, 0, kWramSize);
     ASSERT_TRUE(gbaLoadStateFromMemory(image.data(), int(image.size())));
+    EXPECT_EQ(currentStateBytes(), state);
+    std::remove(path.c_str());
+}
+
+TEST_F(GbaStateTest, TheStreamReaderTakesADescriptorStream) {
+    // As the movie engine reads a start state from its open file.
+    const std::string path = tempPath("zub_state_fd.sgm");
+    ASSERT_TRUE(gbaSaveStateFile(path.c_str()));
+    const std::vector<u8> state = currentStateBytes();
+    std::memset(wramBuffer, 0, kWramSize);
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    StateStream stream = openGzipStateStreamFd(fd, "rb");
+    EXPECT_TRUE(gbaReadState(stream));
+    EXPECT_GE(streamClose(stream), 0);
     EXPECT_EQ(currentStateBytes(), state);
     std::remove(path.c_str());
 }

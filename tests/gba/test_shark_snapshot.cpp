@@ -117,7 +117,7 @@ TEST_F(SharkSnapshotTest, RefusedImportsLeaveTheSaveMemory) {
     rows.push_back(
         {"negative text length", damaged([&](auto& f) { putLe32(f, 21, 0xFFFFFFF0u); }), 35});
     rows.push_back(
-        {"huge notes", damaged([&](auto& f) { putLe32(f, 21 + 4 + 1 + 4 + 1, 100000); }), 35});
+        {"huge notes", damaged([&](auto& f) { putLe32(f, 21 + 4 + 1 + 4 + 1, 0x10001); }), 35});
     rows.push_back(
         {"short data", std::vector<u8>(good.begin(), good.begin() + payloadAt + 28 + 1000), -1});
     for (const Row& row : rows) {

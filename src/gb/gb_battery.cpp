@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "gb/gb_mappers.h"
+#include "gb/gb_mappers_special.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gba/memory_bus.h"
@@ -16,10 +17,6 @@
 #include "services/shell_services.h"
 #include "services/system.h"
 #include "services/time_source.h"
-#if __has_include("gb/gb_mappers_special.h")
-#include "gb/gb_mappers_special.h"
-#define ZUB_GB_SPECIAL_MAPPERS 1
-#endif
 
 namespace {
 
@@ -78,11 +75,7 @@ int ramBytes() {
 }
 
 u8* tama5Memory() {
-#ifdef ZUB_GB_SPECIAL_MAPPERS
     return gbTama5Memory;
-#else
-    return nullptr;
-#endif
 }
 
 // A growing heap buffer that never throws.
@@ -135,7 +128,6 @@ void initMbc3Clock(const StartTime& t) {
     c.control = (c.control & ~1) | (t.yday > 255 ? 1 : 0);
 }
 
-#ifdef ZUB_GB_SPECIAL_MAPPERS
 void initTama5Clock(const StartTime& t) {
     GbTama5Clock& c = gbTama5State.clock;
     c.lastUpdate = s32(t.seconds);
@@ -161,7 +153,6 @@ void initTama5Clock(const StartTime& t) {
     c.year = year;
     c.control = (c.control & ~1) | (t.yday > 255 ? 1 : 0);
 }
-#endif
 
 // ---- Images --------------------------------------------------------------------------
 
@@ -177,15 +168,11 @@ bool buildImage(Bytes& image, bool withClock) {
         return !withClock || image.append(&gbMbc3State.clock, kGbMbc3ClockBytes);
     case Layout::Mbc7: return image.append(gbBusMemory + 0xA000, kGbMbc7EepromBytes);
     case Layout::Tama5:
-#ifdef ZUB_GB_SPECIAL_MAPPERS
         if (!hasRam() || !gbTama5Memory || ramBytes() < kTama5RamBytes) return true;
         if (!image.append(gbCartRam, kTama5RamBytes) ||
             !image.append(gbTama5Memory, kTama5MemoryBytes))
             return false;
         return !withClock || image.append(&gbTama5State.clock, kGbTama5ClockBytes);
-#else
-        return true;
-#endif
     }
     return true;
 }
@@ -286,7 +273,6 @@ bool applyImage(const u8* data, int count, const char* name) {
         return applyMbc3Clock(data + ram, clock, name);
     }
     case Layout::Tama5: {
-#ifdef ZUB_GB_SPECIAL_MAPPERS
         if (!hasRam() || !gbTama5Memory || ram < kTama5RamBytes) return false;
         const int memories = kTama5RamBytes + kTama5MemoryBytes;
         if (count < memories) {
@@ -307,9 +293,6 @@ bool applyImage(const u8* data, int count, const char* name) {
         std::memcpy(&c, data + memories, kGbTama5ClockBytes);
         gbTama5State.clock = c;
         return true;
-#else
-        return false;
-#endif
     }
     }
     return false;
@@ -346,9 +329,7 @@ bool readFile(const char* path, bool plain, Bytes& bytes, int limit) {
 void gbInitBatteryClock() {
     const StartTime t = clockStartTime();
     if (cartridgeLayout() == Layout::RamAndClock) initMbc3Clock(t);
-#ifdef ZUB_GB_SPECIAL_MAPPERS
     if (cartridgeLayout() == Layout::Tama5) initTama5Clock(t);
-#endif
 }
 
 bool gbLoadBatteryFile(const char* path) {

@@ -15,6 +15,7 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
+#include "gb/gb_mappers_special.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gb/gb_sound.h"
@@ -28,10 +29,6 @@
 #include "services/movie.h"
 #include "services/shell_services.h"
 #include "services/system.h"
-#if __has_include("gb/gb_mappers_special.h")
-#include "gb/gb_mappers_special.h"
-#define ZUB_GB_SPECIAL_MAPPERS 1
-#endif
 
 namespace {
 
@@ -332,18 +329,8 @@ void applyWords(const u8* data, const GbStateWord* table) {
     }
 }
 
-void writeZeros(StateStream stream, int count) {
-    static const u8 kZeros[256] = {};
-    while (count > 0) {
-        const int n = count < int(sizeof kZeros) ? count : int(sizeof kZeros);
-        streamWrite(stream, kZeros, n);
-        count -= n;
-    }
-}
-
-// The special mappers' records; zeros while their unit is not part of the build.
+// The special mappers' records, written whatever the cartridge.
 void writeSpecialMapperRecords(StateStream stream, bool withTama5Memory) {
-#ifdef ZUB_GB_SPECIAL_MAPPERS
     static_assert(sizeof(GbHuc1State) == kHuc1Bytes && sizeof(GbHuc3State) == kHuc3Bytes);
     static_assert(sizeof(GbTama5State) == kTama5Bytes && sizeof(GbMmm01State) == kMmm01Bytes);
     streamWrite(stream, &gbHuc1State, kHuc1Bytes);
@@ -351,18 +338,10 @@ void writeSpecialMapperRecords(StateStream stream, bool withTama5Memory) {
     streamWrite(stream, &gbTama5State, kTama5Bytes);
     if (withTama5Memory) streamWrite(stream, gbTama5Memory, kTama5MemoryBytesInState);
     streamWrite(stream, &gbMmm01State, kMmm01Bytes);
-#else
-    (void)withTama5Memory;
-    writeZeros(stream, kHuc1Bytes + kHuc3Bytes + kTama5Bytes + kMmm01Bytes);
-#endif
 }
 
 bool tama5MemoryPresent() {
-#ifdef ZUB_GB_SPECIAL_MAPPERS
     return gbTama5Memory != nullptr;
-#else
-    return false;
-#endif
 }
 
 bool cartRamPresent() {
@@ -723,7 +702,6 @@ void remapCartridge() {
     case 0x1C:
     case 0x1D:
     case 0x1E: gbMbc5Remap(); break;
-#ifdef ZUB_GB_SPECIAL_MAPPERS
     case 0x0B:
     case 0x0C:
     case 0x0D: gbMmm01Remap(); break;
@@ -732,7 +710,6 @@ void remapCartridge() {
     case 0xFD: gbTama5Remap(); break;
     case 0xFE: gbHuc3Remap(); break;
     case 0xFF: gbHuc1Remap(); break;
-#endif
     default: break; // the pass-through cartridges keep the stored pages
     }
 }
@@ -770,14 +747,12 @@ void applyState(const StateLayout& at, const u8* data, u8 bootMapped, u8* colorV
     std::memcpy(&gbMbc2State, records + 28, 8);
     std::memcpy(&gbMbc3State, records + 36, 72);
     std::memcpy(&gbMbc5State, records + 108, 24);
-#ifdef ZUB_GB_SPECIAL_MAPPERS
     std::memcpy(&gbHuc1State, records + 132, kHuc1Bytes);
     std::memcpy(&gbHuc3State, records + 132 + kHuc1Bytes, kHuc3Bytes);
     std::memcpy(&gbTama5State, records + 132 + kHuc1Bytes + kHuc3Bytes, kTama5Bytes);
     if (at.tama5Memory >= 0 && gbTama5Memory)
         std::memcpy(gbTama5Memory, data + at.tama5Memory, kTama5MemoryBytesInState);
     std::memcpy(&gbMmm01State, data + at.mmm01, kMmm01Bytes);
-#endif
     std::memcpy(screenBuffer, data + at.screen, kGbScreenBytes);
     for (int i = 0; i < 128; i++)
         gbColorPalette[i] = readLe16(data + at.palette + 2 * i);

@@ -12,6 +12,7 @@
 
 #include "gb/gb_battery.h"
 #include "gb/gb_mappers.h"
+#include "gb/gb_mappers_special.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
@@ -219,6 +220,53 @@ TEST_F(GbBattery, StreamsCarryTheFileBytesAndStopJustPastThem) {
     streamClose(in);
     EXPECT_EQ(gbCartRam[77], u8(77 * 13 + 3));
     EXPECT_EQ(gbMbc3State.clock.hours, 21);
+}
+
+// The EEPROM holds 512 bytes: files of either half size or whole load, all 512 are
+// written, and a reset keeps them.
+TEST_F(GbBattery, Mbc7EepromKeepsEveryWord) {
+    load(0x22, 0);
+    std::vector<u8> half(256);
+    for (int i = 0; i < 256; i++)
+        half[size_t(i)] = u8(i ^ 0x5A);
+    writeBytes(half);
+    ASSERT_TRUE(gbLoadBatteryFile(sav.c_str()));
+    EXPECT_EQ(std::memcmp(gbBusMemory + 0xA000, half.data(), 256), 0);
+    for (int i = 256; i < 512; i++)
+        gbBusMemory[0xA000 + i] = u8(i);
+    gbResetMachine();
+    EXPECT_EQ(gbBusMemory[0xA000 + 300], u8(300)) << "a reset keeps the EEPROM";
+    ASSERT_TRUE(gbSaveBatteryFile(sav.c_str()));
+    EXPECT_EQ(std::filesystem::file_size(sav), 512u);
+    std::memset(gbBusMemory + 0xA000, 0, 512);
+    ASSERT_TRUE(gbLoadBatteryFile(sav.c_str()));
+    EXPECT_EQ(gbBusMemory[0xA000 + 511], u8(511));
+    writeBytes(std::vector<u8>(300, 1));
+    EXPECT_FALSE(gbLoadBatteryFile(sav.c_str()));
+}
+
+TEST_F(GbBattery, Tama5FileHoldsRamMemoryAndClock) {
+    setClockSecondsSource(fixedClock);
+    load(0xFD, 0);
+    ASSERT_TRUE(gbTama5Memory);
+    fillRam(2);
+    gbTama5Memory[10] = 0x77;
+    gbTama5State.clock.month = 7;
+    ASSERT_TRUE(gbSaveBatteryFile(sav.c_str()));
+    EXPECT_EQ(std::filesystem::file_size(sav), 32768u + 256u + 60u);
+    gbTama5Memory[10] = 0;
+    gbTama5State.clock.month = 1;
+    ASSERT_TRUE(gbLoadBatteryFile(sav.c_str()));
+    EXPECT_EQ(gbTama5Memory[10], 0x77);
+    EXPECT_EQ(gbTama5State.clock.month, 7);
+    // Without its clock block the clock starts from the day of the year, three years on
+    // from 1970.
+    ASSERT_TRUE(gbWriteBatteryByType(sav.c_str(), false));
+    headlessShell.errorIds.clear();
+    EXPECT_FALSE(gbLoadBatteryFile(sav.c_str()));
+    EXPECT_EQ(headlessShell.errorIds.front(), 18);
+    EXPECT_TRUE(gbTama5State.clock.year == 1972 || gbTama5State.clock.year == 1973);
+    EXPECT_EQ(gbTama5State.clock.lastUpdate, s32(fixedClock()));
 }
 
 class GbSharkSnapshot : public GbBattery {

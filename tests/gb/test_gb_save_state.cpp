@@ -388,6 +388,22 @@ TEST_F(GbSaveState, LongerStoredRamFillsOursShorterLeavesTheRest) {
     EXPECT_EQ(gbCartRam[100], u8(700)) << "past the stored RAM ours stays";
 }
 
+// Every mapper's state comes back byte for byte, the TAMA5 memory section included.
+TEST_F(GbSaveState, EveryCartridgeKindRoundTrips) {
+    for (int type : {0x01, 0x03, 0x06, 0x0B, 0x10, 0x1B, 0x22, 0xFD, 0xFE, 0xFF}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(loadImage(makeGbImage(type, 2, type == 0xFD ? 0 : 2)));
+        for (int i = 0; i < 3; i++)
+            gbRunFrame(gbMachineOps.ticksPerCall);
+        const std::vector<u8> a = captureState();
+        for (int i = 0; i < 3; i++)
+            gbRunFrame(gbMachineOps.ticksPerCall);
+        ASSERT_TRUE(loadPlain(a));
+        EXPECT_EQ(captureState(), a);
+        gbShutDown();
+    }
+}
+
 // Seeded damage anywhere in the state: every load either refuses and changes nothing, or
 // gives a machine that runs.
 TEST_F(GbSaveState, DamagedStatesNeverCrashOrHalfLoad) {

@@ -34,8 +34,9 @@ namespace {
 
 // Written for the two spare words of the variable block, which nothing reads back.
 constexpr s32 kSpareTimingInit = 52920;
-s32 lcdOnLineWord = 0;       // not saved: a write-only word of the variable block
-s32 spareTimingInitWord = 0; // not saved: a write-only word of the variable block
+// not saved: staging for words the variable block writes and no load reads back
+s32 lcdOnLineWord = 0;
+s32 spareTimingInitWord = 0; // not saved: as above
 
 } // namespace
 

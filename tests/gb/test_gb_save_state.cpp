@@ -1,9 +1,11 @@
 // Game Boy save states: determinism on every model through files and memory images, the
 // exact layout, refusals that leave the machine as it was, and damaged states.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "gb/gb_setup.h"
 #include "gb/sgb_border.h"
 #include "gb_fixture.h"
+#include "gba/machine_setup.h"
 #include "gba/ram_gzip_stream.h"
 #include "gba/save_state.h"
 #include "gba/state_stream.h"
@@ -119,6 +122,10 @@ struct Model {
     u8 sgbFlag;
     bool border;
 };
+
+void PrintTo(const Model& m, std::ostream* os) {
+    *os << m.name;
+}
 
 class GbSaveState : public GbMachineTest {
 protected:
@@ -386,6 +393,46 @@ TEST_F(GbSaveState, LongerStoredRamFillsOursShorterLeavesTheRest) {
     ASSERT_TRUE(loadPlain(shorter));
     EXPECT_EQ(gbCartRam[15], 0x5A);
     EXPECT_EQ(gbCartRam[100], u8(700)) << "past the stored RAM ours stays";
+}
+
+// A state taken inside the boot ROM maps it again; one taken after it loads without a BIOS.
+TEST_F(GbSaveState, BootRomStatesFollowTheBiosRules) {
+    ASSERT_TRUE(loadImage(makeGbImage(0x01, 0, 0)));
+    gbBootRom = new u8[kGbBootRomSize];
+    for (int i = 0; i < kGbBootRomSize; i++)
+        gbBootRom[i] = 0x00; // NOP slide
+    gbBootRom[0x80] = 0x18;  // JR -2: the boot ROM never leaves
+    gbBootRom[0x81] = 0xFE;
+    biosFileInUse = 1;
+    skipBios = 0;
+    gbResetMachine();
+    ASSERT_TRUE(gbBootRomMapped);
+    gbRunFrame(gbMachineOps.ticksPerCall);
+    const std::vector<u8> inside = captureState();
+    gbRunFrame(gbMachineOps.ticksPerCall);
+    gbBusMemory[0x10] = 0x99; // the overlay is rebuilt from the ROM and boot ROM
+    ASSERT_TRUE(loadPlain(inside));
+    EXPECT_TRUE(gbBootRomMapped);
+    EXPECT_EQ(gbPageMap[0], gbBusMemory);
+    EXPECT_EQ(gbBusMemory[0x81], 0xFE);
+    EXPECT_EQ(gbBusMemory[0x10], 0x00);
+    EXPECT_EQ(gbBusMemory[0x134], gbCartRom[0x134]);
+    // Up to the sound block, whose driver-start flag stays the running machine's.
+    const std::vector<u8> again = captureState();
+    const size_t sound = inside.size() - size_t(gbSoundBlockBytes()) - 4 - 48 - 8 - 16 - 1 - 10;
+    EXPECT_TRUE(std::equal(inside.begin(), inside.begin() + long(sound), again.begin()));
+
+    // Without a BIOS now, the state inside the boot ROM is refused...
+    biosFileInUse = 0;
+    headlessShell.errorIds.clear();
+    EXPECT_FALSE(loadPlain(inside));
+    EXPECT_EQ(headlessShell.errorIds.back(), 4);
+    // ... but one taken after the boot ROM was unmapped loads.
+    std::vector<u8> after = inside;
+    after[23] = 0; // the boot ROM flag
+    EXPECT_TRUE(loadPlain(after));
+    EXPECT_FALSE(gbBootRomMapped);
+    EXPECT_EQ(gbPageMap[0], gbCartRom);
 }
 
 // Every mapper's state comes back byte for byte, the TAMA5 memory section included.

@@ -340,8 +340,9 @@ bool gbLoadBatteryFile(const char* path) {
     if ((layout == Layout::Ram || layout == Layout::Mbc2) && !hasRam()) return false;
     Bytes bytes;
     const bool plain = layout == Layout::Mbc2 || layout == Layout::Mbc7;
-    if (!readFile(path, plain, bytes, kMaxBatteryBytes)) return false;
-    const bool ok = applyImage(bytes.data, bytes.size, path);
+    // A clock cartridge without a readable file (a new game) starts its clock now too.
+    const bool ok =
+        readFile(path, plain, bytes, kMaxBatteryBytes) && applyImage(bytes.data, bytes.size, path);
     if (!ok && isClockLayout()) gbInitBatteryClock();
     return ok;
 }

@@ -166,6 +166,13 @@ TEST_F(GbBattery, Mbc3ClockBlocksOfBothWidthsAndNone) {
     EXPECT_EQ(gbMbc3State.clock.lastUpdate >> 32, 0);
 }
 
+TEST_F(GbBattery, ANewGameStartsItsClockFromTheClockTime) {
+    setClockSecondsSource(fixedClock);
+    load(0x10, 2);
+    EXPECT_FALSE(gbLoadBatteryFile(sav.c_str()));
+    EXPECT_EQ(gbMbc3State.clock.lastUpdate, fixedClock());
+}
+
 TEST_F(GbBattery, ClockStartsFromTheMovieTimeWhileAMovieStarts) {
     setClockSecondsSource(fixedClock);
     load(0x0F, 0);

@@ -39,6 +39,12 @@ u8 recordSerialByte(u8 sent) {
     return 0xFF;
 }
 
+// With --printer the printer answers; the bytes sent are still recorded for --serial.
+u8 recordPrinterByte(u8 sent) {
+    serialBytes.push_back(char(sent));
+    return gbPrinterSerialByte(sent);
+}
+
 // The name of the n-th printed page: the given name, then "-2", "-3", ... before its
 // extension.
 std::string printerPagePath(const std::string& path, int page) {
@@ -53,7 +59,7 @@ bool openGbRom(const HeadlessOptions& options) {
     if (!gbOpenRomImage(options.rom.c_str())) return false;
     gbSerialDevice = recordSerialByte;
     if (!options.printer.empty()) {
-        gbSerialDevice = gbPrinterSerialByte;
+        gbSerialDevice = recordPrinterByte;
         headlessShell.onPrinterPage = [&options] {
             const std::string path = printerPagePath(options.printer, headlessShell.printerPages);
             if (!gbPrinterWritePagePng(path.c_str()))

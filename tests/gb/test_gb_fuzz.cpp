@@ -17,6 +17,7 @@
 #include "gb/gb_printer.h"
 #include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
+#include "gb/sgb.h"
 #include "gb_fixture.h"
 #include "headless_shell.h"
 #include "services/system.h"
@@ -252,11 +253,12 @@ TEST_F(GbFuzz, StatesAndBatteryFiles) {
 
 // Packets over P1 as the Super Game Boy takes them: a reset pulse, 128 bits (P14 low for
 // 0, P15 low for 1) and a stop bit, with noise between them.
-void sendSgbPacket(Rng& rng) {
+void sendSgbPacket(Rng& rng, const u8* fixed = nullptr) {
     u8 packet[16];
     for (u8& b : packet)
         b = rng.byte();
     if (rng.chance(70)) packet[0] = u8((rng.below(0x1A) << 3) | (rng.below(7) + 1));
+    if (fixed) std::memcpy(packet, fixed, sizeof packet);
     gbWriteByte(0xFF00, 0x00);
     gbWriteByte(0xFF00, 0x30);
     for (int bit = 0; bit < 128; bit++) {
@@ -287,6 +289,13 @@ TEST_F(GbFuzz, SuperGameBoyPackets) {
     }
     for (int f = 0; f < 10; f++)
         gbRunFrame(gbMachineOps.ticksPerCall);
+    // The framing reaches the commands: a two-player request after all that noise.
+    const u8 multiplayer[16] = {0x89, 0x01};
+    for (int i = 0; i < 2; i++) {
+        gbRunFrame(gbMachineOps.ticksPerCall);
+        sendSgbPacket(rng, multiplayer);
+    }
+    EXPECT_EQ(sgbMultiplayerOn, 1);
 }
 
 TEST_F(GbFuzz, PrinterBytes) {

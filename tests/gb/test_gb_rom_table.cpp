@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
@@ -15,16 +17,18 @@
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
 #include "gba/machine_ops.h"
+#include "gba/video_line.h"
 #include "gba_fixture.h"
 #include "services/system.h"
 
 namespace {
 
 struct RomRow {
-    std::string path;   // under the test ROM folder's gb/
-    std::string judge;  // serial, cartram, registers or screen
-    int frames = 0;     // budget
-    std::string result; // pass, fail or unjudged
+    std::string path;      // under the test ROM folder's gb/
+    std::string judge;     // serial, cartram, registers or screen
+    int frames = 0;        // budget
+    std::string result;    // pass, fail or unjudged
+    std::string reference; // screen rows: the expected picture, under gb/
 };
 
 void PrintTo(const RomRow& row, std::ostream* out) {
@@ -44,6 +48,10 @@ std::vector<RomRow> loadRomTable() {
             !std::getline(fields, frames, '\t') || !std::getline(fields, row.result, '\t'))
             continue;
         row.frames = std::atoi(frames.c_str());
+        if (row.judge.rfind("screen:", 0) == 0) {
+            row.reference = row.judge.substr(7);
+            row.judge = "screen";
+        }
         // Rows recorded as failing or unjudged are the record only: they cannot get worse.
         if (row.result == "pass") rows.push_back(row);
     }
@@ -58,6 +66,42 @@ u8 recordSerial(u8 sent) {
 }
 
 enum class Verdict { Running, Pass, Fail };
+
+// The reference picture as 8-bit RGB, or empty when it cannot be read.
+std::vector<u8> loadReference(const std::string& path) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<u8> rgb(PNG_IMAGE_SIZE(image));
+    if (image.width != 160 || image.height != 144 ||
+        !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        return {};
+    return rgb;
+}
+
+// The picture in screenBuffer (32 bits per pixel, one border row, rows of 161 pixels)
+// against the reference: colour games exactly, with each 5-bit channel widened as
+// (c << 3) | (c >> 2); mono games by their four shades.
+bool screenMatches(const std::vector<u8>& reference) {
+    const u32* pixels = reinterpret_cast<const u32*>(screenBuffer);
+    for (int y = 0; y < 144; y++) {
+        for (int x = 0; x < 160; x++) {
+            const u32 pixel = pixels[(y + 1) * 161 + x];
+            const u8* want = &reference[size_t(y * 160 + x) * 3];
+            const int shifts[3] = {colorShiftRed, colorShiftGreen, colorShiftBlue};
+            for (int c = 0; c < 3; c++) {
+                const int v = int((pixel >> shifts[c]) & 0x1F);
+                if (gbColorMode) {
+                    if (((v << 3) | (v >> 2)) != want[c]) return false;
+                } else if (((31 - v) * 3 + 15) / 31 != (255 - want[c] + 42) / 85) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
 
 // The suites' own criteria: blargg's text on the serial port or its status block in
 // cartridge RAM, mooneye's Fibonacci registers (also sent over the serial port).
@@ -91,11 +135,17 @@ TEST_P(GbRomTable, DoesNotGetWorse) {
     romLoaded = 1;
     machineKind = 1;
     frameCompleted = 1;
+    std::vector<u8> reference;
+    if (row.judge == "screen") {
+        reference = loadReference(testRomPath(("gb/" + row.reference).c_str()));
+        ASSERT_FALSE(reference.empty()) << row.reference;
+    }
     Verdict verdict = Verdict::Running;
     int frame = 0;
     for (; frame < row.frames && verdict == Verdict::Running; frame++) {
         if (gbRunFrame(gbMachineOps.ticksPerCall) == 0) break;
-        verdict = judge(row);
+        verdict = reference.empty() ? judge(row)
+                                    : (screenMatches(reference) ? Verdict::Pass : Verdict::Running);
     }
     EXPECT_EQ(verdict, Verdict::Pass)
         << row.path << " after " << frame << " frames; serial: " << serialText.substr(0, 200);

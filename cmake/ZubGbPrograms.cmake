@@ -1,8 +1,9 @@
 # Assembles a Game Boy program with sdasgb and links it with sdldgb into a 32 KB image
 # whose header (logo, title, checksums) makebin fills in.
-# zub_gb_program(<name> <output> <source> [COLOR]): COLOR marks a colour-only game.
+# zub_gb_program(<name> <output> <source> [COLOR] [SGB]): COLOR marks a colour-only game,
+# SGB a game using the Super Game Boy functions.
 function(zub_gb_program name output source)
-  cmake_parse_arguments(ARG "COLOR" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "COLOR;SGB" "" "" ${ARGN})
   get_filename_component(base ${source} NAME_WE)
   set(rel ${CMAKE_CURRENT_BINARY_DIR}/${base}.rel)
   set(ihx ${CMAKE_CURRENT_BINARY_DIR}/${base}.ihx)
@@ -11,6 +12,9 @@ function(zub_gb_program name output source)
   set(header_flags -Z -yn ${title})
   if(ARG_COLOR)
     list(APPEND header_flags -yC)
+  endif()
+  if(ARG_SGB)
+    list(APPEND header_flags -ys)
   endif()
   add_custom_command(OUTPUT ${output}
     COMMAND ${GB_AS} -I${CMAKE_CURRENT_SOURCE_DIR} -o ${rel} ${CMAKE_CURRENT_SOURCE_DIR}/${source}

@@ -4,12 +4,12 @@
 
 #include "gb/gb_cpu.h"
 #include "gb/gb_io_registers.h"
-#include "gb/gb_line_renderer.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
-#include "gb/gb_sgb.h"
 #include "gb/gb_sound.h"
+#include "gb/sgb.h"
+#include "gb/sgb_border.h"
 #include "gba/frame_loop.h"
 #include "gba/video_line.h"
 #include "services/memory_hooks.h"
@@ -95,12 +95,10 @@ u8 gbObp0Log[kGbLineLogEntries] = {};       // saved in states
 u8 gbObp1Log[kGbLineLogEntries] = {};       // saved in states
 u8 gbMode3ExtraLog[kGbLineLogEntries] = {}; // saved in states
 
-u16 gbLineBuffer[160] = {};    // not saved: composed again for every line
-u8 gbLineAttrBuffer[160] = {}; // not saved: composed again for every line
-int gbScreenWidth = 160;       // not saved: follows the border setting
-int gbScreenXOffset = 0;       // not saved: follows the border setting
-int gbScreenYOffset = 0;       // not saved: follows the border setting
-u64 gbTotalTicks = 0;          // not saved: a running count for tools
+int gbScreenWidth = 160; // not saved: follows the border setting
+int gbScreenXOffset = 0; // not saved: follows the border setting
+int gbScreenYOffset = 0; // not saved: follows the border setting
+u64 gbTotalTicks = 0;    // not saved: a running count for tools
 
 namespace {
 
@@ -459,13 +457,7 @@ void runSound(int t) {
         return;
     }
     while (soundSampleCounter < 0) {
-        if (soundOutputReady) {
-            if (gbBusMemory[0xFF26] & 0x80)
-                gbApuProduceSample();
-            else
-                outputSoundSample(0, 0);
-            tickSoundOutput();
-        }
+        if (soundOutputReady) gbApuTick();
         soundSampleCounter += soundTicksPerSample;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gb/gb_video.h"
 #include "gba/machine_ops.h"
 #include "gba/types.h"
 
@@ -82,8 +83,6 @@ extern u8 gbObp1Log[kGbLineLogEntries];
 extern u8 gbMode3ExtraLog[kGbLineLogEntries];
 
 // The finished line in 15-bit colours (red in bits 0-4) and its attributes.
-extern u16 gbLineBuffer[160];
-extern u8 gbLineAttrBuffer[160];
 // Where the 160 x 144 picture sits inside screenBuffer (the border moves it).
 extern int gbScreenWidth;
 extern int gbScreenXOffset;

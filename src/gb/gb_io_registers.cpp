@@ -5,8 +5,8 @@
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_setup.h"
-#include "gb/gb_sgb.h"
 #include "gb/gb_sound.h"
+#include "gb/sgb.h"
 #include "gba/machine_setup.h"
 #include "services/system.h"
 

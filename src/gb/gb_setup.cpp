@@ -8,8 +8,9 @@
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
 #include "gb/gb_memory_bus.h"
-#include "gb/gb_sgb.h"
 #include "gb/gb_sound.h"
+#include "gb/sgb.h"
+#include "gb/sgb_border.h"
 #include "gba/image_files.h"
 #include "gba/machine_setup.h"
 #include "gba/screenshot.h"
@@ -141,6 +142,7 @@ bool allocateMemories() {
     }
     screenBuffer = gbScreenBlock + 4;
     gbBuildColorFilterTable();
+    sgbAllocate();
     return true;
 }
 
@@ -526,6 +528,7 @@ void gbShutDown() {
     freeArray(gbColorVram);
     freeArray(gbColorWram);
     freeArray(gbColorFilterTable);
+    sgbRelease();
     std::memset(gbLineAttrBuffer, 0, sizeof gbLineAttrBuffer);
     for (u8*& page : gbPageMap)
         page = nullptr;

@@ -1,16 +1,577 @@
 #include "gb/gb_sound.h"
 
+#include <cstring>
+
+#include "gb/gb_frame_loop.h"
 #include "gb/gb_memory_bus.h"
+#include "gb/gb_setup.h"
+#include "gba/frame_loop.h"
+#include "gba/sound_channels.h"
+#include "gba/state_stream.h"
 #include "services/system.h"
 
-// The channels are synthesised by the sound unit proper; this keeps the registers'
-// bytes so games read back what they wrote, and produces silence.
-void gbApuWriteRegister(u16 address, u8 value) {
-    gbBusMemory[address] = value;
+s32 gbApuLengthReload[4] = {};  // saved in states
+s32 gbApuFrequencyLow[3] = {};  // saved in states
+s32 gbApuFrequencyHigh[3] = {}; // saved in states
+s32 gbApuNoiseRatio = 0;        // saved in states
+s32 gbApuVinBits = 0;           // saved in states
+s32 gbApuSilent = 0;            // not saved: recomputed from the channels after a load
+
+namespace {
+
+constexpr u32 kPhaseMask = 0x1FFFFFFF;
+constexpr s32 kNoisePhaseMask = 0x1FFFFF;
+constexpr s32 kNoiseClock = 0x200000;
+constexpr u8 kNr52Master = 0x80;
+
+s32 stateStartPending = 0;   // not saved: scratch of the state table
+s32 stateReserved = 0;       // not saved: scratch of the state table
+s32 stateSampleCounter = 0;  // not saved: scratch of the state table
+s32 stateTicksPerSample = 0; // not saved: scratch of the state table
+s32 stateChannelMask = 0;    // not saved: scratch of the state table
+
+// The sound variable table, in the order of the state block.
+constexpr StateVariable kGbSoundVariables[] = {
+    {&stateStartPending, 4},
+    {&stateReserved, 4},
+    {&stateSampleCounter, 4},
+    {&stateTicksPerSample, 4},
+    {&psg.psgVolumeLo, 4},
+    {&psg.psgVolumeHi, 4},
+    {&psg.psgRouting, 4},
+    {&psg.psgMasterOn, 4},
+    {&soundIndex, 4},
+    {&gbApuVinBits, 4},
+    // channel 1
+    {&psg.ch1On, 4},
+    {&psg.ch1Length, 4},
+    {&psg.ch1Step, 4},
+    {&psg.ch1Phase, 4},
+    {&psg.ch1LengthEnabled, 4},
+    {&psg.ch1Volume, 4},
+    {&psg.ch1EnvelopeCount, 4},
+    {&psg.ch1EnvelopeStep, 4},
+    {&psg.ch1EnvelopeUp, 4},
+    {&psg.ch1SweepCount, 4},
+    {&psg.ch1SweepStep, 4},
+    {&psg.ch1SweepShift, 4},
+    {&psg.ch1SweepDown, 4},
+    {&psg.ch1SweepSpare, 4},
+    // channel 2
+    {&psg.ch2On, 4},
+    {&psg.ch2Length, 4},
+    {&psg.ch2Step, 4},
+    {&psg.ch2Phase, 4},
+    {&psg.ch2LengthEnabled, 4},
+    {&psg.ch2Volume, 4},
+    {&psg.ch2EnvelopeCount, 4},
+    {&psg.ch2EnvelopeStep, 4},
+    {&psg.ch2EnvelopeUp, 4},
+    // channel 3
+    {&psg.ch3On, 4},
+    {&psg.ch3Length, 4},
+    {&psg.ch3Step, 4},
+    {&psg.ch3Phase, 4},
+    {&psg.ch3LengthEnabled, 4},
+    {&psg.ch3VolumeCode, 4},
+    // channel 4
+    {&psg.ch4On, 4},
+    {&psg.ch4Length, 4},
+    {&psg.ch4Step, 4},
+    {&psg.ch4Phase, 4},
+    {&psg.ch4ClockShift, 4},
+    {&psg.ch4Lfsr, 4},
+    {&psg.ch4ShiftStep, 4},
+    {&psg.ch4ShiftPhase, 4},
+    {&psg.ch4SevenBit, 4},
+    {&psg.ch4LengthEnabled, 4},
+    {&psg.ch4Volume, 4},
+    {&psg.ch4EnvelopeCount, 4},
+    {&psg.ch4EnvelopeStep, 4},
+    {&psg.ch4EnvelopeUp, 4},
+    {&stateChannelMask, 4},
+    {nullptr, 0},
+};
+static_assert(stateTableBytes(kGbSoundVariables) == 54 * 4);
+
+constexpr int kSampleArrayBytes = kSoundFrameSamples;
+constexpr int kOutputStartBytes = 1470;
+
+// The fields one square channel's writes and steps use.
+struct GbSquare {
+    s32 PsgState::*on;
+    s32 PsgState::*volume;
+    s32 PsgState::*envelopeUp;
+    s32 PsgState::*envelopePeriod;
+    s32 PsgState::*envelopeCount;
+    s32 PsgState::*length;
+    s32 PsgState::*lengthEnabled;
+    s32 PsgState::*step;
+    s32 PsgState::*phase;
+    const s8* PsgState::*duty;
+    int channel; // 0 or 1
+};
+
+constexpr GbSquare kSquares[2] = {
+    {&PsgState::ch1On, &PsgState::ch1Volume, &PsgState::ch1EnvelopeUp, &PsgState::ch1EnvelopeStep,
+     &PsgState::ch1EnvelopeCount, &PsgState::ch1Length, &PsgState::ch1LengthEnabled,
+     &PsgState::ch1Step, &PsgState::ch1Phase, &PsgState::ch1Duty, 0},
+    {&PsgState::ch2On, &PsgState::ch2Volume, &PsgState::ch2EnvelopeUp, &PsgState::ch2EnvelopeStep,
+     &PsgState::ch2EnvelopeCount, &PsgState::ch2Length, &PsgState::ch2LengthEnabled,
+     &PsgState::ch2Step, &PsgState::ch2Phase, &PsgState::ch2Duty, 1},
+};
+
+u8& reg(u16 address) {
+    return gbBusMemory[address];
 }
 
-void gbApuReset() {}
+void clearStatus(int channel) {
+    reg(0xFF26) = u8(reg(0xFF26) & ~(1 << channel));
+}
 
-void gbApuProduceSample() {
-    outputSoundSample(0, 0);
+void setStatus(int channel) {
+    reg(0xFF26) = u8(reg(0xFF26) | (1 << channel));
+}
+
+s32 frequencyOf(int channel) {
+    return gbApuFrequencyLow[channel] | (gbApuFrequencyHigh[channel] & 7) << 8;
+}
+
+s32 squareStep(s32 f) {
+    return f >= 2048 ? 0 : s32(0x60000000 / (2048 - f));
+}
+
+s32 waveStep(s32 f) {
+    return f >= 2048 ? 0 : s32(0x30000000 / (2048 - f));
+}
+
+// Counters count down as unsigned so that odd values from a state cannot overflow.
+s32 countDown(s32 value, int q) {
+    return s32(u32(value) - u32(q));
+}
+
+s32 advancePhase(s32 phase, s32 step, int q) {
+    return s32((u32(phase) + u32(q) * u32(step)) & kPhaseMask);
+}
+
+void storeSample(int row, int sample) {
+    if (soundIndex >= 0 && soundIndex < kSoundFrameSamples)
+        channelSamples[row][soundIndex] = s8(sample);
+}
+
+void setEnvelope(u8 value, s32& volume, s32& up, s32& period, s32& count) {
+    volume = value >> 4;
+    up = (value & 8) ? 1 : 0;
+    period = count = (value & 7) * kSamplesPerEnvelopeStep;
+}
+
+void loadSweep(u8 value) {
+    psg.ch1SweepStep = psg.ch1SweepCount = ((value >> 4) & 7) * kSamplesPerSweepStep;
+    psg.ch1SweepShift = value & 7;
+    psg.ch1SweepDown = (value & 8) ? 1 : 0;
+    psg.ch1SweepSpare = 0;
+}
+
+void writeSquare(const GbSquare& c, int offset, u8 value) {
+    const u16 base = c.channel == 0 ? 0xFF10 : 0xFF15;
+    const int ch = c.channel;
+    switch (offset) {
+    case 1:
+        reg(u16(base + 1)) = value | 0x3F;
+        psg.*c.duty = squareDutyPatterns[value >> 6];
+        gbApuLengthReload[ch] = psg.*c.length = (64 - (value & 0x3F)) * kSamplesPerLengthStep;
+        break;
+    case 2:
+        reg(u16(base + 2)) = value;
+        setEnvelope(value, psg.*c.volume, psg.*c.envelopeUp, psg.*c.envelopePeriod,
+                    psg.*c.envelopeCount);
+        break;
+    case 3:
+        reg(u16(base + 3)) = 0xFF;
+        psg.*c.length = gbApuLengthReload[ch];
+        gbApuFrequencyLow[ch] = value;
+        psg.*c.step = squareStep(frequencyOf(ch));
+        break;
+    case 4:
+        reg(u16(base + 4)) = value | 0xBF;
+        gbApuFrequencyHigh[ch] = value;
+        psg.*c.length = gbApuLengthReload[ch];
+        psg.*c.lengthEnabled = (value & 0x40) ? 1 : 0;
+        psg.*c.step = squareStep(frequencyOf(ch));
+        if (value & 0x80) {
+            setStatus(ch);
+            setEnvelope(reg(u16(base + 2)), psg.*c.volume, psg.*c.envelopeUp, psg.*c.envelopePeriod,
+                        psg.*c.envelopeCount);
+            if (ch == 0) loadSweep(reg(0xFF10));
+            psg.*c.phase = 0;
+            psg.*c.on = 1;
+        }
+        break;
+    default: reg(u16(base + offset)) = value; break;
+    }
+}
+
+void writeNoiseControl(u8 value) {
+    gbApuNoiseRatio = noiseRateTable[value & 7];
+    psg.ch4SevenBit = (value & 8) ? 1 : 0;
+    psg.ch4ClockShift = value >> 4;
+    psg.ch4Step = (gbApuNoiseRatio * 256) / 5;
+    psg.ch4ShiftStep = ((gbApuNoiseRatio / noiseDivisorTable[psg.ch4ClockShift]) * 256) / 5;
+}
+
+void recomputeSilence() {
+    const bool playing = (psg.ch1On && psg.ch1Volume) || (psg.ch2On && psg.ch2Volume) ||
+                         (psg.ch3On && psg.ch3VolumeCode) || (psg.ch4On && psg.ch4Volume);
+    gbApuSilent = playing ? 0 : 1;
+}
+
+void stepLength(s32& length, s32 enabled, s32& on, int channel, int q) {
+    if (length == 0) return;
+    length = countDown(length, q);
+    if (length <= 0 && enabled) {
+        on = 0;
+        clearStatus(channel);
+    }
+}
+
+void stepEnvelope(s32& count, s32 period, s32 up, s32& volume, int q) {
+    if (count == 0) return;
+    count = countDown(count, q);
+    if (count > 0) return;
+    if (up) {
+        if (volume < 15) volume++;
+    } else if (volume > 0) {
+        volume--;
+    }
+    count = s32(u32(count) + u32(period));
+}
+
+void stepSweep(int q) {
+    if (psg.ch1SweepCount == 0) return;
+    psg.ch1SweepCount = countDown(psg.ch1SweepCount, q);
+    if (psg.ch1SweepCount > 0) return;
+    const s32 f = frequencyOf(0);
+    s32 result = f;
+    if (psg.ch1SweepShift != 0) {
+        const s32 change = f >> psg.ch1SweepShift; // f is never negative
+        result = change == 0 ? 0 : (psg.ch1SweepDown ? f - change : f + change);
+    }
+    if (result > 0x7FF) {
+        psg.ch1On = 0;
+        psg.ch1SweepCount = 0;
+        clearStatus(0);
+        return;
+    }
+    if (result >= 0) {
+        gbApuFrequencyLow[0] = result & 0xFF;
+        gbApuFrequencyHigh[0] = (gbApuFrequencyHigh[0] & ~7) | (result >> 8);
+        psg.ch1Step = squareStep(result);
+    }
+    psg.ch1SweepCount = s32(u32(psg.ch1SweepCount) + u32(psg.ch1SweepStep));
+}
+
+void stepSquare(const GbSquare& c) {
+    const int q = soundQuality;
+    const bool wasOn = psg.*c.on != 0;
+    int sample = 0;
+    if (wasOn && (psg.*c.length != 0 || !(psg.*c.lengthEnabled))) {
+        psg.*c.phase = advancePhase(psg.*c.phase, psg.*c.step, q);
+        const s8* duty = psg.*c.duty ? psg.*c.duty : squareDutyPatterns[2];
+        sample = psg.*c.volume * duty[u32(psg.*c.phase) >> 24];
+    }
+    storeSample(c.channel, sample);
+    if (!wasOn) return;
+    stepLength(psg.*c.length, psg.*c.lengthEnabled, psg.*c.on, c.channel, q);
+    stepEnvelope(psg.*c.envelopeCount, psg.*c.envelopePeriod, psg.*c.envelopeUp, psg.*c.volume, q);
+    if (c.channel == 0) stepSweep(q);
+}
+
+} // namespace
+
+void gbApuWriteRegister(u16 address, u8 value) {
+    if (address >= 0xFF10 && address <= 0xFF14) {
+        if (address == 0xFF10) {
+            reg(address) = value | 0x80;
+            loadSweep(value);
+        } else {
+            writeSquare(kSquares[0], address - 0xFF10, value);
+        }
+    } else if (address >= 0xFF16 && address <= 0xFF19) {
+        writeSquare(kSquares[1], address - 0xFF15, value);
+    } else {
+        switch (address) {
+        case 0xFF1A:
+            reg(address) = value | 0x7F;
+            if (!(value & 0x80)) {
+                psg.ch3On = 0;
+                clearStatus(2);
+            }
+            break;
+        case 0xFF1B:
+            reg(address) = 0xFF;
+            gbApuLengthReload[2] = psg.ch3Length = (256 - value) * kSamplesPerLengthStep;
+            break;
+        case 0xFF1C:
+            reg(address) = value | 0x9F;
+            psg.ch3VolumeCode = (value >> 5) & 3;
+            break;
+        case 0xFF1D:
+            reg(address) = 0xFF;
+            gbApuFrequencyLow[2] = value;
+            psg.ch3Step = waveStep(frequencyOf(2));
+            break;
+        case 0xFF1E:
+            reg(address) = value | 0xBF;
+            gbApuFrequencyHigh[2] = value;
+            psg.ch3LengthEnabled = (value & 0x40) ? 1 : 0;
+            psg.ch3Step = waveStep(frequencyOf(2));
+            if ((value & 0x80) && (reg(0xFF1A) & 0x80)) {
+                setStatus(2);
+                psg.ch3Length = gbApuLengthReload[2];
+                psg.ch3Phase = 0;
+                psg.ch3On = 1;
+            }
+            break;
+        case 0xFF20:
+            reg(address) = value;
+            gbApuLengthReload[3] = psg.ch4Length = (64 - (value & 0x3F)) * kSamplesPerLengthStep;
+            break;
+        case 0xFF21:
+            reg(address) = value;
+            setEnvelope(value, psg.ch4Volume, psg.ch4EnvelopeUp, psg.ch4EnvelopeStep,
+                        psg.ch4EnvelopeCount);
+            break;
+        case 0xFF22:
+            reg(address) = value;
+            writeNoiseControl(value);
+            break;
+        case 0xFF23:
+            reg(address) = value | 0xBF;
+            psg.ch4LengthEnabled = (value & 0x40) ? 1 : 0;
+            if (value & 0x80) {
+                setStatus(3);
+                setEnvelope(reg(0xFF21), psg.ch4Volume, psg.ch4EnvelopeUp, psg.ch4EnvelopeStep,
+                            psg.ch4EnvelopeCount);
+                psg.ch4Length = gbApuLengthReload[3];
+                psg.ch4Phase = psg.ch4ShiftPhase = 0;
+                psg.ch4Lfsr = psg.ch4SevenBit ? 0x7F : 0x7FFF;
+                psg.ch4On = 1;
+            }
+            break;
+        case 0xFF24:
+            reg(address) = value;
+            gbApuVinBits = value & 0x88;
+            psg.psgVolumeLo = value & 7;
+            psg.psgVolumeHi = (value >> 4) & 7;
+            break;
+        case 0xFF25:
+            reg(address) = value;
+            psg.psgRouting = value & soundChannelMask;
+            break;
+        case 0xFF26:
+            psg.psgMasterOn = (value & kNr52Master) ? 1 : 0;
+            if (!psg.psgMasterOn) {
+                psg.ch1On = psg.ch2On = psg.ch3On = psg.ch4On = 0;
+                reg(address) &= 0xF0;
+            }
+            reg(address) = u8((reg(address) & 0x0F) | (value & 0xF0) | 0x70);
+            break;
+        default: reg(address) = value; break; // wave RAM and the unused bytes
+        }
+    }
+    recomputeSilence();
+}
+
+void gbApuSquare1() {
+    stepSquare(kSquares[0]);
+}
+
+void gbApuSquare2() {
+    stepSquare(kSquares[1]);
+}
+
+void gbApuWave() {
+    const int q = soundQuality;
+    const bool wasOn = psg.ch3On != 0;
+    int sample = 0;
+    if (wasOn && (psg.ch3Length != 0 || !psg.ch3LengthEnabled)) {
+        psg.ch3Phase = advancePhase(psg.ch3Phase, psg.ch3Step, q);
+        const u32 phase = u32(psg.ch3Phase);
+        const u8 byte = reg(u16(0xFF30 + (phase >> 25)));
+        const int nibble = (phase & (1u << 24)) ? (byte & 0x0F) : (byte >> 4);
+        switch (psg.ch3VolumeCode & 3) {
+        case 1: sample = 2 * nibble - 16; break;
+        case 2: sample = nibble - 8; break;
+        case 3: sample = (2 * nibble - 16) >> 2; break;
+        default: break;
+        }
+    }
+    storeSample(2, sample);
+    if (wasOn) stepLength(psg.ch3Length, psg.ch3LengthEnabled, psg.ch3On, 2, q);
+}
+
+void gbApuNoise() {
+    const int q = soundQuality;
+    const bool wasOn = psg.ch4On != 0;
+    int sample = 0;
+    if (psg.ch4ClockShift <= 12 && wasOn && (psg.ch4Length != 0 || !psg.ch4LengthEnabled)) {
+        const u32 phaseB =
+            u32(psg.ch4ShiftPhase & kNoisePhaseMask) + u32(q) * u32(psg.ch4ShiftStep);
+        u32 steps = phaseB / kNoiseClock;
+        psg.ch4ShiftPhase = s32(phaseB % kNoiseClock);
+        psg.ch4Phase = s32((u32(psg.ch4Phase) + u32(q) * u32(psg.ch4Step)) & kNoisePhaseMask);
+        u32 lfsr = u32(psg.ch4Lfsr);
+        const int top = psg.ch4SevenBit ? 6 : 14;
+        for (; steps > 0; steps--) {
+            const u32 bit = (lfsr ^ (lfsr >> 1)) & 1;
+            lfsr = (lfsr >> 1) | (bit << top);
+        }
+        psg.ch4Lfsr = s32(lfsr);
+        sample = (lfsr & 1) ? psg.ch4Volume : -psg.ch4Volume;
+    }
+    storeSample(3, sample);
+    if (!wasOn) return;
+    stepLength(psg.ch4Length, psg.ch4LengthEnabled, psg.ch4On, 3, q);
+    stepEnvelope(psg.ch4EnvelopeCount, psg.ch4EnvelopeStep, psg.ch4EnvelopeUp, psg.ch4Volume, q);
+}
+
+void gbApuMix() {
+    const int enables = reg(0xFF25) & soundChannelMask;
+    const int index = (soundIndex >= 0 && soundIndex < kSoundFrameSamples) ? soundIndex : 0;
+    s32 a = 0;
+    s32 b = 0;
+    for (int ch = 0; ch < 4; ch++) {
+        const s32 sample = channelSamples[ch][index];
+        if (enables & (0x10 << ch)) a += sample;
+        if (enables & (0x01 << ch)) b += sample;
+    }
+    if (gbApuSilent)
+        outputSoundSample(psg.psgVolumeLo * 256, psg.psgVolumeHi * 256);
+    else
+        outputSoundSample(a * psg.psgVolumeLo * 60, b * psg.psgVolumeHi * 60);
+}
+
+void gbApuTick() {
+    if (psg.psgMasterOn) {
+        gbApuSquare1();
+        gbApuSquare2();
+        gbApuWave();
+        gbApuNoise();
+        gbApuMix();
+    } else if (soundOutputValueCount + 2 <= kSoundOutputValues) {
+        soundOutputBuffer[soundOutputValueCount++] = 0;
+        soundOutputBuffer[soundOutputValueCount++] = 0;
+    }
+    tickSoundOutput();
+}
+
+void gbApuReset() {
+    resetSoundOutput();
+    soundSampleCounter = 0;
+    soundTicksBase = kGbSoundTicksBase;
+    soundTicksPerSample = kGbSoundTicksBase * soundQuality;
+
+    psg = {};
+    psg.psgMasterOn = 1;
+    psg.psgVolumeLo = psg.psgVolumeHi = 7;
+    psg.ch1Duty = psg.ch2Duty = squareDutyPatterns[2];
+    psg.ch4Lfsr = 0x7F;
+    std::memset(gbApuLengthReload, 0, sizeof gbApuLengthReload);
+    std::memset(gbApuFrequencyLow, 0, sizeof gbApuFrequencyLow);
+    std::memset(gbApuFrequencyHigh, 0, sizeof gbApuFrequencyHigh);
+    gbApuNoiseRatio = 0;
+    gbApuVinBits = 0;
+    std::memset(channelSamples, 0, sizeof channelSamples);
+    if (!gbBusMemory) return;
+
+    static constexpr struct {
+        u16 address;
+        u8 value;
+    } kPowerOnWrites[] = {
+        {0xFF10, 0x80}, {0xFF11, 0xBF}, {0xFF12, 0xF3}, {0xFF14, 0xBF}, {0xFF16, 0x3F},
+        {0xFF17, 0x00}, {0xFF19, 0xBF}, {0xFF1A, 0x7F}, {0xFF1B, 0xFF}, {0xFF1C, 0xBF},
+        {0xFF1E, 0xBF}, {0xFF20, 0xFF}, {0xFF21, 0x00}, {0xFF22, 0x00}, {0xFF23, 0xBF},
+        {0xFF24, 0x77}, {0xFF25, 0xF3},
+    };
+    for (const auto& w : kPowerOnWrites)
+        gbApuWriteRegister(w.address, w.value);
+    const bool sgbHardware = (gbModelBits & kGbModelSgb) != 0;
+    gbApuWriteRegister(0xFF26, sgbHardware ? 0xF0 : 0xF1);
+    if (gbModelBits & kGbModelMono) {
+        gbApuWriteRegister(0xFF24, 0x77);
+        gbApuWriteRegister(0xFF25, 0xF3);
+    }
+    psg.ch1On = psg.ch2On = psg.ch3On = psg.ch4On = 0;
+    for (int i = 0; i < 16; i++)
+        reg(u16(0xFF30 + i)) = (i & 1) ? 0xFF : 0x00;
+}
+
+void gbApuWriteState(StateStream stream) {
+    stateStartPending = soundStartPending;
+    stateReserved = 0;
+    stateSampleCounter = soundSampleCounter;
+    stateTicksPerSample = gbDoubleSpeed ? soundTicksPerSample / 2 : soundTicksPerSample;
+    stateChannelMask = soundChannelMask;
+    writeVariableList(stream, kGbSoundVariables);
+    const s32 ints[11] = {gbApuLengthReload[0], gbApuFrequencyLow[0], gbApuFrequencyHigh[0],
+                          gbApuLengthReload[1], gbApuFrequencyLow[1], gbApuFrequencyHigh[1],
+                          gbApuLengthReload[2], gbApuFrequencyLow[2], gbApuFrequencyHigh[2],
+                          gbApuLengthReload[3], gbApuNoiseRatio};
+    for (s32 value : ints)
+        writeStreamInt(stream, value);
+    for (int ch = 0; ch < 4; ch++)
+        streamWrite(stream, channelSamples[ch], kSampleArrayBytes);
+    streamWrite(stream, soundOutputBuffer, kOutputStartBytes);
+    writeStreamInt(stream, soundQuality);
+}
+
+void gbApuReadState(int, StateStream stream) {
+    const s32 startPending = soundStartPending;
+    readVariableList(stream, kGbSoundVariables);
+    s32 ints[11];
+    for (s32& value : ints)
+        value = readStreamInt(stream);
+    for (int ch = 0; ch < 4; ch++)
+        streamRead(stream, channelSamples[ch], kSampleArrayBytes);
+    streamRead(stream, soundOutputBuffer, kOutputStartBytes);
+    const s32 quality = readStreamInt(stream);
+    soundStartPending = startPending;
+
+    gbApuLengthReload[0] = ints[0];
+    gbApuFrequencyLow[0] = ints[1] & 0xFF;
+    gbApuFrequencyHigh[0] = ints[2] & 0xFF;
+    gbApuLengthReload[1] = ints[3];
+    gbApuFrequencyLow[1] = ints[4] & 0xFF;
+    gbApuFrequencyHigh[1] = ints[5] & 0xFF;
+    gbApuLengthReload[2] = ints[6];
+    gbApuFrequencyLow[2] = ints[7] & 0xFF;
+    gbApuFrequencyHigh[2] = ints[8] & 0xFF;
+    gbApuLengthReload[3] = ints[9];
+    gbApuNoiseRatio = ints[10];
+
+    // Values from a damaged state stay inside the tables they index.
+    psg.psgVolumeLo &= 7;
+    psg.psgVolumeHi &= 7;
+    psg.ch1Volume &= 15;
+    psg.ch2Volume &= 15;
+    psg.ch4Volume &= 15;
+    psg.ch3VolumeCode &= 3;
+    psg.ch4ClockShift &= 15;
+    psg.ch1Phase &= s32(kPhaseMask);
+    psg.ch2Phase &= s32(kPhaseMask);
+    psg.ch3Phase &= s32(kPhaseMask);
+    psg.ch1SweepShift &= 7;
+    psg.psgRouting &= soundChannelMask;
+
+    const s32 index = soundIndex;
+    soundTicksBase = kGbSoundTicksBase;
+    setSoundQuality(quality);
+    soundIndex = (index >= 0 && index < kSoundFrameSamples) ? index : 0;
+    soundOutputValueCount = 2 * soundIndex;
+    if (gbBusMemory) {
+        psg.ch1Duty = squareDutyPatterns[reg(0xFF11) >> 6];
+        psg.ch2Duty = squareDutyPatterns[reg(0xFF16) >> 6];
+    }
+    soundSampleCounter = stateSampleCounter;
+    recomputeSilence();
 }

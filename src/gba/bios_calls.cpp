@@ -222,18 +222,18 @@ void resetRamAndRegisters(int flags) {
             gbaWriteIoRegister(o, 0);
     }
     if (flags & 0x40) {
-        gbaWriteByte(0x04000084, 0);
-        gbaWriteByte(0x04000084, 0x80);
-        gbaWriteWord(0x04000080, 0x880E0000);
-        gbaWriteIoRegister(0x088, u16(gbaReadHalf(0x04000088) & 0x3FF));
+        gbaWriteByteHooked(0x04000084, 0);
+        gbaWriteByteHooked(0x04000084, 0x80);
+        gbaWriteWordHooked(0x04000080, 0x880E0000);
+        gbaWriteIoRegister(0x088, u16(gbaReadHalfHooked(0x04000088) & 0x3FF));
         // 0x70 and then 0 in SOUND3CNT_L clear both wave RAM banks.
-        gbaWriteByte(0x04000070, 0x70);
+        gbaWriteByteHooked(0x04000070, 0x70);
         for (u32 o = 0x090; o <= 0x09E; o += 2)
             gbaWriteIoRegister(o, 0);
-        gbaWriteByte(0x04000070, 0);
+        gbaWriteByteHooked(0x04000070, 0);
         for (u32 o = 0x090; o <= 0x09E; o += 2)
             gbaWriteIoRegister(o, 0);
-        gbaWriteByte(0x04000084, 0);
+        gbaWriteByteHooked(0x04000084, 0);
     }
 }
 

@@ -16,6 +16,8 @@ void logGuestString(const char* text, u32 address);
 
 bool pollInputThrottled();
 void requestRepaint();
+// The Game Boy turned the Super Game Boy border on: the window adapts to 256 x 224.
+void resizeAfterBorderChange();
 void haltSoundBuffer();
 void restartSoundBuffer();
 

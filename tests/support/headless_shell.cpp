@@ -48,6 +48,7 @@ bool pollInputThrottled() {
     return false;
 }
 void requestRepaint() {}
+void resizeAfterBorderChange() {}
 void haltSoundBuffer() {}
 void restartSoundBuffer() {}
 

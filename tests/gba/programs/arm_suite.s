@@ -173,7 +173,7 @@ pc_imm:
         mov     r1, #0
         mov     r2, #0
 pc_reg_shift:
-        add     r0, r1, pc, lsl r2
+        .word   0xE081021F              @ add r0, r1, pc, lsl r2
         adr     r3, pc_reg_shift
         sub     r0, r0, r3
         put     r0
@@ -288,15 +288,15 @@ thumb_return:
         sub     r0, r8, r9
         put     r0
         mov     r8, r9
-        ldr     r8, [r8, #4]!           @ Rd = Rn: the loaded word, no writeback
+        .word   0xE5B88004              @ ldr r8, [r8, #4]!: the loaded word, no writeback
         put     r8
         mov     r8, r9
-        str     r8, [r8, #8]!           @ stores the updated address
+        .word   0xE5A88008              @ str r8, [r8, #8]!: stores the updated address
         ldr     r0, [r9, #8]
         sub     r0, r0, r9
         put     r0
         add     r8, r9, #16
-        str     r8, [r8], #4            @ stores the old base
+        .word   0xE4888004              @ str r8, [r8], #4: stores the old base
         ldr     r0, [r9, #16]
         sub     r0, r0, r9
         put     r0
@@ -369,7 +369,7 @@ ldr_pc_target:
         sub     r0, r8, r9
         put     r0
         add     r8, r9, #40
-        strh    r8, [r8, #2]!           @ the low half of the updated address
+        .word   0xE1E880B2              @ strh r8, [r8, #2]!: the low half of the new base
         ldrh    r0, [r9, #42]
         put     r0
 
@@ -405,12 +405,12 @@ ldr_pc_target:
         put     r0
         add     r2, r9, #96
         mov     r1, #0
-        stmia   r2!, {r1, r2}           @ further up the list: the new base
+        .word   0xE8A20006              @ stmia r2!, {r1, r2}: further up, the new base
         ldr     r0, [r9, #100]
         sub     r0, r0, r9
         put     r0
         mov     r0, r9
-        ldmia   r0!, {r0, r1}           @ base in the list keeps the loaded word
+        .word   0xE8B00003              @ ldmia r0!, {r0, r1}: the loaded word wins
         put     r0
 stm_pc:
         stmia   r9, {pc}
@@ -524,6 +524,78 @@ thumb_code:
         swpb    r2, r2, [r8]
         put     r2
         ldrb    r0, [r9, #4]
+        put     r0
+
+@ ---- more addressing forms ----
+        mov     r0, #0xA0
+        str     r0, [r9, #0x100]
+        mov     r0, #0xA1
+        str     r0, [r9, #0x104]
+        mov     r0, #0xA2
+        str     r0, [r9, #0x108]
+        mov     r0, #0xA3
+        str     r0, [r9, #0x10C]
+        mov     r0, #0x80
+        strb    r0, [r9, #0x10C]
+        add     r8, r9, #0x104
+        ldr     r0, [r8, #-4]
+        put     r0
+        mov     r7, r8
+        ldr     r0, [r7, #-4]!
+        put     r0
+        sub     r0, r7, r9
+        put     r0
+        mov     r7, r8
+        ldrb    r0, [r7], #-4
+        put     r0
+        sub     r0, r7, r9
+        put     r0
+        mov     r7, r8
+        ldrsb   r0, [r7, #8]
+        put     r0
+        mov     r0, #0x55
+        str     r0, [r7], #-4
+        ldr     r0, [r9, #0x104]
+        put     r0
+        sub     r0, r7, r9
+        put     r0
+        mov     r7, r8
+        mov     r1, #2
+        ldr     r0, =0xBEEF
+        strh    r0, [r7], r1
+        ldr     r0, [r9, #0x104]
+        put     r0
+        sub     r0, r7, r9
+        put     r0
+        add     r7, r9, #0x100
+        ldmib   r7, {r0, r1}
+        put     r0
+        put     r1
+        add     r7, r9, #0x10C
+        ldmdb   r7!, {r0, r1}
+        put     r0
+        put     r1
+        sub     r0, r7, r9
+        put     r0
+        add     r7, r9, #0x10C
+        mov     r0, #1
+        mov     r1, #2
+        stmda   r7!, {r0, r1}
+        ldr     r0, [r9, #0x108]
+        put     r0
+        ldr     r0, [r9, #0x10C]
+        put     r0
+        sub     r0, r7, r9
+        put     r0
+        add     r7, r9, #0x100
+        mov     r0, #3
+        mov     r1, #4
+        stmib   r7!, {r0, r1}
+        ldr     r0, [r9, #0x104]
+        put     r0
+        ldr     r0, [r9, #0x108]
+        put     r0
+        sub     r0, r7, r9
         put     r0
 
 @ ---- user mode: only the flags byte can change ----

@@ -1,0 +1,270 @@
+#include "gb/gb_video.h"
+
+#include <cstring>
+
+#include "gb/gb_frame_loop.h"
+#include "gb/gb_io_registers.h"
+#include "gb/gb_memory_bus.h"
+#include "gb/gb_setup.h"
+#include "gb/sgb_border.h"
+#include "services/system.h"
+
+u16 gbLineBuffer[160] = {};     // not saved: composed again for every line
+u16 gbLineAttrBuffer[160] = {}; // not saved: composed again for every line
+
+namespace {
+
+constexpr int kLayerBackground = 0x100;
+constexpr int kLayerWindow = 0x2000;
+constexpr int kLayerObjects = 0x1000;
+constexpr u16 kWhite = 0x7FFF;
+
+// Dot offsets, relative to the pixel, at which the hardware samples each register.
+constexpr int kScxDelay = 4;
+constexpr int kScxDelayDouble = 0;
+constexpr int kScyDelay = 5;
+constexpr int kScyDelayDouble = 11;
+constexpr int kBgpDelay = 11;
+constexpr int kBgpDelayDouble = 5;
+constexpr int kObpDelay = 11;
+
+// Where in a line log the value the hardware used for pixel x sits: the objects and the
+// window before x push the sampling dot right by their extra mode-3 ticks.
+int logIndex(int x, int delay) {
+    const int index = gbMode3ExtraLog[x] * (gbDoubleSpeed ? 2 : 4) + x + delay;
+    return index < kGbLineLogEntries ? index : kGbLineLogEntries - 1;
+}
+
+u16 corrected(u16 colour) {
+    if (gbColorOption && gbColorFilterTable) return gbColorFilterTable[colour & 0x7FFF];
+    return colour;
+}
+
+const u8* vramBank(int bank) {
+    if (gbColorMode) return gbColorVram + bank * 0x2000;
+    return gbBusMemory + 0x8000;
+}
+
+u8 reverseBits(u8 b) {
+    b = u8((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = u8((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return u8((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// One row of one background or window tile, attributes applied.
+struct TileRow {
+    u8 low;
+    u8 high;
+    int palette;
+    bool priority;
+};
+
+TileRow fetchTileRow(int mapOffset, int tileRow) {
+    const int tile = vramBank(0)[mapOffset];
+    int attributes = 0;
+    if (gbColorMode) attributes = vramBank(1)[mapOffset];
+    if (attributes & 0x40) tileRow = 7 - tileRow;
+    const int dataOffset = (gbIoLcdc & 0x10) ? tile * 16 : 0x800 + (tile ^ 0x80) * 16;
+    const u8* data = vramBank((attributes & 0x08) ? 1 : 0) + dataOffset + tileRow * 2;
+    TileRow row = {data[0], data[1], attributes & 7, (attributes & 0x80) != 0};
+    if (attributes & 0x20) {
+        row.low = reverseBits(row.low);
+        row.high = reverseBits(row.high);
+    }
+    return row;
+}
+
+// The attribute map's palette for pixel (x, y), as the first of its four entries.
+u16 sgbPaletteBase(int x, int y) {
+    const int row = y < 144 ? y >> 3 : kSgbAttrRows - 1;
+    return u16(4 * sgbAttributeMap[row * kSgbAttrColumns + (x >> 3)]);
+}
+
+// Writes pixel x of the background (codeBase 0) or the window (codeBase 0x100).
+void putTilePixel(int x, int bit, const TileRow& row, u16 codeBase) {
+    const int c = ((row.low >> bit) & 1) | (((row.high >> bit) & 1) << 1);
+    u16 colour;
+    if (gbColorMode) {
+        colour = gbColorPalette[row.palette * 4 + c];
+    } else {
+        const int bgp = gbBgpLog[logIndex(x, gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay)];
+        int shade = (bgp >> (2 * c)) & 3;
+        if (gbSgbActive && shade != 0) shade += sgbPaletteBase(x, gbIoLy);
+        colour = gbColorPalette[shade];
+    }
+    gbLineBuffer[x] = corrected(colour);
+    gbLineAttrBuffer[x] = u16((row.priority ? kGbCodePriority : codeBase) + c);
+}
+
+void drawBackground() {
+    const int mapBase = (gbIoLcdc & 0x08) ? 0x1C00 : 0x1800;
+    const int ly = gbIoLy;
+    int x = 0;
+    bool first = true;
+    while (x < 160) {
+        const int scx = gbScxLog[logIndex(x, gbDoubleSpeed ? kScxDelayDouble : kScxDelay)];
+        const int scy = gbScyLog[logIndex(x, gbDoubleSpeed ? kScyDelayDouble : kScyDelay)];
+        const int y = (ly + scy) & 0xFF;
+        const int mapOffset = mapBase + (y >> 3) * 32 + (((x + scx) >> 3) & 31);
+        const TileRow row = fetchTileRow(mapOffset, y & 7);
+        for (int bit = first ? 7 - (scx & 7) : 7; bit >= 0 && x < 160; bit--, x++)
+            putTilePixel(x, bit, row, 0);
+        first = false;
+    }
+}
+
+void fillBlankBackground() {
+    for (int x = 0; x < 160; x++) {
+        u16 colour = kWhite;
+        if (!gbColorMode) {
+            const int bgp = gbBgpLog[logIndex(x, gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay)];
+            colour = gbColorPalette[bgp & 3];
+        }
+        gbLineBuffer[x] = corrected(colour);
+        gbLineAttrBuffer[x] = 0;
+    }
+}
+
+void drawWindowLine(int wx) {
+    int x = 0;
+    int bit = 7;
+    int cleared = 0;
+    if (wx >= 0) {
+        x = wx;
+    } else if (wx > -7) {
+        bit = 7 + wx;
+    } else {
+        // WX 0: where the first tile starts depends on the fine scroll of the line.
+        const int s = gbScxLog[0];
+        const int f = 7 - ((s - 1) & 7);
+        bit = 7 - (((f != 1 ? 1 : 0) + s) & 7);
+        if (f == 1)
+            cleared = 2;
+        else if (f == 7)
+            cleared = (gbWindowLine <= 0 && gbWyLatch != 0) ? 7 : 0;
+        else
+            cleared = f;
+    }
+    const int mapBase = (gbIoLcdc & 0x40) ? 0x1C00 : 0x1800;
+    const int mapRow = mapBase + (gbWindowLine >> 3) * 32;
+    for (int column = 0; x < 160; column = (column + 1) & 31) {
+        const TileRow row = fetchTileRow(mapRow + column, gbWindowLine & 7);
+        for (; bit >= 0 && x < 160; bit--, x++)
+            putTilePixel(x, bit, row, kGbCodeWindow);
+        bit = 7;
+    }
+    for (int i = 0; i < cleared; i++)
+        gbLineBuffer[i] = 0;
+}
+
+void drawWindow() {
+    if (!(gbIoLcdc & 0x20) || int(gbIoLy) < gbWyLatch) return;
+    if (gbWindowLine == -2) {
+        gbWindowLine = 0;
+        return;
+    }
+    int wx = gbWxLatch - 7;
+    if (wx < -7) wx = -7;
+    if (wx > 159 || gbWindowLine < 0 || gbWindowLine > 143) return;
+    if (userLayerMask & kLayerWindow) drawWindowLine(wx);
+    gbWindowLine++;
+}
+
+} // namespace
+
+void gbComposeLine() {
+    std::memset(gbLineBuffer, 0, sizeof gbLineBuffer);
+    if (gbIoLy >= 144) return;
+    if (!(gbIoLcdc & 0x80)) {
+        const u16 colour = corrected(gbColorMode ? kWhite : gbColorPalette[0]);
+        for (u16& pixel : gbLineBuffer)
+            pixel = colour;
+        std::memset(gbLineAttrBuffer, 0, sizeof gbLineAttrBuffer);
+        return;
+    }
+    // Mono hardware draws neither layer while LCDC bit 0 is clear; colour hardware uses
+    // the bit as the background's priority instead.
+    const bool layersOn = (gbIoLcdc & 0x01) || gbColorMode;
+    if (layersOn && (userLayerMask & kLayerBackground))
+        drawBackground();
+    else
+        fillBlankBackground();
+    if (layersOn) drawWindow();
+}
+
+void gbDrawLineObjects(bool draw) {
+    if (!draw) std::memset(gbMode3ExtraLog, 0, sizeof gbMode3ExtraLog);
+    if ((gbIoLcdc & 0x82) != 0x82 || !(userLayerMask & kLayerObjects)) return;
+    const int ly = gbIoLy;
+    if (draw && ly >= 144) return;
+    const bool tall = (gbIoLcdc & 0x04) != 0;
+    const int height = tall ? 16 : 8;
+    int found = 0;
+    for (int i = 0; i < 40 && found < 10; i++) {
+        const u8* entry = gbBusMemory + 0xFE00 + i * 4;
+        const int y = entry[0];
+        const int x = entry[1];
+        if (x < 1 || x > 167 || y < 1 || y > 159) continue;
+        const int row = ly - y + 16;
+        if (row < 0 || row >= height) continue;
+        found++;
+        if (draw) {
+            gbDrawObjTileRow(tall ? (entry[2] & 0xFE) : entry[2], x - 8, ly, row, entry[3], tall,
+                             i);
+            continue;
+        }
+        // Alternate objects cost 2 and 3 ticks (the fetches share a slot every other time).
+        const u8 ticks = gbDoubleSpeed ? 5 : ((found & 1) ? 2 : 3);
+        for (int dot = x - 8 < 0 ? 0 : x - 8; dot < kGbLineLogEntries; dot++)
+            gbMode3ExtraLog[dot] = u8(gbMode3ExtraLog[dot] + ticks);
+    }
+}
+
+void gbDrawObjTileRow(int tile, int x, int y, int row, int attributes, bool tall, int index) {
+    const int logAt = logIndex(x < 0 ? 0 : (x > 159 ? 159 : x), kObpDelay);
+    const int obp0 = gbObp0Log[logAt];
+    const int obp1 = gbObp1Log[logAt];
+    for (int c = 0; c < 4; c++) {
+        gbObj0Shades[c] = u8((obp0 >> (2 * c)) & 3);
+        gbObj1Shades[c] = u8((obp1 >> (2 * c)) & 3);
+    }
+    const u8* shades = (attributes & 0x10) ? gbObj1Shades : gbObj0Shades;
+    if (attributes & 0x40) row = (tall ? 15 : 7) - row;
+    const int bank = (gbColorMode && (attributes & 0x08)) ? 1 : 0;
+    const u8* data = vramBank(bank) + (tile & 0xFF) * 16 + (row & 15) * 2;
+    const u8 low = data[0];
+    const u8 high = data[1];
+    const bool bgPriority = (gbIoLcdc & 0x01) != 0;
+    const int ownX = x + 8;
+    for (int i = 0; i < 8; i++) {
+        const int bit = 7 - i;
+        const int c = ((low >> bit) & 1) | (((high >> bit) & 1) << 1);
+        if (c == 0) continue;
+        const int px = (attributes & 0x20) ? x + 7 - i : x + i;
+        if (px < 0 || px > 159) continue;
+        const u16 code = gbLineAttrBuffer[px];
+        if ((attributes & 0x80) && bgPriority && code < kGbCodeObject && (code & 3)) continue;
+        if (bgPriority && code > kGbCodePriority) continue;
+        if (code >= kGbCodeObject && code < kGbCodePriority) {
+            const int j = code - kGbCodeObject;
+            if (gbColorMode) {
+                if (j < index) continue;
+            } else {
+                const int otherX = gbBusMemory[0xFE00 + j * 4 + 1];
+                if (otherX < ownX || (otherX == ownX && j < index)) continue;
+            }
+        }
+        u16 colour;
+        if (gbColorMode) {
+            colour = gbColorPalette[32 + (attributes & 7) * 4 + c];
+        } else {
+            const int shade = shades[c];
+            if (gbSgbActive)
+                colour = gbColorPalette[shade == 0 ? 0 : shade + sgbPaletteBase(px, y)];
+            else
+                colour = gbColorPalette[4 + shade];
+        }
+        gbLineAttrBuffer[px] = u16(kGbCodeObject + index);
+        gbLineBuffer[px] = corrected(colour);
+    }
+}

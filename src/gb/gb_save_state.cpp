@@ -1,5 +1,6 @@
 #include "gb/gb_save_state.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -511,8 +512,11 @@ const char* checkMappers(const u8* records) {
     const int special = mbc5 + 24;
     // HuC1, HuC3, TAMA5 (less its clock block) and MMM01 follow; the clock values of the
     // TAMA5 are calendar fields and its update time a 32-bit count.
+    // (The HuC3's clock value is a whole 32-bit word.)
+    const int huc3ClockValue = (kHuc1Bytes + int(offsetof(GbHuc3State, clockValue))) / 4;
     for (int i = 0; i < (kHuc1Bytes + kHuc3Bytes + kTama5Bytes - 60) / 4; i++)
-        if (!inRange(field(special + 4 * i), -1, 0x20000)) return "mapper record";
+        if (i != huc3ClockValue && !inRange(field(special + 4 * i), -1, 0x20000))
+            return "mapper record";
     const int tama5Clock = special + kHuc1Bytes + kHuc3Bytes + kTama5Bytes - 60;
     for (int i = 0; i < 14; i++)
         if (!inRange(field(tama5Clock + 4 * i), 0, 0xFFFF)) return "TAMA5 clock";

@@ -14,6 +14,8 @@
 
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
+#include "gb/gb_mappers.h"
+#include "gb/gb_mappers_special.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
@@ -442,6 +444,10 @@ TEST_F(GbSaveState, EveryCartridgeKindRoundTrips) {
         ASSERT_TRUE(loadImage(makeGbImage(type, 2, type == 0xFD ? 0 : 2)));
         for (int i = 0; i < 3; i++)
             gbRunFrame(gbMachineOps.ticksPerCall);
+        // Record fields at the ends of their ranges.
+        gbHuc3State.clockValue = s32(0xF0000001u);
+        gbTama5State.clock.lastUpdate = 1700000000;
+        gbMbc3State.clock.lastUpdate = 0xFFFFFFFFll;
         const std::vector<u8> a = captureState();
         for (int i = 0; i < 3; i++)
             gbRunFrame(gbMachineOps.ticksPerCall);

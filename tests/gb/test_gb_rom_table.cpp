@@ -67,6 +67,21 @@ u8 recordSerial(u8 sent) {
 
 enum class Verdict { Running, Pass, Fail };
 
+// The suite's font puts each character's code in the background map: the first 20 columns
+// of both maps, a row per line.
+std::string backgroundMapText() {
+    const u8* map = gbColorMode ? gbColorVram + 0x1800 : gbBusMemory + 0x9800;
+    std::string text;
+    for (int row = 0; row < 64; row++) {
+        for (int column = 0; column < 20; column++) {
+            const u8 c = map[row * 32 + column];
+            text.push_back(c >= 0x20 && c < 0x7F ? char(c) : '.');
+        }
+        text.push_back('\n');
+    }
+    return text;
+}
+
 // The reference picture as 8-bit RGB, or empty when it cannot be read.
 std::vector<u8> loadReference(const std::string& path) {
     png_image image = {};
@@ -114,6 +129,10 @@ Verdict judge(const RomRow& row) {
         static const char kFail[] = {0x42, 0x42, 0x42, 0x42, 0x42, 0x42};
         if (serialText.find(std::string(kPass, 6)) != std::string::npos) return Verdict::Pass;
         if (serialText.find(std::string(kFail, 6)) != std::string::npos) return Verdict::Fail;
+    } else if (row.judge == "screentext") {
+        const std::string text = backgroundMapText();
+        if (text.find("Passed") != std::string::npos) return Verdict::Pass;
+        if (text.find("Failed") != std::string::npos) return Verdict::Fail;
     } else if (row.judge == "cartram") {
         if (gbCartRam && gbCartRamLength >= 4 && gbCartRam[1] == 0xDE && gbCartRam[2] == 0xB0 &&
             gbCartRam[3] == 0x61 && gbCartRam[0] != 0x80)
@@ -148,7 +167,9 @@ TEST_P(GbRomTable, DoesNotGetWorse) {
                                     : (screenMatches(reference) ? Verdict::Pass : Verdict::Running);
     }
     EXPECT_EQ(verdict, Verdict::Pass)
-        << row.path << " after " << frame << " frames; serial: " << serialText.substr(0, 200);
+        << row.path << " after " << frame << " frames; serial: " << serialText.substr(0, 200)
+        << (row.judge == "screentext" ? "\nscreen:\n" + backgroundMapText().substr(0, 21 * 18)
+                                      : "");
     RecordProperty("frames", frame);
 }
 

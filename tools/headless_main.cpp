@@ -165,6 +165,21 @@ int main(int argc, char** argv) {
         headlessShell.soundSink = [&](const s16*, int byteCount) { wav.appendWaveData(byteCount); };
     }
 
+    if (!options.battery.empty()) {
+        std::FILE* existing = std::fopen(options.battery.c_str(), "rb");
+        if (existing) {
+            std::fclose(existing);
+            if (!activeMachine.loadBatteryFile(options.battery.c_str())) {
+                std::fprintf(stderr, "zub-headless: cannot load %s\n", options.battery.c_str());
+                return 1;
+            }
+        }
+    }
+    if (!options.loadState.empty() && !activeMachine.loadStateFile(options.loadState.c_str())) {
+        std::fprintf(stderr, "zub-headless: cannot load %s\n", options.loadState.c_str());
+        return 1;
+    }
+
     const bool gb = machineKind == 1;
     u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
     u64 ticks = 0;
@@ -203,6 +218,15 @@ int main(int argc, char** argv) {
         if (!ok)
             std::fprintf(stderr, "zub-headless: cannot write %s\n", options.screenshot.c_str());
     }
+    int status = 0;
+    if (!options.saveState.empty() && !activeMachine.saveStateFile(options.saveState.c_str())) {
+        std::fprintf(stderr, "zub-headless: cannot write %s\n", options.saveState.c_str());
+        status = 1;
+    }
+    if (!options.battery.empty() && !activeMachine.saveBatteryFile(options.battery.c_str())) {
+        std::fprintf(stderr, "zub-headless: cannot write %s\n", options.battery.c_str());
+        status = 1;
+    }
     if (options.printRegisters) printRegisters();
     for (const PeekRange& peek : options.peeks)
         printPeek(peek);
@@ -213,5 +237,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zub-headless: error writing %s\n", options.wav.c_str());
         return 1;
     }
-    return 0;
+    return status;
 }

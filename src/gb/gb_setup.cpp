@@ -65,6 +65,7 @@ u8* gbScreenBlock = nullptr; // not saved: the picture is redrawn every frame
 constexpr int kRomSizes = 9;
 constexpr int kRamSizes[6] = {0, 8192, 8192, 32768, 131072, 65536};
 constexpr int kRamMasks[6] = {0, 2047, 8191, 32767, 131071, 65535};
+constexpr int kMbc7EepromBytes = 512;
 constexpr int kMinRamAllocation = 0x2000; // the whole 8 KB window behind pages 10-11
 
 constexpr u16 kObjectPaletteStart[2][32] = {
@@ -141,7 +142,11 @@ template <typename T> void freeArray(T*& p) {
 }
 
 bool allocateMemories() {
-    if (!gbBusMemory) gbBusMemory = new (std::nothrow) u8[0x10000];
+    if (!gbBusMemory) {
+        gbBusMemory = new (std::nothrow) u8[0x10000];
+        // An MBC7 EEPROM starts erased; resets keep it from then on.
+        if (gbBusMemory) std::memset(gbBusMemory, 0xFF, 0x10000);
+    }
     if (!gbScreenBlock) {
         gbScreenBlock = new (std::nothrow) u8[kGbScreenBytes + 4];
         if (gbScreenBlock) std::memset(gbScreenBlock, 0, kGbScreenBytes + 4);
@@ -212,7 +217,13 @@ void resetTiming() {
 }
 
 void resetMemory() {
+    // The MBC7's EEPROM lives at 0xA000 of this block and, like the chip, survives a reset
+    // (its battery file was loaded before the first one).
+    u8 eeprom[kMbc7EepromBytes];
+    const bool mbc7 = gbCartType == 0x22;
+    if (mbc7) std::memcpy(eeprom, gbBusMemory + 0xA000, sizeof eeprom);
     std::memset(gbBusMemory, 0xFF, 0x10000);
+    if (mbc7) std::memcpy(gbBusMemory + 0xA000, eeprom, sizeof eeprom);
     // Work RAM powers up in a striped pattern.
     const u8 other = gbModelBits == kGbModelColor ? 0x00 : 0x0F;
     for (u32 a = 0xC000; a < 0xE000; a++)

@@ -19,6 +19,7 @@
 #include "gb/gb_setup.h"
 #include "gb/sgb.h"
 #include "gb_fixture.h"
+#include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/system.h"
 
@@ -214,12 +215,20 @@ TEST_F(GbFuzz, MapperRegistersAndRestoredRecords) {
 TEST_F(GbFuzz, StatesAndBatteryFiles) {
     Rng rng{0x5EED0003};
     const std::string path = testing::TempDir() + "zub_gb_fuzz.sav";
+    int statesLoaded = 0;
+    int batteriesLoaded = 0;
     for (int type : {0x03, 0x06, 0x10, 0x22, 0xFD, 0xFF}) {
         ASSERT_TRUE(loadImage(makeGbImage(type, 2, 3)));
         for (int r = 0; r < 60; r++)
             gbRunFrame(gbMachineOps.ticksPerCall);
         std::vector<u8> state(600000);
         const bool saved = gbSaveStateToMemory(state.data(), int(state.size()));
+        EXPECT_TRUE(saved) << std::hex << type;
+        std::vector<u8> validBattery;
+        if (gbSaveBatteryFile(path.c_str())) {
+            validBattery = readFile(path);
+            std::remove(path.c_str());
+        }
         for (int i = 0; i < 40; i++) {
             // Mutations of a real state when one can be made, random bytes otherwise.
             std::vector<u8> mutated = state;
@@ -231,24 +240,39 @@ TEST_F(GbFuzz, StatesAndBatteryFiles) {
             const int length =
                 rng.chance(20) ? rng.below(int(mutated.size())) : int(mutated.size());
             if (gbLoadStateFromMemory(mutated.data(), length)) {
+                statesLoaded++;
                 expectPagesInside();
                 gbRunFrame(gbMachineOps.ticksPerCall);
             }
 
-            std::vector<u8> battery(size_t(rng.below(40000)));
-            for (u8& b : battery)
-                b = rng.byte();
+            // Mostly a real battery file with bytes changed (clock blocks included), now and
+            // then one byte short or long, or random bytes of any length.
+            std::vector<u8> battery = validBattery;
+            if (battery.empty() || rng.chance(20)) {
+                battery.resize(size_t(rng.below(40000)));
+                for (u8& b : battery)
+                    b = rng.byte();
+            } else {
+                for (int n = rng.below(16) + 1; n > 0; n--)
+                    battery[size_t(rng.below(int(battery.size())))] = rng.byte();
+                if (rng.chance(10)) battery.pop_back();
+                if (rng.chance(10)) battery.push_back(rng.byte());
+            }
             std::FILE* f = std::fopen(path.c_str(), "wb");
             ASSERT_NE(f, nullptr);
             std::fwrite(battery.data(), 1, battery.size(), f);
             std::fclose(f);
-            (void)gbLoadBatteryFile(path.c_str());
+            if (gbLoadBatteryFile(path.c_str())) batteriesLoaded++;
             expectPagesInside();
             if (HasFatalFailure()) return;
         }
         gbShutDown();
     }
     std::remove(path.c_str());
+    // Some mutations must get past the checks, or the loaders' insides go untested.
+    EXPECT_GT(statesLoaded, 20);
+    RecordProperty("statesLoaded", statesLoaded);
+    RecordProperty("batteriesLoaded", batteriesLoaded);
 }
 
 // Packets over P1 as the Super Game Boy takes them: a reset pulse, 128 bits (P14 low for

@@ -291,6 +291,11 @@ bool applyImage(const u8* data, int count, const char* name) {
         }
         GbTama5Clock c;
         std::memcpy(&c, data + memories, kGbTama5ClockBytes);
+        // As for the MBC3: calendar fields a game can set fit in 16 bits; wilder ones come
+        // from damage and would make every later state of the game refuse to load.
+        s32* fields = &c.seconds;
+        for (int i = 0; i < 14; i++)
+            fields[i] &= 0xFFFF;
         gbTama5State.clock = c;
         return true;
     }

@@ -554,7 +554,8 @@ void gbTama5UpdateClock() {
                 day = 1;
                 if (++month > 12) {
                     month = 1;
-                    year = int(u32(year) + 1);
+                    // The calendar keeps 16-bit years, as states and battery files hold.
+                    year = int((u32(year) + 1) & 0xFFFF);
                 }
             }
         }

@@ -177,6 +177,9 @@ void scrambleAndRemap(Rng& rng, int type) {
 
 TEST_F(GbFuzz, MapperRegistersAndRestoredRecords) {
     Rng rng{0x5EED0002};
+    // The clock blocks outlive the cartridge; the next tests get them back as they were.
+    const GbMbc3Clock mbc3Clock = gbMbc3State.clock;
+    const GbTama5Clock tama5Clock = gbTama5State.clock;
     const int types[] = {0x01, 0x03, 0x06, 0x10, 0x1B, 0x0D, 0x22, 0x56, 0xFD, 0xFE, 0xFF};
     for (int type : types) {
         std::vector<u8> image = makeGbImage(type == 0x56 ? 0x00 : type, 4, 3);
@@ -210,6 +213,8 @@ TEST_F(GbFuzz, MapperRegistersAndRestoredRecords) {
         expectPagesInside();
         gbShutDown();
     }
+    gbMbc3State.clock = mbc3Clock;
+    gbTama5State.clock = tama5Clock;
 }
 
 TEST_F(GbFuzz, StatesAndBatteryFiles) {

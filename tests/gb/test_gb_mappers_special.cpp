@@ -1,10 +1,16 @@
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "gb/gb_battery.h"
 #include "gb/gb_mappers_special.h"
 #include "gb/gb_memory_bus.h"
+#include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
 #include "gba_fixture.h"
+#include "headless_shell.h"
 #include "services/system.h"
 #include "services/time_source.h"
 
@@ -394,6 +400,26 @@ TEST_F(GbTama5, ClockAdvancesThroughTheCalendar) {
     EXPECT_LT(gbTama5State.clock.hours, 24);
     EXPECT_GE(gbTama5State.clock.month, 1);
     EXPECT_LE(gbTama5State.clock.month, 12);
+}
+
+TEST_F(GbTama5, WildBatteryClockStillGivesLoadableStates) {
+    const std::string path = testing::TempDir() + "zub_tama5_wild.sav";
+    std::vector<u8> file(32768 + 256 + 60, 0);
+    for (int i = 0; i < 15; i++) {
+        const u32 wild = i % 2 ? 0x7FFFFFFFu : 0xFFFF0000u;
+        std::memcpy(&file[32768 + 256 + 4 * i], &wild, 4);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    EXPECT_TRUE(gbLoadBatteryFile(path.c_str()));
+    std::remove(path.c_str());
+    command(0x18, 7); // the game reads the clock: it advances from the damaged values
+    std::vector<u8> state(600000);
+    ASSERT_TRUE(gbSaveStateToMemory(state.data(), int(state.size())));
+    EXPECT_TRUE(gbLoadStateFromMemory(state.data(), int(state.size())))
+        << (headlessShell.errors.empty() ? "" : headlessShell.errors.back());
 }
 
 TEST_F(GbTama5, StateResetKeepsTheClock) {

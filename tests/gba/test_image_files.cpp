@@ -143,15 +143,15 @@ TEST_F(ImageFiles, FailuresReportTheirMessages) {
         std::memcpy(gz.data() + gz.size() - 4, &claimed, 4);
         writeFile(dir.file("short.gba.gz"), gz.data(), gz.size());
     }
+    // Too short to hold a gzip trailer at all.
+    writeFile(dir.file("tiny.gba.gz"), "\x1f\x8b", 2);
     struct Case {
         const char* name;
         int id;
     };
     const Case cases[] = {
-        {"missing.gba", 9},
-        {"texts.zip", 8},
-        {"notzip.zip", 6},
-        {"short.gba.gz", 10},
+        {"missing.gba", 9},   {"texts.zip", 8},    {"notzip.zip", 6},
+        {"short.gba.gz", 10}, {"tiny.gba.gz", 10},
     };
     for (const Case& c : cases) {
         resetHeadlessShell();

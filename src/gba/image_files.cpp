@@ -309,7 +309,7 @@ void applyIpsPatch(const char* patchPath, u8** buffer, int* size) {
             if (end > newSize) break;
             u8* grown = new (std::nothrow) u8[size_t(newSize)];
             if (!grown) break;
-            std::memcpy(grown, *buffer, size_t(*size));
+            if (*size > 0) std::memcpy(grown, *buffer, size_t(*size));
             std::memset(grown + *size, 0, size_t(newSize - *size));
             delete[] * buffer;
             *buffer = grown;

@@ -237,4 +237,14 @@ TEST_F(ImageFiles, IpsPatchesCopyRunAndGrow) {
     applyIpsPatch(dir.file("cut.ips").c_str(), &buffer, &size);
     EXPECT_EQ(size, 8);
     delete[] buffer;
+
+    // No buffer yet: the patch allocates one and copies nothing from the missing old one.
+    buffer = nullptr;
+    size = 0;
+    applyIpsPatch(dir.file("p.ips").c_str(), &buffer, &size);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_GE(size, 0x1002);
+    EXPECT_EQ(buffer[0x11], 0xBB);
+    EXPECT_EQ(buffer[0x1000], 0x22);
+    delete[] buffer;
 }

@@ -113,7 +113,9 @@ void gbaCheckDma(int trigger, int channelMask) {
         }
         if (((control >> 5) & 3) == 3) dmaDest[n] = u32(*kDmaDestHigh[n]) << 16 | *kDmaDestLow[n];
         if (!(control & 0x200) || trigger == DMA_IMMEDIATE) {
-            *kDmaControl[n] = control & 0x7FFF;
+            // The transfer may have rewritten its own control word: clear the enable bit
+            // of what is there now.
+            *kDmaControl[n] &= 0x7FFF;
             writeLe16(ioBuffer + 0xBA + 12 * n, *kDmaControl[n]);
         }
     }

@@ -87,9 +87,13 @@ u8* loadImageFromGzip(const char* path, ImageNameCheck, u8* buffer, int* size) {
     u8 trailer[4] = {};
     const bool haveTrailer = std::fseek(f, -4, SEEK_END) == 0 && std::fread(trailer, 1, 4, f) == 4;
     std::fclose(f);
-    const s64 fullSize = haveTrailer ? s64(u32(trailer[0]) | u32(trailer[1]) << 8 |
-                                           u32(trailer[2]) << 16 | u32(trailer[3]) << 24)
-                                     : 0;
+    if (!haveTrailer) {
+        // Too short to be a gzip file: not an empty image.
+        showErrorBox(10, "Error reading image %s", path);
+        return nullptr;
+    }
+    const s64 fullSize =
+        s64(u32(trailer[0]) | u32(trailer[1]) << 8 | u32(trailer[2]) << 16 | u32(trailer[3]) << 24);
     const int imageSize = clampSize(fullSize);
     int wanted = *size == 0 ? imageSize : *size;
     gzFile gz = gzopen(path, "rb");
@@ -305,7 +309,7 @@ void applyIpsPatch(const char* patchPath, u8** buffer, int* size) {
             if (end > newSize) break;
             u8* grown = new (std::nothrow) u8[size_t(newSize)];
             if (!grown) break;
-            std::memcpy(grown, *buffer, size_t(*size));
+            if (*size > 0) std::memcpy(grown, *buffer, size_t(*size));
             std::memset(grown + *size, 0, size_t(newSize - *size));
             delete[] * buffer;
             *buffer = grown;

@@ -122,9 +122,9 @@ int gbaLoadRom(const char* path) {
         return 0;
     }
     u8* target = multibootImage ? wramBuffer : romBuffer;
-    // A multiboot image larger than work RAM is cut to it.
-    const int limit = int(multibootImage ? kWramSize : kRomSize);
-    int size = limit;
+    // A multiboot image larger than work RAM is cut to it; without a name nothing is
+    // loaded and the size stays the whole cartridge.
+    int size = int(multibootImage && path ? kWramSize : kRomSize);
     if (path && isElfName(path)) {
         std::FILE* file = std::fopen(path, "rb");
         if (!file) {

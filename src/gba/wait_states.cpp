@@ -39,7 +39,8 @@ int dataWait(u32 address, const u8* table) {
     if (isInternalRegion(r)) {
         if (romPrefetchActive) {
             const int n = w ? w : 1;
-            romPrefetchQueue = ((romPrefetchQueue + 1) << n) - 1;
+            // A table loaded from a state may hold 32 or more: every bit is shifted out.
+            romPrefetchQueue = n < 32 ? ((romPrefetchQueue + 1) << n) - 1 : ~0u;
         }
         return w;
     }

@@ -33,6 +33,8 @@ void showEmulatedFrame();
 bool shellWillRenderFrame();
 // Pauses emulation when a pause was requested.
 void shellAfterFrame();
+// A machine reset: restarts the speed measurement and the frame-skip count.
+void shellRestartFrameTiming();
 // Hands one buffer of 16-bit stereo samples to the sound driver.
 void shellWriteSound(const s16* samples, int byteCount);
 // The sound driver at a new rate (quality 1, 2 or 4).

@@ -87,6 +87,7 @@ u32 readJoypadForCore(int controller, bool) {
 }
 
 void resetFrameTiming() {
+    shellRestartFrameTiming();
     saveDirtyCounter = 0;
     tiltX = 2047;
     tiltY = 2047;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,8 +63,10 @@ inline u32 getLe32(const std::vector<u8>& bytes, int offset) {
     return v;
 }
 
-// A temporary path of the running test's own: ctest runs tests in parallel processes.
+// A temporary path of the running test's own: ctest runs tests in parallel processes,
+// and other checkouts may run the same tests on the same machine at the same time.
 inline std::string tempPath(const char* name) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(::testing::TempDir()) + (test ? test->name() : "") + "_" + name;
+    return std::string(::testing::TempDir()) + "zub" + std::to_string(getpid()) + "_" +
+           (test ? test->name() : "") + "_" + name;
 }

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "gba/cpu/cpu_state.h"
@@ -5,6 +7,7 @@
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/machine_ops.h"
+#include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/timers.h"
 #include "gba_fixture.h"
@@ -41,6 +44,22 @@ TEST_F(HaltedMachine, FramesEndAtVBlankExactlyOneFrameApart) {
         EXPECT_EQ(VCOUNT, 160);
         EXPECT_EQ(DISPSTAT & 3, 1);
     }
+}
+
+TEST_F(HaltedMachine, ResetRestartsTheFrameSkipCount) {
+    headlessShell.frameSkip = 1; // every other frame drawn
+    // Which frames after a reset are drawn does not depend on the frames before it.
+    std::vector<int> drawn[2];
+    for (int before = 1; before <= 2; before++) {
+        runFrames(before);
+        gbaReset();
+        for (int frame = 0; frame < 3; frame++) {
+            const int shown = headlessShell.framesShown;
+            runFrames(1);
+            drawn[before - 1].push_back(headlessShell.framesShown - shown);
+        }
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
 }
 
 TEST_F(HaltedMachine, BudgetOfOneStillRunsToTheFrameEnd) {

@@ -143,15 +143,15 @@ TEST_F(ImageFiles, FailuresReportTheirMessages) {
         std::memcpy(gz.data() + gz.size() - 4, &claimed, 4);
         writeFile(dir.file("short.gba.gz"), gz.data(), gz.size());
     }
+    // Too short to hold a gzip trailer at all.
+    writeFile(dir.file("tiny.gba.gz"), "\x1f\x8b", 2);
     struct Case {
         const char* name;
         int id;
     };
     const Case cases[] = {
-        {"missing.gba", 9},
-        {"texts.zip", 8},
-        {"notzip.zip", 6},
-        {"short.gba.gz", 10},
+        {"missing.gba", 9},   {"texts.zip", 8},    {"notzip.zip", 6},
+        {"short.gba.gz", 10}, {"tiny.gba.gz", 10},
     };
     for (const Case& c : cases) {
         resetHeadlessShell();
@@ -236,5 +236,15 @@ TEST_F(ImageFiles, IpsPatchesCopyRunAndGrow) {
         EXPECT_EQ(buffer[i], 0);
     applyIpsPatch(dir.file("cut.ips").c_str(), &buffer, &size);
     EXPECT_EQ(size, 8);
+    delete[] buffer;
+
+    // No buffer yet: the patch allocates one and copies nothing from the missing old one.
+    buffer = nullptr;
+    size = 0;
+    applyIpsPatch(dir.file("p.ips").c_str(), &buffer, &size);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_GE(size, 0x1002);
+    EXPECT_EQ(buffer[0x11], 0xBB);
+    EXPECT_EQ(buffer[0x1000], 0x22);
     delete[] buffer;
 }

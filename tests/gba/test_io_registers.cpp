@@ -72,6 +72,18 @@ TEST_F(GbaIo, DmaFromBiosWritesZerosAndCountZeroIsFull) {
     EXPECT_EQ(dmaDest[3], 0x02010000u + 0x10000 * 2);
 }
 
+TEST_F(GbaIo, DmaEndKeepsAControlWordTheTransferWrote) {
+    // Channel 3 copies one word onto its own count and control registers; the end of
+    // the transfer clears only the enable bit of what it wrote.
+    writeLe32(wramBuffer, 0xC4000001u); // count 1; enable, interrupt, 32-bit units
+    gbaWriteWord(0x040000D4, 0x02000000);
+    gbaWriteWord(0x040000D8, 0x040000DC);
+    gbaWriteHalf(0x040000DC, 1);
+    gbaWriteHalf(0x040000DE, 0x8400 | 0x0040); // destination fixed
+    EXPECT_EQ(DM3CNT_H, 0x4400);
+    EXPECT_EQ(readLe16(ioBuffer + 0xDE), 0x4400);
+}
+
 TEST_F(GbaIo, ChannelThreeSpecialTimingNeverRuns) {
     gbaWriteWord(0x040000D4, 0x02000000);
     gbaWriteWord(0x040000D8, 0x02001000);

@@ -74,6 +74,19 @@ TEST_F(GbaSetup, UnusedCartridgeSpaceReadsItsHalfwordAddress) {
     gbaReset();
 }
 
+TEST_F(GbaSetup, WithoutANameTheSizeStaysTheWholeCartridge) {
+    // Nothing is loaded, so the work-RAM limit of a multiboot image does not apply.
+    for (u8 multiboot : {0, 1}) {
+        gbaShutDown();
+        multibootImage = multiboot;
+        EXPECT_EQ(gbaLoadRom(nullptr), int(kRomSize)) << int(multiboot);
+        EXPECT_EQ(romSize, s32(kRomSize));
+    }
+    multibootImage = 0;
+    gbaInit();
+    gbaReset();
+}
+
 TEST_F(GbaSetup, MirroringRepeatsSmallImagesOnly) {
     struct Case {
         int size;

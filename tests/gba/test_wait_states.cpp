@@ -105,3 +105,25 @@ TEST_F(WaitStates, InternalDataAccessesFillTheQueueWhilePrefetching) {
     foldPrefetchQueue(9);
     EXPECT_EQ(romPrefetchQueue, 0x1FFu);
 }
+
+TEST_F(WaitStates, FillingByAWholeWordOrMoreSaturatesTheQueue) {
+    // Wait tables can come from a state file; a fill of 32 or more shifts every bit out.
+    struct Case {
+        u8 wait;
+        u32 before;
+        u32 after;
+    };
+    const Case cases[] = {
+        {31, 0, 0x7FFFFFFFu},
+        {32, 0, 0xFFFFFFFFu},
+        {40, 0x3, 0xFFFFFFFFu},
+        {255, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        waitStatesNonSeq32[2] = c.wait;
+        romPrefetchQueue = c.before;
+        romPrefetchActive = 1;
+        EXPECT_EQ(waitDataNonSeq32(0x02000000), c.wait);
+        EXPECT_EQ(romPrefetchQueue, c.after) << int(c.wait);
+    }
+}

@@ -66,7 +66,12 @@ void showEmulatedFrame() {
 
 bool shellWillRenderFrame() {
     if (headlessShell.frameSkip <= 0) return true;
-    return headlessShell.framesEnded % (headlessShell.frameSkip + 1) == 0;
+    const int sinceRestart = headlessShell.framesEnded - headlessShell.frameSkipBase;
+    return sinceRestart % (headlessShell.frameSkip + 1) == 0;
+}
+
+void shellRestartFrameTiming() {
+    headlessShell.frameSkipBase = headlessShell.framesEnded;
 }
 
 void shellAfterFrame() {

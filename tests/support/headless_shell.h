@@ -14,6 +14,7 @@ struct HeadlessShell {
     int framesShown = 0;      // showEmulatedFrame calls
     int framesEnded = 0;      // shellEndOfFrame calls
     int frameSkip = 0;        // 0: every frame is drawn
+    int frameSkipBase = 0;    // framesEnded when the frame timing last restarted
     bool printErrors = false; // also write error texts to stderr
     // Joypad word per frame: returns the front end's word for controller 0.
     std::function<u32(int controller)> joypad;

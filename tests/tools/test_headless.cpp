@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(Headless, BadImagesAndOptionsFail) {
 }
 
 TEST(Headless, StatesAndBatteryCarryARunAcross) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::testing::TempDir() + "zub" + std::to_string(getpid()) + "_";
     const std::string state = dir + "headless_states.sgm";
     const std::string battery = dir + "headless_states.sav";
     std::remove(battery.c_str());

@@ -5,6 +5,7 @@
 // a failure. The frame counts are kept small so the test stays quick under the sanitizers.
 
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -40,6 +41,11 @@ const Game kGames[] = {
     {"gb/tobutobugirl/tobu.gb", 120, 60, 160, 144, 3},
     {"gb/ucity/ucity.gbc", 200, 60, 160, 144, 4},
 };
+
+// Names the game in test listings instead of its raw bytes.
+void PrintTo(const Game& game, std::ostream* out) {
+    *out << game.rom;
+}
 
 // Distinct colours of the last drawn picture.
 int pictureColours(int width, int height) {

@@ -10,6 +10,7 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_memory_bus.h"
+#include "gb/gb_printer.h"
 #include "gb/gb_setup.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu_modes.h"
@@ -38,9 +39,33 @@ u8 recordSerialByte(u8 sent) {
     return 0xFF;
 }
 
+// With --printer the printer answers; the bytes sent are still recorded for --serial.
+u8 recordPrinterByte(u8 sent) {
+    serialBytes.push_back(char(sent));
+    return gbPrinterSerialByte(sent);
+}
+
+// The name of the n-th printed page: the given name, then "-2", "-3", ... before its
+// extension.
+std::string printerPagePath(const std::string& path, int page) {
+    if (page <= 1) return path;
+    const size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+    return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
+}
+
 bool openGbRom(const HeadlessOptions& options) {
     if (!gbOpenRomImage(options.rom.c_str())) return false;
     gbSerialDevice = recordSerialByte;
+    if (!options.printer.empty()) {
+        gbSerialDevice = recordPrinterByte;
+        headlessShell.onPrinterPage = [&options] {
+            const std::string path = printerPagePath(options.printer, headlessShell.printerPages);
+            if (!gbPrinterWritePagePng(path.c_str()))
+                std::fprintf(stderr, "zub-headless: cannot write %s\n", path.c_str());
+        };
+    }
     activeMachine = gbMachineOps;
     romLoaded = 1;
     machineKind = 1;
@@ -140,6 +165,21 @@ int main(int argc, char** argv) {
         headlessShell.soundSink = [&](const s16*, int byteCount) { wav.appendWaveData(byteCount); };
     }
 
+    if (!options.battery.empty()) {
+        std::FILE* existing = std::fopen(options.battery.c_str(), "rb");
+        if (existing) {
+            std::fclose(existing);
+            if (!activeMachine.loadBatteryFile(options.battery.c_str())) {
+                std::fprintf(stderr, "zub-headless: cannot load %s\n", options.battery.c_str());
+                return 1;
+            }
+        }
+    }
+    if (!options.loadState.empty() && !activeMachine.loadStateFile(options.loadState.c_str())) {
+        std::fprintf(stderr, "zub-headless: cannot load %s\n", options.loadState.c_str());
+        return 1;
+    }
+
     const bool gb = machineKind == 1;
     u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
     u64 ticks = 0;
@@ -178,6 +218,15 @@ int main(int argc, char** argv) {
         if (!ok)
             std::fprintf(stderr, "zub-headless: cannot write %s\n", options.screenshot.c_str());
     }
+    int status = 0;
+    if (!options.saveState.empty() && !activeMachine.saveStateFile(options.saveState.c_str())) {
+        std::fprintf(stderr, "zub-headless: cannot write %s\n", options.saveState.c_str());
+        status = 1;
+    }
+    if (!options.battery.empty() && !activeMachine.saveBatteryFile(options.battery.c_str())) {
+        std::fprintf(stderr, "zub-headless: cannot write %s\n", options.battery.c_str());
+        status = 1;
+    }
     if (options.printRegisters) printRegisters();
     for (const PeekRange& peek : options.peeks)
         printPeek(peek);
@@ -188,5 +237,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zub-headless: error writing %s\n", options.wav.c_str());
         return 1;
     }
-    return 0;
+    return status;
 }

@@ -47,9 +47,14 @@ const char* headlessUsage() {
            "  --screenshot FILE     write the last frame (PNG, or BMP for .bmp)\n"
            "  --wav FILE            record the sound of the run (16-bit stereo WAV)\n"
            "  --sound-quality Q     sample-rate divisor 1, 2 or 4 (default 1: 44100 Hz)\n"
+           "  --load-state FILE     load a save state before the run\n"
+           "  --save-state FILE     write a save state after the run\n"
+           "  --battery FILE        load the battery file (if present), write it at the end\n"
            "  --hold FIRST-LAST:MASK hold a controller word over frames (repeatable)\n"
            "  --serial FILE         Game Boy: write the bytes sent over the serial port\n"
            "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
+           "  --printer FILE        Game Boy: a printer on the serial port; each printed page\n"
+           "                        is written as a PNG (FILE, then FILE-2, FILE-3, ...)\n"
            "  --print-registers     print the processor registers at exit\n"
            "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
            "  --quiet               print nothing but errors and the final line\n";
@@ -83,6 +88,15 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         } else if (arg == "--wav") {
             if (!value(v)) return false;
             options.wav = v;
+        } else if (arg == "--load-state") {
+            if (!value(v)) return false;
+            options.loadState = v;
+        } else if (arg == "--save-state") {
+            if (!value(v)) return false;
+            options.saveState = v;
+        } else if (arg == "--battery") {
+            if (!value(v)) return false;
+            options.battery = v;
         } else if (arg == "--sound-quality") {
             long long q;
             if (!value(v) || !parseNumber(v, q) || (q != 1 && q != 2 && q != 4)) {
@@ -96,6 +110,9 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         } else if (arg == "--serial-stop") {
             if (!value(v)) return false;
             options.serialStop = v;
+        } else if (arg == "--printer") {
+            if (!value(v)) return false;
+            options.printer = v;
         } else if (arg == "--hold") {
             HoldRange hold;
             if (!value(v) || !parseHold(v, hold)) {

@@ -22,9 +22,13 @@ struct HeadlessOptions {
     std::string bios;
     std::string screenshot;
     std::string wav;        // records the run's sound as 16-bit stereo PCM
+    std::string loadState;  // a state loaded before the run
+    std::string saveState;  // a state written after the run
+    std::string battery;    // loaded before the run (when it exists), written after it
     int soundQuality = 1;   // 1, 2 or 4: 44100, 22050 or 11025 samples per second
     std::string serial;     // Game Boy: file receiving the bytes sent over the serial port
     std::string serialStop; // Game Boy: stop after the frame whose serial output has this
+    std::string printer;    // Game Boy: a printer on the serial port; pages go to this PNG
     int frames = 60;
     std::vector<HoldRange> holds;
     std::vector<PeekRange> peeks;

@@ -456,8 +456,11 @@ void runSound(int t) {
         soundSampleCounter = 0;
         return;
     }
+    // The channels run whether or not a sound device opened: their length counters and
+    // status bits are part of the machine, so a program cannot behave differently (nor a
+    // movie desynchronise) with the sound off. Only the hand-over waits for the device.
     while (soundSampleCounter < 0) {
-        if (soundOutputReady) gbApuTick();
+        gbApuTick();
         soundSampleCounter += soundTicksPerSample;
     }
 }

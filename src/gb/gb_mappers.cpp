@@ -47,7 +47,7 @@ void mbc1MapMulticartBlock() {
 }
 
 u32 mbc1HighBankOffset() {
-    return u32(gbMbc1State.romHighBits * 32 + gbMbc1State.romBank) * kRomBankBytes;
+    return (u32(gbMbc1State.romHighBits) * 32 + u32(gbMbc1State.romBank)) * kRomBankBytes;
 }
 
 } // namespace
@@ -59,14 +59,16 @@ s64 gbClockTime() {
 }
 
 void gbMapRomBank(u32 offset) {
-    u8* base = gbCartRom + (offset & u32(gbCartRomMask));
+    // Whole banks only: an offset restored from a state need not be a bank's start, and
+    // the four pages must end inside the ROM.
+    u8* base = gbCartRom + (offset & u32(gbCartRomMask) & ~(kRomBankBytes - 1));
     for (int i = 0; i < 4; i++)
         gbPageMap[4 + i] = base + i * 0x1000;
 }
 
 void gbMapRamBank(u32 offset) {
     if (!hasRam()) return;
-    u8* base = gbCartRam + (offset & u32(gbCartRamMask));
+    u8* base = gbCartRam + (offset & u32(gbCartRamMask) & ~(kRamBankBytes - 1));
     gbPageMap[10] = base;
     gbPageMap[11] = base + 0x1000;
 }
@@ -188,31 +190,37 @@ void gbMbc2Remap() {
 void gbMbc3UpdateClock() {
     GbMbc3Clock& c = gbMbc3State.clock;
     const s64 now = gbClockTime();
-    const s64 elapsed = now - c.lastUpdate;
+    // Only the low 32 bits of the update time count; the sums run in 64 bits, so values a
+    // state or battery file brings cannot overflow.
+    const s64 elapsed = now - s64(u32(c.lastUpdate));
     if (elapsed > 0) {
-        c.seconds += int(elapsed % 60);
-        if (c.seconds >= 60) {
-            c.seconds -= 60;
-            c.minutes++;
+        s64 seconds = s64(c.seconds) + elapsed % 60;
+        s64 minutes = s64(c.minutes) + (elapsed / 60) % 60;
+        s64 hours = s64(c.hours) + (elapsed / 3600) % 24;
+        s64 days = s64(c.days) + elapsed / 86400;
+        if (seconds >= 60) {
+            seconds -= 60;
+            minutes++;
         }
-        c.minutes += int((elapsed / 60) % 60);
-        if (c.minutes >= 60) {
-            c.minutes -= 60;
-            c.hours++;
+        if (minutes >= 60) {
+            minutes -= 60;
+            hours++;
         }
-        c.hours += int((elapsed / 3600) % 24);
-        if (c.hours >= 24) {
-            c.hours -= 24;
-            c.days++;
+        if (hours >= 24) {
+            hours -= 24;
+            days++;
         }
-        c.days += int(elapsed / 86400);
-        if (c.days >= 256) {
-            if (c.days >= 512) {
-                c.days &= 0x1FF;
+        if (days >= 256) {
+            if (days >= 512) {
+                days &= 0x1FF;
                 c.control |= 0x80;
             }
-            c.control = (c.control & ~1) | (c.days >= 256 ? 1 : 0);
+            c.control = (c.control & ~1) | (days >= 256 ? 1 : 0);
         }
+        c.seconds = s32(seconds);
+        c.minutes = s32(minutes);
+        c.hours = s32(hours);
+        c.days = s32(days);
     }
     c.lastUpdate = now;
 }
@@ -311,7 +319,7 @@ void gbMbc5WriteRom(u16 address, u8 value) {
         if (low != s.romBankLow || high != s.romBankHigh) {
             s.romBankLow = low;
             s.romBankHigh = high;
-            gbMapRomBank(u32(high * 256 + low) * kRomBankBytes);
+            gbMapRomBank((u32(high) * 256 + u32(low)) * kRomBankBytes);
         }
         break;
     }
@@ -338,7 +346,8 @@ u8 gbMbc5ReadRam(u16 address) {
 }
 
 void gbMbc5Remap() {
-    gbMapRomBank(u32(gbMbc5State.romBankHigh * 256 + gbMbc5State.romBankLow) * kRomBankBytes);
+    gbMapRomBank((u32(gbMbc5State.romBankHigh) * 256 + u32(gbMbc5State.romBankLow)) *
+                 kRomBankBytes);
     gbMapRamBank(u32(gbMbc5State.ramBank) * kRamBankBytes);
 }
 

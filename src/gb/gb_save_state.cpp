@@ -1,34 +1,1056 @@
 #include "gb/gb_save_state.h"
 
-// The state and battery formats come with their own unit; until then every operation
-// reports failure, so callers never take a missing file for a saved one.
-bool gbLoadBatteryFile(const char*) {
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include <zlib.h>
+
+#include "gb/gb_cpu.h"
+#include "gb/gb_frame_loop.h"
+#include "gb/gb_io_registers.h"
+#include "gb/gb_mappers.h"
+#include "gb/gb_mappers_special.h"
+#include "gb/gb_memory_bus.h"
+#include "gb/gb_setup.h"
+#include "gb/gb_sound.h"
+#include "gb/sgb.h"
+#include "gb/sgb_border.h"
+#include "gba/memory_bus.h"
+#include "gba/ram_gzip_stream.h"
+#include "gba/save_state.h"
+#include "gba/state_stream.h"
+#include "gba/video_line.h"
+#include "services/movie.h"
+#include "services/shell_services.h"
+#include "services/system.h"
+
+namespace {
+
+// Written for the two spare words of the variable block, which nothing reads back.
+constexpr s32 kSpareTimingInit = 52920;
+// not saved: staging for words the variable block writes and no load reads back
+s32 lcdOnLineWord = 0;
+s32 spareTimingInitWord = 0; // not saved: as above
+
+} // namespace
+
+constexpr GbStateWord gbStateVariables[] = {
+    {&gbCpuPC, 2, 2},
+    {&gbCpuSP, 2, 2},
+    {&gbCpuAF, 2, 2},
+    {&gbCpuBC, 2, 2},
+    {&gbCpuDE, 2, 2},
+    {&gbCpuHL, 2, 2},
+    {&gbCpuState, 2, 2},
+    {&gbMode0Ticks, 4, 4},
+    {&gbVblankTicks, 4, 4},
+    {&gbMode2Ticks, 4, 4},
+    {&gbMode3Ticks, 4, 4},
+    {&gbDivPeriod, 4, 4},
+    {&gbLineTicks, 4, 4},
+    {&gbTimerClockPeriods[0], 4, 4},
+    {&gbTimerClockPeriods[1], 4, 4},
+    {&gbTimerClockPeriods[2], 4, 4},
+    {&gbTimerClockPeriods[3], 4, 4},
+    {&gbSerialPeriod, 4, 4},
+    {&spareTimingInitWord, 4, 4},
+    {&gbDivTicks, 4, 4},
+    {&gbLcdIrqState, 4, 4},
+    {&gbLcdIrqTicks, 4, 4},
+    {&gbLyTicks, 4, 4},
+    {&gbTimerTicks, 4, 4},
+    {&gbTimerPeriod, 4, 4},
+    {&gbSerialTicks, 4, 4},
+    {&gbSerialBits, 4, 4},
+    {&gbStatLines, 4, 1},
+    {&gbIrqDefer, 4, 1},
+    {&gbSpareTimingWord, 4, 4},
+    {&gbTimerOn, 4, 1},
+    {&gbTimerSelect, 4, 4},
+    {&gbSerialRunning, 4, 1},
+    {&gbWindowLine, 4, 4},
+    {&gbColorMode, 4, 1},
+    {&gbVramBank, 4, 4},
+    {&gbWramBank, 4, 4},
+    {&gbHdmaSource, 4, 2},
+    {&gbHdmaDest, 4, 2},
+    {&gbHdmaLength, 4, 4},
+    {&gbHdmaActive, 4, 1},
+    {&gbDoubleSpeed, 4, 1},
+    {&gbSgbActive, 4, 1},
+    {&gbIoDiv, 1, 1},
+    {&gbIoTima, 1, 1},
+    {&gbIoTma, 1, 1},
+    {&gbIoTac, 1, 1},
+    {&gbIoIf, 1, 1},
+    {&gbIoLcdc, 1, 1},
+    {&gbIoStat, 1, 1},
+    {&gbIoScy, 1, 1},
+    {&gbIoScx, 1, 1},
+    {&gbIoLy, 1, 1},
+    {&gbIoLyc, 1, 1},
+    {&gbIoDma, 1, 1},
+    {&gbIoWy, 1, 1},
+    {&gbIoWx, 1, 1},
+    {&gbIoVbk, 1, 1},
+    {&gbIoHdma1, 1, 1},
+    {&gbIoHdma2, 1, 1},
+    {&gbIoHdma3, 1, 1},
+    {&gbIoHdma4, 1, 1},
+    {&gbIoHdma5, 1, 1},
+    {&gbIoSvbk, 1, 1},
+    {&gbIoIe, 1, 1},
+    {&gbBgShades[0], 1, 1},
+    {&gbBgShades[1], 1, 1},
+    {&gbBgShades[2], 1, 1},
+    {&gbBgShades[3], 1, 1},
+    {&gbObj0Shades[0], 1, 1},
+    {&gbObj0Shades[1], 1, 1},
+    {&gbObj0Shades[2], 1, 1},
+    {&gbObj0Shades[3], 1, 1},
+    {&gbObj1Shades[0], 1, 1},
+    {&gbObj1Shades[1], 1, 1},
+    {&gbObj1Shades[2], 1, 1},
+    {&gbObj1Shades[3], 1, 1},
+    {&gbStepTicks, 4, 4},
+    {&gbStepRestTicks, 4, 4},
+    {&gbFetchState, 4, 4},
+    {&gbIrqRaisedThisStep, 4, 1},
+    {&gbDividerPhase, 4, 4},
+    {&gbTacSelectChanged, 4, 1},
+    {&gbTacEnableChanged, 4, 1},
+    {&gbLcdOffWhiteDone, 4, 1},
+    {&gbLcdOnLockout, 4, 4},
+    {&gbLcdOffDelay, 4, 4},
+    {&gbLycComparePending, 4, 1},
+    {&gbLcdSideToggle, 4, 1},
+    {&gbLine153Ticks, 4, 4},
+    {&lcdOnLineWord, 4, 4},
+    {&gbWxLatch, 4, 4},
+    {&gbLcdOffCalls, 4, 4},
+    {nullptr, 0, 0},
+};
+
+namespace {
+
+constexpr int wordCount(const GbStateWord* table) {
+    int n = 0;
+    for (; table->storedBytes; ++table)
+        n++;
+    return n;
+}
+constexpr int wordBytes(const GbStateWord* table) {
+    int n = 0;
+    for (; table->storedBytes; ++table)
+        n += table->storedBytes;
+    return n;
+}
+static_assert(wordCount(gbStateVariables) == kGbStateVariableCount);
+static_assert(wordBytes(gbStateVariables) == kGbStateVariableBytes);
+static_assert(sizeof gbColorPalette == 256);
+static_assert(kGbScreenBytes == 232328);
+static_assert(sizeof(GbMbc1State) == 28 && sizeof(GbMbc2State) == 8);
+static_assert(sizeof(GbMbc3State) == 72 && sizeof(GbMbc5State) == 24);
+
+constexpr int kTitleOffset = 0x134;
+constexpr int kTitleBytes = 15;
+constexpr int kHeadBytes = 4 + kTitleBytes + 4 + 4;
+constexpr int kHuc1Bytes = 24;
+constexpr int kHuc3Bytes = 60;
+constexpr int kTama5Bytes = 164;
+constexpr int kTama5MemoryBytesInState = 256;
+constexpr int kMmm01Bytes = 28;
+constexpr int kCheatRecordBytes = 64;
+constexpr int kMaxCheats = 100;
+constexpr int kColorVramBytes = 0x4000;
+constexpr int kColorWramBytes = 0x8000;
+constexpr int kMaxCartRamBytes = 0x20000;
+constexpr int kLcdValueCount = 12;
+// What a state may hold uncompressed: every section at its largest plus slack.
+constexpr int kMaxStateBytes = (4 << 20) + kMaxMovieBlockBytes;
+
+// Offsets of the word of variable n inside the variable block.
+constexpr int wordOffset(int n) {
+    int offset = 0;
+    for (int i = 0; i < n; i++)
+        offset += gbStateVariables[i].storedBytes;
+    return offset;
+}
+
+// ---- Bytes ---------------------------------------------------------------------------
+
+// A growing heap buffer that never throws.
+struct ByteBuffer {
+    u8* data = nullptr;
+    int size = 0;
+    int capacity = 0;
+    ByteBuffer() = default;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    ~ByteBuffer() { std::free(data); }
+    bool reserve(int total) {
+        if (total <= capacity) return true;
+        int grown = capacity ? capacity : 65536;
+        while (grown < total)
+            grown = grown > (1 << 29) ? total : grown * 2;
+        u8* p = static_cast<u8*>(std::realloc(data, size_t(grown)));
+        if (!p) return false;
+        data = p;
+        capacity = grown;
+        return true;
+    }
+};
+
+s32 leInt(const u8* p) {
+    return s32(readLe32(p));
+}
+
+// Collects the state's bytes from its stream before anything is applied. A short read
+// marks the fetch failed; slices keep a damaged length from allocating more than the
+// stream holds.
+struct Fetch {
+    StateStream stream;
+    ByteBuffer bytes;
+    bool ok = true;
+
+    // The offset of the count bytes taken, or -1.
+    int take(int count) {
+        if (!ok || count < 0 || bytes.size + count > kMaxStateBytes) {
+            ok = false;
+            return -1;
+        }
+        const int at = bytes.size;
+        while (count > 0) {
+            const int slice = count < (1 << 20) ? count : (1 << 20);
+            if (!bytes.reserve(bytes.size + slice) ||
+                streamRead(stream, bytes.data + bytes.size, slice) != slice) {
+                ok = false;
+                return -1;
+            }
+            bytes.size += slice;
+            count -= slice;
+        }
+        return at;
+    }
+    s32 takeInt() {
+        const int at = take(4);
+        return at < 0 ? 0 : leInt(bytes.data + at);
+    }
+};
+
+// Where each section of a fetched state lies (offsets into the fetched bytes; -1 absent).
+struct StateLayout {
+    int variables = -1;
+    int cpuState = -1;
+    int sgb = -1;
+    int mappers = -1; // the MBC1 record; the others follow in format order
+    int tama5Memory = -1;
+    int mmm01 = -1;
+    int screen = -1;
+    int palette = -1;
+    int bus = -1;
+    int cartRam = -1; // the length word
+    s32 cartRamLength = 0;
+    int pages = -1;
+    int color = -1;
+    int sound = -1;
+    int cheats = -1;
+    int lcd = -1;
+    int tail = -1; // tilt, pads, movie byte
+    u8 movieFlag = 0;
+    int movie = -1;
+    s32 movieLength = 0;
+    int counters = -1;
+};
+
+// Counts the bytes a unit's writer produces, to learn the size of its block.
+int countingWrite(void* handle, const void*, int count) {
+    *static_cast<int*>(handle) += count;
+    return count;
+}
+int countingRead(void*, void*, int) {
+    return -1;
+}
+int countingClose(void*) {
+    return 0;
+}
+long countingTell(void* handle) {
+    return *static_cast<int*>(handle);
+}
+constexpr StateStreamOps kCountingOps = {
+    .stateStreamWrite = countingWrite,
+    .stateStreamRead = countingRead,
+    .stateStreamClose = countingClose,
+    .stateStreamSeek = nullptr,
+    .stateStreamTell = countingTell,
+};
+
+template <class Writer> int countBytes(Writer writer) {
+    int total = 0;
+    StateStream counter = openCustomStateStream(&kCountingOps, &total, "wb");
+    if (!counter) return -1;
+    writer(counter);
+    streamClose(counter);
+    return total;
+}
+
+// ---- Writing ---------------------------------------------------------------------------
+
+void writeWords(StateStream stream, const GbStateWord* table) {
+    for (; table->storedBytes; ++table) {
+        u32 value = 0;
+        switch (table->hostBytes) {
+        case 1: value = *static_cast<const u8*>(table->pointer); break;
+        case 2: value = *static_cast<const u16*>(table->pointer); break;
+        default: value = *static_cast<const u32*>(table->pointer); break;
+        }
+        u8 bytes[4];
+        writeLe32(bytes, value);
+        streamWrite(stream, bytes, table->storedBytes);
+    }
+}
+
+void applyWords(const u8* data, const GbStateWord* table) {
+    for (; table->storedBytes; ++table) {
+        const u32 value = table->storedBytes == 1   ? data[0]
+                          : table->storedBytes == 2 ? readLe16(data)
+                                                    : readLe32(data);
+        switch (table->hostBytes) {
+        case 1: *static_cast<u8*>(table->pointer) = u8(value); break;
+        case 2: *static_cast<u16*>(table->pointer) = u16(value); break;
+        default: *static_cast<u32*>(table->pointer) = value; break;
+        }
+        data += table->storedBytes;
+    }
+}
+
+// The special mappers' records, written whatever the cartridge.
+void writeSpecialMapperRecords(StateStream stream, bool withTama5Memory) {
+    static_assert(sizeof(GbHuc1State) == kHuc1Bytes && sizeof(GbHuc3State) == kHuc3Bytes);
+    static_assert(sizeof(GbTama5State) == kTama5Bytes && sizeof(GbMmm01State) == kMmm01Bytes);
+    streamWrite(stream, &gbHuc1State, kHuc1Bytes);
+    streamWrite(stream, &gbHuc3State, kHuc3Bytes);
+    streamWrite(stream, &gbTama5State, kTama5Bytes);
+    if (withTama5Memory) streamWrite(stream, gbTama5Memory, kTama5MemoryBytesInState);
+    streamWrite(stream, &gbMmm01State, kMmm01Bytes);
+}
+
+bool tama5MemoryPresent() {
+    return gbTama5Memory != nullptr;
+}
+
+bool cartRamPresent() {
+    return gbCartRamLength != 0 && gbCartRam != nullptr;
+}
+
+// A page's offset inside the block it belongs to; a page elsewhere (cartridge RAM, the
+// colour banks, the boot overlay) is rebuilt by the reader and stores its home offset.
+s32 pageOffset(int page, const u8* base, int length) {
+    const u8* p = gbPageMap[page];
+    if (p && base && std::less_equal<const u8*>()(base, p) &&
+        std::less<const u8*>()(p, base + length))
+        return s32(p - base);
+    return s32(page << 12);
+}
+
+bool writeMovieSection(StateStream stream) {
+    const u8 flag = movieActive() ? 1 : 0;
+    streamWrite(stream, &flag, 1);
+    if (!flag) return true;
+    u8* block = nullptr;
+    int length = 0;
+    freezeMovieIntoState(&block, &length);
+    if (!block) {
+        showErrorBox(0, "Failed to save movie snapshot.");
+        return false;
+    }
+    writeStreamInt(stream, length);
+    streamWrite(stream, block, length);
+    delete[] block;
+    return true;
+}
+
+// ---- Checking ------------------------------------------------------------------------
+
+bool inRange(s32 value, s32 low, s32 high) {
+    return value >= low && value <= high;
+}
+
+constexpr s32 kMaxPeriod = 4096;
+// Counters stay within a few frames' ticks; a wild one would make a catch-up loop run
+// for minutes.
+constexpr s32 kMaxCounter = 1 << 20;
+
+struct WordReader {
+    const u8* block;
+    s32 operator()(int n) const {
+        const u8* p = block + wordOffset(n);
+        switch (gbStateVariables[n].storedBytes) {
+        case 1: return p[0];
+        case 2: return readLe16(p);
+        default: return leInt(p);
+        }
+    }
+};
+
+// The variable-block indexes the checks name.
+enum : int {
+    V_MODE0 = 7,
+    V_VBLANK,
+    V_MODE2,
+    V_MODE3,
+    V_DIV_PERIOD,
+    V_LINE,
+    V_TIMER_CLOCK0,
+    V_SERIAL_PERIOD = 17,
+    V_DIV_TICKS = 19,
+    V_LCD_IRQ_STATE,
+    V_LCD_IRQ_TICKS,
+    V_LY_TICKS,
+    V_TIMER_TICKS,
+    V_TIMER_PERIOD,
+    V_SERIAL_TICKS,
+    V_SERIAL_BITS,
+    V_STAT_LINES,
+    V_IRQ_DEFER,
+    V_TIMER_ON = 30,
+    V_TIMER_SELECT,
+    V_SERIAL_RUNNING,
+    V_WINDOW_LINE,
+    V_COLOR_MODE,
+    V_VRAM_BANK,
+    V_WRAM_BANK,
+    V_HDMA_SOURCE,
+    V_HDMA_DEST,
+    V_HDMA_LENGTH,
+    V_HDMA_ACTIVE,
+    V_DOUBLE_SPEED,
+    V_SGB_ACTIVE,
+    V_IO_LY = 52,
+    V_IO_VBK = 57,
+    V_IO_SVBK = 63,
+    V_SHADES = 65,
+    V_STEP_TICKS = 77,
+    V_STEP_REST,
+    V_FETCH_STATE,
+    V_IRQ_RAISED,
+    V_DIVIDER_PHASE,
+    V_TAC_SELECT_CHANGED,
+    V_TAC_ENABLE_CHANGED,
+    V_LCD_OFF_WHITE,
+    V_LCD_ON_LOCKOUT,
+    V_LCD_OFF_DELAY,
+    V_LYC_PENDING,
+    V_SIDE_TOGGLE,
+    V_LINE153,
+    V_WX_LATCH = 91,
+};
+
+const char* checkVariables(const u8* block) {
+    const WordReader v{block};
+    for (int n :
+         std::initializer_list<int>{V_MODE0, V_VBLANK, V_MODE2, V_MODE3, V_DIV_PERIOD, V_LINE,
+                                    V_TIMER_CLOCK0, V_TIMER_CLOCK0 + 1, V_TIMER_CLOCK0 + 2,
+                                    V_TIMER_CLOCK0 + 3, V_SERIAL_PERIOD, V_TIMER_PERIOD, V_LINE153})
+        if (!inRange(v(n), 1, kMaxPeriod)) return "timing period";
+    if (v(V_MODE2) + v(V_MODE3) + v(V_MODE0) != v(V_LINE)) return "line timing";
+    for (int n : std::initializer_list<int>{V_DIV_TICKS, V_LCD_IRQ_TICKS, V_LY_TICKS, V_TIMER_TICKS,
+                                            V_SERIAL_TICKS, V_STEP_TICKS, V_STEP_REST,
+                                            V_LCD_ON_LOCKOUT, V_LCD_OFF_DELAY})
+        if (!inRange(v(n), -kMaxCounter, kMaxCounter)) return "timing counter";
+    if (!inRange(v(V_LCD_IRQ_STATE), 0, 3)) return "LCD state";
+    if (!inRange(v(V_TIMER_SELECT), 0, 3)) return "timer select";
+    if (!inRange(v(V_SERIAL_BITS), 0, 8)) return "serial bits";
+    if (!inRange(v(V_STAT_LINES), 0, 15)) return "STAT lines";
+    if (!inRange(v(V_IRQ_RAISED), 0, 3)) return "interrupt step";
+    if (!inRange(v(V_FETCH_STATE), 0, 2)) return "fetch state";
+    if (!inRange(v(V_DIVIDER_PHASE), 0, 255)) return "divider phase";
+    for (int n : std::initializer_list<int>{V_IRQ_DEFER, V_TIMER_ON, V_SERIAL_RUNNING, V_COLOR_MODE,
+                                            V_HDMA_ACTIVE, V_DOUBLE_SPEED, V_SGB_ACTIVE,
+                                            V_TAC_SELECT_CHANGED, V_TAC_ENABLE_CHANGED,
+                                            V_LCD_OFF_WHITE, V_LYC_PENDING, V_SIDE_TOGGLE})
+        if (!inRange(v(n), 0, 1)) return "flag";
+    if (!inRange(v(V_WINDOW_LINE), -2, 255)) return "window line";
+    if (!inRange(v(V_WX_LATCH), 0, 255)) return "window latch";
+    if (!inRange(v(V_VRAM_BANK), 0, 1)) return "VRAM bank";
+    if (!inRange(v(V_WRAM_BANK), 0, 7)) return "WRAM bank";
+    if (!inRange(v(V_HDMA_SOURCE), 0, 0xFFFF) || !inRange(v(V_HDMA_DEST), 0, 0xFFFF))
+        return "HDMA address";
+    if (!inRange(v(V_HDMA_LENGTH), 0, 0x800)) return "HDMA length";
+    if (v(V_IO_LY) > 153) return "LY";
+    for (int i = 0; i < 12; i++)
+        if (v(V_SHADES + i) > 3) return "palette shade";
+    if (v(V_COLOR_MODE) && v(V_SGB_ACTIVE)) return "model";
+    return nullptr;
+}
+
+const char* checkMappers(const u8* records) {
+    // Bank registers and offsets: the mappers mask them, but wild ones overflow the
+    // multiplications that turn banks into offsets.
+    auto field = [records](int byteOffset) { return leInt(records + byteOffset); };
+    const int mbc1 = 0, mbc2 = 28, mbc3 = 36, mbc5 = 108;
+    for (int i = 0; i < 7; i++)
+        if (!inRange(field(mbc1 + 4 * i), -1, 0x20000)) return "MBC1 record";
+    for (int i = 0; i < 2; i++)
+        if (!inRange(field(mbc2 + 4 * i), -1, 0x20000)) return "MBC2 record";
+    for (int i = 0; i < 6; i++)
+        if (!inRange(field(mbc3 + 4 * i), -1, 0x20000)) return "MBC3 record";
+    for (int i = 0; i < 10; i++)
+        if (!inRange(field(mbc3 + 24 + 4 * i), 0, 0x1FF)) return "MBC3 clock";
+    const s64 lastUpdate =
+        s64(readLe32(records + mbc3 + 64)) | s64(u64(readLe32(records + mbc3 + 68)) << 32);
+    if (lastUpdate < 0 || lastUpdate > 0xFFFFFFFFll) return "MBC3 clock time";
+    for (int i = 0; i < 6; i++)
+        if (!inRange(field(mbc5 + 4 * i), -1, 0x20000)) return "MBC5 record";
+    const int special = mbc5 + 24;
+    // HuC1, HuC3, TAMA5 (less its clock block) and MMM01 follow; the clock values of the
+    // TAMA5 are calendar fields and its update time a 32-bit count.
+    // (The HuC3's clock value is a whole 32-bit word.)
+    const int huc3ClockValue = (kHuc1Bytes + int(offsetof(GbHuc3State, clockValue))) / 4;
+    for (int i = 0; i < (kHuc1Bytes + kHuc3Bytes + kTama5Bytes - 60) / 4; i++)
+        if (i != huc3ClockValue && !inRange(field(special + 4 * i), -1, 0x20000))
+            return "mapper record";
+    const int tama5Clock = special + kHuc1Bytes + kHuc3Bytes + kTama5Bytes - 60;
+    for (int i = 0; i < 14; i++)
+        if (!inRange(field(tama5Clock + 4 * i), 0, 0xFFFF)) return "TAMA5 clock";
+    return nullptr;
+}
+
+const char* checkLcdValues(const u8* values) {
+    auto value = [values](int n) { return leInt(values + 4 * (n - 1)); };
+    if (!inRange(value(1), 0, 3)) return "LCD state";
+    if (!inRange(value(2), -kMaxCounter, kMaxCounter) ||
+        !inRange(value(3), -kMaxCounter, kMaxCounter))
+        return "LCD counter";
+    if (!inRange(value(4), 0, 255)) return "mode-3 log";
+    const s32 model = value(7);
+    if (model != kGbModelMono && model != kGbModelColor && model != kGbModelSgb &&
+        model != kGbModelGba)
+        return "model";
+    if (!inRange(value(9), 0, 255) || !inRange(value(11), 0, 255)) return "window latch";
+    if (!inRange(value(10), -2, 255)) return "window line";
+    return nullptr;
+}
+
+const char* checkState(const StateLayout& at, const u8* data) {
+    if (const char* p = checkVariables(data + at.variables)) return p;
+    if (const char* p = checkMappers(data + at.mappers)) return p;
+    if (const char* p = checkLcdValues(data + at.lcd)) return p;
+    const WordReader v{data + at.variables};
+    const s32 model = leInt(data + at.lcd + 24);
+    if (v(V_COLOR_MODE) && !(model & (kGbModelColor | kGbModelGba))) return "model";
+    for (int page = 0; page < 16; page++) {
+        const s32 offset = leInt(data + at.pages + 4 * page);
+        const s32 limit = page < 8 ? gbCartRomLength - 0x1000 : 0x10000 - 0x1000;
+        if (!inRange(offset, 0, limit)) return "page offset";
+    }
+    const u8 lagged = data[at.counters + 8];
+    const u8 previouslyLagged = data[at.counters + 9];
+    if (lagged > 1 || previouslyLagged > 1) return "lag flags";
+    return nullptr;
+}
+
+void reportDamaged(const char* what) {
+    showErrorBox(0, "Save state is damaged (%s).", what);
+}
+
+// Version, game and BIOS: refused before anything else is read.
+bool checkHead(Fetch& fetch, u8& bootMapped) {
+    const int at = fetch.take(kHeadBytes);
+    const s32 version = at < 0 ? 0 : leInt(fetch.bytes.data);
+    if (version != kGbStateVersion) {
+        showErrorBox(19, "Unsupported Zub save game version %d", version);
+        return false;
+    }
+    const u8* head = fetch.bytes.data;
+    if (std::memcmp(head + 4, gbCartRom + kTitleOffset, kTitleBytes) != 0) {
+        char stateTitle[kTitleBytes + 1];
+        char romTitle[kTitleBytes + 1];
+        for (int i = 0; i < kTitleBytes; i++) {
+            const u8 s = head[4 + i];
+            const u8 r = gbCartRom[kTitleOffset + i];
+            stateTitle[i] = s >= 0x20 && s < 0x7F ? char(s) : ' ';
+            romTitle[i] = r >= 0x20 && r < 0x7F ? char(r) : ' ';
+        }
+        stateTitle[kTitleBytes] = romTitle[kTitleBytes] = 0;
+        showErrorBox(20, "Cannot load save game for %s. Playing %s", stateTitle, romTitle);
+        return false;
+    }
+    const s32 usedBios = leInt(head + 4 + kTitleBytes);
+    const s32 mapped = leInt(head + 8 + kTitleBytes);
+    if (!inRange(usedBios, 0, 1) || !inRange(mapped, 0, 1)) {
+        reportDamaged("BIOS flags");
+        return false;
+    }
+    // A state past the boot ROM runs with or without one; inside it needs the same.
+    if (mapped && (usedBios != (biosFileInUse ? 1 : 0) || !gbBootRom)) {
+        if (biosFileInUse && gbBootRom)
+            showErrorBox(3, "Save game is not using the BIOS file");
+        else
+            showErrorBox(4, "Save game is using the BIOS file");
+        return false;
+    }
+    bootMapped = u8(mapped);
+    return true;
+}
+
+// Takes every section from the stream, noting where each lies.
+bool fetchBody(Fetch& f, StateLayout& at, bool& movieCorrupt) {
+    movieCorrupt = false;
+    at.variables = f.take(kGbStateVariableBytes);
+    at.cpuState = f.take(2);
+    if (!f.ok) return false;
+    const WordReader v{f.bytes.data + at.variables};
+    const bool colour = v(V_COLOR_MODE) != 0;
+    if (v(V_SGB_ACTIVE)) {
+        const int sgbBytes = gbSgbBlockBytes();
+        at.sgb = f.take(sgbBytes);
+    }
+    at.mappers = f.take(28 + 8 + 72 + 24 + kHuc1Bytes + kHuc3Bytes + kTama5Bytes);
+    if (tama5MemoryPresent()) at.tama5Memory = f.take(kTama5MemoryBytesInState);
+    at.mmm01 = f.take(kMmm01Bytes);
+    at.screen = f.take(int(kGbScreenBytes));
+    at.palette = f.take(int(sizeof gbColorPalette));
+    at.bus = f.take(0x8000);
+    if (cartRamPresent()) {
+        at.cartRam = f.take(4);
+        at.cartRamLength = at.cartRam < 0 ? -1 : leInt(f.bytes.data + at.cartRam);
+        if (!inRange(at.cartRamLength, 0, kMaxCartRamBytes)) return false;
+        f.take(at.cartRamLength);
+    }
+    at.pages = f.take(64);
+    if (colour) at.color = f.take(kColorVramBytes + kColorWramBytes);
+    at.sound = f.take(gbSoundBlockBytes());
+    at.cheats = f.take(4);
+    if (!f.ok) return false;
+    const s32 cheats = leInt(f.bytes.data + at.cheats);
+    if (!inRange(cheats, 0, kMaxCheats)) return false;
+    f.take(cheats * kCheatRecordBytes);
+    at.lcd = f.take(kLcdValueCount * 4);
+    at.tail = f.take(8 + 16 + 1);
+    if (!f.ok) return false;
+    at.movieFlag = f.bytes.data[at.tail + 24];
+    if (at.movieFlag > 1) return false;
+    if (at.movieFlag) {
+        at.movieLength = f.takeInt();
+        if (!f.ok || !inRange(at.movieLength, 1, kMaxMovieBlockBytes)) {
+            movieCorrupt = true;
+            return false;
+        }
+        at.movie = f.take(at.movieLength);
+        if (!f.ok) {
+            movieCorrupt = true;
+            return false;
+        }
+    }
+    at.counters = f.take(4 + 4 + 1 + 1);
+    return f.ok;
+}
+
+const char* movieFailureReason(int result) {
+    switch (result) {
+    case -1: return ";\nWrong format";
+    case -4: return ";\nSnapshot not from this movie";
+    case -5: return ";\nNot a movie snapshot";
+    case -6: return ";\nSnapshot inconsistent with movie";
+    default: return "";
+    }
+}
+
+// The state's movie block against the open movie; a refusal leaves the movie as it was.
+bool acceptMovieBlock(const StateLayout& at, const u8* data) {
+    if (movieActive() && !at.movieFlag) {
+        showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
+        return false;
+    }
+    if (!at.movieFlag) return true;
+    const int result = unfreezeMovieFromState(data + at.movie, at.movieLength);
+    if (result != 1 && movieActive()) {
+        showErrorBox(0, "Failed to load movie snapshot%s.", movieFailureReason(result));
+        return false;
+    }
+    return true;
+}
+
+// ---- Applying --------------------------------------------------------------------------
+
+u8 packShades(const u8* shades) {
+    return u8(shades[0] | shades[1] << 2 | shades[2] << 4 | shades[3] << 6);
+}
+
+void remapCartridge() {
+    switch (gbCartType) {
+    case 0x00:
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x08:
+    case 0x09: gbMbc1Remap(); break;
+    case 0x05:
+    case 0x06: gbMbc2Remap(); break;
+    case 0x0F:
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x13:
+    case 0xFC: gbMbc3Remap(); break;
+    case 0x19:
+    case 0x1A:
+    case 0x1B:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E: gbMbc5Remap(); break;
+    case 0x0B:
+    case 0x0C:
+    case 0x0D: gbMmm01Remap(); break;
+    case 0x22: gbMbc7Remap(); break;
+    case 0x56: gbGameSharkRemap(); break;
+    case 0xFD: gbTama5Remap(); break;
+    case 0xFE: gbHuc3Remap(); break;
+    case 0xFF: gbHuc1Remap(); break;
+    default: break; // the pass-through cartridges keep the stored pages
+    }
+}
+
+// Runs a unit's reader over its already checked block.
+template <class Reader> void readBlock(const u8* data, int size, Reader reader) {
+    StateStream plain = openPlainStateStream(data, size);
+    if (!plain) return;
+    reader(plain);
+    streamClose(plain);
+}
+
+// Everything is present and legal and the colour memories exist: nothing here fails.
+void applyState(const StateLayout& at, const u8* data, u8 bootMapped, u8* colorVram,
+                u8* colorWram) {
+    gbBootRomMapped = bootMapped;
+    applyWords(data + at.variables, gbStateVariables);
+    if (gbColorMode) {
+        gbColorVram = colorVram;
+        gbColorWram = colorWram;
+    } else {
+        delete[] gbColorVram;
+        delete[] gbColorWram;
+        gbColorVram = gbColorWram = nullptr;
+    }
+    gbCpuState = readLe16(data + at.cpuState);
+    if (gbSgbActive)
+        readBlock(data + at.sgb, gbSgbBlockBytes(),
+                  [](StateStream s) { sgbReadState(s, kGbStateVersion); });
+    else
+        sgbScreenFrozen = 0;
+
+    const u8* records = data + at.mappers;
+    std::memcpy(&gbMbc1State, records, 28);
+    std::memcpy(&gbMbc2State, records + 28, 8);
+    std::memcpy(&gbMbc3State, records + 36, 72);
+    std::memcpy(&gbMbc5State, records + 108, 24);
+    std::memcpy(&gbHuc1State, records + 132, kHuc1Bytes);
+    std::memcpy(&gbHuc3State, records + 132 + kHuc1Bytes, kHuc3Bytes);
+    std::memcpy(&gbTama5State, records + 132 + kHuc1Bytes + kHuc3Bytes, kTama5Bytes);
+    if (at.tama5Memory >= 0 && gbTama5Memory)
+        std::memcpy(gbTama5Memory, data + at.tama5Memory, kTama5MemoryBytesInState);
+    std::memcpy(&gbMmm01State, data + at.mmm01, kMmm01Bytes);
+    std::memcpy(screenBuffer, data + at.screen, kGbScreenBytes);
+    for (int i = 0; i < 128; i++)
+        gbColorPalette[i] = readLe16(data + at.palette + 2 * i);
+    std::memcpy(gbBusMemory + 0x8000, data + at.bus, 0x8000);
+    if (at.cartRam >= 0) {
+        // A longer stored RAM fills ours and the rest is passed over; a shorter one
+        // leaves the end of ours as it was.
+        const int n = at.cartRamLength < gbCartRamLength ? at.cartRamLength : gbCartRamLength;
+        std::memcpy(gbCartRam, data + at.cartRam + 4, size_t(n));
+    }
+
+    std::memset(gbScyLog, gbIoScy, sizeof gbScyLog);
+    std::memset(gbScxLog, gbIoScx, sizeof gbScxLog);
+    std::memset(gbBgpLog, packShades(gbBgShades), sizeof gbBgpLog);
+    std::memset(gbObp0Log, packShades(gbObj0Shades), sizeof gbObp0Log);
+    std::memset(gbObp1Log, packShades(gbObj1Shades), sizeof gbObp1Log);
+    std::memset(gbMode3ExtraLog, 0, sizeof gbMode3ExtraLog);
+
+    for (int page = 0; page < 16; page++) {
+        const s32 offset = leInt(data + at.pages + 4 * page);
+        gbPageMap[page] = (page < 8 ? gbCartRom : gbBusMemory) + offset;
+    }
+    if (gbBootRomMapped) {
+        gbPageMap[0] = gbBusMemory;
+        std::memcpy(gbBusMemory, gbCartRom, 0x1000);
+        std::memcpy(gbBusMemory, gbBootRom, kGbBootRomSize);
+    }
+    remapCartridge();
+    if (gbColorMode) {
+        std::memcpy(gbColorVram, data + at.color, kColorVramBytes);
+        std::memcpy(gbColorWram, data + at.color + kColorVramBytes, kColorWramBytes);
+        const int vramBank = gbIoVbk & 1;
+        int wramBank = gbIoSvbk & 7;
+        if (wramBank == 0) wramBank = 1;
+        gbPageMap[8] = gbColorVram + vramBank * 0x2000;
+        gbPageMap[9] = gbColorVram + vramBank * 0x2000 + 0x1000;
+        gbPageMap[13] = gbColorWram + wramBank * 0x1000;
+    }
+    readBlock(data + at.sound, gbSoundBlockBytes(),
+              [](StateStream s) { gbApuReadState(kGbStateVersion, s); });
+    if (gbColorMode) gbSgbActive = 0;
+
+    const u8* lcd = data + at.lcd;
+    auto value = [lcd](int n) { return leInt(lcd + 4 * (n - 1)); };
+    gbLcdDrawState = value(1);
+    gbLcdDrawTicks = value(2);
+    gbLycTicks = value(3);
+    gbMode3ExtraLog[kGbLineLogEntries - 1] = u8(value(4));
+    gbTacSelectChanged = value(5) != 0;
+    gbTacEnableChanged = value(6) != 0;
+    gbModelBits = value(7);
+    gbSpeedSwitching = value(8) != 0;
+    gbWyLatch = value(9);
+    gbWindowLine = value(10);
+    gbWyLatch = value(11);
+    gbLcdDrawEnabled = value(12) != 0;
+    saveDirtyCounter = 0;
+
+    const u8* tail = data + at.tail;
+    tiltX = leInt(tail);
+    tiltY = leInt(tail + 4);
+    for (int i = 0; i < 4; i++)
+        gbPadState[i] = readLe32(tail + 8 + 4 * i);
+    const u8* counters = data + at.counters;
+    emulatedFrameCount = leInt(counters);
+    lagFrameCount = leInt(counters + 4);
+    frameLagged = counters[8];
+    previousFrameLagged = counters[9];
+    gbExtraTicks = 0;
+    for (int i = 0; i < 4; i++)
+        currentControllerWords[i] = gbPadState[i] & 0xFFFF;
+    updateInputDisplayText();
+    updateMovieFrameCounterText();
+    requestRepaint();
+}
+
+// ---- Files -----------------------------------------------------------------------------
+
+// Reads to a clean end (0), refusing errors and more than a state can hold.
+template <class Read> bool readWhole(ByteBuffer& bytes, Read read) {
+    for (;;) {
+        if (bytes.size > kMaxStateBytes || !bytes.reserve(bytes.size + 65536)) return false;
+        const int n = read(bytes.data + bytes.size, 65536);
+        if (n <= 0) return n == 0;
+        bytes.size += n;
+    }
+}
+
+void reportUnreadable(const ByteBuffer& bytes) {
+    if (bytes.size < 4)
+        showErrorBox(19, "Unsupported Zub save game version %d", 0);
+    else
+        reportDamaged("truncated or corrupt");
+}
+
+bool loadFromPlainBytes(const ByteBuffer& bytes) {
+    StateStream plain = openPlainStateStream(bytes.data, bytes.size);
+    if (!plain) return false;
+    const bool ok = gbReadState(plain);
+    streamClose(plain);
+    return ok;
+}
+
+// A unique name next to path, written first and renamed over path once complete.
+std::string temporaryNameFor(const char* path) {
+    for (unsigned counter = 1;; counter++) {
+        std::string name = std::string(path) + ".tmp" + std::to_string(counter);
+        std::error_code error;
+        if (!std::filesystem::exists(name, error)) return name;
+    }
+}
+
+} // namespace
+
+int gbSgbBlockBytes() {
+    return countBytes(sgbWriteState);
+}
+
+int gbSoundBlockBytes() {
+    return countBytes(gbApuWriteState);
+}
+
+bool gbWriteState(StateStream stream) {
+    if (!stream || !gbCartRom || !gbBusMemory || !screenBuffer) return false;
+    writeStreamInt(stream, kGbStateVersion);
+    streamWrite(stream, gbCartRom + kTitleOffset, kTitleBytes);
+    writeStreamInt(stream, biosFileInUse ? 1 : 0);
+    writeStreamInt(stream, gbBootRomMapped ? 1 : 0);
+    spareTimingInitWord = kSpareTimingInit;
+    lcdOnLineWord = (gbIoLy + 144) % 154;
+    writeWords(stream, gbStateVariables);
+    streamWrite(stream, &gbCpuState, 2);
+    if (gbSgbActive) sgbWriteState(stream);
+    streamWrite(stream, &gbMbc1State, sizeof gbMbc1State);
+    streamWrite(stream, &gbMbc2State, sizeof gbMbc2State);
+    streamWrite(stream, &gbMbc3State, sizeof gbMbc3State);
+    streamWrite(stream, &gbMbc5State, sizeof gbMbc5State);
+    writeSpecialMapperRecords(stream, tama5MemoryPresent());
+    streamWrite(stream, screenBuffer, kGbScreenBytes);
+    u8 palette[sizeof gbColorPalette];
+    for (int i = 0; i < 128; i++)
+        writeLe16(palette + 2 * i, gbColorPalette[i]);
+    streamWrite(stream, palette, sizeof palette);
+    streamWrite(stream, gbBusMemory + 0x8000, 0x8000);
+    if (cartRamPresent()) {
+        writeStreamInt(stream, gbCartRamLength);
+        streamWrite(stream, gbCartRam, gbCartRamLength);
+    }
+    for (int page = 0; page < 16; page++)
+        writeStreamInt(stream, page < 8 ? pageOffset(page, gbCartRom, gbCartRomLength)
+                                        : pageOffset(page, gbBusMemory, 0x10000));
+    if (gbColorMode) {
+        streamWrite(stream, gbColorVram, kColorVramBytes);
+        streamWrite(stream, gbColorWram, kColorWramBytes);
+    }
+    gbApuWriteState(stream);
+    // No Game Boy cheat engine is part of the machine yet: an empty cheat block.
+    writeStreamInt(stream, 0);
+    const s32 lcd[kLcdValueCount] = {
+        gbLcdDrawState,
+        gbLcdDrawTicks,
+        gbLycTicks,
+        gbMode3ExtraLog[kGbLineLogEntries - 1],
+        gbTacSelectChanged ? 1 : 0,
+        gbTacEnableChanged ? 1 : 0,
+        gbModelBits,
+        gbSpeedSwitching ? 1 : 0,
+        gbWyLatch,
+        gbWindowLine,
+        gbWyLatch,
+        gbLcdDrawEnabled ? 1 : 0,
+    };
+    for (s32 value : lcd)
+        writeStreamInt(stream, value);
+    writeStreamInt(stream, tiltX);
+    writeStreamInt(stream, tiltY);
+    for (u32 pad : gbPadState)
+        writeStreamInt(stream, s32(pad));
+    if (!writeMovieSection(stream)) return false;
+    writeStreamInt(stream, emulatedFrameCount);
+    writeStreamInt(stream, lagFrameCount);
+    streamWrite(stream, &frameLagged, 1);
+    streamWrite(stream, &previousFrameLagged, 1);
+    return !streamFailed(stream);
+}
+
+bool gbReadState(StateStream stream) {
+    if (!stream || !gbCartRom || !gbBusMemory || !screenBuffer) return false;
+    Fetch fetch{stream, {}, true};
+    u8 bootMapped = 0;
+    if (!checkHead(fetch, bootMapped)) return false;
+    StateLayout at;
+    bool movieCorrupt = false;
+    if (!fetchBody(fetch, at, movieCorrupt)) {
+        if (movieCorrupt)
+            showErrorBox(0, "Corrupt movie snapshot.");
+        else
+            reportDamaged("truncated or out of range");
+        return false;
+    }
+    const u8* data = fetch.bytes.data;
+    if (const char* problem = checkState(at, data)) {
+        reportDamaged(problem);
+        return false;
+    }
+    // The colour memories before anything changes, so running out of memory refuses the
+    // state instead of leaving half of it behind.
+    const bool colour = WordReader{data + at.variables}(V_COLOR_MODE) != 0;
+    u8* colorVram = gbColorVram;
+    u8* colorWram = gbColorWram;
+    if (colour) {
+        if (!colorVram) colorVram = new (std::nothrow) u8[kColorVramBytes];
+        if (!colorWram) colorWram = new (std::nothrow) u8[kColorWramBytes];
+        if (!colorVram || !colorWram) {
+            if (colorVram != gbColorVram) delete[] colorVram;
+            if (colorWram != gbColorWram) delete[] colorWram;
+            showErrorBox(41, "Failed to allocate memory for %s", "GB");
+            return false;
+        }
+    }
+    auto releaseNew = [&]() {
+        if (colorVram != gbColorVram) delete[] colorVram;
+        if (colorWram != gbColorWram) delete[] colorWram;
+    };
+    if (at.sgb >= 0 && (!sgbBorderTiles || !sgbBorderMap)) {
+        sgbAllocate();
+        if (!sgbBorderTiles || !sgbBorderMap) {
+            releaseNew();
+            showErrorBox(41, "Failed to allocate memory for %s", "SGB");
+            return false;
+        }
+    }
+    if (!acceptMovieBlock(at, data)) {
+        releaseNew();
+        return false;
+    }
+    applyState(at, data, bootMapped, colorVram, colorWram);
+    return true;
+}
+
+bool gbLoadStateFile(const char* path) {
+    if (!path) return false;
+    gzFile file = gzopen(path, "rb");
+    if (!file) return false;
+    // zlib itself, not the stream layer: only gzclose tells a cut file from a whole one.
+    ByteBuffer bytes;
+    bool complete =
+        readWhole(bytes, [file](u8* to, int n) { return gzread(file, to, unsigned(n)); });
+    if (gzclose(file) != Z_OK) complete = false;
+    if (!complete) {
+        reportUnreadable(bytes);
+        return false;
+    }
+    return loadFromPlainBytes(bytes);
+}
+
+bool gbSaveStateFile(const char* path) {
+    if (!path) return false;
+    // A good state already in the slot survives a failed save.
+    const std::string temporary = temporaryNameFor(path);
+    StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
+    if (!stream) return false;
+    const bool written = gbWriteState(stream);
+    const bool closed = streamClose(stream) >= 0;
+    std::error_code error;
+    if (written && closed) {
+        std::filesystem::rename(temporary, path, error);
+        if (!error) return true;
+    }
+    std::filesystem::remove(temporary, error);
     return false;
 }
-bool gbSaveBatteryFile(const char*) {
-    return false;
+
+bool gbLoadStateFromMemory(u8* buffer, int size) {
+    RamGzipStream* stream = ramGzipOpen(buffer, size, "r");
+    if (!stream) return false;
+    ByteBuffer bytes;
+    bool complete =
+        readWhole(bytes, [stream](u8* to, int n) { return ramGzipRead(stream, to, n); });
+    if (ramGzipClose(stream) < 0) complete = false;
+    if (!complete) {
+        reportUnreadable(bytes);
+        return false;
+    }
+    return loadFromPlainBytes(bytes);
 }
-bool gbLoadBatteryFromStream(StateStream) {
-    return false;
-}
-bool gbSaveBatteryToStream(StateStream) {
-    return false;
-}
-bool gbLoadStateFile(const char*) {
-    return false;
-}
-bool gbSaveStateFile(const char*) {
-    return false;
-}
-bool gbReadState(StateStream) {
-    return false;
-}
-bool gbWriteState(StateStream) {
-    return false;
-}
-bool gbLoadStateFromMemory(u8*, int) {
-    return false;
-}
-bool gbSaveStateToMemory(u8*, int) {
-    return false;
+
+bool gbSaveStateToMemory(u8* buffer, int size) {
+    StateStream stream = openRamStateStream(buffer, size, "w");
+    if (!stream) return false;
+    bool ok = gbWriteState(stream);
+    // The 8-byte head of the image must fit with the payload.
+    if (streamTell(stream) + kRamStateHeaderSize >= size) ok = false;
+    if (streamClose(stream) < 0) ok = false;
+    return ok;
 }

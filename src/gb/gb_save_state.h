@@ -1,13 +1,38 @@
 #pragma once
 
+#include "gb/gb_battery.h"
 #include "gba/machine_ops.h"
 #include "gba/types.h"
 
-// Save states and battery files of the Game Boy machine.
-bool gbLoadBatteryFile(const char* path);
-bool gbSaveBatteryFile(const char* path);
-bool gbLoadBatteryFromStream(StateStream stream);
-bool gbSaveBatteryToStream(StateStream stream);
+// Game Boy save states: one format, version 13, in gzip files and in RamStateImage
+// buffers. The reader takes the whole state from its stream and checks every field
+// before it changes anything, so a refused or damaged state leaves the machine exactly
+// as it was (no backup file is needed for that).
+
+constexpr int kGbStateVersion = 13;
+
+// One variable of the state's variable block: stored in `storedBytes` little-endian bytes
+// whatever the width of the machine's own variable (`hostBytes`), so the block keeps its
+// layout while units narrow or widen their globals.
+struct GbStateWord {
+    void* pointer;
+    u8 storedBytes;
+    u8 hostBytes;
+};
+extern const GbStateWord gbStateVariables[];
+constexpr int kGbStateVariableCount = 93;
+constexpr int kGbStateVariableBytes = 256;
+
+// Bytes of the sections that do not depend on the machine's contents: everything but the
+// Super Game Boy, TAMA5, cartridge RAM, colour, sound, cheat and movie sections.
+constexpr int kGbStateFixedBytes = 4 + 15 + 4 + 4 + kGbStateVariableBytes + 2 + 28 + 8 + 72 + 24 +
+                                   24 + 60 + 164 + 28 + 232328 + 256 + 32768 + 64 + 48 + 8 + 16 +
+                                   1 + 4 + 4 + 1 + 1;
+
+// The uncompressed sizes of the Super Game Boy and sound blocks as their units write them.
+int gbSgbBlockBytes();
+int gbSoundBlockBytes();
+
 bool gbLoadStateFile(const char* path);
 bool gbSaveStateFile(const char* path);
 bool gbReadState(StateStream stream);

@@ -7,7 +7,9 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
+#include "gb/gb_mappers_special.h"
 #include "gb/gb_memory_bus.h"
+#include "gb/gb_printer.h"
 #include "gb/gb_sound.h"
 #include "gb/sgb.h"
 #include "gb/sgb_border.h"
@@ -63,6 +65,7 @@ u8* gbScreenBlock = nullptr; // not saved: the picture is redrawn every frame
 constexpr int kRomSizes = 9;
 constexpr int kRamSizes[6] = {0, 8192, 8192, 32768, 131072, 65536};
 constexpr int kRamMasks[6] = {0, 2047, 8191, 32767, 131071, 65535};
+constexpr int kMbc7EepromBytes = 512;
 constexpr int kMinRamAllocation = 0x2000; // the whole 8 KB window behind pages 10-11
 
 constexpr u16 kObjectPaletteStart[2][32] = {
@@ -103,6 +106,15 @@ bool handlersForType(int type, MapperHandlers& h) {
     case 0x1C:
     case 0x1D:
     case 0x1E: h = {gbMbc5WriteRom, gbMbc5WriteRam, gbMbc5ReadRam}; return true;
+    case 0x0B:
+    case 0x0C:
+    case 0x0D: h = {gbMmm01WriteRom, gbMmm01WriteRam, nullptr}; return true;
+    case 0x22: h = {gbMbc7WriteRom, gbMbc7WriteRam, gbMbc7ReadRam}; return true;
+    case 0x55: h = {gbGameGenieWriteRom, nullptr, nullptr}; return true;
+    case 0x56: h = {gbGameSharkWriteRom, nullptr, nullptr}; return true;
+    case 0xFD: h = {nullptr, gbTama5WriteRam, gbTama5ReadRam}; return true;
+    case 0xFE: h = {gbHuc3WriteRom, gbHuc3WriteRam, gbHuc3ReadRam}; return true;
+    case 0xFF: h = {gbHuc1WriteRom, gbHuc1WriteRam, nullptr}; return true;
     default: return false;
     }
 }
@@ -130,7 +142,11 @@ template <typename T> void freeArray(T*& p) {
 }
 
 bool allocateMemories() {
-    if (!gbBusMemory) gbBusMemory = new (std::nothrow) u8[0x10000];
+    if (!gbBusMemory) {
+        gbBusMemory = new (std::nothrow) u8[0x10000];
+        // An MBC7 EEPROM starts erased; resets keep it from then on.
+        if (gbBusMemory) std::memset(gbBusMemory, 0xFF, 0x10000);
+    }
     if (!gbScreenBlock) {
         gbScreenBlock = new (std::nothrow) u8[kGbScreenBytes + 4];
         if (gbScreenBlock) std::memset(gbScreenBlock, 0, kGbScreenBytes + 4);
@@ -201,7 +217,13 @@ void resetTiming() {
 }
 
 void resetMemory() {
+    // The MBC7's EEPROM lives at 0xA000 of this block and, like the chip, survives a reset
+    // (its battery file was loaded before the first one).
+    u8 eeprom[kMbc7EepromBytes];
+    const bool mbc7 = gbCartType == 0x22;
+    if (mbc7) std::memcpy(eeprom, gbBusMemory + 0xA000, sizeof eeprom);
     std::memset(gbBusMemory, 0xFF, 0x10000);
+    if (mbc7) std::memcpy(gbBusMemory + 0xA000, eeprom, sizeof eeprom);
     // Work RAM powers up in a striped pattern.
     const u8 other = gbModelBits == kGbModelColor ? 0x00 : 0x0F;
     for (u32 a = 0xC000; a < 0xE000; a++)
@@ -421,9 +443,12 @@ bool gbConfigureCartridge() {
         showErrorBox(25, "Unknown cartridge type %02x", type);
         return false;
     }
-    if (type == 0x05 || type == 0x06) {
+    if (type == 0x05 || type == 0x06 || type == 0x22) {
         ramLength = 512;
         ramMask = 0x1FF;
+    } else if (type == 0xFD) {
+        ramLength = kGbTama5RamBytes;
+        ramMask = kGbTama5RamBytes - 1;
     }
     gbCartType = type;
     gbCartRom[0x147] = u8(type);
@@ -443,8 +468,10 @@ bool gbConfigureCartridge() {
             gbCartRamLength = 0;
             return false;
         }
-        std::memset(gbCartRam, gbCartRamFill, size_t(allocation));
+        std::memset(gbCartRam, type == 0xFD ? 0x00 : gbCartRamFill, size_t(allocation));
     }
+    gbFreeTama5Memory();
+    if (type == 0xFD && !gbAllocateTama5Memory()) return false;
     gbCartHasBattery = typeHasBattery(type);
     if (!allocateMemories()) return false;
     gbResetMachine();
@@ -507,6 +534,8 @@ void gbResetMachine() {
     for (int i = 0; i < 4; i++)
         gbBgShades[i] = gbObj0Shades[i] = gbObj1Shades[i] = u8(i);
     gbResetMappers();
+    gbResetSpecialMappers();
+    gbPrinterClear();
     resetPageMap();
 
     gbLcdDrawEnabled = 1;
@@ -528,6 +557,7 @@ void gbShutDown() {
     freeArray(gbColorVram);
     freeArray(gbColorWram);
     freeArray(gbColorFilterTable);
+    gbFreeTama5Memory();
     sgbRelease();
     std::memset(gbLineAttrBuffer, 0, sizeof gbLineAttrBuffer);
     for (u8*& page : gbPageMap)

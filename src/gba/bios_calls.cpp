@@ -420,7 +420,7 @@ void dispatchBiosCall(int comment) {
         return;
     }
     if (number == 0xFA) {
-        agbPrintFlush();
+        flushCartridgePrint();
         return;
     }
     if (biosFileInUse) {

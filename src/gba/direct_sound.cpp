@@ -315,7 +315,14 @@ void gbaReadSoundState(StateStream stream, int version) {
 
     u8 qualityBytes[4] = {1, 0, 0, 0};
     streamRead(stream, qualityBytes, 4);
+    // The quality change restarts the output frame; the state's position in it stays, so
+    // the buffers reach the driver at the same samples as in the run that saved it.
+    const s32 loadedIndex = soundIndex;
     setSoundQuality(int(readLe32(qualityBytes)));
+    if (loadedIndex >= 0 && loadedIndex * 2 <= kSoundOutputValues) {
+        soundIndex = loadedIndex;
+        soundOutputValueCount = loadedIndex * 2;
+    }
 
     psg.ch1Duty = squareDutyPatterns[ioBuffer[0x62] >> 6];
     psg.ch2Duty = squareDutyPatterns[ioBuffer[0x68] >> 6];

@@ -15,8 +15,8 @@
 
 u8 readableIoMap[0x400] = {};   // not saved: built by gbaInit
 u16 activeLayers = 0;           // not saved: recomputed from DISPCNT on load
-u8 windowsActive = 0;           // not saved: recomputed from DISPCNT on load
-u8 blendEffectsActive = 0;      // not saved: recomputed from BLDMOD on load
+u8 windowsActive = 0;           // saved in states (cpuStateVariables)
+u8 blendEffectsActive = 0;      // saved in states (cpuStateVariables)
 u8 bg2RefChanged = 0;           // not saved: the renderer reloads the reference points
 u8 bg3RefChanged = 0;           // not saved: as bg2RefChanged
 u8 window0XMask[240] = {};      // not saved: rebuilt by buildWindow0Mask

@@ -310,7 +310,7 @@ void gbaWriteHalf(u32 address, u16 value) {
         if (address == 0x80000C4 || address == 0x80000C6 || address == 0x80000C8) {
             writeCartClockPort(address, value);
         } else {
-            agbPrintWrite(address, value);
+            cartridgePrintWriteHook(address, value);
         }
         break;
     case 0x0D:

@@ -1,32 +1,1080 @@
 #include "gba/save_state.h"
 
-bool gbaLoadBatteryFile(const char*) {
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include <zlib.h>
+
+#include "gba/cart_clock.h"
+#include "gba/cpu/cpu_state.h"
+#include "gba/cpu_modes.h"
+#include "gba/direct_sound.h"
+#include "gba/dma.h"
+#include "gba/frame_loop.h"
+#include "gba/io_registers.h"
+#include "gba/memory_bus.h"
+#include "gba/ram_gzip_stream.h"
+#include "gba/save_memory.h"
+#include "gba/sound_channels.h"
+#include "gba/timers.h"
+#include "gba/video_line.h"
+#include "gba/wait_states.h"
+#include "services/cheats.h"
+#include "services/movie.h"
+#include "services/shell_services.h"
+#include "services/system.h"
+
+constexpr StateVariable cpuStateVariables[] = {
+    {&DISPCNT, 2},
+    {&DISPSTAT, 2},
+    {&VCOUNT, 2},
+    {&BG0CNT, 2},
+    {&BG1CNT, 2},
+    {&BG2CNT, 2},
+    {&BG3CNT, 2},
+    {&BG0HOFS, 2},
+    {&BG0VOFS, 2},
+    {&BG1HOFS, 2},
+    {&BG1VOFS, 2},
+    {&BG2HOFS, 2},
+    {&BG2VOFS, 2},
+    {&BG3HOFS, 2},
+    {&BG3VOFS, 2},
+    {&BG2PA, 2},
+    {&BG2PB, 2},
+    {&BG2PC, 2},
+    {&BG2PD, 2},
+    {&BG2X_L, 2},
+    {&BG2X_H, 2},
+    {&BG2Y_L, 2},
+    {&BG2Y_H, 2},
+    {&BG3PA, 2},
+    {&BG3PB, 2},
+    {&BG3PC, 2},
+    {&BG3PD, 2},
+    {&BG3X_L, 2},
+    {&BG3X_H, 2},
+    {&BG3Y_L, 2},
+    {&BG3Y_H, 2},
+    {&WIN0H, 2},
+    {&WIN1H, 2},
+    {&WIN0V, 2},
+    {&WIN1V, 2},
+    {&WININ, 2},
+    {&WINOUT, 2},
+    {&MOSAIC, 2},
+    {&BLDMOD, 2},
+    {&COLEV, 2},
+    {&COLEY, 2},
+    {&DM0SAD_L, 2},
+    {&DM0SAD_H, 2},
+    {&DM0DAD_L, 2},
+    {&DM0DAD_H, 2},
+    {&DM0CNT_L, 2},
+    {&DM0CNT_H, 2},
+    {&DM1SAD_L, 2},
+    {&DM1SAD_H, 2},
+    {&DM1DAD_L, 2},
+    {&DM1DAD_H, 2},
+    {&DM1CNT_L, 2},
+    {&DM1CNT_H, 2},
+    {&DM2SAD_L, 2},
+    {&DM2SAD_H, 2},
+    {&DM2DAD_L, 2},
+    {&DM2DAD_H, 2},
+    {&DM2CNT_L, 2},
+    {&DM2CNT_H, 2},
+    {&DM3SAD_L, 2},
+    {&DM3SAD_H, 2},
+    {&DM3DAD_L, 2},
+    {&DM3DAD_H, 2},
+    {&DM3CNT_L, 2},
+    {&DM3CNT_H, 2},
+    {&TM0D, 2},
+    {&TM0CNT, 2},
+    {&TM1D, 2},
+    {&TM1CNT, 2},
+    {&TM2D, 2},
+    {&TM2CNT, 2},
+    {&TM3D, 2},
+    {&TM3CNT, 2},
+    {&P1, 2},
+    {&IE, 2},
+    {&IF, 2},
+    {&IME, 2},
+    {&cpuHalted, 1},
+    {&cpuHaltKind, 4},
+    {&lcdEventTicks, 4},
+    {&gbaTimers[0].running, 1},
+    {&gbaTimers[0].ticksLeft, 4},
+    {&gbaTimers[0].reload, 4},
+    {&gbaTimers[0].shift, 4},
+    {&gbaTimers[1].running, 1},
+    {&gbaTimers[1].ticksLeft, 4},
+    {&gbaTimers[1].reload, 4},
+    {&gbaTimers[1].shift, 4},
+    {&gbaTimers[2].running, 1},
+    {&gbaTimers[2].ticksLeft, 4},
+    {&gbaTimers[2].reload, 4},
+    {&gbaTimers[2].shift, 4},
+    {&gbaTimers[3].running, 1},
+    {&gbaTimers[3].ticksLeft, 4},
+    {&gbaTimers[3].reload, 4},
+    {&gbaTimers[3].shift, 4},
+    {&dmaSource[0], 4},
+    {&dmaDest[0], 4},
+    {&dmaSource[1], 4},
+    {&dmaDest[1], 4},
+    {&dmaSource[2], 4},
+    {&dmaDest[2], 4},
+    {&dmaSource[3], 4},
+    {&dmaDest[3], 4},
+    {&blendEffectsActive, 1},
+    {&windowsActive, 1},
+    {&armFlagN, 1},
+    {&armFlagC, 1},
+    {&armFlagZ, 1},
+    {&armFlagV, 1},
+    {&inArmState, 1},
+    {&armIrqAllowed, 1},
+    {&armPipelinePc, 4},
+    {&cpuMode, 4},
+    {&detectedSaveType, 4},
+    {nullptr, 0},
+};
+
+namespace {
+
+// Counts up to the end entry's zero size (the null pointer is no constant expression
+// under the null-pointer sanitizer).
+constexpr int tableEntries(const StateVariable* table) {
+    int n = 0;
+    for (; table->size; ++table)
+        n++;
+    return n;
+}
+
+static_assert(tableEntries(cpuStateVariables) == 115);
+static_assert(stateTableBytes(cpuStateVariables) == kCpuStateBytes);
+static_assert(sizeof armRegisterFile == 180);
+static_assert(kGbaScreenBytes == 156168);
+static_assert(sizeof(gbaCheatTable) == 8400);
+
+constexpr int kOldScreenBytes = 153600;  // versions 1-5
+constexpr int kOldCheatRecordBytes = 80; // versions 2-8 store the cheats field by field
+constexpr int kHeaderBytes = 4 + 16 + 4;
+constexpr int kMovieHeaderBytes = 12;
+// What a state file or image may hold uncompressed: the largest state plus slack.
+constexpr int kMaxStateBytes = kGbaStateBytesNoMovie + 8 + kMaxMovieBlockBytes;
+
+// Offsets of the version-14 layout, pinned so that a change of any block shows.
+constexpr int kV14CpuEnd = kHeaderBytes + 180 + kCpuStateBytes + 4 + 4;
+static_assert(kV14CpuEnd == 479);
+constexpr int kV14MemoriesEnd = kV14CpuEnd +
+                                int(kIramSize + kPramSize + kWramSize + kVramSize + kOamSize) +
+                                int(kGbaScreenBytes) + int(kIoSize);
+static_assert(kV14MemoriesEnd == 585703);
+constexpr int kV14BackupEnd = kV14MemoriesEnd + 545 + 4 + kEepromBufferSize + 131088;
+static_assert(kV14BackupEnd == 725532);
+constexpr int kV14SoundEnd = kV14BackupEnd + kSoundStateBytes + kSoundWaveBankBytes + 4;
+static_assert(kV14SoundEnd == 731786);
+constexpr int kV14MovieByte = kV14SoundEnd + 4 + 8400 + 48 + 4 + 4;
+static_assert(kV14MovieByte == 740246);
+static_assert(kV14MovieByte + 1 + 4 + 4 + 1 + 1 + 64 + 1 == kGbaStateBytesNoMovie);
+
+// ---- Plain byte streams ----------------------------------------------------------------
+
+struct PlainBytes {
+    const u8* data;
+    int size;
+    int position;
+};
+
+int plainRead(void* handle, void* data, int count) {
+    PlainBytes* p = static_cast<PlainBytes*>(handle);
+    const int n = count < p->size - p->position ? count : p->size - p->position;
+    if (n <= 0) return 0;
+    std::memcpy(data, p->data + p->position, size_t(n));
+    p->position += n;
+    return n;
+}
+
+int plainWrite(void*, const void*, int) {
+    return -1;
+}
+
+int plainClose(void* handle) {
+    delete static_cast<PlainBytes*>(handle);
+    return 0;
+}
+
+long plainSeek(void* handle, long offset, int origin) {
+    PlainBytes* p = static_cast<PlainBytes*>(handle);
+    if (origin != 1 || offset < 0 || offset > p->size - p->position) return -1;
+    p->position += int(offset);
+    return p->position;
+}
+
+long plainTell(void* handle) {
+    return static_cast<PlainBytes*>(handle)->position;
+}
+
+constexpr StateStreamOps kPlainOps = {
+    .stateStreamWrite = plainWrite,
+    .stateStreamRead = plainRead,
+    .stateStreamClose = plainClose,
+    .stateStreamSeek = plainSeek,
+    .stateStreamTell = plainTell,
+};
+
+// A growing heap buffer that never throws.
+struct ByteBuffer {
+    u8* data = nullptr;
+    int size = 0;
+    int capacity = 0;
+    ~ByteBuffer() { std::free(data); }
+    bool reserve(int total) {
+        if (total <= capacity) return true;
+        int grown = capacity ? capacity : 65536;
+        while (grown < total)
+            grown = grown > (1 << 29) ? total : grown * 2;
+        u8* p = static_cast<u8*>(std::realloc(data, size_t(grown)));
+        if (!p) return false;
+        data = p;
+        capacity = grown;
+        return true;
+    }
+};
+
+// Appends up to count bytes of the stream; false when they are not all there. Reads
+// in slices so that a damaged length cannot make it allocate more than the stream holds.
+bool fetchFromStream(StateStream stream, ByteBuffer& buffer, int count) {
+    while (count > 0) {
+        const int slice = count < (1 << 20) ? count : (1 << 20);
+        if (!buffer.reserve(buffer.size + slice)) return false;
+        const int n = streamRead(stream, buffer.data + buffer.size, slice);
+        if (n != slice) return false;
+        buffer.size += n;
+        count -= n;
+    }
+    return true;
+}
+
+s32 leInt(const u8* p) {
+    return s32(readLe32(p));
+}
+
+// ---- The layout walker ---------------------------------------------------------------
+//
+// One function lists every field of the state in order, with the version each appeared
+// in; it runs in three modes. Write sends the machine's variables to the stream. Fetch
+// only collects the bytes a state of that version holds from the stream (touching no
+// machine variable) and notes where the checked blocks start. Apply reads those
+// collected, already checked bytes into the machine.
+
+enum class StateIoMode : u8 { Write, Fetch, Apply };
+
+enum StateMark {
+    MARK_CPU,
+    MARK_EEPROM,
+    MARK_EEPROM_SIZE,
+    MARK_FLASH,
+    MARK_SOUND,
+    MARK_CLOCK,
+    MARK_TAIL,
+    MARK_COUNT,
+};
+
+struct StateIo {
+    StateIoMode mode;
+    StateStream stream;  // Write: the output; Fetch: the input; Apply: the checked bytes
+    ByteBuffer* fetched; // Fetch only
+    int version;
+    bool ok = true;
+    int marks[MARK_COUNT] = {};
+    u8 movieFlag = 0; // Fetch: the movie byte and where its block lies
+    int movieOffset = 0;
+    int movieLength = 0;
+    const char* problem = nullptr; // Fetch: a damaged field's name
+    bool movieCorrupt = false;
+};
+
+void mark(StateIo& io, StateMark m) {
+    if (io.mode == StateIoMode::Fetch) io.marks[m] = io.fetched->size;
+}
+
+void ioRaw(StateIo& io, void* data, int count) {
+    switch (io.mode) {
+    case StateIoMode::Write: streamWrite(io.stream, data, count); break;
+    case StateIoMode::Fetch:
+        if (io.ok && !fetchFromStream(io.stream, *io.fetched, count)) io.ok = false;
+        break;
+    case StateIoMode::Apply: streamRead(io.stream, data, count); break;
+    }
+}
+
+void ioTable(StateIo& io, const StateVariable* table) {
+    switch (io.mode) {
+    case StateIoMode::Write: writeVariableList(io.stream, table); break;
+    case StateIoMode::Fetch: ioRaw(io, nullptr, stateTableBytes(table)); break;
+    case StateIoMode::Apply: readVariableList(io.stream, table); break;
+    }
+}
+
+void ioSkip(StateIo& io, int count) {
+    if (io.mode == StateIoMode::Write) return;
+    if (io.mode == StateIoMode::Fetch)
+        ioRaw(io, nullptr, count);
+    else
+        streamSkip(io.stream, count);
+}
+
+// The last fetched int32 (Fetch mode).
+s32 lastFetchedInt(const StateIo& io) {
+    return io.ok ? leInt(io.fetched->data + io.fetched->size - 4) : 0;
+}
+
+// A byte flag stored as an int32 (0 or 1).
+void ioFlagInt(StateIo& io, u8& flag) {
+    s32 value = flag ? 1 : 0;
+    ioRaw(io, &value, 4);
+    if (io.mode == StateIoMode::Apply) flag = value != 0;
+}
+
+const StateVariable* flashTableOfVersion(int version) {
+    if (version >= 7) return flashStateVariables;
+    if (version >= 5) return flashStateVariablesV5;
+    return flashStateVariablesV1;
+}
+
+// The EEPROM and flash blocks; shared by states and battery streams.
+void transferBackupMemories(StateIo& io) {
+    const int version = io.version;
+    mark(io, MARK_EEPROM);
+    switch (io.mode) {
+    case StateIoMode::Write: eepromWriteBlock(io.stream); break;
+    case StateIoMode::Fetch:
+        ioTable(io, eepromStateVariables);
+        if (version >= 3) {
+            mark(io, MARK_EEPROM_SIZE);
+            ioRaw(io, nullptr, 4 + kEepromBufferSize);
+        }
+        break;
+    case StateIoMode::Apply:
+        readVariableList(io.stream, eepromStateVariables);
+        if (version >= 3)
+            eepromReadBlock(io.stream);
+        else
+            eepromSize = 512;
+        break;
+    }
+    mark(io, MARK_FLASH);
+    switch (io.mode) {
+    case StateIoMode::Write: flashWriteBlock(io.stream); break;
+    case StateIoMode::Fetch: ioTable(io, flashTableOfVersion(version)); break;
+    case StateIoMode::Apply: flashReadBlock(io.stream, version); break;
+    }
+}
+
+void transferSound(StateIo& io) {
+    mark(io, MARK_SOUND);
+    switch (io.mode) {
+    case StateIoMode::Write: gbaWriteSoundState(io.stream); break;
+    case StateIoMode::Fetch:
+        ioRaw(io, nullptr, kSoundStateBytes + (io.version >= 3 ? kSoundWaveBankBytes : 0) + 4);
+        break;
+    case StateIoMode::Apply: gbaReadSoundState(io.stream, io.version); break;
+    }
+}
+
+void transferCheats(StateIo& io) {
+    switch (io.mode) {
+    case StateIoMode::Write:
+        writeStreamInt(io.stream, gbaCheatCount);
+        streamWrite(io.stream, gbaCheatTable, sizeof gbaCheatTable);
+        break;
+    case StateIoMode::Fetch: {
+        ioRaw(io, nullptr, 4);
+        const s32 count = lastFetchedInt(io);
+        if (io.ok && (count < 0 || count > kMaxGbaCheats)) {
+            io.ok = false;
+            io.problem = "cheat count";
+            return;
+        }
+        ioRaw(io, nullptr,
+              io.version >= 9 ? int(sizeof gbaCheatTable) : count * kOldCheatRecordBytes);
+        break;
+    }
+    case StateIoMode::Apply: readGbaStateCheats(io.stream, io.version); break;
+    }
+}
+
+// Writing freezes the movie into a block; fetching collects the block for the check
+// before anything is applied; applying passes over it (the movie took it already).
+bool transferMovie(StateIo& io) {
+    u8 flag = movieActive() ? 1 : 0;
+    switch (io.mode) {
+    case StateIoMode::Write: {
+        streamWrite(io.stream, &flag, 1);
+        if (!flag) return true;
+        u8* block = nullptr;
+        int length = 0;
+        freezeMovieIntoState(&block, &length);
+        if (!block) {
+            showErrorBox(0, "Failed to save movie snapshot.");
+            return false;
+        }
+        writeStreamInt(io.stream, length);
+        streamWrite(io.stream, block, length);
+        delete[] block;
+        return true;
+    }
+    case StateIoMode::Fetch: {
+        ioRaw(io, nullptr, 1);
+        if (!io.ok) return false;
+        io.movieFlag = io.fetched->data[io.fetched->size - 1];
+        if (io.movieFlag > 1) {
+            io.ok = false;
+            io.problem = "movie flag";
+            return false;
+        }
+        if (!io.movieFlag) return true;
+        ioRaw(io, nullptr, 4);
+        const s32 length = lastFetchedInt(io);
+        if (!io.ok || length < kMovieHeaderBytes || length > kMaxMovieBlockBytes) {
+            io.ok = false;
+            io.movieCorrupt = true;
+            return false;
+        }
+        io.movieOffset = io.fetched->size;
+        io.movieLength = length;
+        ioRaw(io, nullptr, length);
+        io.movieCorrupt = !io.ok;
+        return io.ok;
+    }
+    case StateIoMode::Apply: {
+        streamRead(io.stream, &flag, 1);
+        if (flag) streamSkip(io.stream, readStreamInt(io.stream));
+        return true;
+    }
+    }
     return false;
 }
-bool gbaSaveBatteryFile(const char*) {
+
+// The state after its header, for io.version.
+bool transferStateBody(StateIo& io) {
+    const int version = io.version;
+    ioRaw(io, armRegisterFile, sizeof armRegisterFile);
+    mark(io, MARK_CPU);
+    ioTable(io, cpuStateVariables);
+    if (version >= 3)
+        ioFlagInt(io, cpuStopped);
+    else if (io.mode == StateIoMode::Apply)
+        cpuStopped = 0;
+    if (version >= 4)
+        ioFlagInt(io, irqDelayActive);
+    else if (io.mode == StateIoMode::Apply)
+        irqDelayActive = 0;
+
+    ioRaw(io, iramBuffer, kIramSize);
+    ioRaw(io, pramBuffer, kPramSize);
+    ioRaw(io, wramBuffer, kWramSize);
+    ioRaw(io, vramBuffer, kVramSize);
+    ioRaw(io, oamBuffer, kOamSize);
+    ioRaw(io, screenBuffer, version >= 6 ? int(kGbaScreenBytes) : kOldScreenBytes);
+    ioRaw(io, ioBuffer, kIoSize);
+
+    transferBackupMemories(io);
+    transferSound(io);
+    if (version >= 2) transferCheats(io);
+    mark(io, MARK_CLOCK);
+    if (version >= 7) ioTable(io, cartClockStateVariables);
+    if (!io.ok) return false;
+
+    mark(io, MARK_TAIL);
+    if (version >= 9) {
+        ioRaw(io, &tiltX, 4);
+        ioRaw(io, &tiltY, 4);
+        if (!transferMovie(io)) return false;
+        ioRaw(io, &emulatedFrameCount, 4);
+    }
+    if (version >= 10 && version <= 13) {
+        // Bytes of the frame counters' former neighbours, no longer used.
+        ioSkip(io, 384 + (version >= 11 ? 3 : 0) + (version >= 12 ? 2 : 0));
+    }
+    if (version >= 13) {
+        ioRaw(io, &lagFrameCount, 4);
+        ioRaw(io, &frameLagged, 1);
+        ioRaw(io, &previousFrameLagged, 1);
+    }
+    if (version >= 14) {
+        ioRaw(io, waitStatesNonSeq16, 16);
+        ioRaw(io, waitStatesNonSeq32, 16);
+        ioRaw(io, waitStatesSeq16, 16);
+        ioRaw(io, waitStatesSeq32, 16);
+        ioRaw(io, &romWaitsFixed, 1);
+    }
+    return io.ok;
+}
+
+// ---- Checking fetched bytes ------------------------------------------------------------
+//
+// A value is refused only when no run of the machine can produce it, so a good state
+// always loads: flags outside 0-1, modes, sizes and indexes outside their sets. Counters
+// that the units keep safe whatever they hold (masked indexes, wrapping counts) are not
+// checked here.
+
+struct FieldReader {
+    const u8* base;
+    const StateVariable* table;
+    s32 operator()(const void* variable) const {
+        const StateVariable* t = table;
+        int offset = 0;
+        for (; t->pointer && t->pointer != variable; ++t)
+            offset += t->size;
+        if (t->size == 1) return base[offset];
+        if (t->size == 2) return readLe16(base + offset);
+        return leInt(base + offset);
+    }
+};
+
+bool inRange(s32 value, s32 low, s32 high) {
+    return value >= low && value <= high;
+}
+
+bool legalCpuMode(s32 mode) {
+    return mode == 0x10 || mode == 0x11 || mode == 0x12 || mode == 0x13 || mode == 0x17 ||
+           mode == 0x1B || mode == 0x1F;
+}
+
+bool legalShift(s32 shift) {
+    return shift == 0 || shift == 6 || shift == 8 || shift == 10;
+}
+
+constexpr s32 kMaxTimerTicks = 0x10000 << 10;
+
+// The name of the first field outside its legal set, or null.
+const char* checkCpuBlock(const u8* data, int version) {
+    const FieldReader field{data, cpuStateVariables};
+    for (const u8* flag : {&cpuHalted, &armFlagN, &armFlagC, &armFlagZ, &armFlagV, &inArmState,
+                           &armIrqAllowed, &blendEffectsActive, &windowsActive})
+        if (field(flag) > 1) return "processor flags";
+    if (!legalCpuMode(field(&cpuMode))) return "processor mode";
+    if (!inRange(field(&cpuHaltKind), -1, 3)) return "halt kind";
+    if (!inRange(field(&lcdEventTicks), -kFrameTicks, kFrameTicks)) return "video event";
+    for (const TimerState& t : gbaTimers) {
+        if (field(&t.running) > 1) return "timer";
+        if (!inRange(field(&t.reload), 0, 0xFFFF)) return "timer reload";
+        if (!inRange(field(&t.ticksLeft), -kMaxTimerTicks, kMaxTimerTicks)) return "timer count";
+        // Before version 9 the shift is rebuilt from the control register.
+        if (version >= 9 && !legalShift(field(&t.shift))) return "timer prescaler";
+    }
+    return nullptr;
+}
+
+const char* checkBackupBlocks(const StateIo& io) {
+    const u8* data = io.fetched->data;
+    const FieldReader eeprom{data + io.marks[MARK_EEPROM], eepromStateVariables};
+    s32 size = 512;
+    if (io.version >= 3) {
+        size = leInt(data + io.marks[MARK_EEPROM_SIZE]);
+        if (size != 512 && size != kEepromBufferSize) return "EEPROM size";
+    }
+    if (!inRange(eeprom(&eepromMode), EEPROM_IDLE, EEPROM_RECEIVING)) return "EEPROM mode";
+    if (!inRange(eeprom(&eepromAddress), 0, kEepromBlockMask)) return "EEPROM address";
+    if (eeprom(&eepromSeen) > 1) return "EEPROM flag";
+
+    const StateVariable* table = flashTableOfVersion(io.version);
+    const FieldReader flash{data + io.marks[MARK_FLASH], table};
+    if (!inRange(flash(&flashCommandState), 0, 9)) return "flash command";
+    const s32 readMode = flash(&flashReadMode);
+    if (readMode != FLASH_READ_ARRAY && readMode != FLASH_READ_ID && readMode != FLASH_READ_ERASED)
+        return "flash read mode";
+    if (io.version >= 5) {
+        const s32 capacity = flash(&flashCapacity);
+        if (capacity != kFlashBankSize && capacity != kFlashBufferSize) return "flash capacity";
+    }
+    if (io.version >= 7 && !inRange(flash(&flashBank), 0, 1)) return "flash bank";
+    return nullptr;
+}
+
+const char* checkSoundBlock(const StateIo& io) {
+    const u8* block = io.fetched->data + io.marks[MARK_SOUND];
+    const FieldReader sound{block, soundStateVariables};
+    const int qualityOffset = kSoundStateBytes + (io.version >= 3 ? kSoundWaveBankBytes : 0);
+    const s32 quality = leInt(block + qualityOffset);
+    if (quality != 1 && quality != 2 && quality != 4) return "sound quality";
+    const s32 ticks = sound(&savedTicksPerSample);
+    if (ticks != quality * kSoundTicksBase) return "sound ticks per sample";
+    if (!inRange(sound(&savedSampleCounter), -ticks, ticks)) return "sound sample counter";
+    if (!inRange(sound(&soundIndex), 0, kSoundFrameSamples - 1)) return "sound index";
+    if (!inRange(sound(&fifoAReadIndex), 0, kFifoBytes - 1) ||
+        !inRange(sound(&fifoBReadIndex), 0, kFifoBytes - 1))
+        return "sound FIFO index";
+    for (const s32* w : {&fifoAWriteIndex, &fifoBWriteIndex}) {
+        const s32 index = sound(w);
+        if (!inRange(index, 0, kFifoBytes - 2) || (index & 1)) return "sound FIFO index";
+    }
+    if (!inRange(sound(&dsaTimer), 0, 1) || !inRange(sound(&dsbTimer), 0, 1)) return "sound timer";
+    if (!inRange(sound(&psg.ch3VolumeCode), 0, 3)) return "wave volume";
+    if (!inRange(sound(&psg.ch4ClockShift), 0, 15)) return "noise clock";
+    if (io.version >= 3) {
+        const FieldReader bank{block + kSoundStateBytes, soundWaveBankVariables};
+        if (!inRange(bank(&psg.ch3Bank), 0, 1) || !inRange(bank(&psg.ch3TwoBanks), 0, 1) ||
+            !inRange(bank(&psg.ch3Force), 0, 1))
+            return "wave bank";
+    }
+    return nullptr;
+}
+
+const char* checkClockBlock(const StateIo& io) {
+    if (io.version < 7) return nullptr;
+    CartClockState clock;
+    std::memcpy(&clock, io.fetched->data + io.marks[MARK_CLOCK], sizeof clock);
+    if (!inRange(clock.byteCount, 0, 7)) return "clock byte count";
+    if (!inRange(clock.bitCounter, 0, 64)) return "clock bit count";
+    if (!inRange(clock.protocol, CLOCK_IDLE, CLOCK_RECEIVING)) return "clock protocol";
+    return nullptr;
+}
+
+const char* checkTail(const StateIo& io) {
+    const u8* data = io.fetched->data;
+    int at = io.marks[MARK_TAIL];
+    if (io.version >= 9) at += 8 + 1 + (io.movieFlag ? 4 + io.movieLength : 0) + 4;
+    if (io.version >= 10 && io.version <= 13)
+        at += 384 + (io.version >= 11 ? 3 : 0) + (io.version >= 12 ? 2 : 0);
+    if (io.version >= 13) {
+        if (data[at + 4] > 1 || data[at + 5] > 1) return "lag flags";
+        at += 6;
+    }
+    if (io.version >= 14) {
+        for (int i = 0; i < 64; i++)
+            if (data[at + i] > 64) return "wait states";
+        if (data[at + 64] > 1) return "fixed ROM waits";
+    }
+    return nullptr;
+}
+
+const char* checkFetchedState(const StateIo& io) {
+    if (const char* p = checkCpuBlock(io.fetched->data + io.marks[MARK_CPU], io.version)) return p;
+    if (const char* p = checkBackupBlocks(io)) return p;
+    if (const char* p = checkSoundBlock(io)) return p;
+    if (const char* p = checkClockBlock(io)) return p;
+    return checkTail(io);
+}
+
+void reportDamaged(const char* what) {
+    showErrorBox(0, "Save state is damaged (%s).", what);
+}
+
+// ---- After a load ------------------------------------------------------------------
+
+// Versions 1-7 kept the register pairs and the current addresses the other way round.
+void exchangeOldDmaAddresses() {
+    u16* const pairs[4][4] = {
+        {&DM0SAD_L, &DM0SAD_H, &DM0DAD_L, &DM0DAD_H},
+        {&DM1SAD_L, &DM1SAD_H, &DM1DAD_L, &DM1DAD_H},
+        {&DM2SAD_L, &DM2SAD_H, &DM2DAD_L, &DM2DAD_H},
+        {&DM3SAD_L, &DM3SAD_H, &DM3DAD_L, &DM3DAD_H},
+    };
+    for (int n = 0; n < 4; n++) {
+        const u32 source = dmaSource[n];
+        const u32 dest = dmaDest[n];
+        dmaSource[n] = u32(*pairs[n][0]) | u32(*pairs[n][1]) << 16;
+        dmaDest[n] = u32(*pairs[n][2]) | u32(*pairs[n][3]) << 16;
+        *pairs[n][0] = u16(source);
+        *pairs[n][1] = u16(source >> 16);
+        *pairs[n][2] = u16(dest);
+        *pairs[n][3] = u16(dest >> 16);
+    }
+}
+
+// Versions 1-8 kept the ticks run since the last reload instead of the ticks left.
+void convertOldTimers() {
+    const u16* const counters[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
+    const u16* const controls[4] = {&TM0CNT, &TM1CNT, &TM2CNT, &TM3CNT};
+    static constexpr int kShifts[4] = {0, 6, 8, 10};
+    for (int n = 0; n < 4; n++) {
+        TimerState& t = gbaTimers[n];
+        t.shift = kShifts[*controls[n] & 3];
+        t.ticksLeft = s32((u32(0x10000 - *counters[n]) << t.shift) - u32(t.ticksLeft));
+    }
+}
+
+void restoreSaveHandler() {
+    resolvedSaveType = SAVE_UNKNOWN;
+    switch (detectedSaveType) {
+    case SAVE_UNKNOWN: saveWriteHandler = detectSaveTypeOnWrite; break;
+    case SAVE_SRAM:
+        saveWriteHandler = writeSramByte;
+        resolvedSaveType = SAVE_SRAM;
+        break;
+    case SAVE_FLASH:
+        saveWriteHandler = writeFlashCommand;
+        resolvedSaveType = SAVE_FLASH;
+        break;
+    case SAVE_EEPROM: break;
+    case SAVE_NONE: resolvedSaveType = SAVE_NONE; break;
+    default: showErrorBox(5, "Unsupported save type %d", detectedSaveType); break;
+    }
+    if (eepromSeen) resolvedSaveType = SAVE_EEPROM;
+    saveDirtyCounter = 0;
+}
+
+void refillPipeline() {
+    if (inArmState) {
+        armPipeline[0] = pageMapReadWord(armPipelinePc);
+        armPipeline[1] = pageMapReadWord(armPipelinePc + 4);
+    } else {
+        armPipeline[0] = pageMapReadHalf(armPipelinePc);
+        armPipeline[1] = pageMapReadHalf(armPipelinePc + 2);
+    }
+}
+
+void finishLoad(int version) {
+    if (version <= 7) exchangeOldDmaAddresses();
+    if (version <= 8) convertOldTimers();
+    // What the state does not hold starts as after an event pass.
+    irqDelayTicks = 0;
+    biosDelayTicks = 0;
+    dmaTicksOwed = 0;
+    layerEnableDelay = 0;
+    activeLayers = u16(DISPCNT & userLayerMask);
+    gbaSelectLineRenderer();
+    clearBgLineBuffers();
+    buildWindow0Mask();
+    buildWindow1Mask();
+    restoreSaveHandler();
+    refillPipeline();
+    gbaWriteIoRegister(0x204, readLe16(ioBuffer + 0x204));
+    currentControllerWords[0] = u32(~P1 & 0x3FF);
+    updateInputDisplayText();
+    updateMovieFrameCounterText();
+    requestRepaint();
+}
+
+const char* movieFailureReason(int result) {
+    switch (result) {
+    case -1: return ";\nWrong format";
+    case -4: return ";\nSnapshot not from this movie";
+    case -5: return ";\nNot a movie snapshot";
+    case -6: return ";\nSnapshot inconsistent with movie";
+    default: return "";
+    }
+}
+
+// The state's movie block against the open movie; a refusal leaves the movie as it was.
+bool acceptMovieBlock(const StateIo& io) {
+    if (io.version < 9) return true;
+    if (movieActive() && !io.movieFlag) {
+        showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
+        return false;
+    }
+    if (!io.movieFlag) return true;
+    const int result = unfreezeMovieFromState(io.fetched->data + io.movieOffset, io.movieLength);
+    if (result != 1 && movieActive()) {
+        showErrorBox(0, "Failed to load movie snapshot%s.", movieFailureReason(result));
+        return false;
+    }
+    return true;
+}
+
+bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
+    // A stream too short for its version reads as version 0.
+    version = fetchFromStream(stream, header, 4) ? leInt(header.data) : 0;
+    if (version < 1 || version > kGbaStateVersion) {
+        showErrorBox(43, "Unsupported Zub save game version %d", version);
+        return false;
+    }
+    if (!fetchFromStream(stream, header, 16 + 4)) {
+        reportDamaged("truncated");
+        return false;
+    }
+    const u8* game = header.data + 4;
+    if (std::memcmp(game, romBuffer + 0xA0, 16) != 0) {
+        char title[17];
+        for (int i = 0; i < 16; i++)
+            title[i] = game[i] < 0x20 ? ' ' : char(game[i]);
+        title[16] = 0;
+        showErrorBox(2, "Cannot load save game for %s", title);
+        return false;
+    }
+    const bool stateUsesBios = leInt(header.data + 20) != 0;
+    if (stateUsesBios != (biosFileInUse != 0)) {
+        if (biosFileInUse)
+            showErrorBox(3, "Save game is not using the BIOS file");
+        else
+            showErrorBox(4, "Save game is using the BIOS file");
+        return false;
+    }
+    return true;
+}
+
+// A unique name next to path for writing before the rename over path.
+std::string temporaryNameFor(const char* path) {
+    static unsigned counter = 0;
+    for (;;) {
+        std::string name = std::string(path) + ".tmp" + std::to_string(++counter);
+        std::error_code error;
+        if (!std::filesystem::exists(name, error)) return name;
+    }
+}
+
+bool replaceWith(const std::string& temporary, const char* path) {
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (!error) return true;
+    std::filesystem::remove(temporary, error);
     return false;
 }
-bool gbaLoadBatteryFromStream(StateStream) {
-    return false;
+
+// The state from plain bytes read whole beforehand, so that a damaged file or image
+// (bad check value, cut data) is refused before anything changes.
+bool loadFromPlainBytes(const ByteBuffer& bytes) {
+    StateStream plain = openPlainStateStream(bytes.data, bytes.size);
+    if (!plain) return false;
+    const bool ok = gbaReadState(plain);
+    streamClose(plain);
+    return ok;
 }
-bool gbaSaveBatteryToStream(StateStream) {
-    return false;
+
+// Reads to a clean end (0), refusing errors and more than a state can hold.
+template <class Read> bool readWhole(ByteBuffer& bytes, Read read) {
+    for (;;) {
+        if (bytes.size > kMaxStateBytes || !bytes.reserve(bytes.size + 65536)) return false;
+        const int n = read(bytes.data + bytes.size, 65536);
+        if (n <= 0) return n == 0;
+        bytes.size += n;
+    }
 }
-bool gbaLoadStateFile(const char*) {
-    return false;
+
+void reportUnreadable(const ByteBuffer& bytes) {
+    // Too short for a version is reported as the version it gives.
+    if (bytes.size < 4)
+        showErrorBox(43, "Unsupported Zub save game version %d", 0);
+    else
+        reportDamaged("truncated or corrupt");
 }
-bool gbaSaveStateFile(const char*) {
-    return false;
+
+} // namespace
+
+StateStream openPlainStateStream(const u8* data, int size) {
+    PlainBytes* bytes = new (std::nothrow) PlainBytes{data, size < 0 ? 0 : size, 0};
+    if (!bytes) return nullptr;
+    StateStream stream = openCustomStateStream(&kPlainOps, bytes, "rb");
+    return stream;
 }
-bool gbaReadState(StateStream) {
-    return false;
+
+bool writeFileReplacing(const char* path, const u8* data, int size) {
+    if (!path || size < 0) return false;
+    const std::string temporary = temporaryNameFor(path);
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(data, 1, size_t(size), f) == size_t(size);
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) {
+        std::error_code error;
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return replaceWith(temporary, path);
 }
-bool gbaWriteState(StateStream) {
-    return false;
+
+// ---- States ----------------------------------------------------------------------------
+
+bool gbaWriteState(StateStream stream) {
+    if (!stream || !romBuffer) return false;
+    packCpsr();
+    writeStreamInt(stream, kGbaStateVersion);
+    streamWrite(stream, romBuffer + 0xA0, 16);
+    writeStreamInt(stream, biosFileInUse ? 1 : 0);
+    StateIo io{StateIoMode::Write, stream, nullptr, kGbaStateVersion};
+    if (!transferStateBody(io)) return false;
+    return !streamFailed(stream);
 }
-bool gbaLoadStateFromMemory(u8*, int) {
-    return false;
+
+bool gbaReadState(StateStream stream) {
+    if (!romBuffer) return false;
+    ByteBuffer header;
+    int version = 0;
+    if (!readHeader(stream, header, version)) return false;
+
+    ByteBuffer body;
+    StateIo fetch{StateIoMode::Fetch, stream, &body, version};
+    if (!transferStateBody(fetch)) {
+        if (fetch.movieCorrupt)
+            showErrorBox(0, "Corrupt movie snapshot.");
+        else
+            reportDamaged(fetch.problem ? fetch.problem : "truncated");
+        return false;
+    }
+    if (const char* problem = checkFetchedState(fetch)) {
+        reportDamaged(problem);
+        return false;
+    }
+    if (!acceptMovieBlock(fetch)) return false;
+
+    // Everything is present and legal: nothing below can fail.
+    StateStream plain = openPlainStateStream(body.data, body.size);
+    if (!plain) return false;
+    StateIo apply{StateIoMode::Apply, plain, nullptr, version};
+    transferStateBody(apply);
+    streamClose(plain);
+    finishLoad(version);
+    return true;
 }
-bool gbaSaveStateToMemory(u8*, int) {
-    return false;
+
+bool gbaLoadStateFile(const char* path) {
+    if (!path) return false;
+    gzFile file = gzopen(path, "rb");
+    if (!file) return false;
+    // zlib itself, not the stream layer: only gzclose tells a cut file from a whole one.
+    ByteBuffer bytes;
+    bool complete =
+        readWhole(bytes, [file](u8* to, int n) { return gzread(file, to, unsigned(n)); });
+    if (gzclose(file) != Z_OK) complete = false;
+    if (!complete) {
+        reportUnreadable(bytes);
+        return false;
+    }
+    return loadFromPlainBytes(bytes);
+}
+
+bool gbaSaveStateFile(const char* path) {
+    if (!path) return false;
+    const std::string temporary = temporaryNameFor(path);
+    StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
+    if (!stream) {
+        showErrorBox(16, "Error creating file %s", path);
+        return false;
+    }
+    const bool written = gbaWriteState(stream);
+    const bool closed = streamClose(stream) >= 0;
+    if (!written || !closed || !replaceWith(temporary, path)) {
+        std::error_code error;
+        std::filesystem::remove(temporary, error);
+        showErrorBox(16, "Error creating file %s", path);
+        return false;
+    }
+    return true;
+}
+
+bool gbaLoadStateFromMemory(u8* buffer, int size) {
+    RamGzipStream* stream = ramGzipOpen(buffer, size, "r");
+    if (!stream) {
+        showErrorBox(43, "Unsupported Zub save game version %d", 0);
+        return false;
+    }
+    ByteBuffer bytes;
+    bool complete =
+        readWhole(bytes, [stream](u8* to, int n) { return ramGzipRead(stream, to, n); });
+    if (ramGzipClose(stream) < 0) complete = false;
+    if (!complete) {
+        reportUnreadable(bytes);
+        return false;
+    }
+    return loadFromPlainBytes(bytes);
+}
+
+bool gbaSaveStateToMemory(u8* buffer, int size) {
+    StateStream stream = openRamStateStream(buffer, size, "w");
+    if (!stream) return false;
+    bool ok = gbaWriteState(stream);
+    if (streamTell(stream) + kRamStateHeaderSize >= size) ok = false;
+    if (streamClose(stream) < 0) ok = false;
+    return ok;
+}
+
+// ---- Battery files ---------------------------------------------------------------------
+
+bool gbaLoadBatteryFile(const char* path) {
+    if (!path) return false;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    long fileSize = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
+    std::rewind(f);
+    saveDirtyCounter = 0;
+    int count;
+    if (fileSize == 512 || fileSize == kEepromBufferSize)
+        count = int(fileSize);
+    else if (fileSize == kFlashBufferSize)
+        count = kFlashBufferSize;
+    else
+        count = kFlashBankSize; // anything else is 64 KB of flash or SRAM (or too short)
+    // Read it whole first: a short file must not leave half a battery behind.
+    u8* data = static_cast<u8*>(std::malloc(size_t(count)));
+    const bool read = data && std::fread(data, 1, size_t(count), f) == size_t(count);
+    std::fclose(f);
+    if (!read) {
+        std::free(data);
+        return false;
+    }
+    if (count <= kEepromBufferSize) {
+        std::memcpy(eepromBuffer, data, size_t(count));
+    } else {
+        // Size the chip first: growing it copies bank 0 over bank 1.
+        gbaSetFlashSize(count);
+        std::memcpy(flashBuffer, data, size_t(count));
+    }
+    std::free(data);
+    return true;
+}
+
+bool gbaSaveBatteryFile(const char* path) {
+    if (!path) return false;
+    int type = resolvedSaveType;
+    if (type == SAVE_UNKNOWN) {
+        if (eepromSeen)
+            type = SAVE_EEPROM;
+        else if (detectedSaveType == SAVE_SRAM || detectedSaveType == SAVE_FLASH)
+            type = detectedSaveType;
+        else
+            return true; // the game never touched its backup memory
+    }
+    if (type == SAVE_NONE) return true;
+    const u8* data = flashBuffer;
+    int size = kFlashBankSize;
+    if (type == SAVE_EEPROM) {
+        data = eepromBuffer;
+        size = eepromSize == kEepromBufferSize ? kEepromBufferSize : 512;
+    } else if (type == SAVE_FLASH) {
+        size = flashCapacity == kFlashBufferSize ? kFlashBufferSize : kFlashBankSize;
+    }
+    if (!writeFileReplacing(path, data, size)) {
+        showErrorBox(16, "Error creating file %s", path);
+        return false;
+    }
+    return true;
+}
+
+bool gbaSaveBatteryToStream(StateStream stream) {
+    if (!stream) return false;
+    writeStreamInt(stream, kGbaStateVersion);
+    StateIo io{StateIoMode::Write, stream, nullptr, kGbaStateVersion};
+    transferBackupMemories(io);
+    return !streamFailed(stream);
+}
+
+bool gbaLoadBatteryFromStream(StateStream stream) {
+    if (!stream) return false;
+    ByteBuffer header;
+    if (!fetchFromStream(stream, header, 4)) return false;
+    const int version = leInt(header.data);
+    if (version < 1 || version > kGbaStateVersion) return false;
+    ByteBuffer body;
+    StateIo fetch{StateIoMode::Fetch, stream, &body, version};
+    transferBackupMemories(fetch);
+    if (!fetch.ok || checkBackupBlocks(fetch)) return false;
+    StateStream plain = openPlainStateStream(body.data, body.size);
+    if (!plain) return false;
+    StateIo apply{StateIoMode::Apply, plain, nullptr, version};
+    transferBackupMemories(apply);
+    streamClose(plain);
+    return true;
 }

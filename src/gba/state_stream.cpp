@@ -106,6 +106,11 @@ StateStream openRamStateStream(u8* buffer, int size, const char* mode) {
     return wrap(&kRamOps, ramGzipOpen(buffer, size, mode), mode);
 }
 
+StateStream openCustomStateStream(const StateStreamOps* ops, void* handle, const char* mode) {
+    if (!ops || !mode) return nullptr;
+    return wrap(ops, handle, mode);
+}
+
 bool streamFailed(StateStream stream) {
     return !stream || stream->failed;
 }

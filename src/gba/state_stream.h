@@ -42,6 +42,8 @@ StateStream openGzipStateStream(const char* path, const char* mode);
 // descriptor of -1 gives no stream.
 StateStream openGzipStateStreamFd(int fd, const char* mode);
 StateStream openRamStateStream(u8* buffer, int size, const char* mode);
+// A stream over a caller's own handle and operations (closing it calls their close).
+StateStream openCustomStateStream(const StateStreamOps* ops, void* handle, const char* mode);
 
 // A short read, a short write, a failed seek or a failed close is remembered by the
 // stream: callers test it rather than loading half a state or reporting a truncated file

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gba/machine_ops.h"
 #include "gba/types.h"
 
 // One GBA cheat-list record as stored in cheat lists and save states.
@@ -18,6 +19,6 @@ extern GBACheatEntry gbaCheatTable[kMaxGbaCheats];
 // Applies every enabled GBA cheat once; returns extra processor ticks.
 int applyGbaCheats(int pressedKeys, int extraKeys);
 
-// Reads the cheat block of a GBA state of the given version through the installed
-// state stream operations.
-void readGbaStateCheats(int version);
+// Reads the cheat block of a GBA state of the given version (above 1): the count, then
+// the whole table from version 9, before that the counted records in their old form.
+void readGbaStateCheats(StateStream stream, int version);

@@ -37,3 +37,7 @@ void shellAfterFrame();
 void shellWriteSound(const s16* samples, int byteCount);
 // The sound driver at a new rate (quality 1, 2 or 4).
 void shellSoundQualityChanged(int quality);
+
+// Shows the Game Boy Printer's page (gbPrinterPage) in the printer window, modally; the
+// window reads the page itself and returns when it closes.
+void showPrinterPage();

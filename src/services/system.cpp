@@ -157,11 +157,14 @@ void outputSoundSample(s32 left, s32 right) {
 void tickSoundOutput() {
     soundIndex++;
     if (soundOutputValueCount * 2 >= soundOutputByteCount) {
-        if (soundStartPending && !emulationPaused) {
-            restartSoundBuffer();
-            soundStartPending = 0;
+        // Samples are produced either way; only an opened device is started and fed.
+        if (soundOutputReady) {
+            if (soundStartPending && !emulationPaused) {
+                restartSoundBuffer();
+                soundStartPending = 0;
+            }
+            shellWriteSound(soundOutputBuffer, soundOutputValueCount * 2);
         }
-        shellWriteSound(soundOutputBuffer, soundOutputValueCount * 2);
         soundIndex = 0;
         soundOutputValueCount = 0;
     }

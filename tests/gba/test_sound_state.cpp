@@ -68,6 +68,7 @@ TEST_F(SoundState, RoundTripRestoresTheChannelsAndFifos) {
     const int count = fifoACount;
     const int counter = soundSampleCounter;
     const s8 sampleB = dsbSample;
+    const int index = soundIndex;
     StateStream out = openRamStateStream(image.data(), int(image.size()), "w");
     gbaWriteSoundState(out);
     EXPECT_GT(streamTell(out), 0);
@@ -95,7 +96,8 @@ TEST_F(SoundState, RoundTripRestoresTheChannelsAndFifos) {
     EXPECT_EQ(soundSampleCounter, counter);
     EXPECT_EQ(soundTicksPerSample, 760);
     EXPECT_EQ(soundQuality, 2);
-    EXPECT_EQ(soundIndex, 0); // the output frame starts afresh
+    EXPECT_EQ(soundIndex, index); // the place in the output frame stays
+    EXPECT_EQ(soundOutputValueCount, 2 * index);
     EXPECT_EQ(soundChannelMask, 0x10F);
     EXPECT_EQ(soundStartPending, 0);
 }

@@ -78,3 +78,8 @@ void shellWriteSound(const s16* samples, int byteCount) {
 }
 
 void shellSoundQualityChanged(int) {}
+
+void showPrinterPage() {
+    headlessShell.printerPages++;
+    if (headlessShell.onPrinterPage) headlessShell.onPrinterPage();
+}

@@ -21,6 +21,9 @@ struct HeadlessShell {
     std::function<void(const s16* samples, int byteCount)> soundSink;
     // Called at every frame end, after drawing (the runner's per-frame work).
     std::function<void()> onFrameEnd;
+    int printerPages = 0; // showPrinterPage calls
+    // Receives every printed page (the runner writes it as a PNG).
+    std::function<void()> onPrinterPage;
 };
 
 extern HeadlessShell headlessShell;

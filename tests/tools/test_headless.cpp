@@ -54,3 +54,27 @@ TEST(Headless, BadImagesAndOptionsFail) {
     EXPECT_EQ(runHeadless("--frames").status, 2);
     EXPECT_EQ(runHeadless("--bogus x.gba").status, 2);
 }
+
+TEST(Headless, StatesAndBatteryCarryARunAcross) {
+    const std::string dir = ::testing::TempDir();
+    const std::string state = dir + "headless_states.sgm";
+    const std::string battery = dir + "headless_states.sav";
+    std::remove(battery.c_str());
+    const std::string program = testProgramPath("busy_machine.gba");
+    const std::string peek = " --quiet --peek 0x03000000:16 --peek 0x0E000000:8";
+    const RunResult whole = runHeadless(program + " --frames 110" + peek);
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    const RunResult first =
+        runHeadless(program + " --frames 50 --save-state " + state + " --battery " + battery);
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(readFile(battery).size(), 65536u) << "a flash game writes 64 KB";
+    const RunResult rest = runHeadless(program + " --frames 60 --load-state " + state +
+                                       " --battery " + battery + peek);
+    ASSERT_EQ(rest.status, 0) << rest.out;
+    // The peeked memory is the same whether the run was split or not.
+    EXPECT_EQ(whole.out.substr(0, whole.out.find("frames=")),
+              rest.out.substr(0, rest.out.find("frames=")));
+    EXPECT_EQ(runHeadless(program + " --load-state " + dir + "missing.sgm").status, 1);
+    std::remove(state.c_str());
+    std::remove(battery.c_str());
+}

@@ -305,7 +305,8 @@ void gbWriteIoRegister(u16 address, u8 value) {
         return;
     case 0xFF02:
         gbBusMemory[0xFF02] = value;
-        gbSerialRunning = value & 0x80;
+        // A flag, kept as 0 or 1: states store it and their loader accepts nothing else.
+        gbSerialRunning = (value & 0x80) ? 1 : 0;
         gbSerialBits = 0;
         if (gbSerialRunning) gbSerialTicks = gbSerialPeriod;
         return;

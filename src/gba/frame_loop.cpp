@@ -148,10 +148,11 @@ void timerPass(int t) {
                 overflowed[n] = true;
                 if (n == 1) timerFifoSteps(1);
                 if (control & 0x40) setIf(u16(0x08 << n));
-                storeTimerCounter(n, value);
-            } else {
-                *kCounter[n] = value;
             }
+            // Programs read a count-up timer from the register bytes, so every count lands
+            // there; a counter kept in the shadow alone reads frozen (a cascaded clock
+            // would never tick).
+            storeTimerCounter(n, value);
             continue;
         }
         timer.ticksLeft -= t;

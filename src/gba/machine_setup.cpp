@@ -143,6 +143,13 @@ int gbaLoadRom(const char* path) {
             gbaShutDown();
             return 0;
         }
+        // An empty file loads without complaint, but a size of 0 is this function's failure:
+        // say so, and hold nothing, instead of failing silently with the blocks allocated.
+        if (size == 0) {
+            showErrorBox(10, "Error reading image %s", path);
+            gbaShutDown();
+            return 0;
+        }
     }
     fillUnusedRom(u32(size < int(kRomSize) ? size : int(kRomSize)));
     if (!allocateRest()) {

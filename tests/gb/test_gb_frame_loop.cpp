@@ -1,9 +1,11 @@
 #include <cstring>
+#include <vector>
 
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_memory_bus.h"
+#include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
 #include "gba/video_line.h"
@@ -205,6 +207,23 @@ TEST_F(GbRegisters, LcdSwitchedOnAgainTooSoonStaysOff) {
     gbWriteByte(0xFF40, 0x91);
     EXPECT_EQ(gbReadByte(0xFF40), 0x91);
     EXPECT_EQ(gbReadByte(0xFF41) & 3, 2);
+}
+
+// A game waiting on the link port (SC = 0x80, outside clock) is the usual case; a state
+// saved then must load again.
+TEST_F(GbRegisters, StateSavedDuringASerialWaitLoads) {
+    ASSERT_TRUE(loadImage(makeGbImage()));
+    for (u8 sc : {u8(0x80), u8(0x81)}) {
+        gbWriteByte(0xFF02, sc);
+        EXPECT_EQ(gbSerialRunning, 1) << int(sc);
+        std::vector<u8> image(1 << 20);
+        ASSERT_TRUE(gbSaveStateToMemory(image.data(), int(image.size())));
+        EXPECT_TRUE(gbLoadStateFromMemory(image.data(), int(image.size()))) << int(sc);
+        EXPECT_EQ(gbSerialRunning, 1);
+        EXPECT_TRUE(headlessShell.errors.empty()) << headlessShell.errors.front();
+    }
+    gbWriteByte(0xFF02, 0x01);
+    EXPECT_EQ(gbSerialRunning, 0);
 }
 
 TEST_F(GbRegisters, DivWriteMayStepTheTimer) {

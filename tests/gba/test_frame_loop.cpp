@@ -122,6 +122,8 @@ TEST_F(HaltedMachine, TimerOverflowsCascadeIntoCountUpTimer) {
     const u64 elapsed = gbaTotalTicks - start;
     const u64 overflows = elapsed / 16384;
     EXPECT_EQ(TM1D, overflows);
+    EXPECT_EQ(gbaReadHalf(0x04000104), overflows) << "a program reads the count-up timer's count";
+    EXPECT_EQ(gbaReadWord(0x04000104), 0x00840000u | overflows);
     const int ticksLeft = int(16384 * (overflows + 1) - elapsed);
     EXPECT_EQ(TM0D, u16(0xFFFF - (ticksLeft >> 6)));
     EXPECT_EQ(IF & 0x08, 0x08);

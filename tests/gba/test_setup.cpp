@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "gba/memory_bus.h"
 #include "gba/save_memory.h"
 #include "gba_fixture.h"
+#include "headless_shell.h"
 #include "services/system.h"
 
 using GbaSetup = GbaMachineTest;
@@ -148,6 +151,23 @@ TEST_F(GbaSetup, ShutDownFreesEveryBlock) {
         EXPECT_EQ(p, nullptr);
     // A second shut-down, of a machine that holds nothing, is harmless.
     gbaShutDown();
+    ASSERT_GT(gbaLoadRom(nullptr), 0);
+    gbaInit();
+    loadBiosForInit(nullptr, false);
+    gbaReset();
+}
+
+TEST_F(GbaSetup, AnEmptyImageFailsWithAMessageAndHoldsNothing) {
+    const std::string path = ::testing::TempDir() + "zub_empty.gba";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(gbaLoadRom(path.c_str()), 0);
+    std::remove(path.c_str());
+    ASSERT_EQ(headlessShell.errors.size(), 1u);
+    EXPECT_EQ(headlessShell.errors[0], "Error reading image " + path);
+    EXPECT_EQ(romBuffer, nullptr);
+    EXPECT_EQ(wramBuffer, nullptr);
     ASSERT_GT(gbaLoadRom(nullptr), 0);
     gbaInit();
     loadBiosForInit(nullptr, false);

@@ -234,8 +234,11 @@ void gbaPopFifoB() {
     popFifo(fifoOfB());
 }
 
+// The channels run whether or not a sound device is open: their status bits and FIFO
+// requests are visible to the game, so a run without sound must not differ from one with
+// it (a movie recorded with sound replays without it). Only the hand-off to the device
+// waits for an open device (tickSoundOutput).
 void gbaSoundTick() {
-    if (!soundOutputReady) return;
     if (soundIndex < 0 || soundIndex >= kSoundFrameSamples) soundIndex = 0;
     if (psg.psgMasterOn && !cpuStopped) {
         gbaSquare1Step();

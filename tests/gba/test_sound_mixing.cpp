@@ -158,12 +158,21 @@ TEST_F(SoundMixing, MixerSidesRatiosAndMasks) {
     EXPECT_EQ(mix(-15, -15, -15, -15), std::make_pair(-32768, -32768));
 }
 
-TEST_F(SoundMixing, NothingWithoutAnOpenDriver) {
-    soundOutputReady = 0;
-    runFrames(3);
-    EXPECT_TRUE(captured.empty());
-    EXPECT_EQ(soundOutputValueCount, 0);
-    EXPECT_EQ(soundIndex, 0);
+TEST_F(SoundMixing, ChannelsRunButNothingReachesAClosedDriver) {
+    // Channel 1 with the shortest length: its status bit must clear whether or not a
+    // device is open, since the game can read it.
+    for (const u8 ready : {u8(0), u8(1)}) {
+        soundOutputReady = ready;
+        captured.clear();
+        pokeHalf(0x80, 0xFF77);
+        poke(0x84, 0x80);
+        pokeHalf(0x62, 0xF03F);
+        pokeHalf(0x64, 0xC400);
+        EXPECT_EQ(ioBuffer[0x84] & 1, 1) << int(ready);
+        runFrames(2);
+        EXPECT_EQ(ioBuffer[0x84] & 1, 0) << int(ready);
+        EXPECT_EQ(captured.empty(), ready == 0) << int(ready);
+    }
 }
 
 TEST_F(SoundMixing, SilenceWhileSwitchedOffOrStopped) {

@@ -25,6 +25,7 @@
 #include "gba/memory_bus.h"
 #include "gba/ram_gzip_stream.h"
 #include "gba/save_state.h"
+#include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "gba/video_line.h"
 #include "services/movie.h"
@@ -185,28 +186,6 @@ constexpr int wordOffset(int n) {
 }
 
 // ---- Bytes ---------------------------------------------------------------------------
-
-// A growing heap buffer that never throws.
-struct ByteBuffer {
-    u8* data = nullptr;
-    int size = 0;
-    int capacity = 0;
-    ByteBuffer() = default;
-    ByteBuffer(const ByteBuffer&) = delete;
-    ByteBuffer& operator=(const ByteBuffer&) = delete;
-    ~ByteBuffer() { std::free(data); }
-    bool reserve(int total) {
-        if (total <= capacity) return true;
-        int grown = capacity ? capacity : 65536;
-        while (grown < total)
-            grown = grown > (1 << 29) ? total : grown * 2;
-        u8* p = static_cast<u8*>(std::realloc(data, size_t(grown)));
-        if (!p) return false;
-        data = p;
-        capacity = grown;
-        return true;
-    }
-};
 
 s32 leInt(const u8* p) {
     return s32(readLe32(p));
@@ -836,16 +815,6 @@ void applyState(const StateLayout& at, const u8* data, u8 bootMapped, u8* colorV
 
 // ---- Files -----------------------------------------------------------------------------
 
-// Reads to a clean end (0), refusing errors and more than a state can hold.
-template <class Read> bool readWhole(ByteBuffer& bytes, Read read) {
-    for (;;) {
-        if (bytes.size > kMaxStateBytes || !bytes.reserve(bytes.size + 65536)) return false;
-        const int n = read(bytes.data + bytes.size, 65536);
-        if (n <= 0) return n == 0;
-        bytes.size += n;
-    }
-}
-
 void reportUnreadable(const ByteBuffer& bytes) {
     if (bytes.size < 4)
         showErrorBox(19, "Unsupported Zub save game version %d", 0);
@@ -859,15 +828,6 @@ bool loadFromPlainBytes(const ByteBuffer& bytes) {
     const bool ok = gbReadState(plain);
     streamClose(plain);
     return ok;
-}
-
-// A unique name next to path, written first and renamed over path once complete.
-std::string temporaryNameFor(const char* path) {
-    for (unsigned counter = 1;; counter++) {
-        std::string name = std::string(path) + ".tmp" + std::to_string(counter);
-        std::error_code error;
-        if (!std::filesystem::exists(name, error)) return name;
-    }
 }
 
 } // namespace
@@ -1004,8 +964,8 @@ bool gbLoadStateFile(const char* path) {
     if (!file) return false;
     // zlib itself, not the stream layer: only gzclose tells a cut file from a whole one.
     ByteBuffer bytes;
-    bool complete =
-        readWhole(bytes, [file](u8* to, int n) { return gzread(file, to, unsigned(n)); });
+    bool complete = readWhole(bytes, kMaxStateBytes,
+                              [file](u8* to, int n) { return gzread(file, to, unsigned(n)); });
     if (gzclose(file) != Z_OK) complete = false;
     if (!complete) {
         reportUnreadable(bytes);
@@ -1022,11 +982,8 @@ bool gbSaveStateFile(const char* path) {
     if (!stream) return false;
     const bool written = gbWriteState(stream);
     const bool closed = streamClose(stream) >= 0;
+    if (written && closed) return replaceWith(temporary, path);
     std::error_code error;
-    if (written && closed) {
-        std::filesystem::rename(temporary, path, error);
-        if (!error) return true;
-    }
     std::filesystem::remove(temporary, error);
     return false;
 }
@@ -1035,8 +992,8 @@ bool gbLoadStateFromMemory(u8* buffer, int size) {
     RamGzipStream* stream = ramGzipOpen(buffer, size, "r");
     if (!stream) return false;
     ByteBuffer bytes;
-    bool complete =
-        readWhole(bytes, [stream](u8* to, int n) { return ramGzipRead(stream, to, n); });
+    bool complete = readWhole(bytes, kMaxStateBytes,
+                              [stream](u8* to, int n) { return ramGzipRead(stream, to, n); });
     if (ramGzipClose(stream) < 0) complete = false;
     if (!complete) {
         reportUnreadable(bytes);

@@ -21,6 +21,7 @@
 #include "gba/ram_gzip_stream.h"
 #include "gba/save_memory.h"
 #include "gba/sound_channels.h"
+#include "gba/state_files.h"
 #include "gba/timers.h"
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
@@ -230,25 +231,6 @@ constexpr StateStreamOps kPlainOps = {
     .stateStreamClose = plainClose,
     .stateStreamSeek = plainSeek,
     .stateStreamTell = plainTell,
-};
-
-// A growing heap buffer that never throws.
-struct ByteBuffer {
-    u8* data = nullptr;
-    int size = 0;
-    int capacity = 0;
-    ~ByteBuffer() { std::free(data); }
-    bool reserve(int total) {
-        if (total <= capacity) return true;
-        int grown = capacity ? capacity : 65536;
-        while (grown < total)
-            grown = grown > (1 << 29) ? total : grown * 2;
-        u8* p = static_cast<u8*>(std::realloc(data, size_t(grown)));
-        if (!p) return false;
-        data = p;
-        capacity = grown;
-        return true;
-    }
 };
 
 // Appends up to count bytes of the stream; false when they are not all there. Reads
@@ -815,24 +797,6 @@ bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
     return true;
 }
 
-// A unique name next to path for writing before the rename over path.
-std::string temporaryNameFor(const char* path) {
-    static unsigned counter = 0;
-    for (;;) {
-        std::string name = std::string(path) + ".tmp" + std::to_string(++counter);
-        std::error_code error;
-        if (!std::filesystem::exists(name, error)) return name;
-    }
-}
-
-bool replaceWith(const std::string& temporary, const char* path) {
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (!error) return true;
-    std::filesystem::remove(temporary, error);
-    return false;
-}
-
 // The state from plain bytes read whole beforehand, so that a damaged file or image
 // (bad check value, cut data) is refused before anything changes.
 bool loadFromPlainBytes(const ByteBuffer& bytes) {
@@ -841,16 +805,6 @@ bool loadFromPlainBytes(const ByteBuffer& bytes) {
     const bool ok = gbaReadState(plain);
     streamClose(plain);
     return ok;
-}
-
-// Reads to a clean end (0), refusing errors and more than a state can hold.
-template <class Read> bool readWhole(ByteBuffer& bytes, Read read) {
-    for (;;) {
-        if (bytes.size > kMaxStateBytes || !bytes.reserve(bytes.size + 65536)) return false;
-        const int n = read(bytes.data + bytes.size, 65536);
-        if (n <= 0) return n == 0;
-        bytes.size += n;
-    }
 }
 
 void reportUnreadable(const ByteBuffer& bytes) {
@@ -935,8 +889,8 @@ bool gbaLoadStateFile(const char* path) {
     if (!file) return false;
     // zlib itself, not the stream layer: only gzclose tells a cut file from a whole one.
     ByteBuffer bytes;
-    bool complete =
-        readWhole(bytes, [file](u8* to, int n) { return gzread(file, to, unsigned(n)); });
+    bool complete = readWhole(bytes, kMaxStateBytes,
+                              [file](u8* to, int n) { return gzread(file, to, unsigned(n)); });
     if (gzclose(file) != Z_OK) complete = false;
     if (!complete) {
         reportUnreadable(bytes);
@@ -971,8 +925,8 @@ bool gbaLoadStateFromMemory(u8* buffer, int size) {
         return false;
     }
     ByteBuffer bytes;
-    bool complete =
-        readWhole(bytes, [stream](u8* to, int n) { return ramGzipRead(stream, to, n); });
+    bool complete = readWhole(bytes, kMaxStateBytes,
+                              [stream](u8* to, int n) { return ramGzipRead(stream, to, n); });
     if (ramGzipClose(stream) < 0) complete = false;
     if (!complete) {
         reportUnreadable(bytes);

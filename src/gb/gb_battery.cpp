@@ -7,7 +7,7 @@
 #include <zlib.h>
 
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_special.h"
+#include "gb/gb_mappers_extra.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gba/memory_bus.h"

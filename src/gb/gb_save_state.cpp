@@ -16,7 +16,7 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_special.h"
+#include "gb/gb_mappers_extra.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gb/gb_sound.h"
@@ -310,8 +310,9 @@ void applyWords(const u8* data, const GbStateWord* table) {
     }
 }
 
-// The special mappers' records, written whatever the cartridge.
-void writeSpecialMapperRecords(StateStream stream, bool withTama5Memory) {
+// The records of the other mappers (MBC7, HuC1, HuC3, TAMA5, MMM01), written whatever the
+// cartridge.
+void writeExtraMapperRecords(StateStream stream, bool withTama5Memory) {
     static_assert(sizeof(GbHuc1State) == kHuc1Bytes && sizeof(GbHuc3State) == kHuc3Bytes);
     static_assert(sizeof(GbTama5State) == kTama5Bytes && sizeof(GbMmm01State) == kMmm01Bytes);
     streamWrite(stream, &gbHuc1State, kHuc1Bytes);
@@ -488,15 +489,15 @@ const char* checkMappers(const u8* records) {
     if (lastUpdate < 0 || lastUpdate > 0xFFFFFFFFll) return "MBC3 clock time";
     for (int i = 0; i < 6; i++)
         if (!inRange(field(mbc5 + 4 * i), -1, 0x20000)) return "MBC5 record";
-    const int special = mbc5 + 24;
+    const int extra = mbc5 + 24;
     // HuC1, HuC3, TAMA5 (less its clock block) and MMM01 follow; the clock values of the
     // TAMA5 are calendar fields and its update time a 32-bit count.
     // (The HuC3's clock value is a whole 32-bit word.)
     const int huc3ClockValue = (kHuc1Bytes + int(offsetof(GbHuc3State, clockValue))) / 4;
     for (int i = 0; i < (kHuc1Bytes + kHuc3Bytes + kTama5Bytes - 60) / 4; i++)
-        if (i != huc3ClockValue && !inRange(field(special + 4 * i), -1, 0x20000))
+        if (i != huc3ClockValue && !inRange(field(extra + 4 * i), -1, 0x20000))
             return "mapper record";
-    const int tama5Clock = special + kHuc1Bytes + kHuc3Bytes + kTama5Bytes - 60;
+    const int tama5Clock = extra + kHuc1Bytes + kHuc3Bytes + kTama5Bytes - 60;
     for (int i = 0; i < 14; i++)
         if (!inRange(field(tama5Clock + 4 * i), 0, 0xFFFF)) return "TAMA5 clock";
     return nullptr;
@@ -855,7 +856,7 @@ bool gbWriteState(StateStream stream) {
     streamWrite(stream, &gbMbc2State, sizeof gbMbc2State);
     streamWrite(stream, &gbMbc3State, sizeof gbMbc3State);
     streamWrite(stream, &gbMbc5State, sizeof gbMbc5State);
-    writeSpecialMapperRecords(stream, tama5MemoryPresent());
+    writeExtraMapperRecords(stream, tama5MemoryPresent());
     streamWrite(stream, screenBuffer, kGbScreenBytes);
     u8 palette[sizeof gbColorPalette];
     for (int i = 0; i < 128; i++)

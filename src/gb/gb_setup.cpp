@@ -7,7 +7,7 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_special.h"
+#include "gb/gb_mappers_extra.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_printer.h"
 #include "gb/gb_sound.h"
@@ -534,7 +534,7 @@ void gbResetMachine() {
     for (int i = 0; i < 4; i++)
         gbBgShades[i] = gbObj0Shades[i] = gbObj1Shades[i] = u8(i);
     gbResetMappers();
-    gbResetSpecialMappers();
+    gbResetExtraMappers();
     gbPrinterClear();
     resetPageMap();
 

@@ -12,7 +12,7 @@
 
 #include "gb/gb_battery.h"
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_special.h"
+#include "gb/gb_mappers_extra.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
@@ -72,7 +72,7 @@ TEST_F(GbBattery, EveryTypeRoundTripsInItsLayout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << std::hex << c.type);
-        // HuC1 runs once the special mappers are part of the machine.
+        // HuC1 runs once its mapper is part of the machine.
         if (c.type == 0xFF && !loadImage(makeGbImage(c.type, 0, c.ramCode))) continue;
         load(c.type, c.ramCode);
         if (gbCartRam) fillRam(u8(c.type));

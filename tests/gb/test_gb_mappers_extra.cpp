@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gb/gb_battery.h"
-#include "gb/gb_mappers_special.h"
+#include "gb/gb_mappers_extra.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using GbSpecialMappers = GbMachineTest;
+using GbExtraMappers = GbMachineTest;
 
 int switchableBank() {
     return gbPageMap[4][0] | (gbPageMap[4][1] << 8);
@@ -29,7 +29,7 @@ s64 readFixedClock() {
 
 // ---- MBC7 ---------------------------------------------------------------------------------
 
-TEST_F(GbSpecialMappers, Mbc7ProgramDrivesEepromAndTilt) {
+TEST_F(GbExtraMappers, Mbc7ProgramDrivesEepromAndTilt) {
     std::vector<u8> image = readFile(testProgramPath("mbc7_eeprom.gb"));
     ASSERT_FALSE(image.empty());
     image[0x147] = 0x22;
@@ -76,7 +76,7 @@ TEST_F(GbSpecialMappers, Mbc7ProgramDrivesEepromAndTilt) {
     EXPECT_EQ(results[0xE], 0xFF);
 }
 
-TEST_F(GbSpecialMappers, Mbc7RegisterReads) {
+TEST_F(GbExtraMappers, Mbc7RegisterReads) {
     ASSERT_TRUE(loadImage(makeGbImage(0x22, 2)));
     tiltX = 0x1234;
     tiltY = 0x0567;
@@ -97,7 +97,7 @@ TEST_F(GbSpecialMappers, Mbc7RegisterReads) {
 // ---- HuC1, MMM01 and the pass-through cartridges
 // -------------------------------------------------
 
-TEST_F(GbSpecialMappers, Huc1Banks) {
+TEST_F(GbExtraMappers, Huc1Banks) {
     ASSERT_TRUE(loadImage(makeGbImage(0xFF, 6, 3))); // 2 MB, 32 KB RAM
     const struct {
         u16 address;
@@ -121,7 +121,7 @@ TEST_F(GbSpecialMappers, Huc1Banks) {
     EXPECT_EQ(gbReadByte(0xA000), 0x11);
 }
 
-TEST_F(GbSpecialMappers, Mmm01OffsetsStayInsideTheRom) {
+TEST_F(GbExtraMappers, Mmm01OffsetsStayInsideTheRom) {
     ASSERT_TRUE(loadImage(makeGbImage(0x0D, 3, 3))); // 256 KB, 32 KB RAM
     const u8* romEnd = gbCartRom + gbCartRomLength;
     const struct {
@@ -143,7 +143,7 @@ TEST_F(GbSpecialMappers, Mmm01OffsetsStayInsideTheRom) {
         ASSERT_LE(gbPageMap[page] + 0x1000, romEnd) << "remap, page " << page;
 }
 
-TEST_F(GbSpecialMappers, Mmm01SameRamBankChangesNothing) {
+TEST_F(GbExtraMappers, Mmm01SameRamBankChangesNothing) {
     ASSERT_TRUE(loadImage(makeGbImage(0x0D, 3, 3)));
     gbWriteByte(0x6000, 0x01);
     gbWriteByte(0x4000, 0x02);
@@ -156,7 +156,7 @@ TEST_F(GbSpecialMappers, Mmm01SameRamBankChangesNothing) {
     EXPECT_EQ(gbMmm01State.ramOffset, 0x2000);
 }
 
-TEST_F(GbSpecialMappers, GameSharkMapsEightKilobyteBanks) {
+TEST_F(GbExtraMappers, GameSharkMapsEightKilobyteBanks) {
     std::vector<u8> image = makeGbImage(0x00, 2); // 128 KB
     image[0x165] = 0x3E;
     image[0x166] = 0xD9;
@@ -178,7 +178,7 @@ TEST_F(GbSpecialMappers, GameSharkMapsEightKilobyteBanks) {
     EXPECT_EQ(gbCartRom[0x2000], 0x00);
 }
 
-TEST_F(GbSpecialMappers, GameGenieRegisters) {
+TEST_F(GbExtraMappers, GameGenieRegisters) {
     std::vector<u8> image = makeGbImage(0x00, 1);
     image[2] = 0x6D;
     std::memcpy(image.data() + 5, "Genie(T", 7);
@@ -199,7 +199,7 @@ TEST_F(GbSpecialMappers, GameGenieRegisters) {
 
 // ---- HuC3 -------------------------------------------------------------------------------------
 
-TEST_F(GbSpecialMappers, Huc3ClockCommands) {
+TEST_F(GbExtraMappers, Huc3ClockCommands) {
     ASSERT_TRUE(loadImage(makeGbImage(0xFE, 2, 3)));
     gbHuc3State.clockValue = 0x05040321;
     gbWriteByte(0x0000, 0x0B);
@@ -224,7 +224,7 @@ TEST_F(GbSpecialMappers, Huc3ClockCommands) {
     EXPECT_EQ(gbHuc3State.ramBank, -1);
 }
 
-TEST_F(GbSpecialMappers, Huc3PositionPastTheRegistersIsNeverUsed) {
+TEST_F(GbExtraMappers, Huc3PositionPastTheRegistersIsNeverUsed) {
     ASSERT_TRUE(loadImage(makeGbImage(0xFE, 2, 3)));
     gbWriteByte(0x0000, 0x0B);
     const struct {

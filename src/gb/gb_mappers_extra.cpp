@@ -1,4 +1,4 @@
-#include "gb/gb_mappers_special.h"
+#include "gb/gb_mappers_extra.h"
 
 #include <cstring>
 #include <new>
@@ -668,7 +668,7 @@ void gbGameSharkRemap() {
     gbPageMap[5] = base + 0x1000;
 }
 
-void gbResetSpecialMappers() {
+void gbResetExtraMappers() {
     gbMbc7Banks = {0, 1, 0, 0};
     gbHuc1State = {0, 1, 0, 0, 0, 0};
     gbHuc3State = {0, 1, 0, 0, 0, 0, 0, 0, {}};

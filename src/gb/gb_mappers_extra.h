@@ -141,7 +141,7 @@ void gbGameSharkRemap();
 
 // Returns the records to their start at machine reset (the TAMA5 clock and the MBC7
 // EEPROM interface keep their values).
-void gbResetSpecialMappers();
+void gbResetExtraMappers();
 // Allocates (cleared) or frees the TAMA5 memory; false when it cannot be allocated.
 bool gbAllocateTama5Memory();
 void gbFreeTama5Memory();

@@ -145,11 +145,6 @@ s32 waveStep(s32 f) {
     return f >= 2048 ? 0 : s32(0x30000000 / (2048 - f));
 }
 
-// Counters count down as unsigned so that odd values from a state cannot overflow.
-s32 countDown(s32 value, int q) {
-    return s32(u32(value) - u32(q));
-}
-
 s32 advancePhase(s32 phase, s32 step, int q) {
     return s32((u32(phase) + u32(q) * u32(step)) & kPhaseMask);
 }
@@ -227,28 +222,16 @@ void recomputeSilence() {
 
 void stepLength(s32& length, s32 enabled, s32& on, int channel, int q) {
     if (length == 0) return;
-    length = countDown(length, q);
+    length = psgCountDown(length, q);
     if (length <= 0 && enabled) {
         on = 0;
         clearStatus(channel);
     }
 }
 
-void stepEnvelope(s32& count, s32 period, s32 up, s32& volume, int q) {
-    if (count == 0) return;
-    count = countDown(count, q);
-    if (count > 0) return;
-    if (up) {
-        if (volume < 15) volume++;
-    } else if (volume > 0) {
-        volume--;
-    }
-    count = s32(u32(count) + u32(period));
-}
-
 void stepSweep(int q) {
     if (psg.ch1SweepCount == 0) return;
-    psg.ch1SweepCount = countDown(psg.ch1SweepCount, q);
+    psg.ch1SweepCount = psgCountDown(psg.ch1SweepCount, q);
     if (psg.ch1SweepCount > 0) return;
     const s32 f = frequencyOf(0);
     s32 result = f;
@@ -282,7 +265,8 @@ void stepSquare(const GbSquare& c) {
     storeSample(c.channel, sample);
     if (!wasOn) return;
     stepLength(psg.*c.length, psg.*c.lengthEnabled, psg.*c.on, c.channel, q);
-    stepEnvelope(psg.*c.envelopeCount, psg.*c.envelopePeriod, psg.*c.envelopeUp, psg.*c.volume, q);
+    psgEnvelopeStep(psg.*c.envelopeCount, psg.*c.envelopePeriod, psg.*c.envelopeUp, psg.*c.volume,
+                    q);
     if (c.channel == 0) stepSweep(q);
 }
 
@@ -432,7 +416,7 @@ void gbApuNoise() {
     storeSample(3, sample);
     if (!wasOn) return;
     stepLength(psg.ch4Length, psg.ch4LengthEnabled, psg.ch4On, 3, q);
-    stepEnvelope(psg.ch4EnvelopeCount, psg.ch4EnvelopeStep, psg.ch4EnvelopeUp, psg.ch4Volume, q);
+    psgEnvelopeStep(psg.ch4EnvelopeCount, psg.ch4EnvelopeStep, psg.ch4EnvelopeUp, psg.ch4Volume, q);
 }
 
 void gbApuMix() {

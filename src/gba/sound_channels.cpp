@@ -182,35 +182,18 @@ void restartNoise() {
     psg.ch4On = 1;
 }
 
-// Counters wrap as unsigned so that a state with odd values cannot overflow them.
-s32 countDown(s32 value, int q) {
-    return s32(u32(value) - u32(q));
-}
-
 void lengthStep(s32& length, s32 enabled, s32& on, u8 statusBit, int q) {
     if (length == 0) return;
-    length = countDown(length, q);
+    length = psgCountDown(length, q);
     if (length <= 0 && enabled) {
         clearStatus(statusBit);
         on = 0;
     }
 }
 
-void envelopeStep(s32& count, s32 step, s32 up, s32& volume, int q) {
-    if (count == 0) return;
-    count = countDown(count, q);
-    if (count > 0) return;
-    if (up) {
-        if (volume < 15) volume++;
-    } else if (volume > 0) {
-        volume--;
-    }
-    count = s32(u32(count) + u32(step));
-}
-
 void sweepStep(int q) {
     if (psg.ch1SweepCount == 0) return;
-    psg.ch1SweepCount = countDown(psg.ch1SweepCount, q);
+    psg.ch1SweepCount = psgCountDown(psg.ch1SweepCount, q);
     if (psg.ch1SweepCount > 0) return;
     const s32 f = frequencyAt(0x64);
     s32 n = f;
@@ -245,7 +228,7 @@ void squareStep(const SquareChannel& c) {
     channelSamples[c.row][soundIndex] = sample;
     if (!wasOn) return;
     lengthStep(psg.*c.length, psg.*c.lengthEnabled, psg.*c.on, c.statusBit, q);
-    envelopeStep(psg.*c.envelopeCount, psg.*c.envelopeStep, psg.*c.envelopeUp, psg.*c.volume, q);
+    psgEnvelopeStep(psg.*c.envelopeCount, psg.*c.envelopeStep, psg.*c.envelopeUp, psg.*c.volume, q);
     if (c.row == 0) sweepStep(q);
 }
 
@@ -402,7 +385,7 @@ void gbaNoiseStep() {
     channelSamples[3][soundIndex] = sample;
     if (!psg.ch4On) return;
     lengthStep(psg.ch4Length, psg.ch4LengthEnabled, psg.ch4On, 0x08, q);
-    envelopeStep(psg.ch4EnvelopeCount, psg.ch4EnvelopeStep, psg.ch4EnvelopeUp, psg.ch4Volume, q);
+    psgEnvelopeStep(psg.ch4EnvelopeCount, psg.ch4EnvelopeStep, psg.ch4EnvelopeUp, psg.ch4Volume, q);
 }
 
 void gbaResetSound() {

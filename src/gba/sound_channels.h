@@ -68,6 +68,26 @@ constexpr s32 kSamplesPerEnvelopeStep = 689; // 1/64 s
 constexpr s32 kSamplesPerSweepStep = 344;    // 1/128 s
 constexpr s32 kSoundTicksBase = 380;         // processor ticks per 44100 Hz sample
 
+// Steps both machines' channels share. Counters count down as unsigned so that odd values
+// from a state cannot overflow.
+inline s32 psgCountDown(s32 value, int q) {
+    return s32(u32(value) - u32(q));
+}
+
+// One envelope period of q ticks: the volume moves one step towards 15 or 0 when the
+// counter runs out, and the counter restarts with its period.
+inline void psgEnvelopeStep(s32& count, s32 period, s32 up, s32& volume, int q) {
+    if (count == 0) return;
+    count = psgCountDown(count, q);
+    if (count > 0) return;
+    if (up) {
+        if (volume < 15) volume++;
+    } else if (volume > 0) {
+        volume--;
+    }
+    count = s32(u32(count) + u32(period));
+}
+
 // Byte write to a generator register (offsets 0x60-0x81, 0x84, 0x90-0x9F); any other
 // offset is ignored.
 void gbaWriteSoundRegister(u32 offset, u8 value);

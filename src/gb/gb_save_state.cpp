@@ -961,14 +961,10 @@ bool gbReadState(StateStream stream) {
 
 bool gbLoadStateFile(const char* path) {
     if (!path) return false;
-    gzFile file = gzopen(path, "rb");
-    if (!file) return false;
-    // zlib itself, not the stream layer: only gzclose tells a cut file from a whole one.
     ByteBuffer bytes;
-    bool complete = readWhole(bytes, kMaxStateBytes,
-                              [file](u8* to, int n) { return gzread(file, to, unsigned(n)); });
-    if (gzclose(file) != Z_OK) complete = false;
-    if (!complete) {
+    const WholeRead read = readGzipFileWhole(path, bytes, kMaxStateBytes);
+    if (read == WholeRead::NotOpened) return false;
+    if (read == WholeRead::Incomplete) {
         reportUnreadable(bytes);
         return false;
     }
@@ -990,13 +986,10 @@ bool gbSaveStateFile(const char* path) {
 }
 
 bool gbLoadStateFromMemory(u8* buffer, int size) {
-    RamGzipStream* stream = ramGzipOpen(buffer, size, "r");
-    if (!stream) return false;
     ByteBuffer bytes;
-    bool complete = readWhole(bytes, kMaxStateBytes,
-                              [stream](u8* to, int n) { return ramGzipRead(stream, to, n); });
-    if (ramGzipClose(stream) < 0) complete = false;
-    if (!complete) {
+    const WholeRead read = readRamImageWhole(buffer, size, bytes, kMaxStateBytes);
+    if (read == WholeRead::NotOpened) return false;
+    if (read == WholeRead::Incomplete) {
         reportUnreadable(bytes);
         return false;
     }

@@ -20,16 +20,16 @@ struct ByteBuffer {
     bool reserve(int total);
 };
 
-// Reads through read(to, count) to a clean end (a result of 0); false on an error
-// (a negative result) or once more than maxBytes have arrived.
-template <class Read> bool readWhole(ByteBuffer& bytes, int maxBytes, Read read) {
-    for (;;) {
-        if (bytes.size > maxBytes || !bytes.reserve(bytes.size + 65536)) return false;
-        const int n = read(bytes.data + bytes.size, 65536);
-        if (n <= 0) return n == 0;
-        bytes.size += n;
-    }
-}
+// The outcome of reading a whole state input before any of it is applied.
+enum class WholeRead {
+    Complete,   // every byte, and the check value matched
+    NotOpened,  // the file or image could not be opened
+    Incomplete, // an error, a cut stream or a bad check value; bytes holds what arrived
+};
+// Reads a whole gzip file through zlib itself: only gzclose tells a cut file from a whole one.
+WholeRead readGzipFileWhole(const char* path, ByteBuffer& bytes, int maxBytes);
+// Reads a whole in-memory gzip image (RamStateImage).
+WholeRead readRamImageWhole(u8* buffer, int size, ByteBuffer& bytes, int maxBytes);
 
 // A name next to path that no file has yet, to write before renaming over path.
 std::string temporaryNameFor(const char* path);

@@ -187,6 +187,26 @@ void gbMbc2Remap() {
 
 // ---- MBC3 --------------------------------------------------------------------------------
 
+s64 gbAdvanceTimeOfDay(s64& seconds, s64& minutes, s64& hours, s64 elapsed) {
+    seconds += elapsed % 60;
+    minutes += (elapsed / 60) % 60;
+    hours += (elapsed / 3600) % 24;
+    s64 days = elapsed / 86400;
+    if (seconds >= 60) {
+        seconds -= 60;
+        minutes++;
+    }
+    if (minutes >= 60) {
+        minutes -= 60;
+        hours++;
+    }
+    if (hours >= 24) {
+        hours -= 24;
+        days++;
+    }
+    return days;
+}
+
 void gbMbc3UpdateClock() {
     GbMbc3Clock& c = gbMbc3State.clock;
     const s64 now = gbClockTime();
@@ -194,22 +214,10 @@ void gbMbc3UpdateClock() {
     // state or battery file brings cannot overflow.
     const s64 elapsed = now - s64(u32(c.lastUpdate));
     if (elapsed > 0) {
-        s64 seconds = s64(c.seconds) + elapsed % 60;
-        s64 minutes = s64(c.minutes) + (elapsed / 60) % 60;
-        s64 hours = s64(c.hours) + (elapsed / 3600) % 24;
-        s64 days = s64(c.days) + elapsed / 86400;
-        if (seconds >= 60) {
-            seconds -= 60;
-            minutes++;
-        }
-        if (minutes >= 60) {
-            minutes -= 60;
-            hours++;
-        }
-        if (hours >= 24) {
-            hours -= 24;
-            days++;
-        }
+        s64 seconds = c.seconds;
+        s64 minutes = c.minutes;
+        s64 hours = c.hours;
+        s64 days = s64(c.days) + gbAdvanceTimeOfDay(seconds, minutes, hours, elapsed);
         if (days >= 256) {
             if (days >= 512) {
                 days &= 0x1FF;

@@ -90,3 +90,6 @@ void gbMbc5Remap();
 void gbResetMappers();
 // The cartridge clock's time in seconds since 1970.
 s64 gbClockTime();
+// Adds elapsed seconds to a time of day (each field taken as it stands); returns the whole
+// days that passed, carries included. The clocks of MBC3 and TAMA5 cartridges share it.
+s64 gbAdvanceTimeOfDay(s64& seconds, s64& minutes, s64& hours, s64 elapsed);

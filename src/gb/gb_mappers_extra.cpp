@@ -526,25 +526,13 @@ void gbTama5UpdateClock() {
     if (elapsed > 0) {
         // Values from a battery file or a state may be out of range: bring them back into
         // their ranges first, so the carries below stay single and nothing overflows.
-        int seconds = wrapInto(c.seconds, 60) + int(elapsed % 60);
-        int minutes = wrapInto(c.minutes, 60) + int((elapsed / 60) % 60);
-        int hours = wrapInto(c.hours, 24) + int((elapsed / 3600) % 24);
-        s64 days = elapsed / 86400;
-        if (seconds >= 60) {
-            seconds -= 60;
-            minutes++;
-        }
-        if (minutes >= 60) {
-            minutes -= 60;
-            hours++;
-        }
-        if (hours >= 24) {
-            hours -= 24;
-            days++;
-        }
-        c.seconds = seconds;
-        c.minutes = minutes;
-        c.hours = hours;
+        s64 seconds = wrapInto(c.seconds, 60);
+        s64 minutes = wrapInto(c.minutes, 60);
+        s64 hours = wrapInto(c.hours, 24);
+        const s64 days = gbAdvanceTimeOfDay(seconds, minutes, hours, elapsed);
+        c.seconds = s32(seconds);
+        c.minutes = s32(minutes);
+        c.hours = s32(hours);
         int month = clampMonth(c.month);
         int year = c.year;
         int day = c.day < 1 ? 1 : c.day;

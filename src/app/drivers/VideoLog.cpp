@@ -63,7 +63,8 @@ bool writeFully(const void* data, size_t n) {
     const u8* p = static_cast<const u8*>(data);
     while (n > 0) {
         const size_t done = std::fwrite(p, 1, n, output);
-        if (done == 0) {
+        // A closed pipe still "takes" bytes into the stream's buffer: ask for the error.
+        if (done == 0 || std::ferror(output)) {
             endLogging("the encoder does not read its input");
             return false;
         }

@@ -269,3 +269,22 @@ int openGlTextureSide(int width, int height) {
     if (width >= 256 || height >= 256) return 512;
     return 256;
 }
+
+void convertFrameToRgb(const FrameImage& image, int width, int height, u8* rgb) {
+    const int bytes = image.bitsPerPixel / 8;
+    const int rs = colorShiftRed, gs = colorShiftGreen, bs = colorShiftBlue;
+    for (int y = 0; y < height; y++) {
+        const u8* row = image.pixels + size_t(y * image.height / height) * image.pitch;
+        u8* out = rgb + size_t(y) * width * 3;
+        for (int x = 0; x < width; x++) {
+            const u8* p = row + size_t(x * image.width / width) * bytes;
+            u32 v = p[0] | u32(p[1]) << 8;
+            if (bytes >= 3) v |= u32(p[2]) << 16;
+            if (bytes == 4) v |= u32(p[3]) << 24;
+            const u32 r = (v >> rs) & 31, g = (v >> gs) & 31, b = (v >> bs) & 31;
+            out[3 * x] = u8(r << 3 | r >> 2);
+            out[3 * x + 1] = u8(g << 3 | g >> 2);
+            out[3 * x + 2] = u8(b << 3 | b >> 2);
+        }
+    }
+}

@@ -53,6 +53,8 @@ struct DisplaySettings {
     int fsColorDepth = 16;            // "fsColorDepth": written back by GDI, Direct3D, OpenGL
     bool menuHidden = false;          // full screen without the menu bar
     bool applicationActive = true;
+    bool frameSearchInRange = false; // frame search: draw only while it is skipping
+    bool frameSearchSkipping = false;
 
     // Frame state of the frame services.
     ImageFilterProc pixelFilterFn = nullptr;
@@ -75,6 +77,8 @@ struct DisplaySettings {
     void (*writeTraceLog)(const char* text) = nullptr;
     int (*setUpFilterMasks)(int format) = nullptr;
     bool (*checkCpuMmx)() = nullptr;
+    // The surface back-end's driver and mode choice; null: the desktop's mode.
+    PackedScreenMode (*pickDirectDrawMode)(DisplayDriverGuid** driver) = nullptr;
 };
 
 extern DisplaySettings displaySettings;
@@ -162,3 +166,18 @@ extern const int kOutlineOffsets[8][2];
 // Square power-of-two texture sides the 3D back-ends keep their picture in.
 int direct3DTextureSide(int width, int height); // 512 x 512 fits 512
 int openGlTextureSide(int width, int height);   // 512 already takes 1024
+
+// Stretches a frame (nearest pixel) into width x height RGB bytes, reading each pixel
+// through the current shifts; how the surface back-ends hand a frame to the window.
+void convertFrameToRgb(const FrameImage& image, int width, int height, u8* rgb);
+
+// The screen as the X server shows it: its default visual's depth and masks, its size.
+struct ScreenInfo {
+    bool known = false;
+    int bitsPerPixel = 0; // of the pixels in memory: 16, 24 or 32
+    u32 redMask = 0, greenMask = 0, blueMask = 0;
+    int width = 0, height = 0;
+};
+ScreenInfo queryScreenInfo();
+// The desktop's mode, as GDI, Direct3D and OpenGL report it for full screen.
+PackedScreenMode desktopScreenMode();

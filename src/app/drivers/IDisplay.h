@@ -52,3 +52,11 @@ public:
     virtual DisplayDriverType queryDriverType() = 0;
     virtual PackedScreenMode pickFullScreenMode(DisplayDriverGuid** driver) = 0;
 };
+
+// The four back-ends (none started); null when memory runs out.
+IDisplay* makeGdiDisplay();
+IDisplay* makeDirectDrawDisplay();
+IDisplay* makeDirect3DDisplay();
+IDisplay* makeOpenGLDisplay();
+// The back-end of a "renderMethod" value (0-3); null for any other.
+IDisplay* makeDisplay(int renderMethod);

@@ -253,7 +253,9 @@ class VideoLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetVideoLog();
-        out = tempPath("zub_videolog.avi");
+        // ctest runs the tests side by side: one stream file per test.
+        out = tempPath(std::string("zub_videolog_") +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".avi");
         setEncoderCommandLine(out.c_str());
         useFileForEncoderOutput();
         videoLogMode = 2;

@@ -59,7 +59,9 @@ bool Direct3DDisplay::startOutput() {
     glEnable(GL_TEXTURE_2D);
     failed_ = false;
     chooseFilterAndBlender(*this);
-    return !failed_;
+    if (failed_) return false;
+    enableDroppedFiles();
+    return true;
 }
 
 void Direct3DDisplay::stopOutput() {

@@ -54,6 +54,7 @@ bool DirectDrawDisplay::startOutput() {
     chooseFilterAndBlender(*this);
     if (failed_) return false;
     if (!canvas_) canvas_ = makeDisplayCanvas();
+    enableDroppedFiles();
     return true;
 }
 

@@ -144,3 +144,14 @@ GLDisplayCanvas* makeGlDisplayCanvas() {
     fitToHost(canvas);
     return canvas;
 }
+
+wxDEFINE_EVENT(EVT_JOYPAD_KEY, wxCommandEvent);
+
+void sendJoypadKeyToFocus(int device, int subCode) {
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus) return;
+    wxCommandEvent event(EVT_JOYPAD_KEY, focus->GetId());
+    event.SetInt(device << 8 | subCode);
+    event.SetEventObject(focus);
+    focus->GetEventHandler()->ProcessEvent(event);
+}

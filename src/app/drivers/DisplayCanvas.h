@@ -54,3 +54,9 @@ void drawGlMessages(const std::vector<CanvasMessage>& messages, int width, int h
 // The canvas of a back-end, made over displayHostWindow's client area; null without a host.
 DisplayCanvas* makeDisplayCanvas();
 GLDisplayCanvas* makeGlDisplayCanvas();
+
+// Key capture for the binding dialogs: the input driver's report of a newly pressed key
+// (device, sub-code), sent to the window that has the focus.
+wxDECLARE_EVENT(EVT_JOYPAD_KEY, wxCommandEvent);
+// Install as inputSettings.sendJoypadKey: the event's int is device << 8 | sub-code.
+void sendJoypadKeyToFocus(int device, int subCode);

@@ -175,6 +175,10 @@ void chooseFilterAndBlender(IDisplay& display) {
     if (s.chooseFrameBlender) s.chooseFrameBlender();
 }
 
+void enableDroppedFiles() {
+    if (displaySettings.enableDroppedFiles) displaySettings.enableDroppedFiles();
+}
+
 std::string formatSpeedText(int showSpeed, int percent, int frameSkip, int fps) {
     char text[64];
     if (showSpeed == 1)

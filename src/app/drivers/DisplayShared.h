@@ -77,6 +77,8 @@ struct DisplaySettings {
     void (*writeTraceLog)(const char* text) = nullptr;
     int (*setUpFilterMasks)(int format) = nullptr;
     bool (*checkCpuMmx)() = nullptr;
+    // Lets the main window accept dropped files (every back-end's start); null: nothing.
+    void (*enableDroppedFiles)() = nullptr;
     // The surface back-end's driver and mode choice; null: the desktop's mode.
     PackedScreenMode (*pickDirectDrawMode)(DisplayDriverGuid** driver) = nullptr;
 };
@@ -118,6 +120,8 @@ void applyPixelFormat(const PixelFormat& format);
 
 // Lets the shell choose the filter (through resizeFilterOutput) and the blender.
 void chooseFilterAndBlender(IDisplay& display);
+// The last step of every successful start.
+void enableDroppedFiles();
 // The filter scale of a filter number: x1 for 0, x3 for 15-17 and 19, x4 for 18 and 20.
 int filterScale(int filter);
 // The stand-in filter until the real ones are wired: doubles every pixel.

@@ -27,6 +27,7 @@ bool GDIDisplay::startOutput() {
     applyPixelFormat(format);
     chooseFilterAndBlender(*this);
     if (!canvas_) canvas_ = makeDisplayCanvas();
+    enableDroppedFiles();
     return true;
 }
 

@@ -70,7 +70,9 @@ bool OpenGLDisplay::startOutput() {
     applyPixelFormat(format);
     failed_ = false;
     chooseFilterAndBlender(*this);
-    return !failed_;
+    if (failed_) return false;
+    enableDroppedFiles();
+    return true;
 }
 
 void OpenGLDisplay::stopOutput() {

@@ -16,18 +16,6 @@ IDisplay* makeDirect3DDisplay() {
     return new Direct3DDisplay;
 }
 
-void buildQuadVertices(QuadVertex out[4], int backWidth, int backHeight, int imageWidth,
-                       int imageHeight, int textureSide) {
-    const float W = float(backWidth), H = float(backHeight), T = float(textureSide);
-    const float u = float(imageWidth) / T, v = float(imageHeight) / T;
-    const float xs[4] = {-0.5f, -0.5f, W - 0.5f, W - 0.5f};
-    const float ys[4] = {H - 0.5f, -0.5f, H - 0.5f, -0.5f};
-    const float us[4] = {0, 0, u, u};
-    const float vs[4] = {v, 0, v, 0};
-    for (int i = 0; i < 4; i++)
-        out[i] = {xs[i], ys[i], 1.0f, 0.001f, 0xFFFFFFFFu, us[i], vs[i]};
-}
-
 Direct3DDisplay::~Direct3DDisplay() {
     stopOutput();
 }

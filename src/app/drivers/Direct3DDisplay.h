@@ -10,15 +10,6 @@
 class GLDisplayCanvas;
 class wxGLContext;
 
-struct QuadVertex {
-    float x, y, z, rhw;
-    u32 diffuse;
-    float u, v;
-};
-// The strip for a back buffer of W x H, an image of w x h and a texture of side T.
-void buildQuadVertices(QuadVertex out[4], int backWidth, int backHeight, int imageWidth,
-                       int imageHeight, int textureSide);
-
 class Direct3DDisplay : public IDisplay {
 public:
     ~Direct3DDisplay() override;

@@ -125,7 +125,8 @@ int filterScale(int filter) {
 namespace {
 
 template <typename Pixel>
-void doublePixels(u8* source, u32 sourcePitch, u8* target, u32 targetPitch, int width, int height) {
+void doublePixels(const u8* source, u32 sourcePitch, u8* target, u32 targetPitch, int width,
+                  int height) {
     for (int y = 0; y < height; y++) {
         const Pixel* in = reinterpret_cast<const Pixel*>(source + size_t(y) * sourcePitch);
         Pixel* out0 = reinterpret_cast<Pixel*>(target + size_t(2 * y) * targetPitch);
@@ -151,13 +152,13 @@ void standInChooseImageFilter(IDisplay& display) {
 
 } // namespace
 
-void standInFilter2x16(u8* source, u32 sourcePitch, u8*, u8* target, u32 targetPitch, int width,
-                       int height) {
+void standInFilter2x16(const u8* source, u32 sourcePitch, u8*, u8* target, u32 targetPitch,
+                       int width, int height) {
     doublePixels<u16>(source, sourcePitch, target, targetPitch, width, height);
 }
 
-void standInFilter2x32(u8* source, u32 sourcePitch, u8*, u8* target, u32 targetPitch, int width,
-                       int height) {
+void standInFilter2x32(const u8* source, u32 sourcePitch, u8*, u8* target, u32 targetPitch,
+                       int width, int height) {
     doublePixels<u32>(source, sourcePitch, target, targetPitch, width, height);
 }
 
@@ -291,4 +292,16 @@ void convertFrameToRgb(const FrameImage& image, int width, int height, u8* rgb) 
             out[3 * x + 2] = u8(b << 3 | b >> 2);
         }
     }
+}
+
+void buildQuadVertices(QuadVertex out[4], int backWidth, int backHeight, int imageWidth,
+                       int imageHeight, int textureSide) {
+    const float W = float(backWidth), H = float(backHeight), T = float(textureSide);
+    const float u = float(imageWidth) / T, v = float(imageHeight) / T;
+    const float xs[4] = {-0.5f, -0.5f, W - 0.5f, W - 0.5f};
+    const float ys[4] = {H - 0.5f, -0.5f, H - 0.5f, -0.5f};
+    const float us[4] = {0, 0, u, u};
+    const float vs[4] = {v, 0, v, 0};
+    for (int i = 0; i < 4; i++)
+        out[i] = {xs[i], ys[i], 1.0f, 0.001f, 0xFFFFFFFFu, us[i], vs[i]};
 }

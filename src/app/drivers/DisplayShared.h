@@ -9,8 +9,9 @@
 #include "gba/types.h"
 
 // A pixel filter: (source, source pitch, delta buffer, target, target pitch, width, height).
-using ImageFilterProc = void (*)(u8* source, u32 sourcePitch, u8* delta, u8* target,
-                                 u32 targetPitch, int width, int height);
+// The image filters declare the same type; both spellings name one type.
+using ImageFilterProc = void (*)(const u8* src, u32 srcPitch, u8* delta, u8* dst, u32 dstPitch,
+                                 int width, int height);
 
 struct ScreenRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -75,7 +76,7 @@ struct DisplaySettings {
     void (*drawOsdText)(u8* target, int pitch, int x, int y, const char* text,
                         bool transparent) = nullptr;
     void (*writeTraceLog)(const char* text) = nullptr;
-    int (*setUpFilterMasks)(int format) = nullptr;
+    bool (*setUpFilterMasks)(int format) = nullptr;
     bool (*checkCpuMmx)() = nullptr;
     // Lets the main window accept dropped files (every back-end's start); null: nothing.
     void (*enableDroppedFiles)() = nullptr;
@@ -85,7 +86,9 @@ struct DisplaySettings {
 
 extern DisplaySettings displaySettings;
 
-// The lowest bit of each channel of a 16-bit pixel: 0x0821 for 565, 0x0421 for 555.
+// The lowest bit of each channel of a 16-bit pixel: 0x0821 for 565, 0x0421 for 555. Both
+// belong to the image filters; the definitions here are weak stand-ins that the filters'
+// own replace when they are linked.
 extern u32 pixelLowBitMask;
 extern u8 mmxPathsEnabled;
 // 320x240, 640x480 and 800x600 at 16 bits; only the surface back-end sets them.
@@ -125,9 +128,9 @@ void enableDroppedFiles();
 // The filter scale of a filter number: x1 for 0, x3 for 15-17 and 19, x4 for 18 and 20.
 int filterScale(int filter);
 // The stand-in filter until the real ones are wired: doubles every pixel.
-void standInFilter2x16(u8* source, u32 sourcePitch, u8* delta, u8* target, u32 targetPitch,
+void standInFilter2x16(const u8* source, u32 sourcePitch, u8* delta, u8* target, u32 targetPitch,
                        int width, int height);
-void standInFilter2x32(u8* source, u32 sourcePitch, u8* delta, u8* target, u32 targetPitch,
+void standInFilter2x32(const u8* source, u32 sourcePitch, u8* delta, u8* target, u32 targetPitch,
                        int width, int height);
 
 // "%3d%%" or "%3d%%(%d, %d fps)"; empty when showSpeed is 0.
@@ -185,3 +188,13 @@ struct ScreenInfo {
 ScreenInfo queryScreenInfo();
 // The desktop's mode, as GDI, Direct3D and OpenGL report it for full screen.
 PackedScreenMode desktopScreenMode();
+
+// A pre-transformed vertex of the 3D-rules back-end: position, 1/w, colour, texture place.
+struct QuadVertex {
+    float x, y, z, rhw;
+    u32 diffuse;
+    float u, v;
+};
+// The strip for a back buffer of W x H, an image of w x h and a texture of side T.
+void buildQuadVertices(QuadVertex out[4], int backWidth, int backHeight, int imageWidth,
+                       int imageHeight, int textureSide);

@@ -79,7 +79,7 @@ TEST_F(DisplaySharedTest, ColourTablesAtEachDepth) {
     masksSeen = 0;
     displaySettings.setUpFilterMasks = [](int format) {
         masksSeen = format;
-        return 0;
+        return true;
     };
     pixelLowBitMask = 0;
     applyPixelFormat(formatFromBitfields(true, 16, 0xF800, 0x07E0, 0x001F));
@@ -224,4 +224,20 @@ TEST_F(DisplaySharedTest, SpeedTextOnlyInFullScreen) {
     display.presentFrame();
     EXPECT_EQ(drawn, "100%(0, 60 fps)");
     EXPECT_EQ(drawnY, 150);
+}
+
+TEST(DisplayText, QuadVerticesAndPackedModes) {
+    QuadVertex v[4];
+    buildQuadVertices(v, 960, 640, 960, 640, direct3DTextureSide(960, 640));
+    EXPECT_FLOAT_EQ(v[0].x, -0.5f);
+    EXPECT_FLOAT_EQ(v[0].y, 639.5f);
+    EXPECT_FLOAT_EQ(v[0].v, 0.625f);
+    EXPECT_FLOAT_EQ(v[3].x, 959.5f);
+    EXPECT_FLOAT_EQ(v[3].y, -0.5f);
+    EXPECT_FLOAT_EQ(v[3].u, 0.9375f);
+    EXPECT_FLOAT_EQ(v[3].v, 0.0f);
+    EXPECT_FLOAT_EQ(v[1].rhw, 0.001f);
+    EXPECT_EQ(v[2].diffuse, 0xFFFFFFFFu);
+    EXPECT_EQ(packScreenMode(16, 640, 480), 0x102801E0u);
+    EXPECT_EQ(packScreenMode(32, 5000, 5000), 0x20388388u); // fields keep their own bits
 }

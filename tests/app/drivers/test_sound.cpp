@@ -148,6 +148,29 @@ TEST_F(DirectSoundTest, WaitsOnlyWhileTheCursorIsInsideThePartAndSyncIsWanted) {
     }
 }
 
+TEST_F(DirectSoundTest, MutedBlocksWriteSilenceAndTheOffsetStillMoves) {
+    DirectSound sound;
+    ASSERT_TRUE(sound.openSoundOutput());
+    sound.holdDevice(true);
+    soundSettings.synchronize = false;
+    std::fill_n(soundOutputBuffer, 1470, s16(0x1111));
+    soundSettings.muteFrameAdvance = true;
+    soundSettings.frameAdvancePending = true;
+    sound.submitSoundFrame();
+    soundSettings.frameAdvancePending = false;
+    sound.submitSoundFrame();
+    soundSettings.mutedWhileInactive = true;
+    sound.submitSoundFrame();
+    EXPECT_EQ(soundRingWriteOffset, 3 * 2940);
+    std::vector<u8> played(3 * 2940);
+    sound.resumeSoundOutput();
+    sound.ring().pull(played.data(), int(played.size()));
+    EXPECT_EQ(played[0], 0);
+    EXPECT_EQ(played[2939], 0);
+    EXPECT_EQ(played[2940], 0x11);
+    EXPECT_EQ(played[2 * 2940], 0);
+}
+
 TEST_F(DirectSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
     const std::string path = tempPath("zub_sound_wav.wav");
     captureState.wavRecording = true;

@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
         return controller == 0 ? heldControllerWord(options, frame) : 0u;
     };
     // The runner stands in for a front end whose sound device opened.
-    soundOutputReady = 1;
+    soundOutputOpen = 1;
     setSoundQuality(options.soundQuality);
     if (!openRom(options)) return 1;
 

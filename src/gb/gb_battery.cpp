@@ -13,7 +13,7 @@
 #include "gba/memory_bus.h"
 #include "gba/save_state.h"
 #include "gba/state_stream.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 #include "services/time_source.h"
@@ -113,7 +113,7 @@ struct StartTime {
 
 StartTime clockStartTime() {
     const s64 t = gbClockTime();
-    if (!movieActive() && movieStarting) return {0, 0, 0, 0, 0};
+    if (!isMovieActive() && movieLoading) return {0, 0, 0, 0, 0};
     const ClockTime c = clockLocalTime();
     return {t, c.second, c.minute, c.hour, dayOfYear(c.year, c.month, c.day)};
 }

@@ -28,7 +28,8 @@
 #include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "gba/video_line.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
+#include "services/movie/movie_state_block.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -340,23 +341,6 @@ s32 pageOffset(int page, const u8* base, int length) {
     return s32(page << 12);
 }
 
-bool writeMovieSection(StateStream stream) {
-    const u8 flag = movieActive() ? 1 : 0;
-    streamWrite(stream, &flag, 1);
-    if (!flag) return true;
-    u8* block = nullptr;
-    int length = 0;
-    freezeMovieIntoState(&block, &length);
-    if (!block) {
-        showErrorBox(0, "Failed to save movie snapshot.");
-        return false;
-    }
-    writeStreamInt(stream, length);
-    streamWrite(stream, block, length);
-    delete[] block;
-    return true;
-}
-
 // ---- Checking ------------------------------------------------------------------------
 
 bool inRange(s32 value, s32 low, s32 high) {
@@ -620,7 +604,7 @@ bool fetchBody(Fetch& f, StateLayout& at, bool& movieCorrupt) {
     if (at.movieFlag > 1) return false;
     if (at.movieFlag) {
         at.movieLength = f.takeInt();
-        if (!f.ok || !inRange(at.movieLength, 1, kMaxMovieBlockBytes)) {
+        if (!f.ok || !movieStateBlockSizeReadable(at.movieLength)) {
             movieCorrupt = true;
             return false;
         }
@@ -634,29 +618,10 @@ bool fetchBody(Fetch& f, StateLayout& at, bool& movieCorrupt) {
     return f.ok;
 }
 
-const char* movieFailureReason(int result) {
-    switch (result) {
-    case -1: return ";\nWrong format";
-    case -4: return ";\nSnapshot not from this movie";
-    case -5: return ";\nNot a movie snapshot";
-    case -6: return ";\nSnapshot inconsistent with movie";
-    default: return "";
-    }
-}
-
 // The state's movie block against the open movie; a refusal leaves the movie as it was.
 bool acceptMovieBlock(const StateLayout& at, const u8* data) {
-    if (movieActive() && !at.movieFlag) {
-        showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
-        return false;
-    }
-    if (!at.movieFlag) return true;
-    const int result = unfreezeMovieFromState(data + at.movie, at.movieLength);
-    if (result != 1 && movieActive()) {
-        showErrorBox(0, "Failed to load movie snapshot%s.", movieFailureReason(result));
-        return false;
-    }
-    return true;
+    return acceptMovieStateSection(at.movieFlag, at.movieFlag ? data + at.movie : nullptr,
+                                   at.movieLength);
 }
 
 // ---- Applying --------------------------------------------------------------------------
@@ -897,7 +862,7 @@ bool gbWriteState(StateStream stream) {
     writeStreamInt(stream, tiltY);
     for (u32 pad : gbPadState)
         writeStreamInt(stream, s32(pad));
-    if (!writeMovieSection(stream)) return false;
+    if (!writeMovieStateSection(stream)) return false;
     writeStreamInt(stream, emulatedFrameCount);
     writeStreamInt(stream, lagFrameCount);
     streamWrite(stream, &frameLagged, 1);
@@ -914,7 +879,7 @@ bool gbReadState(StateStream stream) {
     bool movieCorrupt = false;
     if (!fetchBody(fetch, at, movieCorrupt)) {
         if (movieCorrupt)
-            showErrorBox(0, "Corrupt movie snapshot.");
+            reportCorruptMovieSection();
         else
             reportDamaged("truncated or out of range");
         return false;

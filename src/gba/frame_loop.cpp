@@ -17,6 +17,7 @@
 #include "services/memory_hooks.h"
 #include "services/script_host.h"
 #include "services/shell_services.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 
 const MachineOps gbaMachineOps = {
@@ -263,15 +264,7 @@ void gbaBeginFrame() {
             (keyControl & 0x8000) ? keys == (keyControl & 0x3FF) : (keys & keyControl & 0x3FF) != 0;
         if (condition) setIf(0x1000);
     }
-    bool resetRequested = false;
-    for (u32 word : currentControllerWords)
-        if (word & kResetRequestBit) resetRequested = true;
-    if (resetRequested) {
-        activeMachine.reset();
-        movieResetThisFrame = 1;
-    } else {
-        movieResetThisFrame = 0;
-    }
+    applyMovieResetRequest();
     frameCompleted = 0;
 }
 

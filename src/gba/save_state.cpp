@@ -26,7 +26,8 @@
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/cheats.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
+#include "services/movie/movie_state_block.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -169,7 +170,6 @@ static_assert(sizeof(gbaCheatTable) == 8400);
 constexpr int kOldScreenBytes = 153600;  // versions 1-5
 constexpr int kOldCheatRecordBytes = 80; // versions 2-8 store the cheats field by field
 constexpr int kHeaderBytes = 4 + 16 + 4;
-constexpr int kMovieHeaderBytes = 12;
 // What a state file or image may hold uncompressed: the largest state plus slack.
 constexpr int kMaxStateBytes = kGbaStateBytesNoMovie + 8 + kMaxMovieBlockBytes;
 
@@ -399,23 +399,8 @@ void transferCheats(StateIo& io) {
 // Writing freezes the movie into a block; fetching collects the block for the check
 // before anything is applied; applying passes over it (the movie took it already).
 bool transferMovie(StateIo& io) {
-    u8 flag = movieActive() ? 1 : 0;
     switch (io.mode) {
-    case StateIoMode::Write: {
-        streamWrite(io.stream, &flag, 1);
-        if (!flag) return true;
-        u8* block = nullptr;
-        int length = 0;
-        freezeMovieIntoState(&block, &length);
-        if (!block) {
-            showErrorBox(0, "Failed to save movie snapshot.");
-            return false;
-        }
-        writeStreamInt(io.stream, length);
-        streamWrite(io.stream, block, length);
-        delete[] block;
-        return true;
-    }
+    case StateIoMode::Write: return writeMovieStateSection(io.stream);
     case StateIoMode::Fetch: {
         ioRaw(io, nullptr, 1);
         if (!io.ok) return false;
@@ -428,7 +413,7 @@ bool transferMovie(StateIo& io) {
         if (!io.movieFlag) return true;
         ioRaw(io, nullptr, 4);
         const s32 length = lastFetchedInt(io);
-        if (!io.ok || length < kMovieHeaderBytes || length > kMaxMovieBlockBytes) {
+        if (!io.ok || !movieStateBlockSizeReadable(length)) {
             io.ok = false;
             io.movieCorrupt = true;
             return false;
@@ -440,6 +425,7 @@ bool transferMovie(StateIo& io) {
         return io.ok;
     }
     case StateIoMode::Apply: {
+        u8 flag = 0;
         streamRead(io.stream, &flag, 1);
         if (flag) streamSkip(io.stream, readStreamInt(io.stream));
         return true;
@@ -594,7 +580,7 @@ const char* checkSoundBlock(const StateIo& io) {
     const s32 ticks = sound(&savedTicksPerSample);
     if (ticks != quality * kSoundTicksBase) return "sound ticks per sample";
     if (!inRange(sound(&savedSampleCounter), -ticks, ticks)) return "sound sample counter";
-    if (!inRange(sound(&soundIndex), 0, kSoundFrameSamples - 1)) return "sound index";
+    if (!inRange(sound(&soundTickIndex), 0, kSoundFrameSamples - 1)) return "sound index";
     if (!inRange(sound(&fifoAReadIndex), 0, kFifoBytes - 1) ||
         !inRange(sound(&fifoBReadIndex), 0, kFifoBytes - 1))
         return "sound FIFO index";
@@ -740,30 +726,10 @@ void finishLoad(int version) {
     requestRepaint();
 }
 
-const char* movieFailureReason(int result) {
-    switch (result) {
-    case -1: return ";\nWrong format";
-    case -4: return ";\nSnapshot not from this movie";
-    case -5: return ";\nNot a movie snapshot";
-    case -6: return ";\nSnapshot inconsistent with movie";
-    default: return "";
-    }
-}
-
 // The state's movie block against the open movie; a refusal leaves the movie as it was.
 bool acceptMovieBlock(const StateIo& io) {
     if (io.version < 9) return true;
-    if (movieActive() && !io.movieFlag) {
-        showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
-        return false;
-    }
-    if (!io.movieFlag) return true;
-    const int result = unfreezeMovieFromState(io.fetched->data + io.movieOffset, io.movieLength);
-    if (result != 1 && movieActive()) {
-        showErrorBox(0, "Failed to load movie snapshot%s.", movieFailureReason(result));
-        return false;
-    }
-    return true;
+    return acceptMovieStateSection(io.movieFlag, io.fetched->data + io.movieOffset, io.movieLength);
 }
 
 bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
@@ -862,7 +828,7 @@ bool gbaReadState(StateStream stream) {
     StateIo fetch{StateIoMode::Fetch, stream, &body, version};
     if (!transferStateBody(fetch)) {
         if (fetch.movieCorrupt)
-            showErrorBox(0, "Corrupt movie snapshot.");
+            reportCorruptMovieSection();
         else
             reportDamaged(fetch.problem ? fetch.problem : "truncated");
         return false;

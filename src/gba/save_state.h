@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/movie/movie_state_block.h"
+
 #include "gba/machine_ops.h"
 #include "gba/state_stream.h"
 #include "gba/types.h"
@@ -12,8 +14,6 @@ extern const StateVariable cpuStateVariables[];
 constexpr int kCpuStateBytes = 267;
 // Bytes of a version-14 state without a movie block, uncompressed.
 constexpr int kGbaStateBytesNoMovie = 740322;
-// Longest movie block a state may carry (hours of recorded input fit well inside).
-constexpr int kMaxMovieBlockBytes = 64 << 20;
 
 // Battery files: the raw backup memory, its kind told by the file size.
 bool gbaLoadBatteryFile(const char* path);

@@ -4,8 +4,16 @@ void* luaState = nullptr; // not saved: the script host owns it
 
 void callLuaFrameCallback(int) {}
 
-void resumeLuaScriptAfterFrame() {}
+void resumeLuaScript() {}
 
-int scriptJoypadOverride(int) {
-    return -1;
+bool isLuaJoypadOverridden(int) {
+    return false;
+}
+
+u32 getLuaJoypadValue(int) {
+    return 0;
+}
+
+bool isRerecordCountingSuppressed() {
+    return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gba/types.h"
+
 enum LuaFrameCallback {
     CALL_BEFOREEMULATION = 0,
     CALL_AFTEREMULATION = 1,
@@ -13,7 +15,12 @@ extern void* luaState;
 void callLuaFrameCallback(int callback);
 
 // Resumes the running script's coroutine once at the end of a frame.
-void resumeLuaScriptAfterFrame();
+void resumeLuaScript();
 
-// The joypad word a script forces for a controller this frame, or -1 for none.
-int scriptJoypadOverride(int controller);
+// A script's joypad.set override of a controller (0-3) for this frame: whether one is in
+// force, and the whole word that replaces the front end's.
+bool isLuaJoypadOverridden(int controller);
+u32 getLuaJoypadValue(int controller);
+
+// A running script turned re-record counting off.
+bool isRerecordCountingSuppressed();

@@ -21,7 +21,7 @@
 #include "gba/state_stream.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 #include "services/time_source.h"
 
@@ -177,9 +177,9 @@ TEST_F(GbBattery, ClockStartsFromTheMovieTimeWhileAMovieStarts) {
     setClockSecondsSource(fixedClock);
     load(0x0F, 0);
     writeBytes({});
-    movieStarting = 1;
+    movieLoading = 1;
     EXPECT_FALSE(gbLoadBatteryFile(sav.c_str()));
-    movieStarting = 0;
+    movieLoading = 0;
     EXPECT_EQ(gbMbc3State.clock.lastUpdate, 0);
     EXPECT_EQ(gbMbc3State.clock.days, 0);
     EXPECT_EQ(gbMbc3State.clock.hours, 0);

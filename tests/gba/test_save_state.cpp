@@ -22,7 +22,7 @@
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/cheats.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 #include "state_bytes.h"
 
@@ -199,7 +199,7 @@ TEST_F(GbaStateTest, RefusedLoadsLeaveTheMachineByteForByte) {
          -1},
         {"FIFO read index", [](auto& s) { putLe32(s, soundField(&fifoAReadIndex), 32); }, -1},
         {"FIFO write index", [](auto& s) { putLe32(s, soundField(&fifoBWriteIndex), -2); }, -1},
-        {"sound index", [](auto& s) { putLe32(s, soundField(&soundIndex), 735); }, -1},
+        {"sound index", [](auto& s) { putLe32(s, soundField(&soundTickIndex), 735); }, -1},
         {"wave bank",
          [](auto& s) {
              putLe32(s, kWaveBankAt + tableFieldOffset(soundWaveBankVariables, &psg.ch3Bank), 2);
@@ -291,7 +291,10 @@ TEST_F(GbaStateTest, AFailedSaveKeepsTheOldSlotFile) {
     const std::vector<u8> slot = readFile(path);
     ASSERT_FALSE(slot.empty());
     // A movie whose snapshot cannot be made fails the save with both messages.
-    currentMovie.state = MOVIE_STATE_RECORD;
+    // (A movie whose log is missing from memory.)
+    currentMovie.state = MOVIE_RECORDING;
+    currentMovie.header.length = 1;
+    currentMovie.bytesPerFrame = 2;
     headlessShell.errors.clear();
     EXPECT_FALSE(gbaSaveStateFile(path.c_str()));
     ASSERT_EQ(headlessShell.errors.size(), 2u);
@@ -307,13 +310,14 @@ TEST_F(GbaStateTest, AFailedSaveKeepsTheOldSlotFile) {
 
 TEST_F(GbaStateTest, NonMovieStateWhileAMovieIsActiveIsRefused) {
     const std::vector<u8> state = currentStateBytes();
-    currentMovie.state = MOVIE_STATE_PLAY;
+    currentMovie.state = MOVIE_PLAYING;
     std::memset(wramBuffer, 0, kWramSize);
     EXPECT_FALSE(loadStateBytes(state));
     EXPECT_EQ(headlessShell.errors.back(),
               "Can't load a non-movie snapshot while a movie is active.");
     EXPECT_EQ(wramBuffer[5], 0);
-    // A movie state the open movie refuses (the engine answers "not a movie snapshot").
+    // A movie state the open movie refuses: the block is another movie's.
+    currentMovie.header.movieId = 1234;
     std::vector<u8> withMovie(state.begin(), state.begin() + kMovieByteAt);
     withMovie.push_back(1);
     for (u8 b : {12, 0, 0, 0})
@@ -321,7 +325,8 @@ TEST_F(GbaStateTest, NonMovieStateWhileAMovieIsActiveIsRefused) {
     withMovie.insert(withMovie.end(), 12, 0);
     withMovie.insert(withMovie.end(), state.begin() + kMovieByteAt + 1, state.end());
     EXPECT_FALSE(loadStateBytes(withMovie));
-    EXPECT_EQ(headlessShell.errors.back(), "Failed to load movie snapshot;\nNot a movie snapshot.");
+    EXPECT_EQ(headlessShell.errors.back(),
+              "Failed to load movie snapshot;\nSnapshot not from this movie.");
     EXPECT_EQ(wramBuffer[5], 0);
     // Without a movie the block is passed over.
     currentMovie = {};

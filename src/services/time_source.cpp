@@ -20,6 +20,11 @@ bool movieTime() {
 
 } // namespace
 
+s64 hostClockSeconds() {
+    if (injectedSource) return injectedSource();
+    return s64(std::time(nullptr));
+}
+
 s64 clockNowSeconds() {
     if (isMovieActive()) return s64(currentMovie.header.movieId) + currentMovie.currentFrame / 60;
     if (movieLoading) return 0;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -22,6 +21,7 @@
 #include "services/script_host.h"
 #include "services/shell_services.h"
 #include "services/system.h"
+#include "services/time_source.h"
 
 MovieRecord currentMovie = {};         // not saved: states carry the movie block instead
 u8 movieResetRequested = 0;            // not saved: a pending user request
@@ -363,7 +363,7 @@ int startMovieRecording(const char* path, const u8 metadata[kMovieMetadataBytes]
     };
 
     MovieFileHeader h = {};
-    h.movieId = u32(std::time(nullptr));
+    h.movieId = u32(hostClockSeconds());
     h.startFlags = startFlags;
     std::memcpy(h.magic, kMovieMagic, 4);
     h.version = kMovieVersion;

@@ -20,8 +20,10 @@
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
+#include "headless_lua.h"
 #include "headless_options.h"
 #include "headless_shell.h"
+#include "services/lua/lua_host.h"
 #include "services/system.h"
 
 namespace {
@@ -180,6 +182,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!options.lua.empty()) {
+        installHeadlessLuaFrontEnd(options.rom, [&](int controller) {
+            return controller == 0 ? heldControllerWord(options, frame) : 0u;
+        });
+        if (!startLuaScript(options.lua.c_str())) return 1;
+    }
+
     const bool gb = machineKind == 1;
     u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
     u64 ticks = 0;
@@ -231,6 +240,7 @@ int main(int argc, char** argv) {
     for (const PeekRange& peek : options.peeks)
         printPeek(peek);
     std::printf("frames=%d ticks=%llu\n", frame, (unsigned long long)ticks);
+    stopLuaScript();
     activeMachine.shutDown();
     headlessShell.soundSink = nullptr;
     if (!wav.closeWaveFileIfOpen()) {

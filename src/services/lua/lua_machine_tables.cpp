@@ -105,8 +105,8 @@ bool byteRange(lua_State* state, u32* start, lua_Integer* count) {
 }
 
 int readByteRange(lua_State* state) {
-    u32 start;
-    lua_Integer count;
+    u32 start = 0;
+    lua_Integer count = 0;
     byteRange(state, &start, &count);
     lua_createtable(state, int(count), 0);
     for (lua_Integer i = 0; i < count; ++i) {
@@ -127,8 +127,8 @@ template <int Size, bool Signed> int readGbRomFn(lua_State* state) {
 }
 
 int readGbRomRange(lua_State* state) {
-    u32 start;
-    lua_Integer count;
+    u32 start = 0;
+    lua_Integer count = 0;
     byteRange(state, &start, &count);
     if (!gbRomLoaded()) {
         if (count == 0)

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/open_game.h"
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/machine_ops.h"
@@ -45,16 +46,12 @@ bool startMachine(const char* program) {
     if (program && image.empty()) return false;
     std::memcpy(romBuffer, image.data(), image.size());
     romSize = image.empty() ? 4 : int(image.size());
-    gbaInit();
-    loadBiosForInit(nullptr, false);
-    gbaReset();
-    activeMachine = gbaMachineOps;
+    startGbaGame();
     return true;
 }
 
 void stopMachine() {
-    gbaShutDown();
-    activeMachine = {};
+    closeGame();
 }
 
 void runFrame() {

@@ -7,6 +7,7 @@
 #include "gba/frame_loop.h"
 #include "gba/image_files.h"
 #include "gba/memory_bus.h"
+#include "services/lua/lua_host.h"
 #include "services/movie/movie_engine.h"
 #include "services/script_host.h"
 #include "services/shell_services.h"
@@ -40,7 +41,6 @@ s32 userLayerMask = 0xFF00;
 u8 disableSfx = 0;
 u8 emulationPaused = 0;
 u8 nextframeAccountForLag = 0;
-s32 joypadDefault = 0;
 
 u8 biosFileInUse = 0; // not saved: states record the BIOS choice separately
 
@@ -111,8 +111,9 @@ u32 readJoypadForCore(int controller, bool hasSensor) {
     // Callers pass 0-3; anything above stays within the four words.
     const int c = controller > 3 ? 3 : controller;
     u32 word = shellReadJoypad(c, hasSensor);
-    const int overrideIndex = controller <= 3 ? controller : (joypadDefault & 3);
-    if (isLuaJoypadOverridden(overrideIndex)) word = getLuaJoypadValue(overrideIndex);
+    // The script's override replaces the whole word; an index above 3 means the script's
+    // default controller.
+    if (isLuaJoypadOverridden(controller)) word = getLuaJoypadValue(controller);
     const u32 extra = word & kFrontEndExtraBits;
     nextControllerWords[c] = getNextFrameInput(c);
     currentControllerWords[c] = word & 0xFFFF;

@@ -77,7 +77,6 @@ extern s32 userLayerMask; // video layer menu, DISPCNT bits 8-15; 0xFF00 at star
 extern u8 disableSfx;     // plain line renderers only
 extern u8 emulationPaused;
 extern u8 nextframeAccountForLag; // a frame advance runs on through lag frames
-extern s32 joypadDefault;         // the controller a script's override applies to by default
 
 // ---- BIOS set-up ---------------------------------------------------------------------
 

@@ -18,7 +18,7 @@
 #include "gba/save_memory.h"
 #include "gba/state_files.h"
 #include "gba/state_stream.h"
-#include "services/script_host.h"
+#include "services/lua/lua_host.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 #include "services/time_source.h"

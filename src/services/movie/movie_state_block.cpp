@@ -126,21 +126,55 @@ bool writeMovieStateSection(StateStream stream) {
     return true;
 }
 
-bool movieStateBlockSizeReadable(s32 size) {
-    return size >= 1 && size <= kMaxMovieBlockBytes;
+bool transferMovieSection(StateIo& io) {
+    switch (io.mode) {
+    case StateIoMode::Write: return writeMovieStateSection(io.stream);
+    case StateIoMode::Fetch: {
+        ioRaw(io, nullptr, 1);
+        if (!io.ok) return false;
+        io.movieFlag = io.fetched->data[io.fetched->size - 1];
+        if (io.movieFlag > 1) {
+            io.ok = false;
+            io.problem = "movie flag";
+            return false;
+        }
+        if (!io.movieFlag) return true;
+        ioRaw(io, nullptr, 4);
+        const s32 size = lastFetchedInt(io);
+        if (!io.ok || size < 1 || size > kMaxMovieBlockBytes) {
+            io.ok = false;
+            io.movieCorrupt = true;
+            return false;
+        }
+        io.movieOffset = io.fetched->size;
+        io.movieLength = size;
+        ioRaw(io, nullptr, size);
+        io.movieCorrupt = !io.ok;
+        return io.ok;
+    }
+    case StateIoMode::Apply: {
+        u8 flag = 0;
+        streamRead(io.stream, &flag, 1);
+        if (flag) streamSkip(io.stream, readStreamInt(io.stream));
+        return true;
+    }
+    }
+    return false;
 }
 
 void reportCorruptMovieSection() {
     showErrorBox(0, "Corrupt movie snapshot.");
 }
 
-bool acceptMovieStateSection(u8 flag, const u8* block, int size) {
+bool acceptMovieSection(const StateIo& fetched) {
+    const u8 flag = fetched.movieFlag;
     if (isMovieActive() && !flag) {
         showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
         return false;
     }
     if (!flag) return true;
-    const int result = unfreezeMovieFromState(block, size);
+    const int result =
+        unfreezeMovieFromState(fetched.fetched->data + fetched.movieOffset, fetched.movieLength);
     if (result != 1 && isMovieActive()) {
         showErrorBox(0, "Failed to load movie snapshot%s.", refusalReason(result));
         return false;

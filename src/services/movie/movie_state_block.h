@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gba/state_stream.h"
+#include "gba/state_walker.h"
 #include "gba/types.h"
 
 // The movie block of save states, for both machines: written after the tilt readings as a
@@ -21,11 +22,13 @@ int unfreezeMovieFromState(const u8* block, int size);
 // Writes the flag and, with a movie, the block; false (after the error box) when the
 // block cannot be made.
 bool writeMovieStateSection(StateStream stream);
-// Whether a block size read from a state can be read at all.
-bool movieStateBlockSizeReadable(s32 size);
+// The section in the three modes of a state walk: Write freezes the movie into a block;
+// Fetch collects the block (noting where it lies) for the check before anything is
+// applied; Apply passes over it, the movie having taken it already.
+bool transferMovieSection(StateIo& io);
 // The reader's "Corrupt movie snapshot." for a section that cannot be read whole.
 void reportCorruptMovieSection();
-// A fully read state's movie section against the open movie: refuses a state without a
-// block while a movie is active and a block the movie refuses (with their messages); a
-// block without a movie is passed over. True when the load may go on.
-bool acceptMovieStateSection(u8 flag, const u8* block, int size);
+// A fetched state's movie section against the open movie: refuses a state without a block
+// while a movie is active and a block the movie refuses (with their messages); a block
+// without a movie is passed over. True when the load may go on.
+bool acceptMovieSection(const StateIo& fetched);

@@ -7,6 +7,7 @@
 #include "app/string_table.h"
 #include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
+#include "services/lua/lua_gui.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -67,6 +68,7 @@ void shellEndOfFrame() {
 void showEmulatedFrame() {
     headlessShell.framesShown++;
     presentedFrameCount++;
+    compositeLuaGuiOnScreen();
 }
 
 int computeFrameSkip() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "gb/gb_cpu.h"
@@ -219,7 +220,8 @@ TEST_F(GbFuzz, MapperRegistersAndRestoredRecords) {
 
 TEST_F(GbFuzz, StatesAndBatteryFiles) {
     Rng rng{0x5EED0003};
-    const std::string path = testing::TempDir() + "zub_gb_fuzz.sav";
+    const std::string path =
+        testing::TempDir() + "zub_gb_fuzz_" + std::to_string(getpid()) + ".sav";
     int statesLoaded = 0;
     int batteriesLoaded = 0;
     for (int type : {0x03, 0x06, 0x10, 0x22, 0xFD, 0xFF}) {

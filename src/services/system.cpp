@@ -59,8 +59,9 @@ s32 lowPassRight = 0;
 void finishFrame() {
     frameCompleted = 1;
     shellEndOfFrame();
-    emulatedFrameCount++;
-    if (frameLagged) lagFrameCount++;
+    // The counters come from states too, at any value: they wrap instead of overflowing.
+    emulatedFrameCount = s32(u32(emulatedFrameCount) + 1);
+    if (frameLagged) lagFrameCount = s32(u32(lagFrameCount) + 1);
     previousFrameLagged = frameLagged;
     frameLagged = 1;
     if (shouldRenderFrame()) showEmulatedFrame();

@@ -241,6 +241,22 @@ TEST_P(GbStateDeterminism, FileAndMemoryStatesReplayFramesExactly) {
     EXPECT_TRUE(headlessShell.errors.empty()) << headlessShell.errors.front();
 }
 
+TEST_P(GbStateDeterminism, CountersAtTheirMaximumWrapOnTheNextFrame) {
+    if (!loadWorkout(GetParam())) GTEST_SKIP() << "test program missing";
+    frames(2);
+    emulatedFrameCount = 0x7FFFFFFF;
+    lagFrameCount = 0x7FFFFFFF;
+    frameLagged = 1;
+    std::vector<u8> image(1 << 20);
+    ASSERT_TRUE(gbSaveStateToMemory(image.data(), int(image.size())));
+    emulatedFrameCount = lagFrameCount = 0;
+    ASSERT_TRUE(gbLoadStateFromMemory(image.data(), int(image.size())));
+    EXPECT_EQ(emulatedFrameCount, 0x7FFFFFFF);
+    frames(1);
+    EXPECT_EQ(u32(emulatedFrameCount), 0x80000000u);
+    EXPECT_TRUE(lagFrameCount == 0x7FFFFFFF || u32(lagFrameCount) == 0x80000000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, GbStateDeterminism,
                          ::testing::Values(Model{"mono", 0x00, 0x00, false},
                                            Model{"colour", 0x80, 0x00, false},

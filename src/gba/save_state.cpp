@@ -790,6 +790,8 @@ bool gbaSaveStateToMemory(u8* buffer, int size) {
 
 // ---- Battery files ---------------------------------------------------------------------
 
+u8 gbaBatteryWritesEnabled = 1; // not saved: set by every ROM load
+
 bool gbaLoadBatteryFile(const char* path) {
     if (!path) return false;
     std::FILE* f = std::fopen(path, "rb");
@@ -798,13 +800,18 @@ bool gbaLoadBatteryFile(const char* path) {
     if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
     std::rewind(f);
     saveDirtyCounter = 0;
-    int count;
-    if (fileSize == 512 || fileSize == kEepromBufferSize)
-        count = int(fileSize);
-    else if (fileSize == kFlashBufferSize)
-        count = kFlashBufferSize;
-    else
-        count = kFlashBankSize; // anything else is 64 KB of flash or SRAM (or too short)
+    // The four layouts: EEPROM of 512 bytes or 8 KB, SRAM or flash of 64 KB, flash of 128 KB.
+    if (fileSize != 512 && fileSize != kEepromBufferSize && fileSize != kFlashBankSize &&
+        fileSize != kFlashBufferSize) {
+        std::fclose(f);
+        showErrorBox(17,
+                     "Battery file's size incompatible with the rom settings %s (%d).\nWarning : "
+                     "save of the battery file is now disabled !",
+                     path, int(fileSize));
+        gbaBatteryWritesEnabled = 0;
+        return false;
+    }
+    const int count = int(fileSize);
     // Read it whole first: a short file must not leave half a battery behind.
     u8* data = static_cast<u8*>(std::malloc(size_t(count)));
     const bool read = data && std::fread(data, 1, size_t(count), f) == size_t(count);
@@ -825,7 +832,7 @@ bool gbaLoadBatteryFile(const char* path) {
 }
 
 bool gbaSaveBatteryFile(const char* path) {
-    if (!path) return false;
+    if (!path || !gbaBatteryWritesEnabled) return false;
     int type = resolvedSaveType;
     if (type == SAVE_UNKNOWN) {
         if (eepromSeen)

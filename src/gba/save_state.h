@@ -15,7 +15,11 @@ constexpr int kCpuStateBytes = 267;
 // Bytes of a version-14 state without a movie block, uncompressed.
 constexpr int kGbaStateBytesNoMovie = 740322;
 
-// Battery files: the raw backup memory, its kind told by the file size.
+// Battery files: the raw backup memory, its kind told by the file size. A file whose size
+// fits no save type is refused with a message, and no battery is written for the rest of
+// the run (gbaBatteryWritesEnabled, set again by every ROM load), so it is never
+// overwritten by a cut copy.
+extern u8 gbaBatteryWritesEnabled;
 bool gbaLoadBatteryFile(const char* path);
 bool gbaSaveBatteryFile(const char* path);
 bool gbaLoadBatteryFromStream(StateStream stream);

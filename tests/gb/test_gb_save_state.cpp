@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <zlib.h>
@@ -136,7 +137,7 @@ protected:
 
     void SetUp() override {
         GbMachineTest::SetUp();
-        dir = ::testing::TempDir() + "zub_gb_state_" +
+        dir = ::testing::TempDir() + "zub_gb_state_" + std::to_string(getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : dir)
             if (c == '/' && &c > dir.data() + ::testing::TempDir().size()) c = '_';
@@ -238,6 +239,22 @@ TEST_P(GbStateDeterminism, FileAndMemoryStatesReplayFramesExactly) {
     EXPECT_TRUE(frames(200) == reference) << "after the memory state";
     EXPECT_EQ(gunzipFile(file), saved);
     EXPECT_TRUE(headlessShell.errors.empty()) << headlessShell.errors.front();
+}
+
+TEST_P(GbStateDeterminism, CountersAtTheirMaximumWrapOnTheNextFrame) {
+    if (!loadWorkout(GetParam())) GTEST_SKIP() << "test program missing";
+    frames(2);
+    emulatedFrameCount = 0x7FFFFFFF;
+    lagFrameCount = 0x7FFFFFFF;
+    frameLagged = 1;
+    std::vector<u8> image(1 << 20);
+    ASSERT_TRUE(gbSaveStateToMemory(image.data(), int(image.size())));
+    emulatedFrameCount = lagFrameCount = 0;
+    ASSERT_TRUE(gbLoadStateFromMemory(image.data(), int(image.size())));
+    EXPECT_EQ(emulatedFrameCount, 0x7FFFFFFF);
+    frames(1);
+    EXPECT_EQ(u32(emulatedFrameCount), 0x80000000u);
+    EXPECT_TRUE(lagFrameCount == 0x7FFFFFFF || u32(lagFrameCount) == 0x80000000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GbStateDeterminism,

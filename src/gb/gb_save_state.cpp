@@ -28,6 +28,7 @@
 #include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/movie.h"
 #include "services/shell_services.h"
 #include "services/system.h"
@@ -778,6 +779,8 @@ void applyState(const StateLayout& at, const u8* data, u8 bootMapped, u8* colorV
     }
     readBlock(data + at.sound, gbSoundBlockBytes(),
               [](StateStream s) { gbApuReadState(kGbStateVersion, s); });
+    readBlock(data + at.cheats, 4 + leInt(data + at.cheats) * kCheatRecordBytes,
+              [](StateStream s) { readGbStateCheats(s, kGbStateVersion); });
     if (gbColorMode) gbSgbActive = 0;
 
     const u8* lcd = data + at.lcd;
@@ -875,8 +878,7 @@ bool gbWriteState(StateStream stream) {
         streamWrite(stream, gbColorWram, kColorWramBytes);
     }
     gbApuWriteState(stream);
-    // No Game Boy cheat engine is part of the machine yet: an empty cheat block.
-    writeStreamInt(stream, 0);
+    writeGbStateCheats(stream);
     const s32 lcd[kLcdValueCount] = {
         gbLcdDrawState,
         gbLcdDrawTicks,

@@ -239,7 +239,10 @@ TEST_F(GbCheatTest, StatesCarryTheCheatsAndReplayTheRun) {
     addGbGameSharkCode("01BB31C0", "");
     addGbGameSharkCode("01CC32C0", "");
     addGameGenieCode("998-00F", "");
-    runFrames(4);
+    // Saved in mid-cycle, where the next GameShark code is not the first.
+    for (int i = 0; i < 10 && gbCheatNextIndex != 2; i++)
+        runFrames(1);
+    ASSERT_EQ(gbCheatNextIndex, 2);
     std::vector<u8> a(1 << 20), b(1 << 20);
     ASSERT_TRUE(gbSaveStateToMemory(a.data(), int(a.size())));
     const std::vector<GBCheatEntry> table(gbCheatTable, gbCheatTable + gbCheatCount);
@@ -249,7 +252,6 @@ TEST_F(GbCheatTest, StatesCarryTheCheatsAndReplayTheRun) {
         reference.push_back(seen() + " " + std::to_string(gbPeekByte(0xC020)));
     }
     clearGbCheats();
-    gbCheatNextIndex = 2;
     ASSERT_TRUE(gbLoadStateFromMemory(a.data(), int(a.size())));
     ASSERT_EQ(gbCheatCount, 4);
     EXPECT_EQ(std::memcmp(gbCheatTable, table.data(), sizeof(GBCheatEntry) * 4), 0);

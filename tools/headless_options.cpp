@@ -61,6 +61,7 @@ const char* headlessUsage() {
            "                        Action Replay); Game Boy Game Genie ABC-DEF[-GHI] or\n"
            "                        GameShark TTVVLLHH\n"
            "  --cheat-list FILE     load a cheat list (.clt) before the run\n"
+           "  --lua FILE            run a Lua script with the emulation (print goes to stdout)\n"
            "  --print-registers     print the processor registers at exit\n"
            "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
            "  --quiet               print nothing but errors and the final line\n";
@@ -125,6 +126,9 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         } else if (arg == "--printer") {
             if (!value(v)) return false;
             options.printer = v;
+        } else if (arg == "--lua") {
+            if (!value(v)) return false;
+            options.lua = v;
         } else if (arg == "--hold") {
             HoldRange hold;
             if (!value(v) || !parseHold(v, hold)) {

@@ -13,6 +13,9 @@
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
 #include "gba/machine_ops.h"
+#include "gba/memory_bus.h"
+#include "gba/save_state.h"
+#include "gba/state_stream.h"
 #include "headless_shell.h"
 #include "services/cheats.h"
 
@@ -262,6 +265,52 @@ TEST_F(GbCheatTest, StatesCarryTheCheatsAndReplayTheRun) {
         runFrames(1);
         EXPECT_EQ(seen() + " " + std::to_string(gbPeekByte(0xC020)), reference[size_t(i)])
             << "frame " << i;
+    }
+}
+
+int appendWrite(void* handle, const void* data, int count) {
+    auto* bytes = static_cast<std::vector<u8>*>(handle);
+    bytes->insert(bytes->end(), static_cast<const u8*>(data), static_cast<const u8*>(data) + count);
+    return count;
+}
+int noRead(void*, void*, int) {
+    return -1;
+}
+int noClose(void*) {
+    return 0;
+}
+constexpr StateStreamOps kCaptureOps = {appendWrite, noRead, noClose, nullptr, nullptr};
+
+std::vector<u8> plainState() {
+    std::vector<u8> bytes;
+    StateStream s = openCustomStateStream(&kCaptureOps, &bytes, "wb");
+    EXPECT_TRUE(gbWriteState(s));
+    streamClose(s);
+    return bytes;
+}
+
+TEST_F(GbCheatTest, AStateWithABadCheatCountIsRefusedUnchanged) {
+    ASSERT_TRUE(loadProgramFile("cheat_counter.gb"));
+    addGameGenieCode("998-00F", "genie");
+    addGbGameSharkCode("01AA30C0", "shark");
+    runFrames(3);
+    std::vector<u8> bad = plainState();
+    const std::vector<u8> before = bad;
+    const std::vector<GBCheatEntry> table(gbCheatTable, gbCheatTable + kMaxGbCheats);
+    // The count stands right before the first record, which begins with its code text.
+    size_t at = 0;
+    for (size_t i = 4; i + 8 <= bad.size() && !at; i++)
+        if (std::memcmp(bad.data() + i, "998-00F", 8) == 0) at = i - 4;
+    ASSERT_NE(at, 0u);
+    ASSERT_EQ(readLe32(bad.data() + at), 2u);
+    for (u32 count : {101u, 0xFFFFFFFFu}) {
+        putLe32(bad, at, count);
+        StateStream s = openPlainStateStream(bad.data(), int(bad.size()));
+        EXPECT_FALSE(gbReadState(s)) << count;
+        streamClose(s);
+        EXPECT_EQ(gbCheatCount, 2);
+        EXPECT_EQ(std::memcmp(gbCheatTable, table.data(), sizeof gbCheatTable), 0);
+        EXPECT_EQ(plainState(), before) << "the machine is as it was";
     }
 }
 

@@ -128,7 +128,7 @@ void appendGbaCheat(const char* codeText, const char* description, u32 rawAddres
     e.value = value;
     copyCheatText(e.codeText, codeText, sizeof e.codeText);
     copyCheatText(e.description, description, sizeof e.description);
-    switch (type) {
+    switch (wramBuffer ? type : -1) { // no machine, no memory to read
     case 0: e.oldValue = gbaReadByteHooked(address); break;
     case 1:
     case 114: e.oldValue = gbaReadHalfHooked(address); break;

@@ -9,6 +9,7 @@
 #include "gb/gb_memory_bus.h"
 #include "gba/state_files.h"
 #include "services/cheats.h"
+#include "services/cheats/gba_cheats.h"
 #include "services/shell_services.h"
 
 GBCheatEntry gbCheatTable[kMaxGbCheats] = {}; // saved in GB states
@@ -38,13 +39,6 @@ bool allHex(const char* text, int digits) {
     return true;
 }
 
-void copyText(char* to, const char* from, size_t size) {
-    size_t n = from ? std::strlen(from) : 0;
-    if (n > size - 1) n = size - 1;
-    if (n) std::memcpy(to, from, n);
-    std::memset(to + n, 0, size - n);
-}
-
 u16 gameGenieAddress(const char* code) {
     return u16((hexDigit(code[6]) ^ 0xF) << 12 | hexDigit(code[2]) << 8 | hexDigit(code[4]) << 4 |
                hexDigit(code[5]));
@@ -57,16 +51,12 @@ void terminateTexts(int count) {
     }
 }
 
-// Appends one line of either kind; false (after the message) when the table is full.
+// The next free line, cleared and enabled with its texts; the callers check for room.
 GBCheatEntry* newLine(const char* code, const char* description) {
-    if (gbCheatCount >= kMaxGbCheats) {
-        showErrorBox(26, "Maximum number of cheats reached.");
-        return nullptr;
-    }
     GBCheatEntry& e = gbCheatTable[gbCheatCount];
     std::memset(&e, 0, sizeof e);
-    copyText(e.codeText, code, sizeof e.codeText);
-    copyText(e.description, description, sizeof e.description);
+    copyCheatText(e.codeText, code, sizeof e.codeText);
+    copyCheatText(e.description, description, sizeof e.description);
     e.enabled = 1;
     return &e;
 }

@@ -21,6 +21,7 @@
 #include "gba/sound_channels.h"
 #include "gba/timers.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -303,6 +304,10 @@ void gbaReset() {
 }
 
 void gbaShutDown() {
+    // The search's blocks point into the memories freed here, and patch slots hold the
+    // bytes of this ROM only.
+    clearCheatSearch();
+    std::memset(romPatchSlots, 0, sizeof romPatchSlots);
     if (screenBlock) {
         delete[] screenBlock;
         screenBlock = nullptr;

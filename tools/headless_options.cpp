@@ -57,7 +57,9 @@ const char* headlessUsage() {
            "                        is written as a PNG (FILE, then FILE-2, FILE-3, ...)\n"
            "  --print-registers     print the processor registers at exit\n"
            "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
-           "  --quiet               print nothing but errors and the final line\n";
+           "  --quiet               print nothing but errors and the final line\n"
+           "  --gdb PORT            GBA: wait for a GDB client on 127.0.0.1:PORT before running\n"
+           "                        (0: a free port; the port bound is printed)\n";
 }
 
 bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::string& error) {
@@ -129,6 +131,13 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
             options.peeks.push_back(peek);
         } else if (arg == "--print-registers") {
             options.printRegisters = true;
+        } else if (arg == "--gdb") {
+            long long port;
+            if (!value(v) || !parseNumber(v, port) || port < 0 || port > 65535) {
+                error = error.empty() ? "bad --gdb port (0 to 65535)" : error;
+                return false;
+            }
+            options.gdbPort = int(port);
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (!arg.empty() && arg[0] == '-') {

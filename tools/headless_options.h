@@ -34,6 +34,7 @@ struct HeadlessOptions {
     std::vector<PeekRange> peeks;
     bool printRegisters = false;
     bool quiet = false;
+    int gdbPort = -1; // GBA: wait for a debugger on 127.0.0.1 at this port (0: any) first
 };
 
 // Returns false with a message in error when the arguments are not understood.

@@ -62,7 +62,10 @@ TEST_F(ElfAndMultiboot, MultibootImagesRunFromWorkRam) {
     }
 }
 
-TEST_F(ElfAndMultiboot, HostileElfFilesAreRefused) {
+// Files that are not little-endian 32-bit ARM executables are refused; segments that lie
+// outside the target block or run past it or past the file are ignored or cut, never
+// copied past a buffer (the sanitizer build checks that).
+TEST_F(ElfAndMultiboot, HostileElfFilesAreRefusedOrCut) {
     std::vector<u8> elf = readFile(elfPath("zub_program_breakpoint.elf"));
     ASSERT_GT(elf.size(), 52u);
     const u32 phOffset = readLe32(elf.data() + 28);
@@ -70,31 +73,44 @@ TEST_F(ElfAndMultiboot, HostileElfFilesAreRefused) {
         const char* what;
         u32 at;
         u32 value;
+        int width;
+        bool refused;
     };
     const Case cases[] = {
-        {"segment past the ROM", phOffset + 12, 0x09FFFFF0},
-        {"segment in no block", phOffset + 12, 0x05000000},
-        {"segment data past the file", phOffset + 4, 0x7FFFFFF0},
-        {"program headers past the file", 28, 0x7FFFFFF0},
-        {"not ARM", 18, 3},
+        {"segment past the ROM", phOffset + 12, 0x09FFFFF0, 4, false},
+        {"segment in no block", phOffset + 12, 0x05000000, 4, false},
+        {"segment data past the file", phOffset + 4, 0x7FFFFFF0, 4, false},
+        {"segment longer than the file", phOffset + 16, 0x7FFFFFF0, 4, false},
+        {"section headers past the file", 32, 0x7FFFFFF0, 4, false},
+        {"program headers past the file", 28, 0x7FFFFFF0, 4, true},
+        {"not ARM", 18, 3, 2, true},
+        {"64-bit class", 4, 2, 1, true},
+        {"big-endian", 5, 2, 1, true},
     };
     for (const Case& c : cases) {
         std::vector<u8> bad = elf;
-        if (c.at == 18)
-            writeLe16(bad.data() + 18, u16(c.value));
+        if (c.width == 1)
+            bad[c.at] = u8(c.value);
+        else if (c.width == 2)
+            writeLe16(bad.data() + c.at, u16(c.value));
         else
             writeLe32(bad.data() + c.at, c.value);
-        // In the middle of the ROM, a memory size that runs past the block.
         const std::string path = "/tmp/zub-hostile-test.elf";
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_TRUE(f);
         std::fwrite(bad.data(), 1, bad.size(), f);
         std::fclose(f);
         resetHeadlessShell();
-        EXPECT_EQ(gbaLoadRom(path.c_str()), 0) << c.what;
-        ASSERT_FALSE(headlessShell.errors.empty()) << c.what;
-        EXPECT_EQ(headlessShell.errors.back(), "Not a valid ELF file " + path) << c.what;
-        EXPECT_EQ(romBuffer, nullptr) << c.what;
+        const int size = gbaLoadRom(path.c_str());
+        if (c.refused) {
+            EXPECT_EQ(size, 0) << c.what;
+            ASSERT_FALSE(headlessShell.errors.empty()) << c.what;
+            EXPECT_EQ(headlessShell.errors.back(), "Not a valid ELF file " + path) << c.what;
+            EXPECT_EQ(romBuffer, nullptr) << c.what;
+        } else {
+            EXPECT_TRUE(headlessShell.errors.empty()) << c.what;
+            gbaShutDown();
+        }
         std::remove(path.c_str());
     }
 }

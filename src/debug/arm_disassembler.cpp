@@ -396,10 +396,14 @@ void thumbDirective(LineWriter& w, const char*& f, u32 op, u32 address, int& siz
         w.put(armRegisterNames[((op >> d) & 7) + ((op >> e) & 1) * 8]);
         break;
     }
-    case 'o':
+    case 'o': {
+        // LSR and ASR encode a shift by 32 as 0, as the interpreter reads them.
+        u32 amount = (op >> 6) & 0x1F;
+        if (amount == 0 && (op >> 11) != 0) amount = 32;
         w.put("#0x");
-        w.hex((op >> 6) & 0x1F, 2);
+        w.hex(amount, 2);
         break;
+    }
     case 'i':
         w.put("#0x");
         w.hexMin((op >> 6) & 7);

@@ -21,6 +21,7 @@ u8* elfImage = nullptr;               // not saved: debug data of the loaded ima
 u32 elfImageSize = 0;                 // not saved: as elfImage
 ElfDebugData* elfDebugData = nullptr; // not saved: read from elfImage
 char describedAddress[256];           // not saved: describeCodeAddress's result
+u32 romEnd = 0;                       // not saved: as elfImage
 
 constexpr u16 kElfMachineArm = 40;
 constexpr u32 kElfHeaderSize = 52;
@@ -75,6 +76,7 @@ u32 copyToTarget(const u8* image, u32 imageSize, u32 address, u32 offset, u32 le
     if (length > imageSize - offset) length = imageSize - offset;
     if (!block || length == 0) return 0;
     std::memcpy(block + start, image + offset, length);
+    if (!workRam && start + length > romEnd) romEnd = start + length;
     return length;
 }
 
@@ -122,6 +124,7 @@ void collectSymbols(const SectionTable& sections, std::vector<ElfSymbolEntry>& s
     const ElfSection strings =
         link < sections.headers.size() ? sections.contents(sections.headers[link]) : ElfSection{};
     const u32 count = table.data ? table.size / kSymbolSize : 0;
+    constexpr u8 kSymbolFunction = 2;
     symbols.reserve(count);
     // Non-local symbols first, so that they win over local ones at the same address.
     for (int pass = 0; pass < 2; pass++) {
@@ -129,8 +132,12 @@ void collectSymbols(const SectionTable& sections, std::vector<ElfSymbolEntry>& s
             const u8* s = table.data + i * kSymbolSize;
             const u8 info = s[12];
             if ((pass == 0) != (info > 15)) continue;
-            symbols.push_back({stringAt(strings, le32(s)), u8(info & 0xF), u8(info >> 4),
-                               le32(s + 4), le32(s + 8)});
+            // Bit 0 of a function's value marks Thumb code; the code starts at the even
+            // address.
+            u32 value = le32(s + 4);
+            if ((info & 0xF) == kSymbolFunction) value &= ~1u;
+            symbols.push_back(
+                {stringAt(strings, le32(s)), u8(info & 0xF), u8(info >> 4), value, le32(s + 8)});
         }
     }
 }
@@ -159,7 +166,11 @@ bool loadElfFile(const char* path, int* size, std::FILE* file) {
 bool parseElfImage(const u8* image, u32 imageSize, int* size) {
     if (le32(image + 24) == 0x02000000) multibootImage = 1;
     const bool workRam = multibootImage != 0;
+    // Gaps between the copied pieces read as zeros, not as what the buffer held.
+    if (u8* target = workRam ? wramBuffer : romBuffer)
+        std::memset(target, 0, workRam ? kWramSize : kRomSize);
     *size = 0;
+    romEnd = 0;
     u64 copied = 0;
 
     const u32 phOffset = le32(image + 28);
@@ -253,6 +264,10 @@ const char* describeCodeAddress(u32 address) {
     return describedAddress;
 }
 
+u32 elfLoadedRomEnd() {
+    return romEnd;
+}
+
 const ElfSymbolEntry* elfSymbolTable(int* count) {
     *count = elfDebugData ? int(elfDebugData->symbols.size()) : 0;
     return elfDebugData ? elfDebugData->symbols.data() : nullptr;
@@ -268,4 +283,5 @@ void freeElfDebugData() {
     delete[] elfImage;
     elfImage = nullptr;
     elfImageSize = 0;
+    romEnd = 0;
 }

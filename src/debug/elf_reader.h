@@ -27,6 +27,8 @@ bool parseElfImage(const u8* image, u32 imageSize, int* size);
 // The text stays valid until the next call.
 const char* describeCodeAddress(u32 address);
 const DebugUnit* findDebugUnitForAddress(u32 address);
+// The ROM offset past the last byte the loaded ELF image copied into the ROM.
+u32 elfLoadedRomEnd();
 // Releases the image and everything read from it; harmless when nothing is loaded.
 void freeElfDebugData();
 

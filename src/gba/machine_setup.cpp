@@ -151,7 +151,9 @@ int gbaLoadRom(const char* path) {
             return 0;
         }
     }
-    fillUnusedRom(u32(size < int(kRomSize) ? size : int(kRomSize)));
+    // An ELF image counts the bytes it copied, which need not be where its ROM data ends.
+    const u32 imageEnd = path && isElfName(path) ? elfLoadedRomEnd() : u32(size);
+    fillUnusedRom(imageEnd < kRomSize ? imageEnd : kRomSize);
     if (!allocateRest()) {
         gbaShutDown();
         return 0;

@@ -23,7 +23,7 @@ constexpr u16 gdbDefaultPort = 55555;
 // The longest reply payload; "$", "#" and two checksum digits frame it.
 constexpr int kGdbReplyLimit = 1022;
 // The most bytes one 'm' reply can hold.
-constexpr u32 kGdbMemoryReadLimit = (kGdbReplyLimit - 1) / 2;
+constexpr u32 kGdbMemoryReadLimit = kGdbReplyLimit / 2;
 
 // Write-watch marks, one byte per work-RAM and internal-RAM byte ('Z2' sets, 'z2' clears).
 extern u8 wramWriteWatchMap[0x40000];

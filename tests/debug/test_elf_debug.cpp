@@ -1,8 +1,6 @@
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +14,7 @@
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "quiet_stderr.h"
 #include "services/system.h"
 
 namespace {
@@ -241,11 +240,7 @@ TEST_F(ElfDebug, DamagedFilesAreReadSafely) {
     };
     // Debug sections start after the loaded data; most damage goes there.
     const u32 debugStart = 0x1000;
-    // The reader reports every oddity on standard error: thousands of lines here.
-    std::fflush(stderr);
-    const int savedError = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
+    const QuietStandardError quiet;
     for (int round = 0; round < 400; round++) {
         std::vector<u8> bad = elf;
         if (round % 5 == 0) {
@@ -267,10 +262,6 @@ TEST_F(ElfDebug, DamagedFilesAreReadSafely) {
             findDebugUnitForAddress(0x08000040);
         }
     }
-    std::fflush(stderr);
-    dup2(savedError, 2);
-    close(savedError);
-    close(null);
     freeElfDebugData();
     freeElfDebugData(); // harmless when nothing is loaded
 }

@@ -1,7 +1,7 @@
 #include "debug/gb_disassembler.h"
 
 #include "debug/line_writer.h"
-#include "gb/gb_memory_bus.h"
+#include "debug/tool_memory.h"
 
 namespace {
 
@@ -90,12 +90,6 @@ const GbDisasmPattern gbCbOpcodePatterns[kGbCbOpcodeRows] = {
     {0xF8, 0x30, "SWAP %r0"},   {0xF8, 0x38, "SRL %r0"},    {0xC0, 0x40, "BIT %b,%r0"},
     {0xC0, 0x80, "RES %b,%r0"}, {0xC0, 0xC0, "SET %b,%r0"}, {0x00, 0x00, "DB CBh,%B"},
 };
-
-u8 gbToolReadByte(u16 address) {
-    if (address >= 0xE000 && address < 0xFE00) address = u16(address - 0x2000);
-    const u8* page = gbPageMap[address >> 12];
-    return page ? page[address & 0xFFF] : 0;
-}
 
 namespace {
 

@@ -22,7 +22,3 @@ constexpr size_t kGbDisasmLineSize = 80;
 // and no side effects (an empty page reads 0), into text (cut to size). Returns the
 // instruction's length, 1 to 3.
 int disassembleGb(char* text, u16 address, size_t size = kGbDisasmLineSize);
-
-// The byte at a Game Boy address as the tools see it: the echo area folded onto work RAM,
-// an unmapped page 0.
-u8 gbToolReadByte(u16 address);

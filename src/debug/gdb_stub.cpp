@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "debug/line_writer.h"
+#include "debug/tool_memory.h"
 #include "gba/cpu/cpu_common.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu_modes.h"
@@ -178,16 +179,8 @@ bool sendMemory(Payload in) {
     char text[kGdbReplyLimit + 1];
     LineWriter w(text, sizeof text);
     for (u32 i = 0; i < length; i++)
-        w.hex(pageMapReadByte(address + i), 2);
+        w.hex(gbaToolReadByte(address + i), 2);
     return transmitGdbPacket(text);
-}
-
-// Writes one byte through the page map; unmapped pages share one cell, so writes there
-// are dropped.
-void writeMemoryByte(u32 address, u8 value) {
-    const PageMapEntry& e = pageMap[address >> 24];
-    if (e.mask == 0) return;
-    e.base[address & e.mask] = value;
 }
 
 bool writeHexMemory(Payload in) {
@@ -199,7 +192,7 @@ bool writeHexMemory(Payload in) {
         if (hi < 0 || lo < 0) return transmitGdbPacket("E01");
     }
     for (u32 i = 0; i < length; i++)
-        writeMemoryByte(address + i, u8(hexValue(in.p[2 * i]) << 4 | hexValue(in.p[2 * i + 1])));
+        gbaToolWriteByte(address + i, u8(hexValue(in.p[2 * i]) << 4 | hexValue(in.p[2 * i + 1])));
     return transmitGdbPacket("OK");
 }
 
@@ -220,7 +213,7 @@ bool writeBinaryMemory(Payload in) {
         data[count++] = b;
     }
     for (u32 i = 0; i < count; i++)
-        writeMemoryByte(address + i, data[i]);
+        gbaToolWriteByte(address + i, data[i]);
     return transmitGdbPacket("OK");
 }
 

@@ -10,6 +10,7 @@
 
 #include "debug/arm_disassembler.h"
 #include "debug/gb_disassembler.h"
+#include "debug/tool_memory.h"
 #include "gb/gb_memory_bus.h"
 #include "gba/cpu/arm_decode.h"
 #include "gba/memory_bus.h"
@@ -473,6 +474,10 @@ TEST_F(GbDisassembly, EchoAreaEmptyPagesAndWrapping) {
     gbPageMap[0x4] = nullptr;
     EXPECT_EQ(line(0x4000, &length), "4000 00     NOP");
     EXPECT_EQ(gbToolReadByte(0x4FFF), 0);
+    gbToolWriteByte(0x4FFF, 0x55);
+    EXPECT_EQ(gbToolReadByte(0x4FFF), 0);
+    gbToolWriteByte(0xE123, 0x66); // lands in work RAM
+    EXPECT_EQ(memory[0xC123], 0x66);
     // Operands past 0xFFFF come from the bottom of the address space.
     place(0xFFFF, {0xC3});
     place(0x0000, {0x34, 0x12});

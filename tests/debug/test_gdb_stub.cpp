@@ -113,6 +113,8 @@ TEST_F(GdbStub, PacketsGetTheirReplies) {
         {"z2,2000000,2", "OK"},
         {"P19=ffffffff", "OK"}, // cpsr and above: ignored
         {"P3=78563412", "OK"},
+        {"M1000000,4:11223344", "OK"}, // unmapped: dropped
+        {"m0b000000,4", "00000000"},   // every unmapped page shares one cell
     };
     for (const Case& c : cases)
         EXPECT_EQ(exchange(c.packet), reply(c.reply)) << c.packet;

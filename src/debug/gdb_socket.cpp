@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,7 +60,12 @@ int acceptGdbConnection(int listenSocket, int timeoutMs) {
     } while (ready < 0 && errno == EINTR);
     if (ready <= 0) return -1;
     const int s = accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
-    return s < 0 ? -1 : s;
+    if (s < 0) return -1;
+    // The acknowledgement and the reply go out as two small sends: without this the
+    // second waits for the peer's delayed acknowledgement of the first.
+    const int on = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return s;
 }
 
 void closeGdbSocket(int socket) {

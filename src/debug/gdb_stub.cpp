@@ -32,6 +32,19 @@ constexpr int kPendingLimit = 8192;
 u8 pendingBytes[kPendingLimit]; // not saved: as gdbInControl
 int pendingCount = 0;           // not saved: as gdbInControl
 
+// Software breakpoints ('Z0'): the stub writes the machine's own trap opcodes, since the
+// client's defaults (the Thumb one in particular) are not traps of this processor.
+struct SoftwareBreakpoint {
+    u32 address;
+    u8 size; // 2 Thumb, 4 ARM
+    u8 saved[4];
+};
+constexpr int kMaxBreakpoints = 64;
+constexpr u32 kArmTrapOpcode = 0xE1200070;       // BKPT #0
+constexpr u32 kThumbTrapOpcode = 0xBEBE;         // BKPT #0xBE
+SoftwareBreakpoint breakpoints[kMaxBreakpoints]; // not saved: as gdbInControl
+int breakpointCount = 0;                         // not saved: as gdbInControl
+
 // A range step ('e') that never leaves its range ends after this many instructions.
 constexpr int kRangeStepLimit = 1 << 20;
 // A reply the peer keeps refusing with '-' is given up after this many sends.
@@ -69,10 +82,13 @@ struct Payload {
     }
 };
 
+void removeAllBreakpoints();
+
 void connectionLost() {
     std::fprintf(stderr, "GDB connection lost\n");
     gdbInControl = 0;
     gdbReplyPending = 0;
+    removeAllBreakpoints();
 }
 
 // Reads more bytes into pendingBytes; false when the peer is gone.
@@ -217,6 +233,50 @@ bool writeBinaryMemory(Payload in) {
     return transmitGdbPacket("OK");
 }
 
+bool mapped(u32 address) {
+    return pageMap[address >> 24].mask != 0;
+}
+
+// Z0,addr,kind / z0,addr,kind: kind 2 (or 3) is Thumb code, 4 ARM code.
+bool setBreakpoint(Payload in, bool insert) {
+    u32 address, kind;
+    if (!in.expect(',') || !parseRange(in, address, kind)) return transmitGdbPacket("E01");
+    const u8 size = kind == 4 ? 4 : 2;
+    address &= ~u32(size - 1);
+    int found = -1;
+    for (int i = 0; i < breakpointCount; i++)
+        if (breakpoints[i].address == address) found = i;
+    if (!insert) {
+        if (found >= 0) {
+            const SoftwareBreakpoint b = breakpoints[found];
+            for (int i = 0; i < b.size; i++)
+                gbaToolWriteByte(b.address + u32(i), b.saved[i]);
+            breakpoints[found] = breakpoints[--breakpointCount];
+        }
+        return transmitGdbPacket("OK");
+    }
+    if (found >= 0) return transmitGdbPacket("OK");
+    if (breakpointCount == kMaxBreakpoints || !mapped(address)) return transmitGdbPacket("E01");
+    SoftwareBreakpoint& b = breakpoints[breakpointCount++];
+    b.address = address;
+    b.size = size;
+    const u32 trap = size == 4 ? kArmTrapOpcode : kThumbTrapOpcode;
+    for (int i = 0; i < size; i++) {
+        b.saved[i] = gbaToolReadByte(address + u32(i));
+        gbaToolWriteByte(address + u32(i), u8(trap >> (8 * i)));
+    }
+    return transmitGdbPacket("OK");
+}
+
+// Puts back the code under every breakpoint, for a debugger that has gone.
+void removeAllBreakpoints() {
+    while (breakpointCount > 0) {
+        const SoftwareBreakpoint& b = breakpoints[--breakpointCount];
+        for (int i = 0; i < b.size; i++)
+            gbaToolWriteByte(b.address + u32(i), b.saved[i]);
+    }
+}
+
 bool setWriteWatch(Payload in, u8 mark) {
     u32 address, length;
     if (!in.expect(',') || !parseRange(in, address, length)) return transmitGdbPacket("E01");
@@ -298,12 +358,14 @@ Turn dispatch(const u8* packet, int length) {
         return Turn::HandBack;
     case 'D':
         if (!transmitGdbPacket("OK")) return Turn::Lost;
+        removeAllBreakpoints();
         refetchPipeline();
         gdbReplyPending = 0; // nobody waits for a stop reply after a detach
         gdbInControl = 0;
         return Turn::HandBack;
     case 'k':
         sent = transmitGdbPacket("OK");
+        removeAllBreakpoints();
         romLoaded = 0;
         gdbInControl = 0;
         return sent ? Turn::HandBack : Turn::Lost;
@@ -313,6 +375,9 @@ Turn dispatch(const u8* packet, int length) {
         if (length >= 2 && packet[1] == '2') {
             in.p++;
             sent = setWriteWatch(in, letter == 'Z');
+        } else if (length >= 2 && packet[1] == '0') {
+            in.p++;
+            sent = setBreakpoint(in, letter == 'Z');
         } else {
             sent = transmitGdbPacket("");
         }
@@ -449,6 +514,7 @@ bool gdbTakeControlAtBreakTrap() {
 
 void resetGdbStub() {
     pendingCount = 0;
+    breakpointCount = 0;
     gdbReplyPending = 0;
     gdbLastSignal = 5;
     std::memset(wramWriteWatchMap, 0, sizeof wramWriteWatchMap);

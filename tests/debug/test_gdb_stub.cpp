@@ -103,7 +103,8 @@ TEST_F(GdbStub, PacketsGetTheirReplies) {
         {"Hg0", "OK"},
         {"qSupported:multiprocess+", ""},
         {"vMustReplyEmpty", ""},
-        {"Z0,8000000,4", ""},
+        {"z0,8000008,4", "OK"},  // none there: nothing to remove
+        {"Z0,1000000,2", "E01"}, // unmapped
         {"Z1,8000000,4", ""},
         {"Z2,2000000,4", "OK"},
         {"Z2,3007ffc,4", "OK"},
@@ -228,6 +229,42 @@ TEST_F(GdbStub, ContinueStopsAtABreakTrapWithThePcThere) {
     EXPECT_EQ(readLe32(wramBuffer), 1u);
     EXPECT_EQ(exchange("D"), reply("OK"));
     EXPECT_EQ(gdbInControl, 0);
+}
+
+// Breakpoints set with Z0 use the machine's own trap opcodes (the client's default Thumb
+// breakpoint is an undefined instruction here), and a debugger that goes away leaves no
+// trap behind.
+TEST_F(GdbStub, SoftwareBreakpointsAreTheMachinesTraps) {
+    clientChunks = {frame("Z0,8000008,4"),
+                    "+",
+                    frame("m8000008,4"),
+                    "+",
+                    frame("Z0,8000008,4"),
+                    "+",
+                    frame("z0,8000008,4"),
+                    "+",
+                    frame("m8000008,4"),
+                    "+",
+                    frame("Z0,8000014,4"),
+                    "+",
+                    frame("c")};
+    serveGdbSession();
+    EXPECT_EQ(sentToClient, reply("OK") + reply("700020e1") + reply("OK") + reply("OK") +
+                                reply("0224a0e3") + reply("OK") + "+");
+    ASSERT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 0);
+    ASSERT_TRUE(gdbTakeControlAtBreakTrap());
+    EXPECT_EQ(armPipelinePc, 0x08000014u);
+    // The owed stop reply, then a Thumb breakpoint; then the client goes away.
+    clientChunks = {"+", frame("Z0,8000102,2"), "+", frame("m8000102,2"), "+"};
+    nextChunk = 0;
+    sentToClient.clear();
+    serveGdbSession();
+    EXPECT_EQ(sentToClient.substr(0, 4), "$T05");
+    EXPECT_NE(sentToClient.find(reply("OK") + reply("bebe")), std::string::npos);
+    EXPECT_EQ(gdbInControl, 0);
+    // Nothing is left behind.
+    EXPECT_EQ(readLe32(romBuffer + 0x14), 0xE5820000u);
+    EXPECT_EQ(readLe16(romBuffer + 0x102), 0);
 }
 
 TEST_F(GdbStub, KillStopsEmulation) {

@@ -161,7 +161,9 @@ int gbaLoadRom(const char* path) {
                          path, size, room, size - room);
         }
     }
-    fillUnusedRom(u32(size < int(kRomSize) ? size : int(kRomSize)));
+    // An ELF image counts the bytes it copied, which need not be where its ROM data ends.
+    const u32 imageEnd = path && isElfName(path) ? elfLoadedRomEnd() : u32(size);
+    fillUnusedRom(imageEnd < kRomSize ? imageEnd : kRomSize);
     if (!allocateRest()) {
         gbaShutDown();
         return 0;

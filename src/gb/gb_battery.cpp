@@ -11,7 +11,7 @@
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gba/memory_bus.h"
-#include "gba/save_state.h"
+#include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "services/movie.h"
 #include "services/shell_services.h"

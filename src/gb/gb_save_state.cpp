@@ -1,16 +1,10 @@
 #include "gb/gb_save_state.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <new>
-#include <string>
-#include <system_error>
-
-#include <zlib.h>
 
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
@@ -23,7 +17,6 @@
 #include "gb/sgb.h"
 #include "gb/sgb_border.h"
 #include "gba/memory_bus.h"
-#include "gba/ram_gzip_stream.h"
 #include "gba/save_state.h"
 #include "gba/state_files.h"
 #include "gba/state_stream.h"
@@ -481,10 +474,6 @@ const char* checkState(const StateIo& io) {
     return nullptr;
 }
 
-void reportDamaged(const char* what) {
-    showErrorBox(0, "Save state is damaged (%s).", what);
-}
-
 // Version, game and BIOS: refused before anything else is read.
 
 bool checkHead(StateStream stream, ByteBuffer& bytes, u8& bootMapped) {
@@ -510,15 +499,12 @@ bool checkHead(StateStream stream, ByteBuffer& bytes, u8& bootMapped) {
     const s32 usedBios = leInt(head + 4 + kTitleBytes);
     const s32 mapped = leInt(head + 8 + kTitleBytes);
     if (!inRange(usedBios, 0, 1) || !inRange(mapped, 0, 1)) {
-        reportDamaged("BIOS flags");
+        reportDamagedState("BIOS flags");
         return false;
     }
     // A state past the boot ROM runs with or without one; inside it needs the same.
     if (mapped && (usedBios != (biosFileInUse ? 1 : 0) || !gbBootRom)) {
-        if (biosFileInUse && gbBootRom)
-            showErrorBox(3, "Save game is not using the BIOS file");
-        else
-            showErrorBox(4, "Save game is using the BIOS file");
+        reportStateBiosMismatch(biosFileInUse && gbBootRom);
         return false;
     }
     bootMapped = u8(mapped);
@@ -767,38 +753,8 @@ void transferLcdValues(StateIo& io) {
 // Writing freezes the movie into a block; fetching collects the block for the check
 // before anything is applied; applying passes over it (the movie took it already).
 bool transferMovie(StateIo& io) {
-    switch (io.mode) {
-    case StateIoMode::Write: return writeMovieSection(io.stream);
-    case StateIoMode::Fetch: {
-        ioRaw(io, nullptr, 1);
-        if (!io.ok) return false;
-        io.movieFlag = io.fetched->data[io.fetched->size - 1];
-        if (io.movieFlag > 1) {
-            io.ok = false;
-            return false;
-        }
-        if (!io.movieFlag) return true;
-        ioRaw(io, nullptr, 4);
-        const s32 length = lastFetchedInt(io);
-        if (!io.ok || !inRange(length, 1, kMaxMovieBlockBytes)) {
-            io.ok = false;
-            io.movieCorrupt = true;
-            return false;
-        }
-        io.movieOffset = io.fetched->size;
-        io.movieLength = length;
-        ioRaw(io, nullptr, length);
-        io.movieCorrupt = !io.ok;
-        return io.ok;
-    }
-    case StateIoMode::Apply: {
-        u8 flag = 0;
-        streamRead(io.stream, &flag, 1);
-        if (flag) streamSkip(io.stream, readStreamInt(io.stream));
-        return true;
-    }
-    }
-    return false;
+    if (io.mode == StateIoMode::Write) return writeMovieSection(io.stream);
+    return ioMovieBlock(io, 1, kMaxMovieBlockBytes, nullptr);
 }
 
 // The state after its head. Applying, everything is present and legal and the colour
@@ -885,23 +841,6 @@ void finishLoad() {
     requestRepaint();
 }
 
-// ---- Files -----------------------------------------------------------------------------
-
-void reportUnreadable(const ByteBuffer& bytes) {
-    if (bytes.size < 4)
-        showErrorBox(19, "Unsupported Zub save game version %d", 0);
-    else
-        reportDamaged("truncated or corrupt");
-}
-
-bool loadFromPlainBytes(const ByteBuffer& bytes) {
-    StateStream plain = openPlainStateStream(bytes.data, bytes.size);
-    if (!plain) return false;
-    const bool ok = gbReadState(plain);
-    streamClose(plain);
-    return ok;
-}
-
 } // namespace
 
 int gbSgbBlockBytes() {
@@ -934,11 +873,11 @@ bool gbReadState(StateStream stream) {
         if (fetch.movieCorrupt)
             showErrorBox(0, "Corrupt movie snapshot.");
         else
-            reportDamaged("truncated or out of range");
+            reportDamagedState("truncated or out of range");
         return false;
     }
     if (const char* problem = checkState(fetch)) {
-        reportDamaged(problem);
+        reportDamagedState(problem);
         return false;
     }
     // The colour memories before anything changes, so running out of memory refuses the
@@ -981,49 +920,11 @@ bool gbReadState(StateStream stream) {
     return true;
 }
 
-bool gbLoadStateFile(const char* path) {
-    if (!path) return false;
-    ByteBuffer bytes;
-    const WholeRead read = readGzipFileWhole(path, bytes, kMaxStateBytes);
-    if (read == WholeRead::NotOpened) return false;
-    if (read == WholeRead::Incomplete) {
-        reportUnreadable(bytes);
-        return false;
-    }
-    return loadFromPlainBytes(bytes);
-}
-
-bool gbSaveStateFile(const char* path) {
-    if (!path) return false;
-    // A good state already in the slot survives a failed save.
-    const std::string temporary = temporaryNameFor(path);
-    StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
-    if (!stream) return false;
-    const bool written = gbWriteState(stream);
-    const bool closed = streamClose(stream) >= 0;
-    if (written && closed) return replaceWith(temporary, path);
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    return false;
-}
-
-bool gbLoadStateFromMemory(u8* buffer, int size) {
-    ByteBuffer bytes;
-    const WholeRead read = readRamImageWhole(buffer, size, bytes, kMaxStateBytes);
-    if (read == WholeRead::NotOpened) return false;
-    if (read == WholeRead::Incomplete) {
-        reportUnreadable(bytes);
-        return false;
-    }
-    return loadFromPlainBytes(bytes);
-}
-
-bool gbSaveStateToMemory(u8* buffer, int size) {
-    StateStream stream = openRamStateStream(buffer, size, "w");
-    if (!stream) return false;
-    bool ok = gbWriteState(stream);
-    // The 8-byte head of the image must fit with the payload.
-    if (streamTell(stream) + kRamStateHeaderSize >= size) ok = false;
-    if (streamClose(stream) < 0) ok = false;
-    return ok;
-}
+constexpr StateFormat gbStateFormat = {
+    .read = gbReadState,
+    .write = gbWriteState,
+    .maxBytes = kMaxStateBytes,
+    .versionErrorId = 19,
+    .reportFailedSave = false,
+    .reportUnopenedImage = false,
+};

@@ -685,15 +685,7 @@ void gbLatchJoypad() {
 void gbBeginFrame() {
     if (luaState) callLuaFrameCallback(CALL_BEFOREEMULATION);
     gbLatchJoypad();
-    bool resetRequested = false;
-    for (u32 word : currentControllerWords)
-        if (word & kResetRequestBit) resetRequested = true;
-    if (resetRequested && activeMachine.reset) {
-        activeMachine.reset();
-        movieResetThisFrame = 1;
-    } else {
-        movieResetThisFrame = 0;
-    }
+    resetOnControllerRequest();
     frameCompleted = 0;
 }
 

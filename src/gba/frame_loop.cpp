@@ -263,15 +263,7 @@ void gbaBeginFrame() {
             (keyControl & 0x8000) ? keys == (keyControl & 0x3FF) : (keys & keyControl & 0x3FF) != 0;
         if (condition) setIf(0x1000);
     }
-    bool resetRequested = false;
-    for (u32 word : currentControllerWords)
-        if (word & kResetRequestBit) resetRequested = true;
-    if (resetRequested) {
-        activeMachine.reset();
-        movieResetThisFrame = 1;
-    } else {
-        movieResetThisFrame = 0;
-    }
+    resetOnControllerRequest();
     frameCompleted = 0;
 }
 

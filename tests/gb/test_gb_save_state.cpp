@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <zlib.h>
@@ -30,15 +31,9 @@
 #include "headless_shell.h"
 #include "services/movie.h"
 #include "services/system.h"
+#include "test_helpers.h"
 
 namespace {
-
-u64 fnv(const void* data, size_t n, u64 h = 1469598103934665603ull) {
-    const u8* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
 
 struct FrameHashes {
     u64 screen, ram, sound;
@@ -136,7 +131,8 @@ protected:
 
     void SetUp() override {
         GbMachineTest::SetUp();
-        dir = ::testing::TempDir() + "zub_gb_state_" +
+        // The process id keeps runs from other checkouts on the same machine apart.
+        dir = ::testing::TempDir() + "zub_gb_state_" + std::to_string(getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : dir)
             if (c == '/' && &c > dir.data() + ::testing::TempDir().size()) c = '_';

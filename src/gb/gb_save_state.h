@@ -1,5 +1,7 @@
 #pragma once
 
+// Game Boy save states.
+
 #include "gb/gb_battery.h"
 #include "gba/machine_ops.h"
 #include "gba/state_files.h"

@@ -1,3 +1,5 @@
+// The Game Boy sound unit: register writes, channel steps, mixer and its state block.
+
 #include "gb/gb_sound.h"
 
 #include <cstring>

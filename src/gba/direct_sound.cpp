@@ -1,3 +1,5 @@
+// Direct Sound, the mixer and the sound state tables.
+
 #include "gba/direct_sound.h"
 
 #include <cstring>

@@ -1,9 +1,12 @@
+// GBA save states and battery files: the layout walk, its checks and the load that follows them.
+
 #include "gba/save_state.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu_modes.h"
@@ -12,7 +15,6 @@
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba/sound_channels.h"
 #include "gba/state_files.h"
 #include "gba/state_walker.h"

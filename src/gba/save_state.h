@@ -1,5 +1,7 @@
 #pragma once
 
+// GBA save states and battery files.
+
 #include "gba/machine_ops.h"
 #include "gba/state_files.h"
 #include "gba/state_stream.h"

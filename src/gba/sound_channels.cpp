@@ -1,3 +1,5 @@
+// The four sound-generator channels: register writes and steps.
+
 #include "gba/sound_channels.h"
 
 #include <cstring>

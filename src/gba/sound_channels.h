@@ -1,5 +1,7 @@
 #pragma once
 
+// The four sound-generator channels shared by both machines.
+
 #include "gba/types.h"
 
 // The four sound-generator channels inherited from the Game Boy. The channel state and the

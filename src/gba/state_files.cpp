@@ -1,3 +1,5 @@
+// File helpers and entry points the state and battery code of both machines share.
+
 #include "gba/state_files.h"
 
 #include <cstdio>

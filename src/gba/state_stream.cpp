@@ -1,3 +1,5 @@
+// State streams over gzip files, descriptors, memory images and plain bytes.
+
 #include "gba/state_stream.h"
 
 #include <cstring>

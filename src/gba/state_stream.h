@@ -1,5 +1,7 @@
 #pragma once
 
+// State streams and variable tables.
+
 #include "gba/machine_ops.h"
 #include "gba/types.h"
 

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "gba/backup_memory.h"
 #include "gba/frame_loop.h"
 #include "gba/image_files.h"
 #include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba/save_state.h"
 #include "gba/shark_snapshot.h"
 #include "gba_fixture.h"

@@ -15,7 +15,7 @@
 #include "gba/frame_loop.h"
 #include "gba/video_line.h"
 #include "services/memory_hooks.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/script_host.h"
 #include "services/shell_services.h"
 #include "services/system.h"
@@ -687,7 +687,7 @@ void gbLatchJoypad() {
 void gbBeginFrame() {
     if (luaState) callLuaFrameCallback(CALL_BEFOREEMULATION);
     gbLatchJoypad();
-    resetOnControllerRequest();
+    applyMovieResetRequest();
     frameCompleted = 0;
 }
 

@@ -24,7 +24,8 @@
 #include "gba/state_stream.h"
 #include "gba/state_walker.h"
 #include "gba/video_line.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
+#include "services/movie/movie_state_block.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -279,23 +280,6 @@ s32 pageOffset(int page, const u8* base, int length) {
     return s32(page << 12);
 }
 
-bool writeMovieSection(StateStream stream) {
-    const u8 flag = movieActive() ? 1 : 0;
-    streamWrite(stream, &flag, 1);
-    if (!flag) return true;
-    u8* block = nullptr;
-    int length = 0;
-    freezeMovieIntoState(&block, &length);
-    if (!block) {
-        showErrorBox(0, "Failed to save movie snapshot.");
-        return false;
-    }
-    writeStreamInt(stream, length);
-    streamWrite(stream, block, length);
-    delete[] block;
-    return true;
-}
-
 // ---- Checking ------------------------------------------------------------------------
 
 bool inRange(s32 value, s32 low, s32 high) {
@@ -515,31 +499,6 @@ bool checkHead(StateStream stream, ByteBuffer& bytes, u8& bootMapped) {
 
 // Takes every section from the stream, noting where each lies.
 
-const char* movieFailureReason(int result) {
-    switch (result) {
-    case -1: return ";\nWrong format";
-    case -4: return ";\nSnapshot not from this movie";
-    case -5: return ";\nNot a movie snapshot";
-    case -6: return ";\nSnapshot inconsistent with movie";
-    default: return "";
-    }
-}
-
-// The state's movie block against the open movie; a refusal leaves the movie as it was.
-bool acceptMovieBlock(const StateIo& io) {
-    if (movieActive() && !io.movieFlag) {
-        showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
-        return false;
-    }
-    if (!io.movieFlag) return true;
-    const int result = unfreezeMovieFromState(io.fetched->data + io.movieOffset, io.movieLength);
-    if (result != 1 && movieActive()) {
-        showErrorBox(0, "Failed to load movie snapshot%s.", movieFailureReason(result));
-        return false;
-    }
-    return true;
-}
-
 // ---- Applying --------------------------------------------------------------------------
 
 u8 packShades(const u8* shades) {
@@ -752,13 +711,6 @@ void transferLcdValues(StateIo& io) {
     gbLcdDrawEnabled = lcd[11] != 0;
 }
 
-// Writing freezes the movie into a block; fetching collects the block for the check
-// before anything is applied; applying passes over it (the movie took it already).
-bool transferMovie(StateIo& io) {
-    if (io.mode == StateIoMode::Write) return writeMovieSection(io.stream);
-    return ioMovieBlock(io, 1, kMaxMovieBlockBytes, nullptr);
-}
-
 // The state after its head. Applying, everything is present and legal and the colour
 // memories exist: nothing here fails.
 bool transferState(StateIo& io) {
@@ -808,7 +760,7 @@ bool transferState(StateIo& io) {
     ioRaw(io, &tiltX, 4);
     ioRaw(io, &tiltY, 4);
     ioRaw(io, gbPadState, int(sizeof gbPadState));
-    if (!transferMovie(io)) return false;
+    if (!transferMovieSection(io)) return false;
     ioMark(io, MARK_COUNTERS);
     ioRaw(io, &emulatedFrameCount, 4);
     ioRaw(io, &lagFrameCount, 4);
@@ -873,7 +825,7 @@ bool gbReadState(StateStream stream) {
     StateIo fetch{StateIoMode::Fetch, stream, &body, kGbStateVersion};
     if (!transferState(fetch)) {
         if (fetch.movieCorrupt)
-            showErrorBox(0, "Corrupt movie snapshot.");
+            reportCorruptMovieSection();
         else
             reportDamagedState("truncated or out of range");
         return false;
@@ -909,7 +861,7 @@ bool gbReadState(StateStream stream) {
             return false;
         }
     }
-    if (!acceptMovieBlock(fetch)) {
+    if (!acceptMovieSection(fetch)) {
         releaseNew();
         return false;
     }

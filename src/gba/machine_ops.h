@@ -34,8 +34,3 @@ struct MachineOps {
 
 // The loaded machine's table, copied at ROM open. Zeroed (all null) while no ROM runs.
 extern MachineOps activeMachine;
-
-// The machines' frame start: when any controller word of the frame carries the reset
-// request bit, the active machine resets and movieResetThisFrame is set; otherwise it is
-// cleared.
-void resetOnControllerRequest();

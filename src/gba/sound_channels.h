@@ -93,7 +93,7 @@ inline constexpr PsgSquareFields kPsgSquareFields[2] = {
     },
 };
 
-// Rows 0-3 are channels 1-4, rows 4-5 Direct Sound A and B, indexed by soundIndex.
+// Rows 0-3 are channels 1-4, rows 4-5 Direct Sound A and B, indexed by soundTickIndex.
 constexpr int kSoundChannelRows = 6;
 constexpr int kSoundFrameSamples = 735; // one frame of samples at 44100 Hz
 extern s8 channelSamples[kSoundChannelRows][kSoundFrameSamples];

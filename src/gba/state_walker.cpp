@@ -60,36 +60,6 @@ s32 lastFetchedInt(const StateIo& io) {
     return io.ok ? s32(readLe32(io.fetched->data + io.fetched->size - 4)) : 0;
 }
 
-bool ioMovieBlock(StateIo& io, int minLength, int maxLength, const char* flagProblem) {
-    if (io.mode == StateIoMode::Apply) {
-        u8 flag = 0;
-        streamRead(io.stream, &flag, 1);
-        if (flag) streamSkip(io.stream, readStreamInt(io.stream));
-        return true;
-    }
-    ioRaw(io, nullptr, 1);
-    if (!io.ok) return false;
-    io.movieFlag = io.fetched->data[io.fetched->size - 1];
-    if (io.movieFlag > 1) {
-        io.ok = false;
-        io.problem = flagProblem;
-        return false;
-    }
-    if (!io.movieFlag) return true;
-    ioRaw(io, nullptr, 4);
-    const s32 length = lastFetchedInt(io);
-    if (!io.ok || length < minLength || length > maxLength) {
-        io.ok = false;
-        io.movieCorrupt = true;
-        return false;
-    }
-    io.movieOffset = io.fetched->size;
-    io.movieLength = length;
-    ioRaw(io, nullptr, length);
-    io.movieCorrupt = !io.ok;
-    return io.ok;
-}
-
 bool applyFetched(const StateIo& fetch, bool (*walk)(StateIo& io), void* machine) {
     StateStream plain = openPlainStateStream(fetch.fetched->data, fetch.fetched->size);
     if (!plain) return false;

@@ -51,13 +51,6 @@ void ioFlagInt(StateIo& io, u8& flag);
 // Fetch: the int32 fetched last (0 after a failure).
 s32 lastFetchedInt(const StateIo& io);
 
-// The movie byte and, after a 1, the block's length and bytes, in Fetch and Apply mode
-// (writing the block is the movie engine's part). Fetch refuses a byte above 1 (naming
-// flagProblem, or leaving the reader's own word when it is null) and a length outside
-// minLength..maxLength (setting movieCorrupt), and notes where the block lies; Apply
-// passes over the block, which the movie took already.
-bool ioMovieBlock(StateIo& io, int minLength, int maxLength, const char* flagProblem);
-
 // Runs walk in Apply mode over the bytes a Fetch collected and the machine checked, with
 // machine as the walk's context. False only when no stream could be had for the bytes.
 bool applyFetched(const StateIo& fetch, bool (*walk)(StateIo& io), void* machine = nullptr);

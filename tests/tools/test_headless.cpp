@@ -57,3 +57,26 @@ TEST(Headless, StatesAndBatteryCarryARunAcross) {
     std::remove(state.c_str());
     std::remove(battery.c_str());
 }
+
+TEST(Headless, RunsALuaScriptWithTheEmulation) {
+    const std::string dir = ::testing::TempDir() + "zub_lua" + std::to_string(getpid()) + "_";
+    const std::string script = dir + "script.lua";
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("for i = 1, 3 do emu.frameadvance() end\n"
+               "print('frame', emu.framecount(), memory.readbyte(0x08000000) ~= nil)\n"
+               "emu.frameadvance()\n"
+               "error('stopped here')\n",
+               f);
+    std::fclose(f);
+    const RunResult r =
+        runHeadless(testProgramPath("halt_loop.gba") + " --frames 6 --lua " + script);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("frame\t3\ttrue\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("script.lua:4: stopped here"), std::string::npos) << r.out;
+    const RunResult missing =
+        runHeadless(testProgramPath("halt_loop.gba") + " --lua " + dir + "none.lua");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("none.lua"), std::string::npos) << missing.out;
+    std::remove(script.c_str());
+}

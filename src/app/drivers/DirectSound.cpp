@@ -8,7 +8,7 @@
 #include "app/drivers/AVIWrite.h"
 #include "app/drivers/VideoLog.h"
 #include "services/shell_services.h"
-#include "services/system.h"
+#include "services/sound_output.h"
 
 SoundSettings soundSettings;     // not saved: filled by the shell
 CaptureState captureState;       // not saved: the recording commands' state
@@ -50,7 +50,7 @@ DirectSound::~DirectSound() {
     captureState.wavRecording = false;
     if (device_) SDL_CloseAudioDevice(device_);
     if (audioInitialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (device_) soundOutputReady = 0;
+    if (device_) soundOutputOpen = 0;
 }
 
 bool DirectSound::openSoundOutput() {
@@ -81,7 +81,7 @@ bool DirectSound::openSoundOutput() {
     }
     // The device runs from now on; the ring stays silent until the shell starts it.
     SDL_PauseAudioDevice(device_, 0);
-    soundOutputReady = 1;
+    soundOutputOpen = 1;
     return true;
 }
 

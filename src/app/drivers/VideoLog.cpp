@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "services/system.h"
+#include "services/sound_output.h"
 
 const char* const kDefaultEncoderCommandLine =
     "mencoder - -o test0.avi -noskip -mc 0 -ovc lavc -oac mp3lame "

@@ -1,7 +1,7 @@
 #include "app/drivers/WaveRecorderFile.h"
 
 #include "services/shell_services.h"
-#include "services/system.h"
+#include "services/sound_output.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/drivers/WaveRecorderFile.h"
 #include "driver_test_util.h"
 #include "headless_shell.h"
-#include "services/system.h"
+#include "services/sound_output.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "app/drivers/DirectSound.h"
 #include "app/drivers/SoundRing.h"
 #include "driver_test_util.h"
-#include "services/system.h"
+#include "services/sound_output.h"
 
 using namespace std::chrono_literals;
 
@@ -94,7 +94,7 @@ TEST_F(DirectSoundTest, FormatAndRateFollowTheQuality) {
         EXPECT_EQ(sound.outputFormat().samplesPerSecond, u32(c.rate));
         EXPECT_EQ(sound.outputFormat().bytesPerSecond, u32(c.rate * 4));
         EXPECT_EQ(soundRingBytes, c.part * 10);
-        EXPECT_EQ(soundOutputReady, 1);
+        EXPECT_EQ(soundOutputOpen, 1);
         EXPECT_FALSE(sound.isSoundPlaying()); // created stopped
     }
 }

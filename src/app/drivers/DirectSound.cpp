@@ -124,6 +124,8 @@ void DirectSound::feedRecorders(int n) {
             c.wavRecorder = new WaveRecorderFile;
             if (c.wavRecorder->openWaveFile(c.wavFileName.c_str()))
                 c.wavRecorder->writeWaveFormat(format_);
+            else // a recording that cannot start must not look like one that runs
+                showErrorBox(16, "Error creating file %s", c.wavFileName.c_str());
         }
         if (c.wavRecorder->file) c.wavRecorder->appendWaveData(n);
     }

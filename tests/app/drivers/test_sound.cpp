@@ -13,6 +13,7 @@
 #include "app/drivers/DirectSound.h"
 #include "app/drivers/SoundRing.h"
 #include "driver_test_util.h"
+#include "headless_shell.h"
 #include "services/sound_output.h"
 
 using namespace std::chrono_literals;
@@ -79,6 +80,7 @@ protected:
         soundOutputByteCount = 2940;
         soundRingWriteOffset = 0;
         soundStartPending = 0;
+        resetHeadlessShell();
     }
     void TearDown() { soundQuality = 2; }
 };
@@ -194,6 +196,7 @@ TEST_F(DirectSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
         EXPECT_EQ(aviSyncCounters.framesDue, (3000000000ull + 2940) * 60 / 176400);
     }
     EXPECT_FALSE(captureState.wavRecording); // the driver's end ends the recording
+    EXPECT_TRUE(headlessShell.errors.empty());
     EXPECT_EQ(captureState.wavRecorder, nullptr);
     const std::vector<u8> f = readWholeFile(path);
     ASSERT_EQ(f.size(), 46u + 5u * 2940);
@@ -203,6 +206,15 @@ TEST_F(DirectSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
     EXPECT_NE(probe.find("codec_name=pcm_s16le"), std::string::npos) << probe;
     EXPECT_NE(probe.find("sample_rate=44100"), std::string::npos) << probe;
     std::remove(path.c_str());
+
+    captureState.wavRecording = true;
+    captureState.wavFileName = "/nonexistent-dir/x.wav";
+    DirectSound sound;
+    ASSERT_TRUE(sound.openSoundOutput());
+    sound.submitSoundFrame();
+    sound.submitSoundFrame();
+    ASSERT_EQ(headlessShell.errors.size(), 1u); // once, not per block
+    EXPECT_EQ(headlessShell.errors[0], "Error creating file /nonexistent-dir/x.wav");
 }
 
 // A tone written through the ring comes out of the audio device unchanged.

@@ -196,10 +196,15 @@ TEST_F(DisplaySharedTest, PresentingThroughTheFilterOrStraightFromTheScreen) {
     EXPECT_EQ(painted, 960 * 1000 + 320); // into the image, at the output's bottom
     EXPECT_FALSE(platformDrawsMessages(image));
 
-    // At 24 bits there is neither a filter nor a border row.
+    // At 24 bits there is neither a filter, nor a blender, nor a border row.
+    static int blendersChosen;
+    blendersChosen = 0;
+    displaySettings.chooseFrameBlender = [] { blendersChosen++; };
+    displaySettings.ifbType = 1;
     NullDisplay deep(formatFromAdapterFormat(20));
     ASSERT_TRUE(deep.startOutput());
     EXPECT_EQ(displaySettings.pixelFilterFn, nullptr);
+    EXPECT_EQ(blendersChosen, 0);
     deep.presentFrame();
     EXPECT_EQ(deep.lastImage.pixels, screenBuffer);
     EXPECT_EQ(deep.lastImage.pitch, 720);

@@ -2,12 +2,16 @@
 // what reached the screen against the pattern (for the tests, under Xvfb).
 //
 //   zub-driver-demo --render 0..3 [--frames N] [--filter N] [--gl-type N] [--message TEXT]
-//                   [--check] [--screenshot FILE] [--hold MS]
+//                   [--rom FILE] [--check] [--screenshot FILE] [--hold MS]
+//
+// With --rom the game runs instead of the pattern: the machine draws through the colour
+// tables the back-end set, and --check compares the window with the machine's own picture.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +25,11 @@
 #include "app/drivers/DisplayCanvas.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/IDisplay.h"
+#include "app/open_game.h"
+#include "gba/machine_ops.h"
+#include "gba/screenshot.h"
 #include "gba/video_line.h"
+#include "services/system.h"
 
 namespace {
 
@@ -37,7 +45,11 @@ struct Options {
     int holdMs = 0;
     std::string message;
     std::string screenshot;
+    std::string rom;
 };
+
+// The 15-bit colour the window should show at a picture pixel.
+using ExpectedColour = std::function<u16(int x, int y)>;
 
 // Eight colour bars, a diagonal ramp in the lower half and a white square that moves.
 u16 patternColour(int x, int y, int frame) {
@@ -77,7 +89,8 @@ int channelBits(unsigned long mask) {
 
 // Reads the window's client area back from the X server and compares it, channel by
 // channel in five bits, with the pattern; returns the pixels that differ.
-long compareWithScreen(wxWindow* canvas, int frame, bool skipMessages, wxImage* shot) {
+long compareWithScreen(wxWindow* canvas, int pictureWidth, int pictureHeight,
+                       const ExpectedColour& expected, bool skipMessages, wxImage* shot) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return -1;
     const wxPoint origin = canvas->ClientToScreen(wxPoint(0, 0));
@@ -103,7 +116,7 @@ long compareWithScreen(wxWindow* canvas, int frame, bool skipMessages, wxImage* 
             if (shot) shot->SetRGB(x, y, u8(got[0] << 3), u8(got[1] << 3), u8(got[2] << 3));
             if (skipMessages && y >= kWindowHeight - 50) continue;
             const u16 e =
-                patternColour(x * kWidth / kWindowWidth, y * kHeight / kWindowHeight, frame);
+                expected(x * pictureWidth / kWindowWidth, y * pictureHeight / kWindowHeight);
             const int want[3] = {e & 31, (e >> 5) & 31, (e >> 10) & 31};
             for (int c = 0; c < 3; c++)
                 if (std::abs(got[c] - want[c]) > 1) {
@@ -137,6 +150,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.message = argv[++i];
         else if (a == "--screenshot" && more)
             o.screenshot = argv[++i];
+        else if (a == "--rom" && more)
+            o.rom = argv[++i];
         else if (a == "--check")
             o.check = true;
         else
@@ -164,6 +179,7 @@ int run(const Options& o) {
 
     std::vector<u8> screen(4 * 257 * 226, 0);
     screenBuffer = screen.data();
+    int width = kWidth, height = kHeight;
     static OsdMessageSlot slots[kMessageSlotCount];
     if (!o.message.empty()) slots[0] = {o.message, appClock().milliseconds(), -1, true};
     DisplaySettings& s = displaySettings;
@@ -183,21 +199,45 @@ int run(const Options& o) {
         return 2;
     }
     display->resizeWindowArea(kWindowWidth, kWindowHeight);
+    if (!o.rom.empty()) {
+        screenBuffer = nullptr;
+        if (!openGameFile(o.rom.c_str())) {
+            std::fprintf(stderr, "cannot open %s\n", o.rom.c_str());
+            return 2;
+        }
+        getSystemScreenSize(width, height);
+        s.filterInputWidth = width;
+        s.filterInputHeight = height;
+        chooseFilterAndBlender(*display);
+    }
     std::printf("render method %d: %d bits, shifts %d/%d/%d, filter output %dx%d\n", o.render,
                 screenBitsPerPixel, colorShiftRed, colorShiftGreen, colorShiftBlue,
                 s.filterOutputWidth, s.filterOutputHeight);
     for (int f = 0; f < o.frames; f++) {
-        drawPattern(f);
+        if (o.rom.empty())
+            drawPattern(f);
+        else
+            activeMachine.runFrame(activeMachine.ticksPerCall);
         display->presentFrame();
-        pump(16);
+        pump(o.rom.empty() ? 16 : 1);
     }
     pump(100);
     display->presentFrame(); // the last frame once more, after the window settled
     pump(100);
     int result = 0;
     if (o.check || !o.screenshot.empty()) {
+        ExpectedColour expected = [&](int x, int y) { return patternColour(x, y, o.frames - 1); };
+        if (!o.rom.empty()) {
+            // The machine's own picture: bottom row first, blue, green, red.
+            convertScreenToRgb24(width, height, 0);
+            expected = [&](int x, int y) {
+                const u8* p = rgb24FrameBuffer + (size_t(height - 1 - y) * width + x) * 3;
+                return u16(p[2] >> 3 | (p[1] >> 3) << 5 | (p[0] >> 3) << 10);
+            };
+        }
         wxImage shot;
-        const long differing = compareWithScreen(host, o.frames - 1, !o.message.empty(), &shot);
+        const long differing =
+            compareWithScreen(host, width, height, expected, !o.message.empty(), &shot);
         if (!o.screenshot.empty()) shot.SaveFile(o.screenshot, wxBITMAP_TYPE_PNG);
         if (o.check) {
             std::printf("%ld pixels differ from the pattern\n", differing);
@@ -205,6 +245,7 @@ int run(const Options& o) {
         }
     }
     if (o.holdMs > 0) pump(o.holdMs);
+    if (!o.rom.empty()) closeGame();
     display->stopOutput();
     display.reset();
     frame->Destroy();
@@ -225,9 +266,10 @@ wxIMPLEMENT_APP_NO_MAIN(DemoApp);
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: zub-driver-demo --render 0..3 [--frames N] [--filter N] "
-                             "[--gl-type N] [--message TEXT] [--check] [--screenshot FILE] "
-                             "[--hold MS]\n");
+        std::fprintf(stderr,
+                     "usage: zub-driver-demo --render 0..3 [--frames N] [--filter N] "
+                     "[--gl-type N] [--message TEXT] [--rom FILE] [--check] [--screenshot FILE] "
+                     "[--hold MS]\n");
         return 2;
     }
     if (!wxEntryStart(argc, argv)) return 2;

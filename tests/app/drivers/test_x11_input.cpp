@@ -8,10 +8,12 @@
 
 #include "app/drivers/DirectInput.h"
 #include "app/drivers/KeyCodes.h"
+#include "headless_shell.h"
 
 TEST(X11Input, KeysInjectedThroughXTestReachTheJoypadWord) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    resetHeadlessShell();
     inputSettings = InputSettings();
     DirectInput input(makeSystemInputBackend());
     ASSERT_TRUE(input.openInputDevices());
@@ -47,4 +49,5 @@ TEST(X11Input, KeysInjectedThroughXTestReachTheJoypadWord) {
     XSync(display, 0);
     XCloseDisplay(display);
     inputSettings = InputSettings();
+    EXPECT_TRUE(headlessShell.errors.empty());
 }

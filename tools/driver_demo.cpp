@@ -29,6 +29,7 @@
 #include "gba/machine_ops.h"
 #include "gba/screenshot.h"
 #include "gba/video_line.h"
+#include "headless_shell.h"
 #include "services/system.h"
 
 namespace {
@@ -169,6 +170,9 @@ void pump(int ms) {
 }
 
 int run(const Options& o) {
+    // The window-less shell services stand in for the shell; its error boxes go to stderr.
+    resetHeadlessShell();
+    headlessShell.printErrors = true;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Zub driver demo", wxPoint(0, 0), wxDefaultSize,
                               wxBORDER_NONE);
     frame->SetClientSize(kWindowWidth, kWindowHeight);

@@ -6,9 +6,10 @@
 #include "gba/video_line.h"
 
 DisplaySettings displaySettings; // not saved: filled by the shell from its preferences
-u32 pixelLowBitMask = 0x0821;    // not saved: set by the display driver's start
-u8 mmxPathsEnabled = 0;          // not saved: set by the display driver's start
-bool fullScreenModeAvailable[3]; // not saved: set by the display driver's start
+// The image filters own these two; until they are linked, these weak ones stand in.
+__attribute__((weak)) u32 pixelLowBitMask = 0x0821; // not saved: set by the display's start
+__attribute__((weak)) u8 mmxPathsEnabled = 0;       // not saved: set by the display's start
+bool fullScreenModeAvailable[3];                    // not saved: set by the display driver's start
 
 const int kOutlineOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0},
                                    {1, 1},   {0, 1},  {-1, 1}, {-1, 0}};
@@ -113,13 +114,6 @@ void applyPixelFormat(const PixelFormat& format) {
     mmxPathsEnabled = !s.disableMMX && (s.checkCpuMmx ? s.checkCpuMmx() : processorHasMmx());
     if (format.depth == 24) s.pixelFilterFn = nullptr;
     buildColorLookup(format.depth, format.redShift, format.greenShift, format.blueShift);
-}
-
-int filterScale(int filter) {
-    if (filter == 0) return 1;
-    if (filter == 15 || filter == 16 || filter == 17 || filter == 19) return 3;
-    if (filter == 18 || filter == 20) return 4;
-    return 2;
 }
 
 namespace {

@@ -125,8 +125,6 @@ void applyPixelFormat(const PixelFormat& format);
 void chooseFilterAndBlender(IDisplay& display);
 // The last step of every successful start.
 void enableDroppedFiles();
-// The filter scale of a filter number: x1 for 0, x3 for 15-17 and 19, x4 for 18 and 20.
-int filterScale(int filter);
 // The stand-in filter until the real ones are wired: doubles every pixel.
 void standInFilter2x16(const u8* source, u32 sourcePitch, u8* delta, u8* target, u32 targetPitch,
                        int width, int height);

@@ -373,6 +373,16 @@ TEST_F(MovieTest, SnapshotMoviesStartFromTheirState) {
     EXPECT_EQ(emulatedFrameCount, counter - 2) << "the start state's counters";
     frames(2);
     EXPECT_EQ(currentControllerWords[0], 5u);
+    stopMovie(true);
+    // A damaged start block: refused, and the settings the header would set stay.
+    std::vector<u8> bytes = readFile(path);
+    bytes[256 + 40] ^= 0xFF;
+    bytes[0x20] = 3; // a Game Boy type the movie would select
+    writeFile(path, bytes);
+    gbEmulatorType = 1;
+    EXPECT_EQ(startMoviePlayback(path.c_str(), 1), kMovieStartBadFormat);
+    EXPECT_EQ(gbEmulatorType, 1);
+    EXPECT_FALSE(isMovieActive());
 }
 
 TEST(MoviePaths, SameFileWhenCanonicalPathsAreEqual) {

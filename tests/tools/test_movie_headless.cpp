@@ -149,3 +149,56 @@ TEST(MovieHeadlessEnd, EndBehavioursAndRefusedFiles) {
 }
 
 } // namespace
+
+namespace {
+
+int headerWord(const std::vector<u8>& file, size_t at) {
+    return file.size() < at + 4
+               ? -1
+               : int(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | u32(file[at + 3]) << 24);
+}
+
+} // namespace
+
+// A state saved during a recording carries the movie: loaded into the read-only movie it
+// plays on from its frame; loaded into the editable movie it re-records from there.
+TEST(MovieHeadlessStates, LoadStateDuringPlayAndRecord) {
+    const std::string program = testProgramPath("halt_loop.gba");
+    const std::string base = ::testing::TempDir() + "zub_mh_state" + std::to_string(getpid());
+    const std::string movie = base + ".zuf", state = base + ".sgm";
+    ASSERT_EQ(runHeadless(program + " --frames 40 --hold 0-39:0x1 --record " + movie +
+                          " --save-state " + state)
+                  .status,
+              0);
+    const std::vector<u8> recorded = readFile(movie);
+    ASSERT_EQ(recorded.size(), 256u + 80u);
+
+    const RunResult readOnly =
+        runHeadless(program + " --play " + movie + " --read-only" + " --load-state " + state +
+                    " --frames 5 --show-messages");
+    EXPECT_EQ(readOnly.status, 0) << readOnly.out;
+    EXPECT_NE(readOnly.out.find("message: Movie end"), std::string::npos) << readOnly.out;
+    EXPECT_EQ(readFile(movie), recorded);
+
+    const RunResult editable = runHeadless(program + " --play " + movie + " --load-state " + state +
+                                           " --frames 10 --hold 0-9:0x2");
+    EXPECT_EQ(editable.status, 0) << editable.out;
+    const std::vector<u8> extended = readFile(movie);
+    ASSERT_EQ(extended.size(), 256u + 100u);
+    EXPECT_EQ(headerWord(extended, 0x0C), 49) << "50 frames";
+    EXPECT_EQ(headerWord(extended, 0x10), 2) << "the start and one re-record";
+    EXPECT_EQ(extended[256 + 2 * 39], 0x01);
+    EXPECT_EQ(extended[256 + 2 * 40], 0x02);
+
+    // A state from outside the movie is refused while it plays.
+    const RunResult plain = runHeadless(program + " --frames 3 --save-state " + state);
+    ASSERT_EQ(plain.status, 0);
+    const RunResult refused =
+        runHeadless(program + " --play " + movie + " --read-only --load-state " + state);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("Can't load a non-movie snapshot while a movie is active."),
+              std::string::npos)
+        << refused.out;
+    std::remove(movie.c_str());
+    std::remove(state.c_str());
+}

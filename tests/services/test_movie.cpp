@@ -53,6 +53,7 @@ class MovieTest : public GbaMachineTest {
 protected:
     void SetUp() override {
         GbaMachineTest::SetUp();
+        saved = {saveTypeOption, flashCapacity, gbEmulatorType, soundQuality, skipBios, rtcActive};
         setClockSecondsSource(fixedClock);
         // b . at the entry, and a cartridge header the identity fields come from.
         std::vector<u8> image(0xC0, 0);
@@ -72,6 +73,8 @@ protected:
         gbEmulatorType = 0;
         movieOnEndBehavior = MOVIE_END_STOP;
         movieOnEndPause = 0;
+        stopMovie(true);
+        currentMovie.pauseFrame = -1;
         headlessShell.joypad = [this](int) { return pad; };
         dir = ::testing::TempDir() + "zub_movie_" + std::to_string(getpid());
         fs::create_directories(dir);
@@ -82,8 +85,21 @@ protected:
         romLoaded = 0;
         std::error_code error;
         fs::remove_all(dir, error);
+        // The settings a movie sets stay the movie's after it stops.
+        saveTypeOption = saved.saveType;
+        flashCapacity = saved.flashSize;
+        gbEmulatorType = saved.gbType;
+        setSoundQuality(saved.quality);
+        skipBios = saved.skipBios;
+        rtcActive = saved.clock;
         GbaMachineTest::TearDown();
     }
+    struct Settings {
+        s32 saveType, flashSize;
+        int gbType;
+        s32 quality;
+        u8 skipBios, clock;
+    } saved = {};
     void frames(int n) {
         for (int i = 0; i < n; i++)
             activeMachine.runFrame(activeMachine.ticksPerCall);
@@ -234,6 +250,47 @@ TEST_F(MovieTest, EndBehaviours) {
     EXPECT_TRUE(isMovieRecording());
     EXPECT_TRUE(hasMessage("Recording resumed"));
     EXPECT_GE(headlessShell.pauses, 1);
+}
+
+TEST_F(MovieTest, ThePauseFrameIsTestedWhenTheMovieChangesState) {
+    const std::string path = record("pause.zuf", {1, 2, 3, 4, 5});
+    setMoviePauseFrame(0);
+    headlessShell.pauses = 0;
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 1), kMovieStartOk);
+    EXPECT_EQ(headlessShell.pauses, 1) << "a pause frame of 0 pauses at the start";
+    EXPECT_EQ(getMoviePauseFrame(), -1);
+    // Playing through the pause frame without a state change does not pause.
+    setMoviePauseFrame(2);
+    frames(3);
+    EXPECT_EQ(headlessShell.pauses, 1);
+    stopMovie(true);
+    EXPECT_EQ(getMoviePauseFrame(), -1) << "stopping clears it";
+}
+
+// The GBA's cheat hook latches the keys again mid-frame: the frame's recorded reset request
+// survives, and an XOR frame is toggled once, not once per latch.
+TEST_F(MovieTest, RepeatedLatchesInAFrameRecordItOnce) {
+    const std::string path = record("latch.zuf", {0x001, 0x001, 0x001});
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 0), kMovieStartOk);
+    ASSERT_TRUE(resumeMovieRecording());
+    pad = 0x010;
+    requestMovieReset();
+    readJoypadForCore(0, false);
+    readJoypadForCore(0, false);
+    EXPECT_EQ(currentControllerWords[0], 0x810u);
+    setMovieEditMode(EDIT_XOR);
+    advanceMovieFrame();
+    pad = 0x003;
+    for (int i = 0; i < 3; i++)
+        readJoypadForCore(0, false);
+    EXPECT_EQ(currentControllerWords[0], 0x002u) << "A toggled off once, B on";
+    advanceMovieFrame();
+    stopMovie(true);
+    const std::vector<u8> file = readFile(path);
+    ASSERT_EQ(file.size(), 256u + 6u);
+    EXPECT_EQ(file[256], 0x10);
+    EXPECT_EQ(file[257], 0x08);
+    EXPECT_EQ(file[258], 0x02);
 }
 
 TEST_F(MovieTest, ResetRequestsAreRecordedAndReplayed) {

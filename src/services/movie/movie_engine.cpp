@@ -411,7 +411,10 @@ int startMovieRecording(const char* path, const u8 metadata[kMovieMetadataBytes]
         return finishStart(kMovieStartNoFile);
     }
 
+    // A pause frame set while no movie was open applies to the new one.
+    const s32 pauseFrame = currentMovie.pauseFrame;
     freeMovie();
+    currentMovie.pauseFrame = pauseFrame;
     currentMovie.header = h;
     std::memcpy(currentMovie.metadata, meta, kMovieMetadataBytes);
     copyPath(currentMovie.path, absolute);
@@ -477,7 +480,9 @@ int startMoviePlayback(const char* path, u8 readOnlyChoice) {
     if (std::fseek(file, long(h.controllerDataOffset), SEEK_SET) != 0)
         return fail(kMovieStartBadFormat);
 
+    const s32 pauseFrame = currentMovie.pauseFrame;
     freeMovie();
+    currentMovie.pauseFrame = pauseFrame;
     currentMovie.header = h;
     std::memcpy(currentMovie.metadata, meta, sizeof meta);
     copyPath(currentMovie.path, absolute);

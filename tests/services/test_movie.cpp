@@ -267,6 +267,59 @@ TEST_F(MovieTest, ThePauseFrameIsTestedWhenTheMovieChangesState) {
     EXPECT_EQ(getMoviePauseFrame(), -1) << "stopping clears it";
 }
 
+// Recording from frame 2 of a five-frame movie in each edit mode, with A and Right live.
+TEST_F(MovieTest, EditModesTreatTheLaterFramesAsTheySay) {
+    struct Case {
+        MovieEditMode mode;
+        u32 length;
+        std::vector<u8> log; // low bytes of the five frames' words
+    };
+    const Case cases[] = {
+        {EDIT_DISCARD, 3, {0x01, 0x03, 0x11}},
+        {EDIT_OVERWRITE, 5, {0x01, 0x03, 0x11, 0x03, 0x01}},
+        {EDIT_XOR, 5, {0x01, 0x03, 0x14, 0x03, 0x01}}, // A was stored: it toggles off
+    };
+    for (const Case& c : cases) {
+        const std::string path = record("edit.zuf", {0x01, 0x03, 0x05, 0x03, 0x01});
+        ASSERT_EQ(startMoviePlayback(path.c_str(), 0), kMovieStartOk);
+        frames(2);
+        setMovieEditMode(c.mode);
+        const u32 rerecords = getMovieRerecordCount();
+        ASSERT_TRUE(resumeMovieRecording());
+        ASSERT_TRUE(resumeMoviePlayback());
+        EXPECT_EQ(getMovieRerecordCount(), rerecords) << "no frame recorded: no re-record";
+        ASSERT_TRUE(resumeMovieRecording());
+        pad = 0x011;
+        frames(1);
+        EXPECT_EQ(getMovieRerecordCount(), rerecords + 1);
+        EXPECT_EQ(getMovieLength(), c.length) << c.mode;
+        stopMovie(true);
+        const std::vector<u8> file = readFile(path);
+        ASSERT_EQ(file.size(), 256 + 2 * c.log.size()) << c.mode;
+        for (size_t f = 0; f < c.log.size(); f++)
+            EXPECT_EQ(file[256 + 2 * f], c.log[f]) << c.mode << " frame " << f;
+    }
+}
+
+TEST_F(MovieTest, AResetRequestedWhilePlayingWaitsForRecording) {
+    const std::string path = record("wait.zuf", {1, 1, 1, 1});
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 0), kMovieStartOk);
+    frames(1);
+    requestMovieReset();
+    frames(1);
+    EXPECT_EQ(movieResetThisFrame, 0) << "playback plays the log";
+    ASSERT_TRUE(resumeMovieRecording());
+    frames(1);
+    EXPECT_EQ(movieResetThisFrame, 1) << "recorded into the first frame recorded";
+    stopMovie(true);
+    EXPECT_EQ(readFile(path)[256 + 2 * 2 + 1], 0x08);
+    // Stopping drops a pending request.
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 0), kMovieStartOk);
+    requestMovieReset();
+    stopMovie(true);
+    EXPECT_EQ(movieResetRequested, 0);
+}
+
 // The GBA's cheat hook latches the keys again mid-frame: the frame's recorded reset request
 // survives, and an XOR frame is toggled once, not once per latch.
 TEST_F(MovieTest, RepeatedLatchesInAFrameRecordItOnce) {

@@ -96,6 +96,7 @@ void postScreenMessage(int slot, const char* text, int) {
 }
 
 bool createSoundDriver() {
+    headlessShell.soundDriversCreated++;
     return true;
 }
 void destroySoundDriver() {}

@@ -73,8 +73,9 @@ void finishFrame() {
     shellEndOfFrame();
     measureSpeed();
 
-    emulatedFrameCount++;
-    if (frameLagged) lagFrameCount++;
+    // The counters come from states too, at any value: they wrap instead of overflowing.
+    emulatedFrameCount = s32(u32(emulatedFrameCount) + 1);
+    if (frameLagged) lagFrameCount = s32(u32(lagFrameCount) + 1);
     previousFrameLagged = frameLagged;
     frameLagged = 1;
 

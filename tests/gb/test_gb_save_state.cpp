@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <zlib.h>
@@ -15,7 +16,7 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_extra.h"
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
@@ -30,15 +31,9 @@
 #include "headless_shell.h"
 #include "services/movie/movie_engine.h"
 #include "services/system.h"
+#include "test_helpers.h"
 
 namespace {
-
-u64 fnv(const void* data, size_t n, u64 h = 1469598103934665603ull) {
-    const u8* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
 
 struct FrameHashes {
     u64 screen, ram, sound;
@@ -136,7 +131,8 @@ protected:
 
     void SetUp() override {
         GbMachineTest::SetUp();
-        dir = ::testing::TempDir() + "zub_gb_state_" +
+        // The process id keeps runs from other checkouts on the same machine apart.
+        dir = ::testing::TempDir() + "zub_gb_state_" + std::to_string(getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : dir)
             if (c == '/' && &c > dir.data() + ::testing::TempDir().size()) c = '_';
@@ -238,6 +234,22 @@ TEST_P(GbStateDeterminism, FileAndMemoryStatesReplayFramesExactly) {
     EXPECT_TRUE(frames(200) == reference) << "after the memory state";
     EXPECT_EQ(gunzipFile(file), saved);
     EXPECT_TRUE(headlessShell.errors.empty()) << headlessShell.errors.front();
+}
+
+TEST_P(GbStateDeterminism, CountersAtTheirMaximumWrapOnTheNextFrame) {
+    if (!loadWorkout(GetParam())) GTEST_SKIP() << "test program missing";
+    frames(2);
+    emulatedFrameCount = 0x7FFFFFFF;
+    lagFrameCount = 0x7FFFFFFF;
+    frameLagged = 1;
+    std::vector<u8> image(1 << 20);
+    ASSERT_TRUE(gbSaveStateToMemory(image.data(), int(image.size())));
+    emulatedFrameCount = lagFrameCount = 0;
+    ASSERT_TRUE(gbLoadStateFromMemory(image.data(), int(image.size())));
+    EXPECT_EQ(emulatedFrameCount, 0x7FFFFFFF);
+    frames(1);
+    EXPECT_EQ(u32(emulatedFrameCount), 0x80000000u);
+    EXPECT_TRUE(lagFrameCount == 0x7FFFFFFF || u32(lagFrameCount) == 0x80000000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GbStateDeterminism,

@@ -416,6 +416,34 @@ TEST_F(MovieTest, StatesReRecordAndReadOnlyLoadsCheckThePath) {
               "Failed to load movie snapshot;\nSnapshot not from this movie.");
 }
 
+TEST_F(MovieTest, StatesPastTheEndAndAfterAResetRequest) {
+    movieOnEndBehavior = MOVIE_END_KEEP;
+    u8 metadata[kMovieMetadataBytes] = {};
+    const std::string path = dir + "/past.zuf";
+    ASSERT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    std::vector<u8> at3(1 << 20), at5(1 << 20);
+    frames(2);
+    requestMovieReset();
+    frames(1); // frame 2 resets the machine
+    ASSERT_TRUE(activeMachine.saveStateToMemory(at3.data(), int(at3.size())));
+    frames(2);
+    ASSERT_TRUE(activeMachine.saveStateToMemory(at5.data(), int(at5.size())));
+    // Back to frame 3 in the editable movie: the movie is three frames long again, and the
+    // next word recorded carries the reset-applied bit of the frame before.
+    ASSERT_TRUE(activeMachine.loadStateFromMemory(at3.data(), int(at3.size())));
+    EXPECT_EQ(getMovieLength(), 3u);
+    EXPECT_EQ(movieResetThisFrame, 1);
+    frames(1);
+    EXPECT_EQ(currentControllerWords[0] & kResetAppliedBit, kResetAppliedBit);
+    ASSERT_TRUE(activeMachine.loadStateFromMemory(at3.data(), int(at3.size())));
+    // Read-only, a state beyond the end whose log agrees with the whole movie: finished there.
+    toggleMovieReadOnly();
+    ASSERT_TRUE(activeMachine.loadStateFromMemory(at5.data(), int(at5.size())));
+    EXPECT_TRUE(isMovieFinished());
+    EXPECT_EQ(getMovieCurrentFrame(), 5u);
+    EXPECT_EQ(getMovieLength(), 3u) << "a read-only load keeps the movie's log";
+}
+
 TEST_F(MovieTest, AFailedWriteKeepsTheInputAndStoppingWritesItAgain) {
     u8 metadata[kMovieMetadataBytes] = {};
     const std::string path = dir + "/full.zuf";

@@ -471,6 +471,22 @@ TEST_F(MovieTest, AFailedWriteKeepsTheInputAndStoppingWritesItAgain) {
     ASSERT_EQ(file.size(), 256u + 6u);
     EXPECT_EQ(std::vector<u8>(file.begin() + 256, file.end()), (std::vector<u8>{1, 0, 2, 0, 3, 0}));
     EXPECT_EQ(file[0x0C], 2);
+
+    // Still full at the stop: what reached the disk stays as it was, not padded.
+    ASSERT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    pad = 1;
+    frames(1);
+    real = currentMovie.file;
+    currentMovie.file = std::fopen("/dev/full", "r+");
+    ASSERT_NE(currentMovie.file, nullptr);
+    frames(2);
+    headlessShell.messages.clear();
+    stopMovie(true);
+    std::fclose(real);
+    EXPECT_TRUE(hasMessage("Movie file could not be written"));
+    const std::vector<u8> partial = readFile(path);
+    ASSERT_EQ(partial.size(), 256u + 2u);
+    EXPECT_EQ(partial[0x0C], 0) << "its header names the one frame it holds";
 }
 
 TEST_F(MovieTest, AFailedStartRemovesOnlyItsOwnFile) {

@@ -260,23 +260,23 @@ void freeMovie() {
 }
 
 // A failed write earlier: header, metadata and the whole log once more.
-void rewriteWholeFile() {
+bool rewriteWholeFile() {
     u8 header[kMovieHeaderBytes];
     encodeMovieHeader(currentMovie.header, header);
     bool ok = writeAt(0, header, sizeof header) &&
               writeAt(kMovieHeaderBytes, currentMovie.metadata, kMovieMetadataBytes);
     currentMovie.writeFailed = 0;
-    ok = ok && writeMovieInputLog();
-    if (!ok || std::fflush(currentMovie.file) != 0)
-        message("Movie file could not be written");
-    else
-        message("Movie file written again after a failed write");
+    ok = ok && writeMovieInputLog() && std::fflush(currentMovie.file) == 0;
+    message(ok ? "Movie file written again after a failed write"
+               : "Movie file could not be written");
+    return ok;
 }
 
 void endMovie() {
-    if (currentMovie.writeFailed) rewriteWholeFile();
-    // A movie only played keeps its file byte for byte.
-    if (currentMovie.fileDirty) setMovieLengthOnDisk(int(currentMovie.header.length));
+    const bool written = !currentMovie.writeFailed || rewriteWholeFile();
+    // A movie only played keeps its file byte for byte; one whose log could not be written
+    // is not cut or padded to a length it does not hold.
+    if (written && currentMovie.fileDirty) setMovieLengthOnDisk(int(currentMovie.header.length));
     if (currentMovie.file) std::fclose(currentMovie.file);
     currentMovie.file = nullptr;
     restoreMovieSettings();

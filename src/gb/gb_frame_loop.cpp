@@ -13,7 +13,7 @@
 #include "gba/frame_loop.h"
 #include "gba/video_line.h"
 #include "services/memory_hooks.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/script_host.h"
 #include "services/shell_services.h"
 #include "services/system.h"
@@ -685,15 +685,7 @@ void gbLatchJoypad() {
 void gbBeginFrame() {
     if (luaState) callLuaFrameCallback(CALL_BEFOREEMULATION);
     gbLatchJoypad();
-    bool resetRequested = false;
-    for (u32 word : currentControllerWords)
-        if (word & kResetRequestBit) resetRequested = true;
-    if (resetRequested && activeMachine.reset) {
-        activeMachine.reset();
-        movieResetThisFrame = 1;
-    } else {
-        movieResetThisFrame = 0;
-    }
+    applyMovieResetRequest();
     frameCompleted = 0;
 }
 

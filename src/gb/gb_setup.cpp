@@ -496,7 +496,13 @@ bool gbOpenRomImage(const char* path) {
     if (!image) return false;
     gbCartRom = image;
     gbCartRomLength = size;
-    return gbConfigureCartridge();
+    if (!gbConfigureCartridge()) return false;
+    if (size > gbCartRomLength)
+        showErrorBox(
+            0,
+            "%s holds %d bytes, more than the %d its header gives: the last %d bytes are not used",
+            path, size, gbCartRomLength, size - gbCartRomLength);
+    return true;
 }
 
 void gbResetMachine() {

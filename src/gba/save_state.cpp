@@ -22,11 +22,13 @@
 #include "gba/save_memory.h"
 #include "gba/sound_channels.h"
 #include "gba/state_files.h"
+#include "gba/state_walker.h"
 #include "gba/timers.h"
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/cheats.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
+#include "services/movie/movie_state_block.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -169,7 +171,6 @@ static_assert(sizeof(gbaCheatTable) == 8400);
 constexpr int kOldScreenBytes = 153600;  // versions 1-5
 constexpr int kOldCheatRecordBytes = 80; // versions 2-8 store the cheats field by field
 constexpr int kHeaderBytes = 4 + 16 + 4;
-constexpr int kMovieHeaderBytes = 12;
 // What a state file or image may hold uncompressed: the largest state plus slack.
 constexpr int kMaxStateBytes = kGbaStateBytesNoMovie + 8 + kMaxMovieBlockBytes;
 
@@ -233,33 +234,14 @@ constexpr StateStreamOps kPlainOps = {
     .stateStreamTell = plainTell,
 };
 
-// Appends up to count bytes of the stream; false when they are not all there. Reads
-// in slices so that a damaged length cannot make it allocate more than the stream holds.
-bool fetchFromStream(StateStream stream, ByteBuffer& buffer, int count) {
-    while (count > 0) {
-        const int slice = count < (1 << 20) ? count : (1 << 20);
-        if (!buffer.reserve(buffer.size + slice)) return false;
-        const int n = streamRead(stream, buffer.data + buffer.size, slice);
-        if (n != slice) return false;
-        buffer.size += n;
-        count -= n;
-    }
-    return true;
-}
-
 s32 leInt(const u8* p) {
     return s32(readLe32(p));
 }
 
 // ---- The layout walker ---------------------------------------------------------------
 //
-// One function lists every field of the state in order, with the version each appeared
-// in; it runs in three modes. Write sends the machine's variables to the stream. Fetch
-// only collects the bytes a state of that version holds from the stream (touching no
-// machine variable) and notes where the checked blocks start. Apply reads those
-// collected, already checked bytes into the machine.
-
-enum class StateIoMode : u8 { Write, Fetch, Apply };
+// transferStateBody lists the state's fields (state_walker.h runs it in its three modes);
+// the marks name the blocks the checks below read.
 
 enum StateMark {
     MARK_CPU,
@@ -271,62 +253,7 @@ enum StateMark {
     MARK_TAIL,
     MARK_COUNT,
 };
-
-struct StateIo {
-    StateIoMode mode;
-    StateStream stream;  // Write: the output; Fetch: the input; Apply: the checked bytes
-    ByteBuffer* fetched; // Fetch only
-    int version;
-    bool ok = true;
-    int marks[MARK_COUNT] = {};
-    u8 movieFlag = 0; // Fetch: the movie byte and where its block lies
-    int movieOffset = 0;
-    int movieLength = 0;
-    const char* problem = nullptr; // Fetch: a damaged field's name
-    bool movieCorrupt = false;
-};
-
-void mark(StateIo& io, StateMark m) {
-    if (io.mode == StateIoMode::Fetch) io.marks[m] = io.fetched->size;
-}
-
-void ioRaw(StateIo& io, void* data, int count) {
-    switch (io.mode) {
-    case StateIoMode::Write: streamWrite(io.stream, data, count); break;
-    case StateIoMode::Fetch:
-        if (io.ok && !fetchFromStream(io.stream, *io.fetched, count)) io.ok = false;
-        break;
-    case StateIoMode::Apply: streamRead(io.stream, data, count); break;
-    }
-}
-
-void ioTable(StateIo& io, const StateVariable* table) {
-    switch (io.mode) {
-    case StateIoMode::Write: writeVariableList(io.stream, table); break;
-    case StateIoMode::Fetch: ioRaw(io, nullptr, stateTableBytes(table)); break;
-    case StateIoMode::Apply: readVariableList(io.stream, table); break;
-    }
-}
-
-void ioSkip(StateIo& io, int count) {
-    if (io.mode == StateIoMode::Write) return;
-    if (io.mode == StateIoMode::Fetch)
-        ioRaw(io, nullptr, count);
-    else
-        streamSkip(io.stream, count);
-}
-
-// The last fetched int32 (Fetch mode).
-s32 lastFetchedInt(const StateIo& io) {
-    return io.ok ? leInt(io.fetched->data + io.fetched->size - 4) : 0;
-}
-
-// A byte flag stored as an int32 (0 or 1).
-void ioFlagInt(StateIo& io, u8& flag) {
-    s32 value = flag ? 1 : 0;
-    ioRaw(io, &value, 4);
-    if (io.mode == StateIoMode::Apply) flag = value != 0;
-}
+static_assert(MARK_COUNT <= kStateMarks);
 
 const StateVariable* flashTableOfVersion(int version) {
     if (version >= 7) return flashStateVariables;
@@ -337,13 +264,13 @@ const StateVariable* flashTableOfVersion(int version) {
 // The EEPROM and flash blocks; shared by states and battery streams.
 void transferBackupMemories(StateIo& io) {
     const int version = io.version;
-    mark(io, MARK_EEPROM);
+    ioMark(io, MARK_EEPROM);
     switch (io.mode) {
     case StateIoMode::Write: eepromWriteBlock(io.stream); break;
     case StateIoMode::Fetch:
         ioTable(io, eepromStateVariables);
         if (version >= 3) {
-            mark(io, MARK_EEPROM_SIZE);
+            ioMark(io, MARK_EEPROM_SIZE);
             ioRaw(io, nullptr, 4 + kEepromBufferSize);
         }
         break;
@@ -355,7 +282,7 @@ void transferBackupMemories(StateIo& io) {
             eepromSize = 512;
         break;
     }
-    mark(io, MARK_FLASH);
+    ioMark(io, MARK_FLASH);
     switch (io.mode) {
     case StateIoMode::Write: flashWriteBlock(io.stream); break;
     case StateIoMode::Fetch: ioTable(io, flashTableOfVersion(version)); break;
@@ -364,7 +291,7 @@ void transferBackupMemories(StateIo& io) {
 }
 
 void transferSound(StateIo& io) {
-    mark(io, MARK_SOUND);
+    ioMark(io, MARK_SOUND);
     switch (io.mode) {
     case StateIoMode::Write: gbaWriteSoundState(io.stream); break;
     case StateIoMode::Fetch:
@@ -396,63 +323,11 @@ void transferCheats(StateIo& io) {
     }
 }
 
-// Writing freezes the movie into a block; fetching collects the block for the check
-// before anything is applied; applying passes over it (the movie took it already).
-bool transferMovie(StateIo& io) {
-    u8 flag = movieActive() ? 1 : 0;
-    switch (io.mode) {
-    case StateIoMode::Write: {
-        streamWrite(io.stream, &flag, 1);
-        if (!flag) return true;
-        u8* block = nullptr;
-        int length = 0;
-        freezeMovieIntoState(&block, &length);
-        if (!block) {
-            showErrorBox(0, "Failed to save movie snapshot.");
-            return false;
-        }
-        writeStreamInt(io.stream, length);
-        streamWrite(io.stream, block, length);
-        delete[] block;
-        return true;
-    }
-    case StateIoMode::Fetch: {
-        ioRaw(io, nullptr, 1);
-        if (!io.ok) return false;
-        io.movieFlag = io.fetched->data[io.fetched->size - 1];
-        if (io.movieFlag > 1) {
-            io.ok = false;
-            io.problem = "movie flag";
-            return false;
-        }
-        if (!io.movieFlag) return true;
-        ioRaw(io, nullptr, 4);
-        const s32 length = lastFetchedInt(io);
-        if (!io.ok || length < kMovieHeaderBytes || length > kMaxMovieBlockBytes) {
-            io.ok = false;
-            io.movieCorrupt = true;
-            return false;
-        }
-        io.movieOffset = io.fetched->size;
-        io.movieLength = length;
-        ioRaw(io, nullptr, length);
-        io.movieCorrupt = !io.ok;
-        return io.ok;
-    }
-    case StateIoMode::Apply: {
-        streamRead(io.stream, &flag, 1);
-        if (flag) streamSkip(io.stream, readStreamInt(io.stream));
-        return true;
-    }
-    }
-    return false;
-}
-
 // The state after its header, for io.version.
 bool transferStateBody(StateIo& io) {
     const int version = io.version;
     ioRaw(io, armRegisterFile, sizeof armRegisterFile);
-    mark(io, MARK_CPU);
+    ioMark(io, MARK_CPU);
     ioTable(io, cpuStateVariables);
     if (version >= 3)
         ioFlagInt(io, cpuStopped);
@@ -474,15 +349,15 @@ bool transferStateBody(StateIo& io) {
     transferBackupMemories(io);
     transferSound(io);
     if (version >= 2) transferCheats(io);
-    mark(io, MARK_CLOCK);
+    ioMark(io, MARK_CLOCK);
     if (version >= 7) ioTable(io, cartClockStateVariables);
     if (!io.ok) return false;
 
-    mark(io, MARK_TAIL);
+    ioMark(io, MARK_TAIL);
     if (version >= 9) {
         ioRaw(io, &tiltX, 4);
         ioRaw(io, &tiltY, 4);
-        if (!transferMovie(io)) return false;
+        if (!transferMovieSection(io)) return false;
         ioRaw(io, &emulatedFrameCount, 4);
     }
     if (version >= 10 && version <= 13) {
@@ -594,7 +469,7 @@ const char* checkSoundBlock(const StateIo& io) {
     const s32 ticks = sound(&savedTicksPerSample);
     if (ticks != quality * kSoundTicksBase) return "sound ticks per sample";
     if (!inRange(sound(&savedSampleCounter), -ticks, ticks)) return "sound sample counter";
-    if (!inRange(sound(&soundIndex), 0, kSoundFrameSamples - 1)) return "sound index";
+    if (!inRange(sound(&soundTickIndex), 0, kSoundFrameSamples - 1)) return "sound index";
     if (!inRange(sound(&fifoAReadIndex), 0, kFifoBytes - 1) ||
         !inRange(sound(&fifoBReadIndex), 0, kFifoBytes - 1))
         return "sound FIFO index";
@@ -740,30 +615,10 @@ void finishLoad(int version) {
     requestRepaint();
 }
 
-const char* movieFailureReason(int result) {
-    switch (result) {
-    case -1: return ";\nWrong format";
-    case -4: return ";\nSnapshot not from this movie";
-    case -5: return ";\nNot a movie snapshot";
-    case -6: return ";\nSnapshot inconsistent with movie";
-    default: return "";
-    }
-}
-
 // The state's movie block against the open movie; a refusal leaves the movie as it was.
 bool acceptMovieBlock(const StateIo& io) {
     if (io.version < 9) return true;
-    if (movieActive() && !io.movieFlag) {
-        showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
-        return false;
-    }
-    if (!io.movieFlag) return true;
-    const int result = unfreezeMovieFromState(io.fetched->data + io.movieOffset, io.movieLength);
-    if (result != 1 && movieActive()) {
-        showErrorBox(0, "Failed to load movie snapshot%s.", movieFailureReason(result));
-        return false;
-    }
-    return true;
+    return acceptMovieSection(io);
 }
 
 bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
@@ -862,7 +717,7 @@ bool gbaReadState(StateStream stream) {
     StateIo fetch{StateIoMode::Fetch, stream, &body, version};
     if (!transferStateBody(fetch)) {
         if (fetch.movieCorrupt)
-            showErrorBox(0, "Corrupt movie snapshot.");
+            reportCorruptMovieSection();
         else
             reportDamaged(fetch.problem ? fetch.problem : "truncated");
         return false;
@@ -874,11 +729,7 @@ bool gbaReadState(StateStream stream) {
     if (!acceptMovieBlock(fetch)) return false;
 
     // Everything is present and legal: nothing below can fail.
-    StateStream plain = openPlainStateStream(body.data, body.size);
-    if (!plain) return false;
-    StateIo apply{StateIoMode::Apply, plain, nullptr, version};
-    transferStateBody(apply);
-    streamClose(plain);
+    if (!applyFetched(fetch, transferStateBody)) return false;
     finishLoad(version);
     return true;
 }
@@ -939,6 +790,8 @@ bool gbaSaveStateToMemory(u8* buffer, int size) {
 
 // ---- Battery files ---------------------------------------------------------------------
 
+u8 gbaBatteryWritesEnabled = 1; // not saved: set by every ROM load
+
 bool gbaLoadBatteryFile(const char* path) {
     if (!path) return false;
     std::FILE* f = std::fopen(path, "rb");
@@ -947,13 +800,18 @@ bool gbaLoadBatteryFile(const char* path) {
     if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
     std::rewind(f);
     saveDirtyCounter = 0;
-    int count;
-    if (fileSize == 512 || fileSize == kEepromBufferSize)
-        count = int(fileSize);
-    else if (fileSize == kFlashBufferSize)
-        count = kFlashBufferSize;
-    else
-        count = kFlashBankSize; // anything else is 64 KB of flash or SRAM (or too short)
+    // The four layouts: EEPROM of 512 bytes or 8 KB, SRAM or flash of 64 KB, flash of 128 KB.
+    if (fileSize != 512 && fileSize != kEepromBufferSize && fileSize != kFlashBankSize &&
+        fileSize != kFlashBufferSize) {
+        std::fclose(f);
+        showErrorBox(17,
+                     "Battery file's size incompatible with the rom settings %s (%d).\nWarning : "
+                     "save of the battery file is now disabled !",
+                     path, int(fileSize));
+        gbaBatteryWritesEnabled = 0;
+        return false;
+    }
+    const int count = int(fileSize);
     // Read it whole first: a short file must not leave half a battery behind.
     u8* data = static_cast<u8*>(std::malloc(size_t(count)));
     const bool read = data && std::fread(data, 1, size_t(count), f) == size_t(count);
@@ -974,7 +832,7 @@ bool gbaLoadBatteryFile(const char* path) {
 }
 
 bool gbaSaveBatteryFile(const char* path) {
-    if (!path) return false;
+    if (!path || !gbaBatteryWritesEnabled) return false;
     int type = resolvedSaveType;
     if (type == SAVE_UNKNOWN) {
         if (eepromSeen)
@@ -1018,10 +876,8 @@ bool gbaLoadBatteryFromStream(StateStream stream) {
     StateIo fetch{StateIoMode::Fetch, stream, &body, version};
     transferBackupMemories(fetch);
     if (!fetch.ok || checkBackupBlocks(fetch)) return false;
-    StateStream plain = openPlainStateStream(body.data, body.size);
-    if (!plain) return false;
-    StateIo apply{StateIoMode::Apply, plain, nullptr, version};
-    transferBackupMemories(apply);
-    streamClose(plain);
-    return true;
+    return applyFetched(fetch, [](StateIo& apply) {
+        transferBackupMemories(apply);
+        return true;
+    });
 }

@@ -26,6 +26,7 @@
 #include "headless_movie.h"
 #include "headless_options.h"
 #include "headless_shell.h"
+#include "services/cheats.h"
 #include "services/lua/lua_host.h"
 #include "services/movie/movie_engine.h"
 #include "services/system.h"
@@ -123,6 +124,40 @@ void printPeek(const PeekRange& peek) {
     std::printf("\n");
 }
 
+// Adds one --cheat code by its form; false when it was refused.
+bool addCheatOption(const std::string& code, bool gb) {
+    const size_t errors = headlessShell.errors.size();
+    if (gb) {
+        if (code.find('-') != std::string::npos) return addGameGenieCode(code.c_str(), "");
+        return addGbGameSharkCode(code.c_str(), "");
+    }
+    if (code.size() > 8 && code[8] == ':') return addGbaRawCheat(code.c_str(), "");
+    if (code.size() == 13 && code[8] == ' ') {
+        addCodeBreakerCode(code.c_str(), "");
+    } else {
+        const bool actionReplay = code.rfind("ar:", 0) == 0;
+        std::string digits = code.substr(actionReplay ? 3 : 0);
+        if (digits.size() == 17 && digits[8] == ' ') digits.erase(8, 1);
+        addGameSharkAdvanceCode(digits.c_str(), "", actionReplay);
+    }
+    return headlessShell.errors.size() == errors;
+}
+
+bool applyCheatOptions(const HeadlessOptions& options, bool gb) {
+    if (!options.cheatList.empty() && !(gb ? loadGbCheatList(options.cheatList.c_str())
+                                           : loadGbaCheatList(options.cheatList.c_str()))) {
+        std::fprintf(stderr, "zub-headless: cannot load %s\n", options.cheatList.c_str());
+        return false;
+    }
+    for (const std::string& code : options.cheats) {
+        if (!addCheatOption(code, gb)) {
+            std::fprintf(stderr, "zub-headless: bad cheat code %s\n", code.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +250,7 @@ int main(int argc, char** argv) {
     if (options.gdbPort >= 0 && !waitForHeadlessDebugger(options.gdbPort)) return 1;
 
     const bool gb = machineKind == 1;
+    if (!applyCheatOptions(options, gb)) return 1;
     u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
     u64 ticks = 0;
     bool stopped = false;

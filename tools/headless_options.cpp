@@ -55,6 +55,12 @@ const char* headlessUsage() {
            "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
            "  --printer FILE        Game Boy: a printer on the serial port; each printed page\n"
            "                        is written as a PNG (FILE, then FILE-2, FILE-3, ...)\n"
+           "  --cheat CODE          add a cheat code before the run (repeatable): GBA\n"
+           "                        XXXXXXXX:YY[YY[YYYY]], CodeBreaker \"XXXXXXXX YYYY\",\n"
+           "                        GameShark Advance XXXXXXXXYYYYYYYY (\"ar:\" before it for\n"
+           "                        Action Replay); Game Boy Game Genie ABC-DEF[-GHI] or\n"
+           "                        GameShark TTVVLLHH\n"
+           "  --cheat-list FILE     load a cheat list (.clt) before the run\n"
            "  --lua FILE            run a Lua script with the emulation (print goes to stdout)\n"
            "  --print-registers     print the processor registers at exit\n"
            "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
@@ -92,6 +98,12 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
             }
             options.frames = int(n);
             options.framesGiven = true;
+        } else if (arg == "--cheat") {
+            if (!value(v)) return false;
+            options.cheats.push_back(v);
+        } else if (arg == "--cheat-list") {
+            if (!value(v)) return false;
+            options.cheatList = v;
         } else if (arg == "--bios") {
             if (!value(v)) return false;
             options.bios = v;

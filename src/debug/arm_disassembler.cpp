@@ -111,7 +111,6 @@ const DisasmOpcodeEntry thumbOpcodeTable[kThumbOpcodeRows] = {
     {0xFFC0, 0x4380, "bic %r0, %r3", fam(TF::Alu)},
     {0xFFC0, 0x43C0, "mvn %r0, %r3", fam(TF::Alu)},
     {0xFF80, 0x4700, "bx %h36", fam(TF::BranchExchange)},
-    {0xFCC0, 0x4400, "[ ??? ]", 0},
     {0xFF00, 0x4400, "add %h07, %h36", fam(TF::HighRegister)},
     {0xFF00, 0x4500, "cmp %h07, %h36", fam(TF::HighRegister)},
     {0xFF00, 0x4600, "mov %h07, %h36", fam(TF::HighRegister)},

@@ -160,7 +160,7 @@ bool loadElfFile(const char* path, int* size, std::FILE* file) {
     }
     elfImage = image;
     elfImageSize = u32(fileSize);
-    parseElfImage(elfImage, elfImageSize, size);
+    if (!parseElfImage(elfImage, elfImageSize, size)) return false;
     if (*size == 0) {
         freeElfDebugData();
         showErrorBox(0, "No loadable segment in ELF file %s", path);

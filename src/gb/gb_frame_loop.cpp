@@ -1,3 +1,5 @@
+// The Game Boy frame loop: the event pass, LCD modes, timers, serial port and joypad.
+
 #include "gb/gb_frame_loop.h"
 
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "gb/sgb_border.h"
 #include "gba/frame_loop.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/memory_hooks.h"
 #include "services/movie/movie_engine.h"
 #include "services/script_host.h"
@@ -632,6 +635,7 @@ bool step() {
 } // namespace
 
 void gbServeVBlankIrq() {
+    applyGbGameSharkCodes(false);
     enterInterrupt(0x01, 0x40);
 }
 void gbServeStatIrq() {

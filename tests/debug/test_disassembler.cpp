@@ -97,8 +97,8 @@ TEST_F(ArmDisassembly, ArmLiteralLoadShowsTargetAndWord) {
 TEST_F(ArmDisassembly, ThumbLinesMatchTheirRows) {
     const Golden cases[] = {
         {0xB084, "add sp, -#0x10"},
-        {0x4400, "[ ??? ]"}, // a hi-register add of two low registers
-        {0x4408, "[ ??? ]"},
+        {0x4400, "add r0, r0"}, // a hi-register add of two low registers runs as ADD
+        {0x4608, "mov r0, r1"},
         {0xB5F0, "push {r4-r7,lr}"},
         {0xBD00, "pop {pc}"},
         {0xB500, "push {lr}"},
@@ -176,11 +176,9 @@ TEST(DisassemblerTables, RowsFollowTheInterpreterFamilies) {
             const DisasmOpcodeEntry& e = thumbOpcodeTable[row];
             ASSERT_EQ(op & e.mask, e.value) << std::hex << op;
             const ThumbFamily f = thumbFamilyOfSlot(int(slot));
-            // Row 28: the hi-register forms naming two low registers, which the listing
-            // shows as "[ ??? ]" although the processor runs them.
             if (f == ThumbFamily::Undefined) {
                 EXPECT_EQ(e.families, 0u) << std::hex << op << " " << e.format;
-            } else if (row != 28) {
+            } else {
                 EXPECT_NE(e.families & (1u << unsigned(f)), 0u)
                     << std::hex << op << " " << e.format;
             }

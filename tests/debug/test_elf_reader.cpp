@@ -166,28 +166,27 @@ std::vector<u8> elfWithSegments(const std::vector<std::array<u32, 4>>& segments)
 
 } // namespace
 
-// Every program header is copied by its file size, cut to the machine's blocks, so no
-// total can grow past what the machine holds; an image that copies nothing says so.
-TEST_F(ElfAndMultiboot, SegmentsBeyondTheMachineAndImagesWithoutAnyAreRefused) {
+TEST_F(ElfAndMultiboot, ManySegmentsStayBoundedAndImagesWithoutAnyAreRefused) {
     struct Case {
         const char* name;
         std::vector<std::array<u32, 4>> segments;
+        int size;            // bytes copied
         const char* message; // null: loads
-        int size;            // when it loads
     };
+    // Each header claims a whole cartridge in memory but brings 64 bytes of the file.
     const std::array<u32, 4> wholeRom = {1, 0x08000000, 64, 0x02000000};
     const Case cases[] = {
-        {"one whole cartridge", {wholeRom}, nullptr, 64},
-        {"128 whole cartridges (4 GB)", std::vector<std::array<u32, 4>>(128, wholeRom), nullptr,
-         128 * 64},
-        {"a segment larger than the file", {{1, 0x08000000, 0x7FFFFFFF, 0x7FFFFFFF}}, nullptr, 64},
-        {"no segment", {}, "No loadable segment in ELF file", 0},
-        {"only a note", {{4, 0x08000000, 64, 64}}, nullptr, 64}, // copied whatever its type
-        {"only empty segments", {{1, 0x08000000, 0, 0}}, "No loadable segment in ELF file", 0},
+        {"one whole cartridge", {wholeRom}, 64, nullptr},
+        // Every header is copied whatever its type; the sum never wraps to nothing.
+        {"128 whole cartridges", std::vector<std::array<u32, 4>>(128, wholeRom), 128 * 64, nullptr},
+        {"a note", {{4, 0x08000000, 64, 64}}, 64, nullptr},
+        {"no segment", {}, 0, "No loadable segment in ELF file"},
+        {"only empty segments", {{1, 0x08000000, 0, 0}}, 0, "No loadable segment in ELF file"},
+        {"a segment larger than the file", {{1, 0x08000000, 0x7FFFFFFF, 0x7FFFFFFF}}, 64, nullptr},
         {"only outside the machine",
          {{1, 0x05000000, 64, 64}},
-         "No loadable segment in ELF file",
-         0},
+         0,
+         "No loadable segment in ELF file"},
     };
     const std::string path = "/tmp/zub-segments-" + std::to_string(getpid()) + ".elf";
     for (const Case& c : cases) {
@@ -199,12 +198,11 @@ TEST_F(ElfAndMultiboot, SegmentsBeyondTheMachineAndImagesWithoutAnyAreRefused) {
         std::fwrite(elf.data(), 1, elf.size(), f);
         std::fclose(f);
         const int size = gbaLoadRom(path.c_str());
+        EXPECT_EQ(size, c.size);
         if (!c.message) {
-            EXPECT_EQ(size, c.size);
             EXPECT_TRUE(headlessShell.errors.empty());
             continue;
         }
-        EXPECT_EQ(size, 0);
         ASSERT_EQ(headlessShell.errors.size(), 1u) << "every refusal says why";
         EXPECT_EQ(headlessShell.errors[0], std::string(c.message) + " " + path);
     }

@@ -2,6 +2,7 @@
 // held keys and a reset, plays it back read-only with the same per-frame digests (also with
 // frame skip 9), and --verify finds the first frame of a changed movie.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -51,6 +52,22 @@ TEST_P(MovieHeadless, RecordsAndReplaysFrameExactly) {
     EXPECT_EQ(file[256 + 2 * 320 + 1], 0x08) << "the reset request is in the log";
     EXPECT_EQ(file[256 + 2 * 321 + 1], 0x04) << "and the frame after it marks it applied";
     EXPECT_EQ(file[256 + 2 * 150], 0x01);
+    // The game's identity, from its cartridge header.
+    const std::vector<u8> image = readFile(rom);
+    const bool gb = std::string(GetParam().name) == "gb";
+    const size_t title = gb ? 0x134 : 0xA0;
+    EXPECT_TRUE(std::equal(file.begin() + 0x24, file.begin() + 0x30, image.begin() + title));
+    EXPECT_EQ(file[0x16], gb ? (image[0x143] & 0x80 ? 2 : 0) : 1) << "system flags";
+    if (gb) {
+        EXPECT_EQ(file[0x31], image[0x14D]);
+        EXPECT_EQ(file[0x32], image[0x14F]) << "the big-endian global checksum, stored little";
+        EXPECT_EQ(file[0x33], image[0x14E]);
+        EXPECT_EQ(std::vector<u8>(file.begin() + 0x34, file.begin() + 0x38),
+                  (std::vector<u8>{image[0x146], 0, 0, 0}));
+    } else {
+        EXPECT_EQ(file[0x31], image[0xBD]);
+        EXPECT_TRUE(std::equal(file.begin() + 0x34, file.begin() + 0x38, image.begin() + 0xAC));
+    }
 
     const HeadlessRun played = runHeadless(rom + " --play " + movie +
                                            " --read-only --frame-digests " + base + "-play.txt");

@@ -6,6 +6,7 @@
 
 #include "gba/dma.h"
 #include "gba/frame_loop.h"
+#include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "gba/sound_channels.h"
 #include "services/system.h"
@@ -177,9 +178,9 @@ void popFifo(const Fifo& f) {
 
 void gbaWriteSoundHalf(u32 offset, u16 value) {
     switch (offset) {
-    case 0x82: {
+    case kIoSoundcntH: {
         const u16 v = value & 0xFF0F;
-        writeLe16(ioBuffer + 0x82, v);
+        writeLe16(ioBuffer + kIoSoundcntH, v);
         directSoundControl = v & 0x770F;
         if (v & 0x0800) emptyFifo(fifoOfA());
         dsaEnabled = (v & 0x0300) != 0;
@@ -189,13 +190,13 @@ void gbaWriteSoundHalf(u32 offset, u16 value) {
         dsbTimer = (v >> 14) & 1;
         break;
     }
-    case 0x88: writeLe16(ioBuffer + 0x88, value & 0xC3FF); break;
-    case 0xA0:
-    case 0xA2: writeFifo(fifoOfA(), offset, value); break;
-    case 0xA4:
-    case 0xA6: writeFifo(fifoOfB(), offset, value); break;
+    case kIoSoundbias: writeLe16(ioBuffer + kIoSoundbias, value & 0xC3FF); break;
+    case kIoFifoA:
+    case kIoFifoA + 2: writeFifo(fifoOfA(), offset, value); break;
+    case kIoFifoB:
+    case kIoFifoB + 2: writeFifo(fifoOfB(), offset, value); break;
     default:
-        if (offset >= 0x90 && offset <= 0x9E && !(offset & 1)) {
+        if (offset >= kIoWaveRam && offset < kIoWaveRam + 16 && !(offset & 1)) {
             // Into the bank that is not playing, and into the I/O window that shows it.
             const u32 at = ((offset & 0x0E) + 16) ^ u32((psg.ch3Bank & 1) * 16);
             psg.ch3WaveRam[at] = u8(value);
@@ -236,8 +237,8 @@ void gbaSoundTick() {
 
 void gbaMixSound() {
     const int i = soundTickIndex;
-    psg.psgRouting = ioBuffer[0x81] & soundChannelMask;
-    const u8 ratios = ioBuffer[0x82];
+    psg.psgRouting = ioBuffer[kIoSoundcntLRouting] & soundChannelMask;
+    const u8 ratios = ioBuffer[kIoSoundcntH];
 
     int psgLeft = 0;
     int psgRight = 0;
@@ -289,11 +290,11 @@ void gbaReadSoundState(StateStream stream, int version) {
     if (version >= 3) {
         readVariableList(stream, soundWaveBankVariables);
     } else {
-        psg.ch3Bank = (ioBuffer[0x70] >> 6) & 1;
-        psg.ch3TwoBanks = (ioBuffer[0x70] >> 5) & 1;
-        psg.ch3Force = (ioBuffer[0x73] >> 7) & 1;
-        std::memcpy(psg.ch3WaveRam, ioBuffer + 0x90, 16);
-        std::memcpy(psg.ch3WaveRam + 16, ioBuffer + 0x90, 16);
+        psg.ch3Bank = (ioBuffer[kIoSound3Select] >> 6) & 1;
+        psg.ch3TwoBanks = (ioBuffer[kIoSound3Select] >> 5) & 1;
+        psg.ch3Force = (ioBuffer[kIoSound3Volume] >> 7) & 1;
+        std::memcpy(psg.ch3WaveRam, ioBuffer + kIoWaveRam, 16);
+        std::memcpy(psg.ch3WaveRam + 16, ioBuffer + kIoWaveRam, 16);
     }
 
     u8 qualityBytes[4] = {1, 0, 0, 0};
@@ -307,8 +308,8 @@ void gbaReadSoundState(StateStream stream, int version) {
         soundOutputCount = loadedIndex * 2;
     }
 
-    psg.ch1Duty = squareDutyPatterns[ioBuffer[0x62] >> 6];
-    psg.ch2Duty = squareDutyPatterns[ioBuffer[0x68] >> 6];
+    psg.ch1Duty = squareDutyPatterns[ioBuffer[kIoSound1DutyLength] >> 6];
+    psg.ch2Duty = squareDutyPatterns[ioBuffer[kIoSound2DutyLength] >> 6];
     // Values no register write can give come only from a damaged file: keep indexes
     // inside the rings and volumes where the mixer's arithmetic cannot overflow.
     psg.psgVolumeLo &= 7;

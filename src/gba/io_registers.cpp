@@ -83,8 +83,8 @@ void writeSerialControl(u16 value) {
     if (value & 0x80) {
         value &= 0xFF7F;
         if ((value & 0x4001) == 0x4001) {
-            ioBuffer[0x12A] = 0xFF;
-            store(0x202, IF, u16(IF | 0x80));
+            ioBuffer[kIoSiodata8] = 0xFF;
+            store(kIoIf, IF, u16(IF | kIrqSerial));
             value &= 0x7F7F;
         }
     }

@@ -34,7 +34,7 @@ s32 stateTicksPerSample = 0; // not saved: scratch of the state table
 s32 stateChannelMask = 0;    // not saved: scratch of the state table
 
 // The sound variable table, in the order of the state block.
-constexpr StateVariable kGbSoundVariables[] = {
+constexpr std::array<StateVariable, 10> kGbSoundHead = {{
     {&stateStartPending, 4},
     {&stateReserved, 4},
     {&stateSampleCounter, 4},
@@ -45,56 +45,11 @@ constexpr StateVariable kGbSoundVariables[] = {
     {&psg.psgMasterOn, 4},
     {&soundTickIndex, 4},
     {&gbApuVinBits, 4},
-    // channel 1
-    {&psg.ch1On, 4},
-    {&psg.ch1Length, 4},
-    {&psg.ch1Step, 4},
-    {&psg.ch1Phase, 4},
-    {&psg.ch1LengthEnabled, 4},
-    {&psg.ch1Volume, 4},
-    {&psg.ch1EnvelopeCount, 4},
-    {&psg.ch1EnvelopeStep, 4},
-    {&psg.ch1EnvelopeUp, 4},
-    {&psg.ch1SweepCount, 4},
-    {&psg.ch1SweepStep, 4},
-    {&psg.ch1SweepShift, 4},
-    {&psg.ch1SweepDown, 4},
-    {&psg.ch1SweepSpare, 4},
-    // channel 2
-    {&psg.ch2On, 4},
-    {&psg.ch2Length, 4},
-    {&psg.ch2Step, 4},
-    {&psg.ch2Phase, 4},
-    {&psg.ch2LengthEnabled, 4},
-    {&psg.ch2Volume, 4},
-    {&psg.ch2EnvelopeCount, 4},
-    {&psg.ch2EnvelopeStep, 4},
-    {&psg.ch2EnvelopeUp, 4},
-    // channel 3
-    {&psg.ch3On, 4},
-    {&psg.ch3Length, 4},
-    {&psg.ch3Step, 4},
-    {&psg.ch3Phase, 4},
-    {&psg.ch3LengthEnabled, 4},
-    {&psg.ch3VolumeCode, 4},
-    // channel 4
-    {&psg.ch4On, 4},
-    {&psg.ch4Length, 4},
-    {&psg.ch4Step, 4},
-    {&psg.ch4Phase, 4},
-    {&psg.ch4ClockShift, 4},
-    {&psg.ch4Lfsr, 4},
-    {&psg.ch4ShiftStep, 4},
-    {&psg.ch4ShiftPhase, 4},
-    {&psg.ch4SevenBit, 4},
-    {&psg.ch4LengthEnabled, 4},
-    {&psg.ch4Volume, 4},
-    {&psg.ch4EnvelopeCount, 4},
-    {&psg.ch4EnvelopeStep, 4},
-    {&psg.ch4EnvelopeUp, 4},
-    {&stateChannelMask, 4},
-    {nullptr, 0},
-};
+}};
+constexpr auto kGbSoundTable =
+    joinStateTables(kGbSoundHead, kPsgChannelStateVariables, kPsgNoiseTailStateVariables,
+                    std::array<StateVariable, 1>{{{&stateChannelMask, 4}}});
+constexpr const StateVariable* kGbSoundVariables = kGbSoundTable.data();
 static_assert(stateTableBytes(kGbSoundVariables) == 54 * 4);
 
 constexpr int kSampleArrayBytes = kSoundFrameSamples;

@@ -31,7 +31,11 @@ s32 savedTicksPerSample = 0;
 s32 savedDsbEnabled = 0;
 s32 savedDsbSample = 0;
 
-constexpr StateVariable soundStateVariables[] = {
+namespace {
+
+// The sound state block, in its order: the head, the generator channels (with a spare word
+// inside the noise channel) and Direct Sound.
+constexpr std::array<StateVariable, 9> kSoundStateHead = {{
     {&soundStartPending, 4},
     {&psg.psgSpare[0], 4},
     {&savedSampleCounter, 4},
@@ -41,50 +45,8 @@ constexpr StateVariable soundStateVariables[] = {
     {&psg.psgRouting, 4},
     {&psg.psgMasterOn, 4},
     {&soundTickIndex, 4},
-    {&psg.ch1On, 4},
-    {&psg.ch1Length, 4},
-    {&psg.ch1Step, 4},
-    {&psg.ch1Phase, 4},
-    {&psg.ch1LengthEnabled, 4},
-    {&psg.ch1Volume, 4},
-    {&psg.ch1EnvelopeCount, 4},
-    {&psg.ch1EnvelopeStep, 4},
-    {&psg.ch1EnvelopeUp, 4},
-    {&psg.ch1SweepCount, 4},
-    {&psg.ch1SweepStep, 4},
-    {&psg.ch1SweepShift, 4},
-    {&psg.ch1SweepDown, 4},
-    {&psg.ch1SweepSpare, 4},
-    {&psg.ch2On, 4},
-    {&psg.ch2Length, 4},
-    {&psg.ch2Step, 4},
-    {&psg.ch2Phase, 4},
-    {&psg.ch2LengthEnabled, 4},
-    {&psg.ch2Volume, 4},
-    {&psg.ch2EnvelopeCount, 4},
-    {&psg.ch2EnvelopeStep, 4},
-    {&psg.ch2EnvelopeUp, 4},
-    {&psg.ch3On, 4},
-    {&psg.ch3Length, 4},
-    {&psg.ch3Step, 4},
-    {&psg.ch3Phase, 4},
-    {&psg.ch3LengthEnabled, 4},
-    {&psg.ch3VolumeCode, 4},
-    {&psg.ch4On, 4},
-    {&psg.ch4Length, 4},
-    {&psg.ch4Step, 4},
-    {&psg.ch4Phase, 4},
-    {&psg.ch4ClockShift, 4},
-    {&psg.ch4Lfsr, 4},
-    {&psg.ch4ShiftStep, 4},
-    {&psg.ch4ShiftPhase, 4},
-    {&psg.ch4SevenBit, 4},
-    {&psg.psgSpare[1], 4},
-    {&psg.ch4LengthEnabled, 4},
-    {&psg.ch4Volume, 4},
-    {&psg.ch4EnvelopeCount, 4},
-    {&psg.ch4EnvelopeStep, 4},
-    {&psg.ch4EnvelopeUp, 4},
+}};
+constexpr std::array<StateVariable, 18> kDirectSoundStateVariables = {{
     {&soundChannelMask, 4},
     {&directSoundControl, 4},
     {&fifoAReadIndex, 4},
@@ -103,8 +65,15 @@ constexpr StateVariable soundStateVariables[] = {
     {&savedDsbSample, 4},
     {channelSamples, sizeof channelSamples},
     {soundOutputBuffer, 1470},
-    {nullptr, 0},
-};
+}};
+constexpr auto kSoundStateTable =
+    joinStateTables(kSoundStateHead, kPsgChannelStateVariables,
+                    std::array<StateVariable, 1>{{{&psg.psgSpare[1], 4}}},
+                    kPsgNoiseTailStateVariables, kDirectSoundStateVariables);
+
+} // namespace
+
+constexpr const StateVariable* soundStateVariables = kSoundStateTable.data();
 
 constexpr StateVariable soundWaveBankVariables[] = {
     {psg.ch3WaveRam, sizeof psg.ch3WaveRam},
@@ -116,6 +85,7 @@ constexpr StateVariable soundWaveBankVariables[] = {
 
 namespace {
 
+static_assert(kSoundStateTable.size() == 72);
 static_assert(stateTableEntries(soundStateVariables) == 71);
 static_assert(stateTableBytes(soundStateVariables) == kSoundStateBytes);
 static_assert(stateTableEntries(soundWaveBankVariables) == 4);

@@ -21,10 +21,12 @@
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
+#include "headless_gdb.h"
 #include "headless_lua.h"
 #include "headless_movie.h"
 #include "headless_options.h"
 #include "headless_shell.h"
+#include "services/cheats.h"
 #include "services/lua/lua_host.h"
 #include "services/movie/movie_engine.h"
 #include "services/system.h"
@@ -122,6 +124,40 @@ void printPeek(const PeekRange& peek) {
     std::printf("\n");
 }
 
+// Adds one --cheat code by its form; false when it was refused.
+bool addCheatOption(const std::string& code, bool gb) {
+    const size_t errors = headlessShell.errors.size();
+    if (gb) {
+        if (code.find('-') != std::string::npos) return addGameGenieCode(code.c_str(), "");
+        return addGbGameSharkCode(code.c_str(), "");
+    }
+    if (code.size() > 8 && code[8] == ':') return addGbaRawCheat(code.c_str(), "");
+    if (code.size() == 13 && code[8] == ' ') {
+        addCodeBreakerCode(code.c_str(), "");
+    } else {
+        const bool actionReplay = code.rfind("ar:", 0) == 0;
+        std::string digits = code.substr(actionReplay ? 3 : 0);
+        if (digits.size() == 17 && digits[8] == ' ') digits.erase(8, 1);
+        addGameSharkAdvanceCode(digits.c_str(), "", actionReplay);
+    }
+    return headlessShell.errors.size() == errors;
+}
+
+bool applyCheatOptions(const HeadlessOptions& options, bool gb) {
+    if (!options.cheatList.empty() && !(gb ? loadGbCheatList(options.cheatList.c_str())
+                                           : loadGbaCheatList(options.cheatList.c_str()))) {
+        std::fprintf(stderr, "zub-headless: cannot load %s\n", options.cheatList.c_str());
+        return false;
+    }
+    for (const std::string& code : options.cheats) {
+        if (!addCheatOption(code, gb)) {
+            std::fprintf(stderr, "zub-headless: bad cheat code %s\n", code.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -211,14 +247,23 @@ int main(int argc, char** argv) {
         if (!startLuaScript(options.lua.c_str())) return 1;
     }
 
+    if (options.gdbPort >= 0 && !waitForHeadlessDebugger(options.gdbPort)) return 1;
+
     const bool gb = machineKind == 1;
+    if (!applyCheatOptions(options, gb)) return 1;
     u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
     u64 ticks = 0;
     bool stopped = false;
     for (frame = 0; frame < options.frames; frame++) {
+        if (!serveHeadlessDebugger()) break;
         const u64 before = *tickCounter;
         const int shown = headlessShell.framesShown;
         if (activeMachine.runFrame(activeMachine.ticksPerCall) == 0) {
+            if (debuggerTookBreakTrap()) {
+                ticks += *tickCounter - before;
+                frame--; // the frame goes on once the debugger resumes it
+                continue;
+            }
             // A breakpoint trap (GBA) or the stopping opcode (Game Boy) stopped the processor.
             ticks += *tickCounter - before;
             stopped = true;

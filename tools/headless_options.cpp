@@ -55,6 +55,12 @@ const char* headlessUsage() {
            "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
            "  --printer FILE        Game Boy: a printer on the serial port; each printed page\n"
            "                        is written as a PNG (FILE, then FILE-2, FILE-3, ...)\n"
+           "  --cheat CODE          add a cheat code before the run (repeatable): GBA\n"
+           "                        XXXXXXXX:YY[YY[YYYY]], CodeBreaker \"XXXXXXXX YYYY\",\n"
+           "                        GameShark Advance XXXXXXXXYYYYYYYY (\"ar:\" before it for\n"
+           "                        Action Replay); Game Boy Game Genie ABC-DEF[-GHI] or\n"
+           "                        GameShark TTVVLLHH\n"
+           "  --cheat-list FILE     load a cheat list (.clt) before the run\n"
            "  --lua FILE            run a Lua script with the emulation (print goes to stdout)\n"
            "  --print-registers     print the processor registers at exit\n"
            "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
@@ -67,7 +73,9 @@ const char* headlessUsage() {
            "                        first frame that differs and which hash\n"
            "  --frame-skip N        frames skipped between drawn frames (default 0)\n"
            "  --movie-end N         at a movie's end: 0 stop, 1 restart, 2 append, 3 keep\n"
-           "  --show-messages       print the screen messages\n";
+           "  --show-messages       print the screen messages\n"
+           "  --gdb PORT            GBA: wait for a GDB client on 127.0.0.1:PORT before running\n"
+           "                        (0: a free port; the port bound is printed)\n";
 }
 
 bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::string& error) {
@@ -90,6 +98,12 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
             }
             options.frames = int(n);
             options.framesGiven = true;
+        } else if (arg == "--cheat") {
+            if (!value(v)) return false;
+            options.cheats.push_back(v);
+        } else if (arg == "--cheat-list") {
+            if (!value(v)) return false;
+            options.cheatList = v;
         } else if (arg == "--bios") {
             if (!value(v)) return false;
             options.bios = v;
@@ -163,6 +177,13 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
             (arg == "--frame-skip" ? options.frameSkip : options.movieEnd) = int(n);
         } else if (arg == "--print-registers") {
             options.printRegisters = true;
+        } else if (arg == "--gdb") {
+            long long port;
+            if (!value(v) || !parseNumber(v, port) || port < 0 || port > 65535) {
+                error = error.empty() ? "bad --gdb port (0 to 65535)" : error;
+                return false;
+            }
+            options.gdbPort = int(port);
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (!arg.empty() && arg[0] == '-') {

@@ -14,6 +14,7 @@
 #include "gb/sgb_border.h"
 #include "gba/frame_loop.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/memory_hooks.h"
 #include "services/movie/movie_engine.h"
 #include "services/script_host.h"
@@ -634,6 +635,7 @@ bool step() {
 } // namespace
 
 void gbServeVBlankIrq() {
+    applyGbGameSharkCodes(false);
     enterInterrupt(0x01, 0x40);
 }
 void gbServeStatIrq() {

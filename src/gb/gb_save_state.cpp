@@ -24,6 +24,7 @@
 #include "gba/state_stream.h"
 #include "gba/state_walker.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/movie/movie_engine.h"
 #include "services/movie/movie_state_block.h"
 #include "services/shell_services.h"
@@ -166,7 +167,7 @@ constexpr int kTama5Bytes = 164;
 constexpr int kTama5MemoryBytesInState = 256;
 constexpr int kMmm01Bytes = 28;
 constexpr int kCheatRecordBytes = 64;
-constexpr int kMaxCheats = 100;
+constexpr int kMaxCheats = kMaxGbCheats;
 constexpr int kColorVramBytes = 0x4000;
 constexpr int kColorWramBytes = 0x8000;
 constexpr int kMaxCartRamBytes = 0x20000;
@@ -651,11 +652,10 @@ void transferSound(StateIo& io) {
     }
 }
 
-// No Game Boy cheat engine is part of the machine yet: an empty cheat block is written,
-// and a stored one is passed over.
+// The cheat block: the count (0-100, checked before anything is applied) and the records.
 void transferCheats(StateIo& io) {
     switch (io.mode) {
-    case StateIoMode::Write: writeStreamInt(io.stream, 0); break;
+    case StateIoMode::Write: writeGbStateCheats(io.stream); break;
     case StateIoMode::Fetch: {
         ioRaw(io, nullptr, 4);
         const s32 count = lastFetchedInt(io);
@@ -663,9 +663,7 @@ void transferCheats(StateIo& io) {
         if (io.ok) ioRaw(io, nullptr, count * kCheatRecordBytes);
         break;
     }
-    case StateIoMode::Apply:
-        streamSkip(io.stream, readStreamInt(io.stream) * kCheatRecordBytes);
-        break;
+    case StateIoMode::Apply: readGbStateCheats(io.stream, io.version); break;
     }
 }
 

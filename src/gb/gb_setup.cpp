@@ -19,6 +19,7 @@
 #include "gba/machine_setup.h"
 #include "gba/screenshot.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -547,6 +548,7 @@ void gbResetMachine() {
     resetPageMap();
 
     gbLcdDrawEnabled = 1;
+    applyGbGameSharkCodes(true);
     gbLcdOffCalls = 0;
     gbSpareTimingWord = 52920;
     gbApuReset();
@@ -554,6 +556,7 @@ void gbResetMachine() {
 }
 
 void gbShutDown() {
+    clearCheatSearch(); // its blocks point into the memories freed here
     if (gbScreenBlock) {
         if (screenBuffer == gbScreenBlock + 4) screenBuffer = nullptr;
         freeArray(gbScreenBlock);

@@ -23,6 +23,7 @@
 #include "gba/sound_channels.h"
 #include "gba/timers.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -162,7 +163,9 @@ int gbaLoadRom(const char* path) {
                          path, size, room, size - room);
         }
     }
-    fillUnusedRom(u32(size < int(kRomSize) ? size : int(kRomSize)));
+    // An ELF image counts the bytes it copied, which need not be where its ROM data ends.
+    const u32 imageEnd = path && isElfName(path) ? elfLoadedRomEnd() : u32(size);
+    fillUnusedRom(imageEnd < kRomSize ? imageEnd : kRomSize);
     if (!allocateRest()) {
         gbaShutDown();
         return 0;
@@ -305,6 +308,10 @@ void gbaReset() {
 }
 
 void gbaShutDown() {
+    // The search's blocks point into the memories freed here, and patch slots hold the
+    // bytes of this ROM only.
+    clearCheatSearch();
+    std::memset(romPatchSlots, 0, sizeof romPatchSlots);
     if (screenBlock) {
         delete[] screenBlock;
         screenBlock = nullptr;

@@ -79,9 +79,9 @@ protected:
         emulatedFrameCount = 77;
         lagFrameCount = 5;
         gbaCheatCount = 1;
-        std::memset(gbaCheatTable[0].raw, 0, sizeof gbaCheatTable[0].raw);
-        gbaCheatTable[0].raw[12] = 1;
-        std::memcpy(gbaCheatTable[0].raw + 32, "02000000:12", 11);
+        std::memset(&gbaCheatTable[0], 0, sizeof gbaCheatTable[0]);
+        gbaCheatTable[0].enabled = 1;
+        std::memcpy(gbaCheatTable[0].codeText, "02000000:12", 11);
     }
 };
 
@@ -453,8 +453,8 @@ TEST_F(GbaStateTest, OlderVersionsLoadWithTheirConversions) {
         }
         if (version >= 2) {
             EXPECT_EQ(gbaCheatCount, 1);
-            EXPECT_EQ(gbaCheatTable[0].raw[12], 1);
-            EXPECT_EQ(std::memcmp(gbaCheatTable[0].raw + 32, "02000000:12", 11), 0);
+            EXPECT_EQ(gbaCheatTable[0].enabled, 1);
+            EXPECT_EQ(std::memcmp(gbaCheatTable[0].codeText, "02000000:12", 11), 0);
         }
     }
 }

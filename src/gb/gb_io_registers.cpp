@@ -413,7 +413,7 @@ void gbWriteIoRegister(u16 address, u8 value) {
     case 0xFF75: gbBusMemory[0xFF75] = u8(value | 0x8F); return;
     case 0xFFFF:
         gbIoIe = value;
-        gbBusMemory[0xFFFF] = value;
+        gbBusMemory[kGbIoIe] = value;
         return;
     default: break;
     }

@@ -243,14 +243,14 @@ void gbaReset() {
     }
     armFlagN = armFlagZ = armFlagC = armFlagV = 0;
 
-    writeLe16(ioBuffer + 0x000, 0x80);
-    writeLe16(ioBuffer + 0x006, VCOUNT);
-    writeLe16(ioBuffer + 0x020, 0x100);
-    writeLe16(ioBuffer + 0x026, 0x100);
-    writeLe16(ioBuffer + 0x030, 0x100);
-    writeLe16(ioBuffer + 0x036, 0x100);
-    writeLe16(ioBuffer + 0x130, 0x3FF);
-    writeLe16(ioBuffer + 0x088, 0x200);
+    writeLe16(ioBuffer + kIoDispcnt, 0x80);
+    writeLe16(ioBuffer + kIoVcount, VCOUNT);
+    writeLe16(ioBuffer + kIoBg2pa, 0x100);
+    writeLe16(ioBuffer + kIoBg2pd, 0x100);
+    writeLe16(ioBuffer + kIoBg3pa, 0x100);
+    writeLe16(ioBuffer + kIoBg3pd, 0x100);
+    writeLe16(ioBuffer + kIoKeyinput, 0x3FF);
+    writeLe16(ioBuffer + kIoSoundbias, 0x200);
 
     armRegisterFile[kRegCpsr] |= 0x40;
     packCpsr();
@@ -287,10 +287,10 @@ void gbaReset() {
     buildWindow1Mask();
 
     if (!biosFileInUse) {
-        gbaWriteIoRegister(0x000, 0x80);
+        gbaWriteIoRegister(kIoDispcnt, 0x80);
         resetRamAndRegisters(multibootImage ? 0xFE : 0xFF);
     } else if (multibootImage) {
-        gbaWriteIoRegister(0x000, 0x80);
+        gbaWriteIoRegister(kIoDispcnt, 0x80);
         resetRamAndRegisters(0xFE);
     }
 

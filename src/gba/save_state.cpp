@@ -545,7 +545,7 @@ void finishLoad(int version) {
     buildWindow1Mask();
     restoreSaveHandler();
     refillPipeline();
-    gbaWriteIoRegister(0x204, readLe16(ioBuffer + 0x204));
+    gbaWriteIoRegister(kIoWaitcnt, readLe16(ioBuffer + kIoWaitcnt));
     currentControllerWords[0] = u32(~P1 & 0x3FF);
     updateInputDisplayText();
     updateMovieFrameCounterText();

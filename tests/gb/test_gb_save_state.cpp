@@ -65,18 +65,6 @@ std::vector<u8> captureState() {
     return bytes;
 }
 
-std::vector<u8> gunzipFile(const std::string& path) {
-    std::vector<u8> out;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return out;
-    u8 buffer[65536];
-    int n;
-    while ((n = gzread(f, buffer, sizeof buffer)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    gzclose(f);
-    return out;
-}
-
 void writeGzipFile(const std::string& path, const std::vector<u8>& bytes) {
     gzFile f = gzopen(path.c_str(), "wb");
     ASSERT_TRUE(f);

@@ -1,5 +1,6 @@
 #include "gb/gb_battery.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "gb/gb_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/save_state.h"
+#include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "services/movie.h"
 #include "services/shell_services.h"
@@ -366,7 +368,7 @@ bool gbWriteBatteryByType(const char* path, bool withClock) {
     // A cartridge whose memory is missing writes nothing.
     if (image.size == 0) return true;
     if (!writeFileReplacing(path, image.data, image.size)) {
-        showErrorBox(16, "Error creating file %s", path);
+        showErrorBox(16, "Error creating file %s", pathWithReason(path, errno).c_str());
         return false;
     }
     return true;

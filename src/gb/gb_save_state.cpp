@@ -996,15 +996,7 @@ bool gbLoadStateFile(const char* path) {
 bool gbSaveStateFile(const char* path) {
     if (!path) return false;
     // A good state already in the slot survives a failed save.
-    const std::string temporary = temporaryNameFor(path);
-    StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
-    if (!stream) return false;
-    const bool written = gbWriteState(stream);
-    const bool closed = streamClose(stream) >= 0;
-    if (written && closed) return replaceWith(temporary, path);
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    return false;
+    return writeStateFileReplacing(path, gbWriteState);
 }
 
 bool gbLoadStateFromMemory(u8* buffer, int size) {

@@ -1,5 +1,6 @@
 #include "gba/save_state.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -755,12 +756,21 @@ bool writeFileReplacing(const char* path, const u8* data, int size) {
     if (!path || size < 0) return false;
     const std::string temporary = temporaryNameFor(path);
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
+    if (!f) {
+        const int reason = errno;
+        std::error_code error;
+        std::filesystem::remove(temporary, error);
+        errno = reason;
+        return false;
+    }
     const bool written = std::fwrite(data, 1, size_t(size), f) == size_t(size);
+    int reason = errno;
     const bool closed = std::fclose(f) == 0;
+    if (written) reason = errno;
     if (!written || !closed) {
         std::error_code error;
         std::filesystem::remove(temporary, error);
+        errno = reason;
         return false;
     }
     return replaceWith(temporary, path);
@@ -820,21 +830,7 @@ bool gbaLoadStateFile(const char* path) {
 
 bool gbaSaveStateFile(const char* path) {
     if (!path) return false;
-    const std::string temporary = temporaryNameFor(path);
-    StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
-    if (!stream) {
-        showErrorBox(16, "Error creating file %s", path);
-        return false;
-    }
-    const bool written = gbaWriteState(stream);
-    const bool closed = streamClose(stream) >= 0;
-    if (!written || !closed || !replaceWith(temporary, path)) {
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
-        showErrorBox(16, "Error creating file %s", path);
-        return false;
-    }
-    return true;
+    return writeStateFileReplacing(path, gbaWriteState);
 }
 
 bool gbaLoadStateFromMemory(u8* buffer, int size) {
@@ -924,7 +920,7 @@ bool gbaSaveBatteryFile(const char* path) {
         size = flashCapacity == kFlashBufferSize ? kFlashBufferSize : kFlashBankSize;
     }
     if (!writeFileReplacing(path, data, size)) {
-        showErrorBox(16, "Error creating file %s", path);
+        showErrorBox(16, "Error creating file %s", pathWithReason(path, errno).c_str());
         return false;
     }
     return true;

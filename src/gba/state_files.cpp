@@ -1,10 +1,17 @@
 #include "gba/state_files.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
 #include "gba/ram_gzip_stream.h"
+#include "gba/state_stream.h"
+#include "services/shell_services.h"
 
 namespace {
 
@@ -33,20 +40,74 @@ bool ByteBuffer::reserve(int total) {
     return true;
 }
 
+namespace {
+
+// The file a write to path replaces: the end of a chain of symbolic links, else path.
+std::filesystem::path replacedFile(const char* path) {
+    std::filesystem::path file(path);
+    std::error_code error;
+    for (int depth = 0; depth < 40 && std::filesystem::is_symlink(file, error); depth++) {
+        const std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        if (error) break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file;
+}
+
+} // namespace
+
 std::string temporaryNameFor(const char* path) {
+    const std::string file = replacedFile(path).string();
+    struct stat old;
+    const bool existed = ::stat(file.c_str(), &old) == 0;
+    const mode_t mode = existed ? (old.st_mode & 07777) : 0666;
     for (unsigned counter = 1;; counter++) {
-        std::string name = std::string(path) + ".tmp" + std::to_string(counter);
-        std::error_code error;
-        if (!std::filesystem::exists(name, error)) return name;
+        std::string name = file + ".tmp" + std::to_string(counter);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST && counter < 100000) continue;
+        if (fd >= 0) {
+            // The creation mask may have taken bits the old file had.
+            if (existed) ::fchmod(fd, mode);
+            ::close(fd);
+        }
+        // Any other failure (no folder, no permission) is the caller's open to report.
+        return name;
     }
 }
 
 bool replaceWith(const std::string& temporary, const char* path) {
     std::error_code error;
-    std::filesystem::rename(temporary, path, error);
+    std::filesystem::rename(temporary, replacedFile(path), error);
     if (!error) return true;
     std::filesystem::remove(temporary, error);
+    errno = error.value();
     return false;
+}
+
+std::string pathWithReason(const char* path, int error) {
+    return std::string(path) + ": " + std::strerror(error);
+}
+
+bool writeStateFileReplacing(const char* path, bool (*write)(StateStream)) {
+    const std::string temporary = temporaryNameFor(path);
+    StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
+    bool ok = stream != nullptr;
+    int reason = errno;
+    if (ok) {
+        errno = 0;
+        const bool written = write(stream);
+        if (!written) reason = errno ? errno : EIO;
+        const bool closed = streamClose(stream) >= 0;
+        if (written && !closed) reason = errno ? errno : EIO;
+        ok = written && closed && replaceWith(temporary, path);
+        if (written && closed && !ok) reason = errno;
+    }
+    if (!ok) {
+        std::error_code error;
+        std::filesystem::remove(temporary, error);
+        showErrorBox(16, "Error creating file %s", pathWithReason(path, reason).c_str());
+    }
+    return ok;
 }
 
 WholeRead readGzipFileWhole(const char* path, ByteBuffer& bytes, int maxBytes) {

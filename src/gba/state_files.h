@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gba/machine_ops.h"
 #include "gba/types.h"
 
 // A growing heap buffer that never throws.
@@ -31,7 +32,19 @@ WholeRead readGzipFileWhole(const char* path, ByteBuffer& bytes, int maxBytes);
 // Reads a whole in-memory gzip image (RamStateImage).
 WholeRead readRamImageWhole(u8* buffer, int size, ByteBuffer& bytes, int maxBytes);
 
-// A name next to path that no file has yet, to write before renaming over path.
+// Replacing a file writes a temporary file and renames it over the file only once it is
+// complete. Where path is a symbolic link the file replaced is the link's target (the link
+// stays, and the file it names is the one written), and the old file's permission bits
+// carry over to the new one.
+
+// Creates an empty temporary file beside the file path names, with the old file's
+// permission bits from the start, and returns its name (for the caller to write).
 std::string temporaryNameFor(const char* path);
-// Renames temporary over path; on failure removes temporary and returns false.
+// Renames temporary over the file path names; on failure removes temporary and returns
+// false (with errno telling why).
 bool replaceWith(const std::string& temporary, const char* path);
+// A state file written by write into a temporary file and renamed over path; on any
+// failure path stays as it was and the message names it and the system's reason.
+bool writeStateFileReplacing(const char* path, bool (*write)(StateStream));
+// "path: reason" for a message, the reason from the error number (errno) of the failure.
+std::string pathWithReason(const char* path, int error);

@@ -984,7 +984,7 @@ bool gbReadState(StateStream stream) {
 bool gbLoadStateFile(const char* path) {
     if (!path) return false;
     ByteBuffer bytes;
-    const WholeRead read = readGzipFileWhole(path, bytes, kMaxStateBytes);
+    const WholeRead read = readStateFileForLoad(path, bytes, kMaxStateBytes);
     if (read == WholeRead::NotOpened) return false;
     if (read == WholeRead::Incomplete) {
         reportUnreadable(bytes);

@@ -819,7 +819,7 @@ bool gbaReadState(StateStream stream) {
 bool gbaLoadStateFile(const char* path) {
     if (!path) return false;
     ByteBuffer bytes;
-    const WholeRead read = readGzipFileWhole(path, bytes, kMaxStateBytes);
+    const WholeRead read = readStateFileForLoad(path, bytes, kMaxStateBytes);
     if (read == WholeRead::NotOpened) return false;
     if (read == WholeRead::Incomplete) {
         reportUnreadable(bytes);

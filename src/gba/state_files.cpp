@@ -84,6 +84,35 @@ bool replaceWith(const std::string& temporary, const char* path) {
     return false;
 }
 
+WholeRead readStateFileForLoad(const char* path, ByteBuffer& bytes, int maxBytes) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        showErrorBox(6, "Cannot open file %s", pathWithReason(path, errno).c_str());
+        return WholeRead::NotOpened;
+    }
+    struct stat st;
+    const bool statted = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (statted && S_ISDIR(st.st_mode)) {
+        showErrorBox(6, "Cannot open file %s", pathWithReason(path, EISDIR).c_str());
+        return WholeRead::NotOpened;
+    }
+    if (statted && S_ISREG(st.st_mode) && st.st_size == 0) {
+        showErrorBox(0, "%s is empty: it holds no save state", path);
+        return WholeRead::NotOpened;
+    }
+    const WholeRead read = readGzipFileWhole(path, bytes, maxBytes);
+    // zlib reads a file that is no gzip file as it stands.
+    bool zeros = bytes.size > 0;
+    for (int i = 0; zeros && i < bytes.size; i++)
+        zeros = bytes.data[i] == 0;
+    if (zeros) {
+        showErrorBox(0, "%s holds nothing but zero bytes: it holds no save state", path);
+        return WholeRead::NotOpened;
+    }
+    return read;
+}
+
 std::string pathWithReason(const char* path, int error) {
     return std::string(path) + ": " + std::strerror(error);
 }

@@ -46,5 +46,10 @@ bool replaceWith(const std::string& temporary, const char* path);
 // A state file written by write into a temporary file and renamed over path; on any
 // failure path stays as it was and the message names it and the system's reason.
 bool writeStateFileReplacing(const char* path, bool (*write)(StateStream));
+// Reads the whole gzip state file at path for a load. A file that cannot be a state is
+// refused here, with a message naming it and why: one that cannot be opened (the
+// system's reason), a folder, an empty file, one of nothing but zero bytes; those come
+// back as NotOpened. The machine's loader judges everything else.
+WholeRead readStateFileForLoad(const char* path, ByteBuffer& bytes, int maxBytes);
 // "path: reason" for a message, the reason from the error number (errno) of the failure.
 std::string pathWithReason(const char* path, int error);

@@ -60,7 +60,9 @@ std::string temporaryNameFor(const char* path) {
     const std::string file = replacedFile(path).string();
     struct stat old;
     const bool existed = ::stat(file.c_str(), &old) == 0;
-    const mode_t mode = existed ? (old.st_mode & 07777) : 0666;
+    // Never more open than the old file while it is written (the owner may always write
+    // it); replaceWith gives it the old bits exactly.
+    const mode_t mode = existed ? ((old.st_mode & 07777) | 0600) : 0666;
     for (unsigned counter = 1;; counter++) {
         std::string name = file + ".tmp" + std::to_string(counter);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -76,8 +78,11 @@ std::string temporaryNameFor(const char* path) {
 }
 
 bool replaceWith(const std::string& temporary, const char* path) {
+    const std::filesystem::path file = replacedFile(path);
+    struct stat old;
+    if (::stat(file.c_str(), &old) == 0) ::chmod(temporary.c_str(), old.st_mode & 07777);
     std::error_code error;
-    std::filesystem::rename(temporary, replacedFile(path), error);
+    std::filesystem::rename(temporary, file, error);
     if (!error) return true;
     std::filesystem::remove(temporary, error);
     errno = error.value();

@@ -560,6 +560,18 @@ TEST_F(GbaStateTest, BatteryOfNoSaveTypesSizeIsRefusedAndNeverOverwritten) {
         EXPECT_EQ(readFile(path), data);
     }
     std::remove(path.c_str());
+    // A missing file is a new game; a folder in its place is refused by name.
+    gbaBatteryWritesEnabled = 1;
+    resetHeadlessShell();
+    EXPECT_FALSE(gbaLoadBatteryFile(path.c_str()));
+    EXPECT_TRUE(headlessShell.errors.empty());
+    EXPECT_EQ(gbaBatteryWritesEnabled, 1);
+    std::filesystem::create_directories(path);
+    EXPECT_FALSE(gbaLoadBatteryFile(path.c_str()));
+    EXPECT_EQ(headlessShell.errors,
+              std::vector<std::string>{"Cannot open file " + path + ": Is a directory"});
+    EXPECT_EQ(gbaBatteryWritesEnabled, 0);
+    std::filesystem::remove(path);
     ASSERT_GT(gbaLoadRom(nullptr), 0);
     EXPECT_EQ(gbaBatteryWritesEnabled, 1) << "a new game writes its battery again";
 }

@@ -1,12 +1,17 @@
+// The shell services without a window, for zub-headless and the tests.
+
 #include "headless_shell.h"
 
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/app_clock.h"
 #include "app/string_table.h"
+#include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
 #include "services/lua/lua_gui.h"
 #include "services/shell_services.h"
+#include "services/system.h"
 
 HeadlessShell headlessShell;
 
@@ -53,38 +58,72 @@ void resizeAfterBorderChange() {}
 void haltSoundBuffer() {}
 void restartSoundBuffer() {}
 
-u32 shellReadJoypad(int controller) {
+u32 shellReadJoypad(int controller, bool) {
     return headlessShell.joypad ? headlessShell.joypad(controller) : 0;
 }
 
 void shellEndOfFrame() {
     headlessShell.framesEnded++;
+    if (headlessShell.onFrameEnd) headlessShell.onFrameEnd();
 }
 
 void showEmulatedFrame() {
     headlessShell.framesShown++;
+    presentedFrameCount++;
     compositeLuaGuiOnScreen();
 }
 
-bool shellWillRenderFrame() {
-    if (headlessShell.frameSkip <= 0) return true;
-    const int sinceRestart = headlessShell.framesEnded - headlessShell.frameSkipBase;
-    return sinceRestart % (headlessShell.frameSkip + 1) == 0;
+int computeFrameSkip() {
+    return headlessShell.frameSkip;
 }
 
-void shellRestartFrameTiming() {
-    headlessShell.frameSkipBase = headlessShell.framesEnded;
+u32 shellMilliseconds() {
+    return appClock().milliseconds();
 }
 
-void shellAfterFrame() {
-    if (headlessShell.onFrameEnd) headlessShell.onFrameEnd();
+void writeSpeedToTitle() {}
+
+int captureScreenshot(int number) {
+    headlessShell.screenshots++;
+    return number + 1;
 }
 
-void shellWriteSound(const s16* samples, int byteCount) {
+void setEmulationPaused(bool paused) {
+    emulationPaused = paused ? 1 : 0;
+    if (paused) headlessShell.pauses++;
+}
+
+void postScreenMessage(int slot, const char* text, int) {
+    headlessShell.messages.emplace_back(slot, text ? text : "");
+}
+
+bool createSoundDriver() {
+    return true;
+}
+void destroySoundDriver() {}
+
+void submitSoundFrame(const s16* samples, int byteCount) {
     if (headlessShell.soundSink) headlessShell.soundSink(samples, byteCount);
 }
 
-void shellSoundQualityChanged(int) {}
+void zeroPlaybackBuffer() {}
+
+void deleteBatteryForRom() {
+    headlessShell.batteryDeletes++;
+}
+
+bool reopenRomForMovie() {
+    if (headlessShell.reopenRom) return headlessShell.reopenRom();
+    if (!activeMachine.reset) return false;
+    activeMachine.reset();
+    return true;
+}
+
+void closeRom() {
+    if (activeMachine.shutDown) activeMachine.shutDown();
+    activeMachine = {};
+    romLoaded = 0;
+}
 
 void showPrinterPage() {
     headlessShell.printerPages++;

@@ -1,3 +1,5 @@
+// Game Boy battery files: cartridge RAM and clock blocks, read whole and checked before use.
+
 #include "gb/gb_battery.h"
 
 #include <cerrno>
@@ -8,14 +10,13 @@
 #include <zlib.h>
 
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_extra.h"
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gba/memory_bus.h"
-#include "gba/save_state.h"
 #include "gba/state_files.h"
 #include "gba/state_stream.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 #include "services/time_source.h"
@@ -115,7 +116,7 @@ struct StartTime {
 
 StartTime clockStartTime() {
     const s64 t = gbClockTime();
-    if (!movieActive() && movieStarting) return {0, 0, 0, 0, 0};
+    if (!isMovieActive() && movieLoading) return {0, 0, 0, 0, 0};
     const ClockTime c = clockLocalTime();
     return {t, c.second, c.minute, c.hour, dayOfYear(c.year, c.month, c.day)};
 }

@@ -1,3 +1,5 @@
+// The Game Boy I/O registers: reads, writes and their effects on the machine.
+
 #include "gb/gb_io_registers.h"
 
 #include <cstring>
@@ -276,9 +278,8 @@ u8 gbReadIoRegister(u16 address) {
     case 0xFF46: return gbIoDma;
     case 0xFF4A: return gbIoWy;
     case 0xFF4B: return gbIoWx;
-    // The colour-only registers are absent on mono hardware and read 0xFF there, whatever
-    // was written (the written byte is still kept, as states carry it); games test for
-    // colour hardware this way.
+    // The colour-only registers are absent on mono hardware and read 0xFF there; games
+    // test for colour hardware this way.
     case 0xFF4D: return gbColorMode ? gbBusMemory[0xFF4D] : 0xFF;
     case 0xFF4F: return gbColorMode ? u8(gbIoVbk | 0xFE) : 0xFF;
     case 0xFF51: return gbColorMode ? gbIoHdma1 : 0xFF;
@@ -383,8 +384,8 @@ void gbWriteIoRegister(u16 address, u8 value) {
         if (gbLcdDrawState != 3) gbWxLatch = value;
         return;
     case 0xFF4D:
-        gbBusMemory[0xFF4D] =
-            gbColorMode ? u8((gbBusMemory[0xFF4D] & 0xFE) | (value & 1) | 0x7E) : value;
+        if (gbColorMode)
+            gbBusMemory[0xFF4D] = u8((gbBusMemory[0xFF4D] & 0xFE) | (value & 1) | 0x7E);
         return;
     case 0xFF4F: {
         if (!gbColorMode) return;
@@ -459,6 +460,9 @@ void gbWriteIoRegister(u16 address, u8 value) {
         }
         default: break;
         }
+    } else if ((address >= 0xFF51 && address <= 0xFF55) ||
+               (address >= 0xFF68 && address <= 0xFF6B) || address == 0xFF70) {
+        return; // colour-only: nothing there to store into on mono hardware
     }
     gbBusMemory[address] = value;
 }

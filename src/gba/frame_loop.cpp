@@ -1,5 +1,8 @@
+// The GBA frame loop: the event pass, video line events, timers and interrupts.
+
 #include "gba/frame_loop.h"
 
+#include "gba/backup_memory.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu/execute_loops.h"
 #include "gba/cpu_modes.h"
@@ -8,7 +11,6 @@
 #include "gba/io_registers.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba/save_state.h"
 #include "gba/sound_channels.h"
 #include "gba/timers.h"
@@ -17,6 +19,7 @@
 #include "services/memory_hooks.h"
 #include "services/script_host.h"
 #include "services/shell_services.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 
 const MachineOps gbaMachineOps = {
@@ -287,15 +290,7 @@ void gbaBeginFrame() {
             (keyControl & 0x8000) ? keys == (keyControl & 0x3FF) : (keys & keyControl & 0x3FF) != 0;
         if (condition) setIf(0x1000);
     }
-    bool resetRequested = false;
-    for (u32 word : currentControllerWords)
-        if (word & kResetRequestBit) resetRequested = true;
-    if (resetRequested) {
-        activeMachine.reset();
-        movieResetThisFrame = 1;
-    } else {
-        movieResetThisFrame = 0;
-    }
+    applyMovieResetRequest();
     frameCompleted = 0;
 }
 

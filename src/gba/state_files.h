@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "gba/machine_ops.h"
+#include "gba/state_stream.h"
 #include "gba/types.h"
 
 // A growing heap buffer that never throws.
@@ -37,19 +37,62 @@ WholeRead readRamImageWhole(u8* buffer, int size, ByteBuffer& bytes, int maxByte
 // stays, and the file it names is the one written), and the old file's permission bits
 // carry over to the new one.
 
-// Creates an empty temporary file beside the file path names, with the old file's
-// permission bits from the start, and returns its name (for the caller to write).
+// Creates an empty temporary file beside the file path names, never more open than the
+// old file, and returns its name (for the caller to write).
 std::string temporaryNameFor(const char* path);
-// Renames temporary over the file path names; on failure removes temporary and returns
-// false (with errno telling why).
+// Renames temporary over the file path names, with the old file's permission bits; on
+// failure removes temporary and returns false (with errno telling why).
 bool replaceWith(const std::string& temporary, const char* path);
-// A state file written by write into a temporary file and renamed over path; on any
-// failure path stays as it was and the message names it and the system's reason.
-bool writeStateFileReplacing(const char* path, bool (*write)(StateStream));
+// Writes size bytes to path through a temporary file renamed over it after a successful
+// close; false (with the target untouched and errno telling why) on any failure.
+bool writeFileReplacing(const char* path, const u8* data, int size);
+// "path: reason" for a message, the reason from the error number (errno) of the failure.
+std::string pathWithReason(const char* path, int error);
 // Reads the whole gzip state file at path for a load. A file that cannot be a state is
 // refused here, with a message naming it and why: one that cannot be opened (the
 // system's reason), a folder, an empty file, one of nothing but zero bytes; those come
 // back as NotOpened. The machine's loader judges everything else.
 WholeRead readStateFileForLoad(const char* path, ByteBuffer& bytes, int maxBytes);
-// "path: reason" for a message, the reason from the error number (errno) of the failure.
-std::string pathWithReason(const char* path, int error);
+
+// ---- The state entry points of both machines -------------------------------------------
+
+// What sets one machine's state files and memory images apart from the other's.
+struct StateFormat {
+    bool (*read)(StateStream stream);  // the stream-level reader: checks, then applies
+    bool (*write)(StateStream stream); // the stream-level writer
+    int maxBytes;                      // the most a state may hold uncompressed
+    int versionErrorId;                // the string id of "Unsupported Zub save game version %d"
+    bool reportFailedSave;    // a state file that cannot be written says "Error creating file"
+    bool reportUnopenedImage; // a memory image that cannot be opened reports version 0
+};
+
+// Loading reads the whole file or image first, so a damaged one (bad check value, cut data)
+// is refused before anything changes. Saving a file writes a temporary file next to the
+// target and renames it over the target only after a complete write, so a good slot
+// survives a failed save. A memory image must leave room for its 8-byte head.
+bool loadStateFile(const StateFormat& format, const char* path);
+bool saveStateFile(const StateFormat& format, const char* path);
+bool loadStateFromMemory(const StateFormat& format, u8* buffer, int size);
+bool saveStateToMemory(const StateFormat& format, u8* buffer, int size);
+
+// The four entry points of one format as plain functions, for the machines' operation
+// tables and their named entry points.
+template <const StateFormat& format> bool loadStateFileOf(const char* path) {
+    return loadStateFile(format, path);
+}
+template <const StateFormat& format> bool saveStateFileOf(const char* path) {
+    return saveStateFile(format, path);
+}
+template <const StateFormat& format> bool loadStateFromMemoryOf(u8* buffer, int size) {
+    return loadStateFromMemory(format, buffer, size);
+}
+template <const StateFormat& format> bool saveStateToMemoryOf(u8* buffer, int size) {
+    return saveStateToMemory(format, buffer, size);
+}
+
+// "Save state is damaged (what)."
+void reportDamagedState(const char* what);
+// A state saved with a BIOS file when none is in use now, or the other way round.
+void reportStateBiosMismatch(bool biosFileInUseNow);
+// A state that could not be read whole: too short for a version is reported as version 0.
+void reportUnreadableState(const ByteBuffer& bytes, int versionErrorId);

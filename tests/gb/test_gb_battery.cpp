@@ -14,7 +14,7 @@
 
 #include "gb/gb_battery.h"
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_extra.h"
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
@@ -24,7 +24,7 @@
 #include "gba/state_stream.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 #include "services/time_source.h"
 
@@ -181,9 +181,9 @@ TEST_F(GbBattery, ClockStartsFromTheMovieTimeWhileAMovieStarts) {
     setClockSecondsSource(fixedClock);
     load(0x0F, 0);
     writeBytes({});
-    movieStarting = 1;
+    movieLoading = 1;
     EXPECT_TRUE(gbLoadBatteryFile(sav.c_str())) << "no clock block: reported, and the run goes on";
-    movieStarting = 0;
+    movieLoading = 0;
     EXPECT_EQ(gbMbc3State.clock.lastUpdate, 0);
     EXPECT_EQ(gbMbc3State.clock.days, 0);
     EXPECT_EQ(gbMbc3State.clock.hours, 0);
@@ -308,9 +308,12 @@ TEST_F(GbBattery, WritesThroughALinkKeepTheLinkAndTheFilesMode) {
         headlessShell.errors.clear();
         const std::string nowhere = dir + "/missing/" + c.name;
         EXPECT_FALSE(c.save(nowhere.c_str()));
-        ASSERT_EQ(headlessShell.errors.size(), 1u) << "a failed save says so";
-        EXPECT_EQ(headlessShell.errors[0],
-                  "Error creating file " + nowhere + ": No such file or directory");
+        // The battery says why; a failed state save is the caller's to tell.
+        if (c.save == gbSaveBatteryFile) {
+            ASSERT_EQ(headlessShell.errors.size(), 1u) << "a failed save says so";
+            EXPECT_EQ(headlessShell.errors[0],
+                      "Error creating file " + nowhere + ": No such file or directory");
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "gba/timers.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 #include "state_bytes.h"
 

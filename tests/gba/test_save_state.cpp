@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/direct_sound.h"
@@ -18,14 +19,13 @@
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/ram_gzip_stream.h"
-#include "gba/save_memory.h"
 #include "gba/save_state.h"
 #include "gba/sound_channels.h"
 #include "gba/timers.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/cheats.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 #include "state_bytes.h"
 
@@ -81,9 +81,9 @@ protected:
         emulatedFrameCount = 77;
         lagFrameCount = 5;
         gbaCheatCount = 1;
-        std::memset(gbaCheatTable[0].raw, 0, sizeof gbaCheatTable[0].raw);
-        gbaCheatTable[0].raw[12] = 1;
-        std::memcpy(gbaCheatTable[0].raw + 32, "02000000:12", 11);
+        std::memset(&gbaCheatTable[0], 0, sizeof gbaCheatTable[0]);
+        gbaCheatTable[0].enabled = 1;
+        std::memcpy(gbaCheatTable[0].codeText, "02000000:12", 11);
     }
 };
 
@@ -202,7 +202,7 @@ TEST_F(GbaStateTest, RefusedLoadsLeaveTheMachineByteForByte) {
          -1},
         {"FIFO read index", [](auto& s) { putLe32(s, soundField(&fifoAReadIndex), 32); }, -1},
         {"FIFO write index", [](auto& s) { putLe32(s, soundField(&fifoBWriteIndex), -2); }, -1},
-        {"sound index", [](auto& s) { putLe32(s, soundField(&soundIndex), 735); }, -1},
+        {"sound index", [](auto& s) { putLe32(s, soundField(&soundTickIndex), 735); }, -1},
         {"wave bank",
          [](auto& s) {
              putLe32(s, kWaveBankAt + tableFieldOffset(soundWaveBankVariables, &psg.ch3Bank), 2);
@@ -294,7 +294,10 @@ TEST_F(GbaStateTest, AFailedSaveKeepsTheOldSlotFile) {
     const std::vector<u8> slot = readFile(path);
     ASSERT_FALSE(slot.empty());
     // A movie whose snapshot cannot be made fails the save with both messages.
-    currentMovie.state = MOVIE_STATE_RECORD;
+    // (A movie whose log is missing from memory.)
+    currentMovie.state = MOVIE_RECORDING;
+    currentMovie.header.length = 1;
+    currentMovie.bytesPerFrame = 2;
     headlessShell.errors.clear();
     EXPECT_FALSE(gbaSaveStateFile(path.c_str()));
     ASSERT_EQ(headlessShell.errors.size(), 2u);
@@ -310,13 +313,14 @@ TEST_F(GbaStateTest, AFailedSaveKeepsTheOldSlotFile) {
 
 TEST_F(GbaStateTest, NonMovieStateWhileAMovieIsActiveIsRefused) {
     const std::vector<u8> state = currentStateBytes();
-    currentMovie.state = MOVIE_STATE_PLAY;
+    currentMovie.state = MOVIE_PLAYING;
     std::memset(wramBuffer, 0, kWramSize);
     EXPECT_FALSE(loadStateBytes(state));
     EXPECT_EQ(headlessShell.errors.back(),
               "Can't load a non-movie snapshot while a movie is active.");
     EXPECT_EQ(wramBuffer[5], 0);
-    // A movie state the open movie refuses (the engine answers "not a movie snapshot").
+    // A movie state the open movie refuses: the block is another movie's.
+    currentMovie.header.movieId = 1234;
     std::vector<u8> withMovie(state.begin(), state.begin() + kMovieByteAt);
     withMovie.push_back(1);
     for (u8 b : {12, 0, 0, 0})
@@ -324,7 +328,8 @@ TEST_F(GbaStateTest, NonMovieStateWhileAMovieIsActiveIsRefused) {
     withMovie.insert(withMovie.end(), 12, 0);
     withMovie.insert(withMovie.end(), state.begin() + kMovieByteAt + 1, state.end());
     EXPECT_FALSE(loadStateBytes(withMovie));
-    EXPECT_EQ(headlessShell.errors.back(), "Failed to load movie snapshot;\nNot a movie snapshot.");
+    EXPECT_EQ(headlessShell.errors.back(),
+              "Failed to load movie snapshot;\nSnapshot not from this movie.");
     EXPECT_EQ(wramBuffer[5], 0);
     // Without a movie the block is passed over.
     currentMovie = {};
@@ -450,8 +455,8 @@ TEST_F(GbaStateTest, OlderVersionsLoadWithTheirConversions) {
         }
         if (version >= 2) {
             EXPECT_EQ(gbaCheatCount, 1);
-            EXPECT_EQ(gbaCheatTable[0].raw[12], 1);
-            EXPECT_EQ(std::memcmp(gbaCheatTable[0].raw + 32, "02000000:12", 11), 0);
+            EXPECT_EQ(gbaCheatTable[0].enabled, 1);
+            EXPECT_EQ(std::memcmp(gbaCheatTable[0].codeText, "02000000:12", 11), 0);
         }
     }
 }

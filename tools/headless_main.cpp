@@ -65,7 +65,9 @@ std::string printerPagePath(const std::string& path, int page) {
 bool openRom(const HeadlessOptions& options) {
     const GameBios bios{options.bios.empty() ? nullptr : options.bios.c_str(),
                         !options.bios.empty()};
-    if (!openGameFile(options.rom.c_str(), bios)) return false;
+    GameSettings settings;
+    settings.flashSize = options.flashSize;
+    if (!openGameFile(options.rom.c_str(), bios, settings)) return false;
     // A BIOS file asked for on the command line must be the one that runs.
     if (machineKind == 0 && !options.bios.empty() && !biosFileInUse) return false;
     if (machineKind == 1) {

@@ -50,6 +50,7 @@ const char* headlessUsage() {
            "  --load-state FILE     load a save state before the run\n"
            "  --save-state FILE     write a save state after the run\n"
            "  --battery FILE        load the battery file (if present), write it at the end\n"
+           "  --flash-size KB       GBA: flash of 64 or 128 KB for a game saving to flash\n"
            "  --hold FIRST-LAST:MASK hold a controller word over frames (repeatable)\n"
            "  --serial FILE         Game Boy: write the bytes sent over the serial port\n"
            "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
@@ -129,6 +130,13 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
                 return false;
             }
             options.soundQuality = int(q);
+        } else if (arg == "--flash-size") {
+            long long kb;
+            if (!value(v) || !parseNumber(v, kb) || (kb != 64 && kb != 128)) {
+                error = error.empty() ? "bad flash size (64 or 128)" : error;
+                return false;
+            }
+            options.flashSize = int(kb) * 1024;
         } else if (arg == "--serial") {
             if (!value(v)) return false;
             options.serial = v;

@@ -151,6 +151,12 @@ template <typename P, Mode mode> int patternOf(const u32* w) {
     return pattern;
 }
 
+template <typename P> bool uniform(const u32* w) {
+    for (int i = 0; i < 9; i++)
+        if (w[i] != w[4]) return false;
+    return sizeof(P) == 2 ? hqMixesKeep16(w[4]) : hqMixesKeep32(w[4]);
+}
+
 template <typename P, Mode mode>
 void kernel(u8* top, u8* bottom, const u8* above, const u8* row, const u8* below, int width) {
     const u8* rows[3] = {above, row, below};
@@ -168,9 +174,15 @@ void kernel(u8* top, u8* bottom, const u8* above, const u8* row, const u8* below
                 w[3 * r + 2] = x + 1 < width ? loadPixel<P>(at + sizeof(P)) : w[3 * r + 1];
             }
         }
-        const int pattern = patternOf<P, mode>(w);
         u8* outs[4] = {top + 2 * x * sizeof(P), top + (2 * x + 1) * sizeof(P),
                        bottom + 2 * x * sizeof(P), bottom + (2 * x + 1) * sizeof(P)};
+        // A window of one colour: every rule gives the pixel itself.
+        if (uniform<P>(w)) {
+            for (u8* out : outs)
+                storePixel<P>(out, P(w[4]));
+            continue;
+        }
+        const int pattern = patternOf<P, mode>(w);
         for (int pixel = 0; pixel < 4; pixel++)
             storePixel<P>(outs[pixel],
                           P(evaluate<P, mode>(kCellCodes.code[pixel][pattern], w, kMirror[pixel])));

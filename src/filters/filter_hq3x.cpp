@@ -191,6 +191,18 @@ void filter3x(const u8* src, u32 srcPitch, u8* dst, u32 dstPitch, int width, int
                 w[3 * r + 2] =
                     readsAround || i < width - 1 ? loadPixel<P>(line + px) : w[3 * r + 1];
             }
+            // A window of one colour: every cell is the pixel itself.
+            bool uniform = sizeof(P) == 2 ? hqMixesKeep16(w[4]) : hqMixesKeep32(w[4]);
+            for (int k = 0; k < 9 && uniform; k++)
+                uniform = w[k] == w[4];
+            if (uniform) {
+                for (int r = 0; r < 3; r++) {
+                    u8* out = dst + (3 * j + r) * long(dstPitch) + 3 * i * px;
+                    for (int c = 0; c < 3; c++)
+                        storePixel<P>(out + c * px, P(w[4]));
+                }
+                continue;
+            }
             const int pattern = patternOf<P, brightnessRule>(w);
             PairTests<P, brightnessRule> d{w};
             for (int cell = 0; cell < 9; cell++) {

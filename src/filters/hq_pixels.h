@@ -14,6 +14,16 @@ extern u32 hqGreenMask;
 // Stores format; for 15, 16 and 32 also sets the two masks.
 void setUpHqMasks(int format);
 
+// True when every hq mix of copies of c gives c back (so a window of one colour may be
+// copied without mixing): a 16-bit pixel within the two masks, a 32-bit one whose top
+// byte is clear (the 3x whole-word mixes need the top three bits clear, which this covers).
+inline bool hqMixesKeep16(u32 c) {
+    return (c & 0xFFFF & ~(hqRedBlueMask | hqGreenMask)) == 0;
+}
+inline bool hqMixesKeep32(u32 c) {
+    return c >> 24 == 0;
+}
+
 // 1 when the two pixels count as different: the channel differences, scaled to 8 bits,
 // give y = dr + dg + db, u = dr - db, v = 2dg - dr - db, different beyond 192, 28 or 48.
 inline int hqPixelsDiffer32(u32 a, u32 b) {

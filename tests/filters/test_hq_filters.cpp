@@ -104,10 +104,26 @@ TEST_F(HqFilters, TwoXWorkedPatterns) {
         {FILTER_LQ2X, {k, k, k, k, k, k, k, k}, hqMix1411_32(c, k, k), 0, 0, 0},
         {FILTER_HQ2X, {k, k, k, blue, k, k, k, k}, hqMix1411_32(c, k, blue), 0, 0, 0},
         {FILTER_LQ2X, {k, k, k, blue, k, k, k, k}, c, 0, 0, 0},
+        // A neighbour that differs only in bits 24-31 differs for LQ2x (pattern 0x02,
+        // a copy of C) but not for HQ2x (pattern 0, a mix, which clears bits 24-31).
+        {FILTER_LQ2X,
+         {c | 1u << 24, c | 2u << 24, c | 1u << 24, c | 1u << 24, c | 1u << 24, c | 1u << 24,
+          c | 1u << 24, c | 1u << 24},
+         c | 1u << 24,
+         0,
+         0,
+         0},
+        {FILTER_HQ2X,
+         {c | 1u << 24, c | 2u << 24, c | 1u << 24, c | 1u << 24, c | 1u << 24, c | 1u << 24,
+          c | 1u << 24, c | 1u << 24},
+         c,
+         0,
+         0,
+         0},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(imageFilterInfo(cs.kind).key);
-        ScreenPicture p = neighbourhood(32, c, cs.n);
+        ScreenPicture p = neighbourhood(32, cs.n[0] >> 24 ? cs.n[0] : c, cs.n);
         const FilterOutput out = run(cs.kind, p);
         EXPECT_EQ(cell(out, 2, 0), cs.tl);
         if (cs.tr) {

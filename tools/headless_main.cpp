@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "app/drivers/WaveRecorderFile.h"
+#include "app/open_game.h"
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
@@ -21,8 +22,14 @@
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
 #include "headless_filter.h"
+#include "headless_gdb.h"
+#include "headless_lua.h"
+#include "headless_movie.h"
 #include "headless_options.h"
 #include "headless_shell.h"
+#include "services/cheats.h"
+#include "services/lua/lua_host.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 
 namespace {
@@ -56,39 +63,24 @@ std::string printerPagePath(const std::string& path, int page) {
     return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
 }
 
-bool openGbRom(const HeadlessOptions& options) {
-    if (!gbOpenRomImage(options.rom.c_str())) return false;
-    gbSerialDevice = recordSerialByte;
-    if (!options.printer.empty()) {
-        gbSerialDevice = recordPrinterByte;
-        headlessShell.onPrinterPage = [&options] {
-            const std::string path = printerPagePath(options.printer, headlessShell.printerPages);
-            if (!gbPrinterWritePagePng(path.c_str()))
-                std::fprintf(stderr, "zub-headless: cannot write %s\n", path.c_str());
-        };
-    }
-    activeMachine = gbMachineOps;
-    romLoaded = 1;
-    machineKind = 1;
-    return true;
-}
-
 bool openRom(const HeadlessOptions& options) {
-    const int kind = detectImageKind(options.rom.c_str());
-    if (kind == 1) return openGbRom(options);
-    if (kind != 0) {
-        if (kind < 0 && headlessShell.errors.empty())
-            std::fprintf(stderr, "Unknown image type %s\n", options.rom.c_str());
-        return false;
+    const GameBios bios{options.bios.empty() ? nullptr : options.bios.c_str(),
+                        !options.bios.empty()};
+    if (!openGameFile(options.rom.c_str(), bios)) return false;
+    // A BIOS file asked for on the command line must be the one that runs.
+    if (machineKind == 0 && !options.bios.empty() && !biosFileInUse) return false;
+    if (machineKind == 1) {
+        gbSerialDevice = recordSerialByte;
+        if (!options.printer.empty()) {
+            gbSerialDevice = recordPrinterByte;
+            headlessShell.onPrinterPage = [&options] {
+                const std::string path =
+                    printerPagePath(options.printer, headlessShell.printerPages);
+                if (!gbPrinterWritePagePng(path.c_str()))
+                    std::fprintf(stderr, "zub-headless: cannot write %s\n", path.c_str());
+            };
+        }
     }
-    if (gbaLoadRom(options.rom.c_str()) == 0) return false;
-    gbaInit();
-    loadBiosForInit(options.bios.empty() ? nullptr : options.bios.c_str(), !options.bios.empty());
-    if (!options.bios.empty() && !biosFileInUse) return false;
-    gbaReset();
-    activeMachine = gbaMachineOps;
-    romLoaded = 1;
-    machineKind = 0;
     return true;
 }
 
@@ -133,6 +125,40 @@ void printPeek(const PeekRange& peek) {
     std::printf("\n");
 }
 
+// Adds one --cheat code by its form; false when it was refused.
+bool addCheatOption(const std::string& code, bool gb) {
+    const size_t errors = headlessShell.errors.size();
+    if (gb) {
+        if (code.find('-') != std::string::npos) return addGameGenieCode(code.c_str(), "");
+        return addGbGameSharkCode(code.c_str(), "");
+    }
+    if (code.size() > 8 && code[8] == ':') return addGbaRawCheat(code.c_str(), "");
+    if (code.size() == 13 && code[8] == ' ') {
+        addCodeBreakerCode(code.c_str(), "");
+    } else {
+        const bool actionReplay = code.rfind("ar:", 0) == 0;
+        std::string digits = code.substr(actionReplay ? 3 : 0);
+        if (digits.size() == 17 && digits[8] == ' ') digits.erase(8, 1);
+        addGameSharkAdvanceCode(digits.c_str(), "", actionReplay);
+    }
+    return headlessShell.errors.size() == errors;
+}
+
+bool applyCheatOptions(const HeadlessOptions& options, bool gb) {
+    if (!options.cheatList.empty() && !(gb ? loadGbCheatList(options.cheatList.c_str())
+                                           : loadGbaCheatList(options.cheatList.c_str()))) {
+        std::fprintf(stderr, "zub-headless: cannot load %s\n", options.cheatList.c_str());
+        return false;
+    }
+    for (const std::string& code : options.cheats) {
+        if (!addCheatOption(code, gb)) {
+            std::fprintf(stderr, "zub-headless: bad cheat code %s\n", code.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,23 +175,35 @@ int main(int argc, char** argv) {
 
     int frame = 0;
     headlessShell.joypad = [&](int controller) {
-        return controller == 0 ? heldControllerWord(options, frame) : 0u;
+        return controller == 0 ? headlessMovieInput(heldControllerWord(options, frame)) : 0u;
     };
+    headlessShell.frameSkip = options.frameSkip;
+    headlessShell.onFrameEnd = captureFrameSound;
+    headlessShell.reopenRom = [&options] {
+        activeMachine.shutDown();
+        return openRom(options);
+    };
+    std::FILE* digests = nullptr;
+    std::vector<FrameDigest> expected;
+    if (!options.verifyDigests.empty()) {
+        std::FILE* f = std::fopen(options.verifyDigests.c_str(), "r");
+        if (!f) {
+            std::fprintf(stderr, "zub-headless: cannot read %s\n", options.verifyDigests.c_str());
+            return 1;
+        }
+        char line[256];
+        FrameDigest d;
+        while (std::fgets(line, sizeof line, f))
+            if (parseFrameDigest(line, d)) expected.push_back(d);
+        std::fclose(f);
+        if (!options.framesGiven) options.frames = int(expected.size());
+    }
     // The runner stands in for a front end whose sound device opened.
-    soundOutputReady = 1;
+    soundOutputOpen = 1;
     setSoundQuality(options.soundQuality);
     if (!openRom(options)) return 1;
 
-    WaveRecorderFile wav;
-    if (!options.wav.empty()) {
-        if (!wav.openWaveFile(options.wav.c_str())) {
-            std::fprintf(stderr, "zub-headless: cannot create %s\n", options.wav.c_str());
-            return 1;
-        }
-        wav.writeWaveFormat(pcmStereo16Format(u32(44100 / soundQuality)));
-        // Every buffer handed to the driver is the start of soundOutputBuffer.
-        headlessShell.soundSink = [&](const s16*, int byteCount) { wav.appendWaveData(byteCount); };
-    }
+    if (!startHeadlessMovie(options)) return 1;
 
     if (!options.battery.empty()) {
         std::FILE* existing = std::fopen(options.battery.c_str(), "rb");
@@ -181,25 +219,89 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zub-headless: cannot load %s\n", options.loadState.c_str());
         return 1;
     }
+    WaveRecorderFile wav;
+    if (!options.wav.empty()) {
+        if (!wav.openWaveFile(options.wav.c_str())) {
+            std::fprintf(stderr, "zub-headless: cannot create %s\n", options.wav.c_str());
+            return 1;
+        }
+        wav.writeWaveFormat(pcmStereo16Format(u32(44100 / soundQuality)));
+        // Every buffer handed to the driver is the start of soundOutputBuffer.
+        soundRecordingActive = 1;
+        headlessShell.soundSink = [&](const s16*, int byteCount) { wav.appendWaveData(byteCount); };
+    }
+
+    if (!options.playMovie.empty() && !options.framesGiven && options.verifyDigests.empty())
+        options.frames = int(getMovieLength());
+    if (!options.frameDigests.empty()) {
+        digests = std::fopen(options.frameDigests.c_str(), "w");
+        if (!digests) {
+            std::fprintf(stderr, "zub-headless: cannot create %s\n", options.frameDigests.c_str());
+            return 1;
+        }
+    }
+    int verifyStatus = 0;
+
+    if (!options.lua.empty()) {
+        installHeadlessLuaFrontEnd(options.rom, [&](int controller) {
+            return controller == 0 ? heldControllerWord(options, frame) : 0u;
+        });
+        if (!startLuaScript(options.lua.c_str())) return 1;
+    }
+
+    if (options.gdbPort >= 0 && !waitForHeadlessDebugger(options.gdbPort)) return 1;
 
     const bool gb = machineKind == 1;
+    if (!applyCheatOptions(options, gb)) return 1;
     u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
     u64 ticks = 0;
     bool stopped = false;
     for (frame = 0; frame < options.frames; frame++) {
+        if (!serveHeadlessDebugger()) break;
         const u64 before = *tickCounter;
+        const int shown = headlessShell.framesShown;
         if (activeMachine.runFrame(activeMachine.ticksPerCall) == 0) {
+            if (debuggerTookBreakTrap()) {
+                ticks += *tickCounter - before;
+                frame--; // the frame goes on once the debugger resumes it
+                continue;
+            }
             // A breakpoint trap (GBA) or the stopping opcode (Game Boy) stopped the processor.
             ticks += *tickCounter - before;
             stopped = true;
             break;
         }
         ticks += *tickCounter - before;
+        if (digests || !expected.empty()) {
+            const FrameDigest d = takeFrameDigest(u32(frame), headlessShell.framesShown != shown);
+            if (digests) std::fprintf(digests, "%s\n", formatFrameDigest(d).c_str());
+            if (size_t(frame) < expected.size()) {
+                const std::string differs = compareFrameDigests(expected[size_t(frame)], d);
+                if (!differs.empty()) {
+                    std::printf("frame %d differs: %s\n", frame, differs.c_str());
+                    verifyStatus = 1;
+                    frame++;
+                    break;
+                }
+            }
+        }
         if (!options.serialStop.empty() &&
             serialBytes.find(options.serialStop) != std::string::npos) {
             frame++;
             break;
         }
+    }
+    if (!expected.empty() && verifyStatus == 0) {
+        if (size_t(frame) < expected.size()) {
+            std::printf("frame %d differs: missing\n", frame);
+            verifyStatus = 1;
+        } else {
+            std::printf("verified %d frames\n", frame);
+        }
+    }
+    if (digests && std::fclose(digests) != 0) {
+        std::fprintf(stderr, "zub-headless: error writing %s\n", options.frameDigests.c_str());
+        verifyStatus = 1;
     }
     if (!options.quiet && stopped) {
         if (gb)
@@ -222,7 +324,7 @@ int main(int argc, char** argv) {
         if (!ok)
             std::fprintf(stderr, "zub-headless: cannot write %s\n", options.screenshot.c_str());
     }
-    int status = 0;
+    int status = verifyStatus;
     if (!options.saveState.empty() && !activeMachine.saveStateFile(options.saveState.c_str())) {
         std::fprintf(stderr, "zub-headless: cannot write %s\n", options.saveState.c_str());
         status = 1;
@@ -231,10 +333,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zub-headless: cannot write %s\n", options.battery.c_str());
         status = 1;
     }
+    if (options.showMessages)
+        for (const auto& m : headlessShell.messages)
+            std::printf("message: %s\n", m.second.c_str());
     if (options.printRegisters) printRegisters();
     for (const PeekRange& peek : options.peeks)
         printPeek(peek);
     std::printf("frames=%d ticks=%llu\n", frame, (unsigned long long)ticks);
+    stopLuaScript();
+    // A movie is complete on disk once stopped.
+    stopMovie(true);
     activeMachine.shutDown();
     headlessShell.soundSink = nullptr;
     if (!wav.closeWaveFileIfOpen()) {

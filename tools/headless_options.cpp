@@ -57,9 +57,27 @@ const char* headlessUsage() {
            "                        is written as a PNG (FILE, then FILE-2, FILE-3, ...)\n"
            "  --filter NAME         write the screenshot through an image filter (PNG; an\n"
            "                        unknown name lists the known ones)\n"
+           "  --cheat CODE          add a cheat code before the run (repeatable): GBA\n"
+           "                        XXXXXXXX:YY[YY[YYYY]], CodeBreaker \"XXXXXXXX YYYY\",\n"
+           "                        GameShark Advance XXXXXXXXYYYYYYYY (\"ar:\" before it for\n"
+           "                        Action Replay); Game Boy Game Genie ABC-DEF[-GHI] or\n"
+           "                        GameShark TTVVLLHH\n"
+           "  --cheat-list FILE     load a cheat list (.clt) before the run\n"
+           "  --lua FILE            run a Lua script with the emulation (print goes to stdout)\n"
            "  --print-registers     print the processor registers at exit\n"
            "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
-           "  --quiet               print nothing but errors and the final line\n";
+           "  --quiet               print nothing but errors and the final line\n"
+           "  --record FILE         record a power-on movie; input from --hold (0x800 resets)\n"
+           "  --play FILE           play a movie from its start (runs its length by default)\n"
+           "  --read-only           play the movie read-only\n"
+           "  --frame-digests FILE  per frame: number, lag flag, screen, work RAM, sound hash\n"
+           "  --verify FILE         play --play and compare with a digest file; reports the\n"
+           "                        first frame that differs and which hash\n"
+           "  --frame-skip N        frames skipped between drawn frames (default 0)\n"
+           "  --movie-end N         at a movie's end: 0 stop, 1 restart, 2 append, 3 keep\n"
+           "  --show-messages       print the screen messages\n"
+           "  --gdb PORT            GBA: wait for a GDB client on 127.0.0.1:PORT before running\n"
+           "                        (0: a free port; the port bound is printed)\n";
 }
 
 bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::string& error) {
@@ -81,6 +99,13 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
                 return false;
             }
             options.frames = int(n);
+            options.framesGiven = true;
+        } else if (arg == "--cheat") {
+            if (!value(v)) return false;
+            options.cheats.push_back(v);
+        } else if (arg == "--cheat-list") {
+            if (!value(v)) return false;
+            options.cheatList = v;
         } else if (arg == "--bios") {
             if (!value(v)) return false;
             options.bios = v;
@@ -118,6 +143,9 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         } else if (arg == "--filter") {
             if (!value(v)) return false;
             options.filter = v;
+        } else if (arg == "--lua") {
+            if (!value(v)) return false;
+            options.lua = v;
         } else if (arg == "--hold") {
             HoldRange hold;
             if (!value(v) || !parseHold(v, hold)) {
@@ -132,8 +160,35 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
                 return false;
             }
             options.peeks.push_back(peek);
+        } else if (arg == "--record" || arg == "--play" || arg == "--frame-digests" ||
+                   arg == "--verify") {
+            if (!value(v)) return false;
+            std::string& target = arg == "--record"          ? options.recordMovie
+                                  : arg == "--play"          ? options.playMovie
+                                  : arg == "--frame-digests" ? options.frameDigests
+                                                             : options.verifyDigests;
+            target = v;
+        } else if (arg == "--read-only") {
+            options.readOnly = true;
+        } else if (arg == "--show-messages") {
+            options.showMessages = true;
+        } else if (arg == "--frame-skip" || arg == "--movie-end") {
+            long long n;
+            const long long high = arg == "--frame-skip" ? 9 : 3;
+            if (!value(v) || !parseNumber(v, n) || n < 0 || n > high) {
+                error = error.empty() ? "bad value for " + arg : error;
+                return false;
+            }
+            (arg == "--frame-skip" ? options.frameSkip : options.movieEnd) = int(n);
         } else if (arg == "--print-registers") {
             options.printRegisters = true;
+        } else if (arg == "--gdb") {
+            long long port;
+            if (!value(v) || !parseNumber(v, port) || port < 0 || port > 65535) {
+                error = error.empty() ? "bad --gdb port (0 to 65535)" : error;
+                return false;
+            }
+            options.gdbPort = int(port);
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -148,6 +203,14 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
     }
     if (options.rom.empty()) {
         error = "no ROM given";
+        return false;
+    }
+    if (!options.recordMovie.empty() && !options.playMovie.empty()) {
+        error = "--record and --play exclude each other";
+        return false;
+    }
+    if (!options.verifyDigests.empty() && options.playMovie.empty()) {
+        error = "--verify needs --play";
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Game Boy memory map, bus and DMA.
+
 #include "gba/types.h"
 
 // The 64 KB block laid out like the address space (mono VRAM and work RAM, OAM, the I/O
@@ -9,6 +11,8 @@ extern u8* gbBusMemory;
 extern u8* gbPageMap[16];
 // Flags, 1 at the address of every enabled cheat line.
 extern u8 gbCheatMap[0x10000];
+// Set while any address is marked: the reads look at the map only then.
+extern u8 gbCheatMapActive;
 
 using GbWriteHandler = void (*)(u16 address, u8 value);
 using GbReadHandler = u8 (*)(u16 address);

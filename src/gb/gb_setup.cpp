@@ -1,3 +1,5 @@
+// Game Boy reset, hardware model and cartridge set-up.
+
 #include "gb/gb_setup.h"
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_extra.h"
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_printer.h"
 #include "gb/gb_sound.h"
@@ -18,6 +20,7 @@
 #include "gba/machine_setup.h"
 #include "gba/screenshot.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -499,7 +502,13 @@ bool gbOpenRomImage(const char* path) {
     if (!image) return false;
     gbCartRom = image;
     gbCartRomLength = size;
-    return gbConfigureCartridge();
+    if (!gbConfigureCartridge()) return false;
+    if (size > gbCartRomLength)
+        showErrorBox(
+            0,
+            "%s holds %d bytes, more than the %d its header gives: the last %d bytes are not used",
+            path, size, gbCartRomLength, size - gbCartRomLength);
+    return true;
 }
 
 void gbResetMachine() {
@@ -542,6 +551,7 @@ void gbResetMachine() {
     resetPageMap();
 
     gbLcdDrawEnabled = 1;
+    applyGbGameSharkCodes(true);
     gbLcdOffCalls = 0;
     gbSpareTimingWord = 52920;
     gbApuReset();
@@ -549,6 +559,7 @@ void gbResetMachine() {
 }
 
 void gbShutDown() {
+    clearCheatSearch(); // its blocks point into the memories freed here
     if (gbScreenBlock) {
         if (screenBuffer == gbScreenBlock + 4) screenBuffer = nullptr;
         freeArray(gbScreenBlock);

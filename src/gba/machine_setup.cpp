@@ -1,3 +1,5 @@
+// GBA machine set-up: ROM load, init, reset and shut-down.
+
 #include "gba/machine_setup.h"
 
 #include <algorithm>
@@ -5,6 +7,7 @@
 #include <new>
 
 #include "debug/elf_reader.h"
+#include "gba/backup_memory.h"
 #include "gba/bios_calls.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_common.h"
@@ -16,11 +19,12 @@
 #include "gba/image_files.h"
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
+#include "gba/save_state.h"
 #include "gba/screenshot.h"
 #include "gba/sound_channels.h"
 #include "gba/timers.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -112,6 +116,7 @@ bool allocateRest() {
 int gbaLoadRom(const char* path) {
     if (romBuffer) gbaShutDown();
     saveDirtyCounter = 0;
+    gbaBatteryWritesEnabled = 1;
     // The ROM gets spare bytes too, so an unaligned fetch at its very end stays inside.
     romBuffer = new (std::nothrow) u8[kRomSize + kBlockSpare];
     if (!romBuffer) {
@@ -153,8 +158,17 @@ int gbaLoadRom(const char* path) {
             gbaShutDown();
             return 0;
         }
+        const int room = multibootImage ? int(kWramSize) : int(kRomSize);
+        if (size > room) {
+            showErrorBox(0,
+                         "%s holds %d bytes, more than the %d the machine can hold: the last %d "
+                         "bytes are not loaded",
+                         path, size, room, size - room);
+        }
     }
-    fillUnusedRom(u32(size < int(kRomSize) ? size : int(kRomSize)));
+    // An ELF image counts the bytes it copied, which need not be where its ROM data ends.
+    const u32 imageEnd = path && isElfName(path) ? elfLoadedRomEnd() : u32(size);
+    fillUnusedRom(imageEnd < kRomSize ? imageEnd : kRomSize);
     if (!allocateRest()) {
         gbaShutDown();
         return 0;
@@ -297,6 +311,10 @@ void gbaReset() {
 }
 
 void gbaShutDown() {
+    // The search's blocks point into the memories freed here, and patch slots hold the
+    // bytes of this ROM only.
+    clearCheatSearch();
+    std::memset(romPatchSlots, 0, sizeof romPatchSlots);
     if (screenBlock) {
         delete[] screenBlock;
         screenBlock = nullptr;

@@ -1,15 +1,12 @@
+// GBA save states and battery files: the layout walk, its checks and the load that follows them.
+
 #include "gba/save_state.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <new>
-#include <string>
-#include <system_error>
 
-#include <zlib.h>
-
+#include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu_modes.h"
@@ -18,15 +15,15 @@
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
-#include "gba/ram_gzip_stream.h"
-#include "gba/save_memory.h"
 #include "gba/sound_channels.h"
 #include "gba/state_files.h"
+#include "gba/state_walker.h"
 #include "gba/timers.h"
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/cheats.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
+#include "services/movie/movie_state_block.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -151,16 +148,7 @@ constexpr StateVariable cpuStateVariables[] = {
 
 namespace {
 
-// Counts up to the end entry's zero size (the null pointer is no constant expression
-// under the null-pointer sanitizer).
-constexpr int tableEntries(const StateVariable* table) {
-    int n = 0;
-    for (; table->size; ++table)
-        n++;
-    return n;
-}
-
-static_assert(tableEntries(cpuStateVariables) == 115);
+static_assert(stateTableEntries(cpuStateVariables) == 115);
 static_assert(stateTableBytes(cpuStateVariables) == kCpuStateBytes);
 static_assert(sizeof armRegisterFile == 180);
 static_assert(kGbaScreenBytes == 156168);
@@ -169,7 +157,6 @@ static_assert(sizeof(gbaCheatTable) == 8400);
 constexpr int kOldScreenBytes = 153600;  // versions 1-5
 constexpr int kOldCheatRecordBytes = 80; // versions 2-8 store the cheats field by field
 constexpr int kHeaderBytes = 4 + 16 + 4;
-constexpr int kMovieHeaderBytes = 12;
 // What a state file or image may hold uncompressed: the largest state plus slack.
 constexpr int kMaxStateBytes = kGbaStateBytesNoMovie + 8 + kMaxMovieBlockBytes;
 
@@ -188,78 +175,14 @@ constexpr int kV14MovieByte = kV14SoundEnd + 4 + 8400 + 48 + 4 + 4;
 static_assert(kV14MovieByte == 740246);
 static_assert(kV14MovieByte + 1 + 4 + 4 + 1 + 1 + 64 + 1 == kGbaStateBytesNoMovie);
 
-// ---- Plain byte streams ----------------------------------------------------------------
-
-struct PlainBytes {
-    const u8* data;
-    int size;
-    int position;
-};
-
-int plainRead(void* handle, void* data, int count) {
-    PlainBytes* p = static_cast<PlainBytes*>(handle);
-    const int n = count < p->size - p->position ? count : p->size - p->position;
-    if (n <= 0) return 0;
-    std::memcpy(data, p->data + p->position, size_t(n));
-    p->position += n;
-    return n;
-}
-
-int plainWrite(void*, const void*, int) {
-    return -1;
-}
-
-int plainClose(void* handle) {
-    delete static_cast<PlainBytes*>(handle);
-    return 0;
-}
-
-long plainSeek(void* handle, long offset, int origin) {
-    PlainBytes* p = static_cast<PlainBytes*>(handle);
-    if (origin != 1 || offset < 0 || offset > p->size - p->position) return -1;
-    p->position += int(offset);
-    return p->position;
-}
-
-long plainTell(void* handle) {
-    return static_cast<PlainBytes*>(handle)->position;
-}
-
-constexpr StateStreamOps kPlainOps = {
-    .stateStreamWrite = plainWrite,
-    .stateStreamRead = plainRead,
-    .stateStreamClose = plainClose,
-    .stateStreamSeek = plainSeek,
-    .stateStreamTell = plainTell,
-};
-
-// Appends up to count bytes of the stream; false when they are not all there. Reads
-// in slices so that a damaged length cannot make it allocate more than the stream holds.
-bool fetchFromStream(StateStream stream, ByteBuffer& buffer, int count) {
-    while (count > 0) {
-        const int slice = count < (1 << 20) ? count : (1 << 20);
-        if (!buffer.reserve(buffer.size + slice)) return false;
-        const int n = streamRead(stream, buffer.data + buffer.size, slice);
-        if (n != slice) return false;
-        buffer.size += n;
-        count -= n;
-    }
-    return true;
-}
-
 s32 leInt(const u8* p) {
     return s32(readLe32(p));
 }
 
 // ---- The layout walker ---------------------------------------------------------------
 //
-// One function lists every field of the state in order, with the version each appeared
-// in; it runs in three modes. Write sends the machine's variables to the stream. Fetch
-// only collects the bytes a state of that version holds from the stream (touching no
-// machine variable) and notes where the checked blocks start. Apply reads those
-// collected, already checked bytes into the machine.
-
-enum class StateIoMode : u8 { Write, Fetch, Apply };
+// transferStateBody lists the state's fields (state_walker.h runs it in its three modes);
+// the marks name the blocks the checks below read.
 
 enum StateMark {
     MARK_CPU,
@@ -271,62 +194,7 @@ enum StateMark {
     MARK_TAIL,
     MARK_COUNT,
 };
-
-struct StateIo {
-    StateIoMode mode;
-    StateStream stream;  // Write: the output; Fetch: the input; Apply: the checked bytes
-    ByteBuffer* fetched; // Fetch only
-    int version;
-    bool ok = true;
-    int marks[MARK_COUNT] = {};
-    u8 movieFlag = 0; // Fetch: the movie byte and where its block lies
-    int movieOffset = 0;
-    int movieLength = 0;
-    const char* problem = nullptr; // Fetch: a damaged field's name
-    bool movieCorrupt = false;
-};
-
-void mark(StateIo& io, StateMark m) {
-    if (io.mode == StateIoMode::Fetch) io.marks[m] = io.fetched->size;
-}
-
-void ioRaw(StateIo& io, void* data, int count) {
-    switch (io.mode) {
-    case StateIoMode::Write: streamWrite(io.stream, data, count); break;
-    case StateIoMode::Fetch:
-        if (io.ok && !fetchFromStream(io.stream, *io.fetched, count)) io.ok = false;
-        break;
-    case StateIoMode::Apply: streamRead(io.stream, data, count); break;
-    }
-}
-
-void ioTable(StateIo& io, const StateVariable* table) {
-    switch (io.mode) {
-    case StateIoMode::Write: writeVariableList(io.stream, table); break;
-    case StateIoMode::Fetch: ioRaw(io, nullptr, stateTableBytes(table)); break;
-    case StateIoMode::Apply: readVariableList(io.stream, table); break;
-    }
-}
-
-void ioSkip(StateIo& io, int count) {
-    if (io.mode == StateIoMode::Write) return;
-    if (io.mode == StateIoMode::Fetch)
-        ioRaw(io, nullptr, count);
-    else
-        streamSkip(io.stream, count);
-}
-
-// The last fetched int32 (Fetch mode).
-s32 lastFetchedInt(const StateIo& io) {
-    return io.ok ? leInt(io.fetched->data + io.fetched->size - 4) : 0;
-}
-
-// A byte flag stored as an int32 (0 or 1).
-void ioFlagInt(StateIo& io, u8& flag) {
-    s32 value = flag ? 1 : 0;
-    ioRaw(io, &value, 4);
-    if (io.mode == StateIoMode::Apply) flag = value != 0;
-}
+static_assert(MARK_COUNT <= kStateMarks);
 
 const StateVariable* flashTableOfVersion(int version) {
     if (version >= 7) return flashStateVariables;
@@ -337,13 +205,13 @@ const StateVariable* flashTableOfVersion(int version) {
 // The EEPROM and flash blocks; shared by states and battery streams.
 void transferBackupMemories(StateIo& io) {
     const int version = io.version;
-    mark(io, MARK_EEPROM);
+    ioMark(io, MARK_EEPROM);
     switch (io.mode) {
     case StateIoMode::Write: eepromWriteBlock(io.stream); break;
     case StateIoMode::Fetch:
         ioTable(io, eepromStateVariables);
         if (version >= 3) {
-            mark(io, MARK_EEPROM_SIZE);
+            ioMark(io, MARK_EEPROM_SIZE);
             ioRaw(io, nullptr, 4 + kEepromBufferSize);
         }
         break;
@@ -355,7 +223,7 @@ void transferBackupMemories(StateIo& io) {
             eepromSize = 512;
         break;
     }
-    mark(io, MARK_FLASH);
+    ioMark(io, MARK_FLASH);
     switch (io.mode) {
     case StateIoMode::Write: flashWriteBlock(io.stream); break;
     case StateIoMode::Fetch: ioTable(io, flashTableOfVersion(version)); break;
@@ -364,7 +232,7 @@ void transferBackupMemories(StateIo& io) {
 }
 
 void transferSound(StateIo& io) {
-    mark(io, MARK_SOUND);
+    ioMark(io, MARK_SOUND);
     switch (io.mode) {
     case StateIoMode::Write: gbaWriteSoundState(io.stream); break;
     case StateIoMode::Fetch:
@@ -396,63 +264,11 @@ void transferCheats(StateIo& io) {
     }
 }
 
-// Writing freezes the movie into a block; fetching collects the block for the check
-// before anything is applied; applying passes over it (the movie took it already).
-bool transferMovie(StateIo& io) {
-    u8 flag = movieActive() ? 1 : 0;
-    switch (io.mode) {
-    case StateIoMode::Write: {
-        streamWrite(io.stream, &flag, 1);
-        if (!flag) return true;
-        u8* block = nullptr;
-        int length = 0;
-        freezeMovieIntoState(&block, &length);
-        if (!block) {
-            showErrorBox(0, "Failed to save movie snapshot.");
-            return false;
-        }
-        writeStreamInt(io.stream, length);
-        streamWrite(io.stream, block, length);
-        delete[] block;
-        return true;
-    }
-    case StateIoMode::Fetch: {
-        ioRaw(io, nullptr, 1);
-        if (!io.ok) return false;
-        io.movieFlag = io.fetched->data[io.fetched->size - 1];
-        if (io.movieFlag > 1) {
-            io.ok = false;
-            io.problem = "movie flag";
-            return false;
-        }
-        if (!io.movieFlag) return true;
-        ioRaw(io, nullptr, 4);
-        const s32 length = lastFetchedInt(io);
-        if (!io.ok || length < kMovieHeaderBytes || length > kMaxMovieBlockBytes) {
-            io.ok = false;
-            io.movieCorrupt = true;
-            return false;
-        }
-        io.movieOffset = io.fetched->size;
-        io.movieLength = length;
-        ioRaw(io, nullptr, length);
-        io.movieCorrupt = !io.ok;
-        return io.ok;
-    }
-    case StateIoMode::Apply: {
-        streamRead(io.stream, &flag, 1);
-        if (flag) streamSkip(io.stream, readStreamInt(io.stream));
-        return true;
-    }
-    }
-    return false;
-}
-
 // The state after its header, for io.version.
 bool transferStateBody(StateIo& io) {
     const int version = io.version;
     ioRaw(io, armRegisterFile, sizeof armRegisterFile);
-    mark(io, MARK_CPU);
+    ioMark(io, MARK_CPU);
     ioTable(io, cpuStateVariables);
     if (version >= 3)
         ioFlagInt(io, cpuStopped);
@@ -474,15 +290,15 @@ bool transferStateBody(StateIo& io) {
     transferBackupMemories(io);
     transferSound(io);
     if (version >= 2) transferCheats(io);
-    mark(io, MARK_CLOCK);
+    ioMark(io, MARK_CLOCK);
     if (version >= 7) ioTable(io, cartClockStateVariables);
     if (!io.ok) return false;
 
-    mark(io, MARK_TAIL);
+    ioMark(io, MARK_TAIL);
     if (version >= 9) {
         ioRaw(io, &tiltX, 4);
         ioRaw(io, &tiltY, 4);
-        if (!transferMovie(io)) return false;
+        if (!transferMovieSection(io)) return false;
         ioRaw(io, &emulatedFrameCount, 4);
     }
     if (version >= 10 && version <= 13) {
@@ -594,7 +410,7 @@ const char* checkSoundBlock(const StateIo& io) {
     const s32 ticks = sound(&savedTicksPerSample);
     if (ticks != quality * kSoundTicksBase) return "sound ticks per sample";
     if (!inRange(sound(&savedSampleCounter), -ticks, ticks)) return "sound sample counter";
-    if (!inRange(sound(&soundIndex), 0, kSoundFrameSamples - 1)) return "sound index";
+    if (!inRange(sound(&soundTickIndex), 0, kSoundFrameSamples - 1)) return "sound index";
     if (!inRange(sound(&fifoAReadIndex), 0, kFifoBytes - 1) ||
         !inRange(sound(&fifoBReadIndex), 0, kFifoBytes - 1))
         return "sound FIFO index";
@@ -648,10 +464,6 @@ const char* checkFetchedState(const StateIo& io) {
     if (const char* p = checkSoundBlock(io)) return p;
     if (const char* p = checkClockBlock(io)) return p;
     return checkTail(io);
-}
-
-void reportDamaged(const char* what) {
-    showErrorBox(0, "Save state is damaged (%s).", what);
 }
 
 // ---- After a load ------------------------------------------------------------------
@@ -740,30 +552,10 @@ void finishLoad(int version) {
     requestRepaint();
 }
 
-const char* movieFailureReason(int result) {
-    switch (result) {
-    case -1: return ";\nWrong format";
-    case -4: return ";\nSnapshot not from this movie";
-    case -5: return ";\nNot a movie snapshot";
-    case -6: return ";\nSnapshot inconsistent with movie";
-    default: return "";
-    }
-}
-
 // The state's movie block against the open movie; a refusal leaves the movie as it was.
 bool acceptMovieBlock(const StateIo& io) {
     if (io.version < 9) return true;
-    if (movieActive() && !io.movieFlag) {
-        showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
-        return false;
-    }
-    if (!io.movieFlag) return true;
-    const int result = unfreezeMovieFromState(io.fetched->data + io.movieOffset, io.movieLength);
-    if (result != 1 && movieActive()) {
-        showErrorBox(0, "Failed to load movie snapshot%s.", movieFailureReason(result));
-        return false;
-    }
-    return true;
+    return acceptMovieSection(io);
 }
 
 bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
@@ -774,7 +566,7 @@ bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
         return false;
     }
     if (!fetchFromStream(stream, header, 16 + 4)) {
-        reportDamaged("truncated");
+        reportDamagedState("truncated");
         return false;
     }
     const u8* game = header.data + 4;
@@ -788,56 +580,13 @@ bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
     }
     const bool stateUsesBios = leInt(header.data + 20) != 0;
     if (stateUsesBios != (biosFileInUse != 0)) {
-        if (biosFileInUse)
-            showErrorBox(3, "Save game is not using the BIOS file");
-        else
-            showErrorBox(4, "Save game is using the BIOS file");
+        reportStateBiosMismatch(biosFileInUse != 0);
         return false;
     }
     return true;
 }
 
-// The state from plain bytes read whole beforehand, so that a damaged file or image
-// (bad check value, cut data) is refused before anything changes.
-bool loadFromPlainBytes(const ByteBuffer& bytes) {
-    StateStream plain = openPlainStateStream(bytes.data, bytes.size);
-    if (!plain) return false;
-    const bool ok = gbaReadState(plain);
-    streamClose(plain);
-    return ok;
-}
-
-void reportUnreadable(const ByteBuffer& bytes) {
-    // Too short for a version is reported as the version it gives.
-    if (bytes.size < 4)
-        showErrorBox(43, "Unsupported Zub save game version %d", 0);
-    else
-        reportDamaged("truncated or corrupt");
-}
-
 } // namespace
-
-StateStream openPlainStateStream(const u8* data, int size) {
-    PlainBytes* bytes = new (std::nothrow) PlainBytes{data, size < 0 ? 0 : size, 0};
-    if (!bytes) return nullptr;
-    StateStream stream = openCustomStateStream(&kPlainOps, bytes, "rb");
-    return stream;
-}
-
-bool writeFileReplacing(const char* path, const u8* data, int size) {
-    if (!path || size < 0) return false;
-    const std::string temporary = temporaryNameFor(path);
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(data, 1, size_t(size), f) == size_t(size);
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return replaceWith(temporary, path);
-}
 
 // ---- States ----------------------------------------------------------------------------
 
@@ -862,82 +611,26 @@ bool gbaReadState(StateStream stream) {
     StateIo fetch{StateIoMode::Fetch, stream, &body, version};
     if (!transferStateBody(fetch)) {
         if (fetch.movieCorrupt)
-            showErrorBox(0, "Corrupt movie snapshot.");
+            reportCorruptMovieSection();
         else
-            reportDamaged(fetch.problem ? fetch.problem : "truncated");
+            reportDamagedState(fetch.problem ? fetch.problem : "truncated");
         return false;
     }
     if (const char* problem = checkFetchedState(fetch)) {
-        reportDamaged(problem);
+        reportDamagedState(problem);
         return false;
     }
     if (!acceptMovieBlock(fetch)) return false;
 
     // Everything is present and legal: nothing below can fail.
-    StateStream plain = openPlainStateStream(body.data, body.size);
-    if (!plain) return false;
-    StateIo apply{StateIoMode::Apply, plain, nullptr, version};
-    transferStateBody(apply);
-    streamClose(plain);
+    if (!applyFetched(fetch, transferStateBody)) return false;
     finishLoad(version);
     return true;
 }
 
-bool gbaLoadStateFile(const char* path) {
-    if (!path) return false;
-    ByteBuffer bytes;
-    const WholeRead read = readGzipFileWhole(path, bytes, kMaxStateBytes);
-    if (read == WholeRead::NotOpened) return false;
-    if (read == WholeRead::Incomplete) {
-        reportUnreadable(bytes);
-        return false;
-    }
-    return loadFromPlainBytes(bytes);
-}
-
-bool gbaSaveStateFile(const char* path) {
-    if (!path) return false;
-    const std::string temporary = temporaryNameFor(path);
-    StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
-    if (!stream) {
-        showErrorBox(16, "Error creating file %s", path);
-        return false;
-    }
-    const bool written = gbaWriteState(stream);
-    const bool closed = streamClose(stream) >= 0;
-    if (!written || !closed || !replaceWith(temporary, path)) {
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
-        showErrorBox(16, "Error creating file %s", path);
-        return false;
-    }
-    return true;
-}
-
-bool gbaLoadStateFromMemory(u8* buffer, int size) {
-    ByteBuffer bytes;
-    const WholeRead read = readRamImageWhole(buffer, size, bytes, kMaxStateBytes);
-    if (read == WholeRead::NotOpened) {
-        showErrorBox(43, "Unsupported Zub save game version %d", 0);
-        return false;
-    }
-    if (read == WholeRead::Incomplete) {
-        reportUnreadable(bytes);
-        return false;
-    }
-    return loadFromPlainBytes(bytes);
-}
-
-bool gbaSaveStateToMemory(u8* buffer, int size) {
-    StateStream stream = openRamStateStream(buffer, size, "w");
-    if (!stream) return false;
-    bool ok = gbaWriteState(stream);
-    if (streamTell(stream) + kRamStateHeaderSize >= size) ok = false;
-    if (streamClose(stream) < 0) ok = false;
-    return ok;
-}
-
 // ---- Battery files ---------------------------------------------------------------------
+
+u8 gbaBatteryWritesEnabled = 1; // not saved: set by every ROM load
 
 bool gbaLoadBatteryFile(const char* path) {
     if (!path) return false;
@@ -947,13 +640,18 @@ bool gbaLoadBatteryFile(const char* path) {
     if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
     std::rewind(f);
     saveDirtyCounter = 0;
-    int count;
-    if (fileSize == 512 || fileSize == kEepromBufferSize)
-        count = int(fileSize);
-    else if (fileSize == kFlashBufferSize)
-        count = kFlashBufferSize;
-    else
-        count = kFlashBankSize; // anything else is 64 KB of flash or SRAM (or too short)
+    // The four layouts: EEPROM of 512 bytes or 8 KB, SRAM or flash of 64 KB, flash of 128 KB.
+    if (fileSize != 512 && fileSize != kEepromBufferSize && fileSize != kFlashBankSize &&
+        fileSize != kFlashBufferSize) {
+        std::fclose(f);
+        showErrorBox(17,
+                     "Battery file's size incompatible with the rom settings %s (%d).\nWarning : "
+                     "save of the battery file is now disabled !",
+                     path, int(fileSize));
+        gbaBatteryWritesEnabled = 0;
+        return false;
+    }
+    const int count = int(fileSize);
     // Read it whole first: a short file must not leave half a battery behind.
     u8* data = static_cast<u8*>(std::malloc(size_t(count)));
     const bool read = data && std::fread(data, 1, size_t(count), f) == size_t(count);
@@ -974,7 +672,7 @@ bool gbaLoadBatteryFile(const char* path) {
 }
 
 bool gbaSaveBatteryFile(const char* path) {
-    if (!path) return false;
+    if (!path || !gbaBatteryWritesEnabled) return false;
     int type = resolvedSaveType;
     if (type == SAVE_UNKNOWN) {
         if (eepromSeen)
@@ -1018,10 +716,17 @@ bool gbaLoadBatteryFromStream(StateStream stream) {
     StateIo fetch{StateIoMode::Fetch, stream, &body, version};
     transferBackupMemories(fetch);
     if (!fetch.ok || checkBackupBlocks(fetch)) return false;
-    StateStream plain = openPlainStateStream(body.data, body.size);
-    if (!plain) return false;
-    StateIo apply{StateIoMode::Apply, plain, nullptr, version};
-    transferBackupMemories(apply);
-    streamClose(plain);
-    return true;
+    return applyFetched(fetch, [](StateIo& apply) {
+        transferBackupMemories(apply);
+        return true;
+    });
 }
+
+constexpr StateFormat gbaStateFormat = {
+    .read = gbaReadState,
+    .write = gbaWriteState,
+    .maxBytes = kMaxStateBytes,
+    .versionErrorId = 43,
+    .reportFailedSave = true,
+    .reportUnopenedImage = true,
+};

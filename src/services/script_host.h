@@ -1,4 +1,9 @@
 #pragma once
+// What the machines and the frame boundary call of the script host.
+
+#include "gba/types.h"
+
+struct lua_State;
 
 enum LuaFrameCallback {
     CALL_BEFOREEMULATION = 0,
@@ -6,14 +11,8 @@ enum LuaFrameCallback {
     CALL_BEFOREEXIT = 2,
 };
 
-// The running script's interpreter state, null while no script runs.
-extern void* luaState;
+// The running script's interpreter state, null while no script is loaded.
+extern lua_State* luaState;
 
 // Calls the function a script registered for the callback, if any.
 void callLuaFrameCallback(int callback);
-
-// Resumes the running script's coroutine once at the end of a frame.
-void resumeLuaScriptAfterFrame();
-
-// The joypad word a script forces for a controller this frame, or -1 for none.
-int scriptJoypadOverride(int controller);

@@ -1,5 +1,7 @@
 #pragma once
 
+// The time the cartridge clocks read.
+
 #include "gba/types.h"
 
 // The time the cartridge clocks of both machines read: while a movie is open, the movie's
@@ -22,5 +24,7 @@ using ClockSecondsSource = s64 (*)();
 void setClockSecondsSource(ClockSecondsSource source);
 // Seconds since 1970-01-01 00:00 UTC.
 s64 clockNowSeconds();
+// The host's (or the injected) clock, whatever the movie: a new movie's id.
+s64 hostClockSeconds();
 // clockNowSeconds as calendar time: UTC for movie time, local time otherwise.
 ClockTime clockLocalTime();

@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "../gb/gb_fixture.h"
 #include "filters/filter_framework.h"
+#include "gb_fixture.h"
 #include "gba/video_line.h"
 #include "gba_fixture.h"
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gba/backup_memory.h"
 #include "gba/builtin_bios.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/debug_print.h"
@@ -14,7 +15,6 @@
 #include "gba/machine_ops.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/system.h"
@@ -158,7 +158,8 @@ TEST_F(GbaSetup, ShutDownFreesEveryBlock) {
 }
 
 TEST_F(GbaSetup, AnEmptyImageFailsWithAMessageAndHoldsNothing) {
-    const std::string path = ::testing::TempDir() + "zub_empty.gba";
+    const std::string path =
+        ::testing::TempDir() + "zub_empty_" + std::to_string(getpid()) + ".gba";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);

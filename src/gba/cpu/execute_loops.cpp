@@ -1,12 +1,14 @@
+// The ARM and Thumb execute loops and their pipeline.
+
 #include "gba/cpu/execute_loops.h"
 
+#include "gba/backup_memory.h"
 #include "gba/cpu/arm_decode.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu/handler_tables.h"
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba/wait_states.h"
 #include "services/cheats.h"
 #include "services/shell_services.h"
@@ -46,7 +48,7 @@ bool conditionPasses(u32 condition) {
 
 int armRunSlice() {
     for (;;) {
-        if (cheatsEnabled && cheatMasterAddress && cheatMasterAddress == armPipelinePc)
+        if (armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled) [[unlikely]]
             runMasterCodeHook();
         // The prefetcher restarts at every 128 KB boundary of the cartridge.
         if ((armPipelinePc & 0x803FFFF) == 0x8020000) romPrefetchQueue = 0x100;
@@ -70,7 +72,7 @@ int armRunSlice() {
 
 int thumbRunSlice() {
     for (;;) {
-        if (cheatsEnabled && cheatMasterAddress && cheatMasterAddress == armPipelinePc)
+        if (armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled) [[unlikely]]
             runMasterCodeHook();
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];

@@ -69,14 +69,40 @@ TEST(Headless, RunsALuaScriptWithTheEmulation) {
                "error('stopped here')\n",
                f);
     std::fclose(f);
-    const RunResult r =
+    const HeadlessRun r =
         runHeadless(testProgramPath("halt_loop.gba") + " --frames 6 --lua " + script);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("frame\t3\ttrue\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("script.lua:4: stopped here"), std::string::npos) << r.out;
-    const RunResult missing =
+    const HeadlessRun missing =
         runHeadless(testProgramPath("halt_loop.gba") + " --lua " + dir + "none.lua");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("none.lua"), std::string::npos) << missing.out;
     std::remove(script.c_str());
+}
+
+// A script's joypad.set is the input a movie records: the movie replays without the script.
+TEST(Headless, AMovieRecordedWithAScriptReplaysWithoutIt) {
+    const std::string rom = testRomPath("homebrew/gba/minicraft-gba/minicraft.gba");
+    if (rom.empty() || readFile(rom).empty()) GTEST_SKIP() << "homebrew games missing";
+    const std::string base = ::testing::TempDir() + "zub_lua_movie" + std::to_string(getpid());
+    std::FILE* f = std::fopen((base + ".lua").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("while true do\n"
+               "  local n = emu.framecount()\n"
+               "  joypad.set(1, {start = n % 40 < 2, A = n % 7 == 0, right = n > 200})\n"
+               "  emu.frameadvance()\n"
+               "end\n",
+               f);
+    std::fclose(f);
+    const HeadlessRun recorded =
+        runHeadless(rom + " --frames 300 --lua " + base + ".lua --record " + base +
+                    ".zuf --frame-digests " + base + ".txt");
+    ASSERT_EQ(recorded.status, 0) << recorded.out;
+    const HeadlessRun played =
+        runHeadless(rom + " --play " + base + ".zuf --read-only --verify " + base + ".txt");
+    EXPECT_EQ(played.status, 0) << played.out;
+    EXPECT_NE(played.out.find("verified 300 frames"), std::string::npos) << played.out;
+    for (const char* s : {".lua", ".zuf", ".txt"})
+        std::remove((base + s).c_str());
 }

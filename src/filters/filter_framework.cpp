@@ -1,6 +1,9 @@
 #include "filters/filter_framework.h"
 
 #include <cstring>
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
 #include <strings.h>
 
 #include "filters/filter_2xsai.h"
@@ -140,6 +143,24 @@ bool setUpFilterMasks(int format) {
     pixelLowBitMask = m->lowBit;
     loadMmxBlendMasks(screenBitsPerPixel == 32 ? 32 : format);
     return true;
+}
+
+bool checkCpuMmx() {
+#if defined(__i386__) || defined(__x86_64__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx)) return false;
+    char vendor[13];
+    std::memcpy(vendor, &ebx, 4);
+    std::memcpy(vendor + 4, &edx, 4);
+    std::memcpy(vendor + 8, &ecx, 4);
+    vendor[12] = 0;
+    if (std::strcmp(vendor, "GenuineIntel") != 0 && std::strcmp(vendor, "AuthenticAMD") != 0)
+        return false;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    return (edx >> 23) & 1; // the MMX feature bit
+#else
+    return false;
+#endif
 }
 
 void fillFilterDeltaBuffer(u8* delta) {

@@ -98,6 +98,11 @@ extern u32 pixelLowBitMask;
 // whose vector rules differ, and the 16-bit 2xSaI family then skips unchanged groups.
 extern u8 mmxPathsEnabled;
 
+// The processor test behind the vector switch: true only for a processor whose vendor is
+// "GenuineIntel" or "AuthenticAMD" and which reports the MMX feature. The display start
+// sets mmxPathsEnabled to it unless the "disableMMX" setting is on.
+bool checkCpuMmx();
+
 // format: 565, 555 or 32. Reads screenBitsPerPixel: at 32 bits the format is ignored; at
 // 16 an unknown format, and any other depth, returns false and changes nothing.
 bool setUpFilterMasks(int format);

@@ -138,6 +138,20 @@ TEST_F(HqFilters, TwoXWorkedPatterns) {
     }
 }
 
+// In 555 bit 15 carries no colour: copies keep it, mixes clear it.
+TEST_F(HqFilters, MixedPixelsLoseTheBitsOutsideTheChannels) {
+    useScreenFormat(555);
+    const u32 c = 0x8000 | 0x4210, n = 0x8000 | 0x0000;
+    ScreenPicture p = neighbourhood(555, c, {c, n, c, c, c, c, c, c});
+    const FilterOutput lq = run(FILTER_LQ2X, p), hq = run(FILTER_HQ2X, p);
+    EXPECT_EQ(cell(lq, 2, 0), c);                // code a in LQ2x: a copy
+    EXPECT_EQ(cell(hq, 2, 0), hqMix31_16(c, c)); // code a: 3:1 of C and NW, a mix
+    EXPECT_EQ(cell(hq, 2, 0), 0x4210u);
+    // A window of one colour is mixed too (pattern 0, code b): bit 15 goes there as well.
+    EXPECT_EQ(hq.pixel(0, 0), 0x4210u);
+    EXPECT_EQ(run(FILTER_HQ3X, p).pixel(0, 0), 0x4210u);
+}
+
 TEST_F(HqFilters, TwoXSBrightnessThreshold) {
     // C = (0, 0, 8), brightness 16. With (0, 0, 0) at N and (8, 0, 0) at E the range is
     // 24 and the threshold 10: N differs (16), E does not (8): pattern 0x02.

@@ -21,6 +21,7 @@
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
+#include "headless_filter.h"
 #include "headless_gdb.h"
 #include "headless_lua.h"
 #include "headless_movie.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zub-headless: %s\n%s", error.c_str(), headlessUsage());
         return 2;
     }
+    if (!options.filter.empty() && !headlessFilterKnown(options.filter)) return 2;
     resetHeadlessShell();
     headlessShell.printErrors = true;
     buildColorLookup(32, 19, 11, 3);
@@ -316,7 +318,9 @@ int main(int argc, char** argv) {
         if (f) std::fclose(f);
     }
     if (!options.screenshot.empty()) {
-        const bool ok = endsWith(options.screenshot, ".bmp")
+        const bool ok = !options.filter.empty()
+                            ? writeFilteredScreenshot(options.screenshot, options.filter, gb)
+                        : endsWith(options.screenshot, ".bmp")
                             ? activeMachine.saveBmpScreenshot(options.screenshot.c_str())
                             : activeMachine.savePngScreenshot(options.screenshot.c_str());
         if (!ok)

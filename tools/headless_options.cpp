@@ -56,6 +56,8 @@ const char* headlessUsage() {
            "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
            "  --printer FILE        Game Boy: a printer on the serial port; each printed page\n"
            "                        is written as a PNG (FILE, then FILE-2, FILE-3, ...)\n"
+           "  --filter NAME         write the screenshot through an image filter (PNG; an\n"
+           "                        unknown name lists the known ones)\n"
            "  --cheat CODE          add a cheat code before the run (repeatable): GBA\n"
            "                        XXXXXXXX:YY[YY[YYYY]], CodeBreaker \"XXXXXXXX YYYY\",\n"
            "                        GameShark Advance XXXXXXXXYYYYYYYY (\"ar:\" before it for\n"
@@ -146,6 +148,9 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         } else if (arg == "--printer") {
             if (!value(v)) return false;
             options.printer = v;
+        } else if (arg == "--filter") {
+            if (!value(v)) return false;
+            options.filter = v;
         } else if (arg == "--lua") {
             if (!value(v)) return false;
             options.lua = v;

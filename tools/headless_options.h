@@ -30,6 +30,7 @@ struct HeadlessOptions {
     std::string serial;     // Game Boy: file receiving the bytes sent over the serial port
     std::string serialStop; // Game Boy: stop after the frame whose serial output has this
     std::string printer;    // Game Boy: a printer on the serial port; pages go to this PNG
+    std::string filter;     // image filter the screenshot is written through (PNG)
     std::string lua;        // a Lua script run with the emulation
     // Cheat codes added before the run, in order, after the cheat list (".clt") if any.
     std::vector<std::string> cheats;

@@ -2,6 +2,7 @@
 
 #include "gb/gb_setup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -64,6 +65,8 @@ namespace {
 
 // The screen block is allocated 4 bytes before screenBuffer and freed through that start.
 u8* gbScreenBlock = nullptr; // not saved: the picture is redrawn every frame
+// The saved picture is kGbScreenBytes; the block also covers the rows the filters read.
+constexpr u32 kGbScreenBlockBytes = std::max(kGbScreenBytes, screenBlockBytes(256, 224));
 
 constexpr int kRomSizes = 9;
 constexpr int kRamSizes[6] = {0, 8192, 8192, 32768, 131072, 65536};
@@ -151,8 +154,8 @@ bool allocateMemories() {
         if (gbBusMemory) std::memset(gbBusMemory, 0xFF, 0x10000);
     }
     if (!gbScreenBlock) {
-        gbScreenBlock = new (std::nothrow) u8[kGbScreenBytes + 4];
-        if (gbScreenBlock) std::memset(gbScreenBlock, 0, kGbScreenBytes + 4);
+        gbScreenBlock = new (std::nothrow) u8[kGbScreenBlockBytes + 4];
+        if (gbScreenBlock) std::memset(gbScreenBlock, 0, kGbScreenBlockBytes + 4);
     }
     if (!gbColorFilterTable) gbColorFilterTable = new (std::nothrow) u16[0x8000];
     if (!gbBusMemory || !gbScreenBlock || !gbColorFilterTable) {
@@ -250,7 +253,7 @@ void resetMemory() {
         freeArray(gbColorWram);
     }
     std::memset(gbLineAttrBuffer, 0, sizeof gbLineAttrBuffer);
-    if (gbScreenBlock) std::memset(gbScreenBlock, 0, kGbScreenBytes + 4);
+    if (gbScreenBlock) std::memset(gbScreenBlock, 0, kGbScreenBlockBytes + 4);
     const bool mono = gbModelBits == kGbModelMono || gbModelBits == kGbModelSgb;
     std::memset(gbScyLog, 0, sizeof gbScyLog);
     std::memset(gbScxLog, 0, sizeof gbScxLog);

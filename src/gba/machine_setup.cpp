@@ -2,6 +2,7 @@
 
 #include "gba/machine_setup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -92,7 +93,9 @@ bool allocateRest() {
         {&pramBuffer, kPramSize, "PRAM"}, {&vramBuffer, kVramSize, "VRAM"},
         {&oamBuffer, kOamSize, "OAM"},    {&ioBuffer, kIoSize, "IO"},
     };
-    screenBlock = allocateBlock(kGbaScreenBytes);
+    // The saved picture is kGbaScreenBytes; the block also covers the rows the filters read.
+    constexpr u32 blockBytes = std::max(kGbaScreenBytes, screenBlockBytes(240, 160));
+    screenBlock = allocateBlock(blockBytes);
     if (!screenBlock) {
         showErrorBox(41, "Failed to allocate memory for %s", "PIX");
         return false;

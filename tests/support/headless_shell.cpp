@@ -16,7 +16,7 @@ void resetHeadlessShell() {
 void showErrorBox(int stringId, const char* defaultFormat, ...) {
     const char* format = defaultFormat;
     if (stringId != 0) {
-        if (const char* text = loadResourceString(stringId)) format = text;
+        if (const char* text = builtinResourceString(stringId)) format = text;
     }
     char text[1024];
     va_list args;

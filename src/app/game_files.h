@@ -1,0 +1,54 @@
+#pragma once
+// The files that belong to the loaded game (battery, save-state slots, cheat list, IPS
+// patch, screenshots) are named by one rule: a configured folder, the game's base name and
+// a suffix. Folders come from the directory keys of the preferences; an empty key means a
+// default folder under the program directory, which is created on first use.
+
+#include <string>
+
+// The folder of a directory key, without a trailing separator. "romDir" and "gbromDir" are
+// returned as stored (possibly empty); for the other keys an empty value becomes the
+// default folder ("batteryDir" -> <program>/battery, ...; an unknown key the program
+// directory), which is stored back at once, and the folder is created when missing.
+std::string getConfiguredDirectory(const std::string& key);
+
+// The game file of a logical ROM name ("" for an empty name). For an archive member
+// ("P.zip|G.gba") the file is named after the archive (P) or the member (G) by
+// "filenamePreference" and by which of the two exists (see the .cpp). The name part can
+// never leave the folder: separators from the ROM or movie name do not reach the path.
+std::string buildGameFilePath(const std::string& logicalName, const std::string& key,
+                              const std::string& suffix);
+// The text before the first '|' (the whole name without one).
+std::string stripArchiveMember(const std::string& logicalName);
+// The folder of a path's on-disk part; a path without separator is returned whole.
+std::string getPathDirectory(const std::string& path);
+bool fileExists(const std::string& path);
+
+// A file named on the command line: kept when it opens, else looked for in the program
+// directory and then in the configured folders (romDir, gbromDir, batteryDir, saveDir,
+// moviesDir, cheatsDir, luaDir, ipsDir, aviRecordDir, soundRecordDir, captureDir,
+// watchDir). A relative result is made absolute, so a script's change of folder cannot
+// move it. Unchanged when found nowhere.
+void resolveFilePath(std::string& path);
+void resolvePlayMoviePath();
+
+// The state slot file: "<game><n>.sgm", or "<game>-<movie>-<n>.sgm" while a movie is
+// active and "AsscWithSaveState" is on (movie = the movie file's name up to its first '.').
+std::string buildStateSlotPath(const std::string& logicalName, int slot);
+// The same with the open movie's path given (empty: no movie).
+std::string buildStateSlotPathFor(const std::string& logicalName, int slot,
+                                  const std::string& moviePath);
+// Set by the movie engine's owner: the open movie's file path, empty when none.
+extern std::string (*activeMovieFileName)();
+// "Slot #&n", or with "showSlotTime" the slot file's time ("#&n YYYY/MM/DD hh:mm:ss", or
+// dashes when no ROM runs or the file is missing).
+std::string formatSlotMenuText(int slot);
+
+// Writes the next numbered screenshot of the loaded game, trying numbers from n on and
+// skipping files that exist; returns the number after the one used (0 after a failure).
+int captureScreenshot(int n);
+
+// The battery file of the loaded game through the machine's operations.
+bool loadBatteryForRom();
+void saveBatteryForRom();
+void deleteBatteryForRom();

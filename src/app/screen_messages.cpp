@@ -1,0 +1,157 @@
+#include "app/screen_messages.h"
+
+#include <cstdarg>
+
+#include "app/AppCore.h"
+#include "app/app_clock.h"
+#include "app/error_box.h"
+#include "app/shell_ports.h"
+#include "gb/gb_setup.h"
+#include "gba/memory_bus.h"
+#include "services/shell_settings.h"
+#include "services/system.h"
+
+void (*screenMessageDrawer)(u8*, int, int, int, const char*, bool, const char*) = nullptr;
+void (*logTextListener)(const std::string&) = nullptr;
+
+namespace {
+
+constexpr size_t kMessageLength = 40;
+constexpr int kGuestStringLimit = 4096; // a guest string without terminator stops here
+constexpr uint32_t kPollIntervalMs = 10;
+
+std::string logBuffer; // the whole log of this run
+
+void requestMainWindowRepaint() {
+    if (shellPorts.window) shellPorts.window->postRepaint();
+}
+
+void appendLog(const std::string& piece) {
+    logBuffer += piece;
+    if (logTextListener) logTextListener(piece);
+}
+
+} // namespace
+
+void postScreenMessage(const std::string& text, int slot, int durationMs, const char* colourCodes) {
+    if (slot < 0 || slot >= kScreenMessageSlots) return;
+    ScreenMessageSlot& s = appCore.screenMessages[slot];
+    s.active = true;
+    s.start = appClock().milliseconds();
+    s.duration = durationMs;
+    s.text = text.substr(0, kMessageLength);
+    s.colourCodes = colourCodes ? colourCodes : "";
+    if (slot == 0 && (emulationPaused || appCore.frameSearchActive)) requestMainWindowRepaint();
+}
+
+void postTimedMessage(const std::string& text) {
+    postScreenMessage(text, 0, 3000, nullptr);
+}
+
+void paintScreenMessages(u8* frame, int pitch, int x, int bottom) {
+    const uint32_t now = appClock().milliseconds();
+    for (int i = 0; i < kScreenMessageSlots; i++) {
+        ScreenMessageSlot& s = appCore.screenMessages[i];
+        if (!s.active) continue;
+        const bool expired = s.duration >= 0 && now - s.start >= uint32_t(s.duration);
+        if (expired || (appCore.disableStatus && i != 1 && i != 2)) {
+            s.active = false;
+            continue;
+        }
+        if (screenMessageDrawer)
+            screenMessageDrawer(frame, pitch, x, bottom - 10 - 10 * i, s.text.c_str(),
+                                transparentText != 0,
+                                s.colourCodes.empty() ? nullptr : s.colourCodes.c_str());
+    }
+}
+
+void setEmulationPaused(bool pause) {
+    AppCore& a = appCore;
+    if (pause) {
+        a.captureKeyLatched = false;
+        a.frameStepPending = false;
+        a.skipNextFrameTiming = true;
+        emulationPaused = 1;
+        a.turboMode = false;
+        if (shellPorts.sound && shellPorts.sound->hasBuffer() && shellPorts.sound->isPlaying())
+            shellPorts.sound->stop();
+        soundStartPending = 1;
+        requestMainWindowRepaint();
+    } else {
+        emulationPaused = 0;
+        if (shellPorts.sound && shellPorts.sound->hasBuffer()) shellPorts.sound->playLooping();
+        soundStartPending = 0;
+    }
+}
+
+bool isEmulationPaused() {
+    return emulationPaused != 0;
+}
+
+void logPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    appendLog(formatText(format, args));
+    va_end(args);
+}
+
+void appendGuestLogString(const char* text, u32 address) {
+    if (text) {
+        appendLog(text);
+        return;
+    }
+    std::string guest;
+    for (int i = 0; i < kGuestStringLimit; i++) {
+        const u8 c = pageMapReadByte(address + u32(i));
+        if (c == 0) break;
+        guest += char(c);
+    }
+    appendLog(guest);
+}
+
+const std::string& logText() {
+    return logBuffer;
+}
+
+void clearLogText() {
+    logBuffer.clear();
+}
+
+u32 readFrontEndJoypad(int controller, bool keepMotion) {
+    AppCore& a = appCore;
+    if (controller < 0 || controller > 3) controller = 0;
+    u32 word = shellPorts.input ? shellPorts.input->readJoypadBits(controller, keepMotion) : 0;
+    if (a.autofireMask || a.autofireAltMask) {
+        word ^= a.autofirePhase ? a.autofireMask : a.autofireAltMask;
+        if (!(a.autofireAccountForLag && previousFrameLagged)) a.autofirePhase = !a.autofirePhase;
+    }
+    if (a.autoholdMask) word ^= a.autoholdMask;
+    if (!a.allowLeftRight) {
+        if ((word & 0x30) == 0x30) word &= ~0x10u;
+        if ((word & 0xC0) == 0xC0) word &= ~0x80u;
+    }
+    if (!keepMotion) word &= ~0xF000u;
+    if (machineKind != 0 && !gbSgbActive) word &= ~0x300u;
+    return word;
+}
+
+bool pollInputDevicesThrottled() {
+    AppCore& a = appCore;
+    const uint32_t now = appClock().milliseconds();
+    if (!a.pollStarted) {
+        a.pollStarted = true;
+        a.lastPollTime = now;
+    }
+    if (now - a.lastPollTime < kPollIntervalMs) return false;
+    a.lastPollTime = now;
+    return shellPorts.input ? shellPorts.input->pollInputDevices() : false;
+}
+
+bool consumeFrameAdvance() {
+    AppCore& a = appCore;
+    if (a.frameStepPending && !(a.nextframeAccountForLag && previousFrameLagged)) {
+        a.frameStepPending = false;
+        return true;
+    }
+    return false;
+}

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/open_game.h"
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/machine_ops.h"
@@ -16,6 +17,7 @@
 #include "gba/save_state.h"
 #include "gba/video_line.h"
 #include "headless_shell.h"
+#include "services/lua/lua_host.h"
 #include "services/system.h"
 
 namespace {
@@ -44,16 +46,12 @@ bool startMachine(const char* program) {
     if (program && image.empty()) return false;
     std::memcpy(romBuffer, image.data(), image.size());
     romSize = image.empty() ? 4 : int(image.size());
-    gbaInit();
-    loadBiosForInit(nullptr, false);
-    gbaReset();
-    activeMachine = gbaMachineOps;
+    startGbaGame();
     return true;
 }
 
 void stopMachine() {
-    gbaShutDown();
-    activeMachine = {};
+    closeGame();
 }
 
 void runFrame() {
@@ -179,8 +177,45 @@ void BM_LoadStateFromMemory(benchmark::State& state) {
     stopMachine();
 }
 
+// The busy program with no script (0), a script that only registers a frame callback (1),
+// and one that also hooks an address the program never touches (2).
+void BM_ScriptedFrames(benchmark::State& state) {
+    if (!startMachine("busy_machine.gba")) {
+        state.SkipWithError("busy_machine.gba missing");
+        return;
+    }
+    romLoaded = 1;
+    const char* scripts[] = {
+        nullptr,
+        "emu.registerafter(function() end) while true do emu.frameadvance() end",
+        "emu.registerafter(function() end) memory.registerwrite(0x0203F000, 4, function() end) "
+        "while true do emu.frameadvance() end",
+    };
+    const char* script = scripts[state.range(0)];
+    if (script) {
+        const std::string path = "/tmp/zub-bench-" + std::to_string(state.range(0)) + ".lua";
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        if (!f) {
+            state.SkipWithError("cannot write the script");
+            return;
+        }
+        std::fputs(script, f);
+        std::fclose(f);
+        startLuaScript(path.c_str());
+        std::remove(path.c_str());
+    }
+    for (auto _ : state)
+        runFrame();
+    state.counters["frames/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    stopLuaScript();
+    romLoaded = 0;
+    stopMachine();
+}
+
 } // namespace
 
+BENCHMARK(BM_ScriptedFrames)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BusyProgramFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArmInstructions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbInstructions)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "app/drivers/WaveRecorderFile.h"
+#include "app/open_game.h"
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
@@ -20,8 +21,10 @@
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
+#include "headless_lua.h"
 #include "headless_options.h"
 #include "headless_shell.h"
+#include "services/lua/lua_host.h"
 #include "services/system.h"
 
 namespace {
@@ -55,39 +58,24 @@ std::string printerPagePath(const std::string& path, int page) {
     return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
 }
 
-bool openGbRom(const HeadlessOptions& options) {
-    if (!gbOpenRomImage(options.rom.c_str())) return false;
-    gbSerialDevice = recordSerialByte;
-    if (!options.printer.empty()) {
-        gbSerialDevice = recordPrinterByte;
-        headlessShell.onPrinterPage = [&options] {
-            const std::string path = printerPagePath(options.printer, headlessShell.printerPages);
-            if (!gbPrinterWritePagePng(path.c_str()))
-                std::fprintf(stderr, "zub-headless: cannot write %s\n", path.c_str());
-        };
-    }
-    activeMachine = gbMachineOps;
-    romLoaded = 1;
-    machineKind = 1;
-    return true;
-}
-
 bool openRom(const HeadlessOptions& options) {
-    const int kind = detectImageKind(options.rom.c_str());
-    if (kind == 1) return openGbRom(options);
-    if (kind != 0) {
-        if (kind < 0 && headlessShell.errors.empty())
-            std::fprintf(stderr, "Unknown image type %s\n", options.rom.c_str());
-        return false;
+    const GameBios bios{options.bios.empty() ? nullptr : options.bios.c_str(),
+                        !options.bios.empty()};
+    if (!openGameFile(options.rom.c_str(), bios)) return false;
+    // A BIOS file asked for on the command line must be the one that runs.
+    if (machineKind == 0 && !options.bios.empty() && !biosFileInUse) return false;
+    if (machineKind == 1) {
+        gbSerialDevice = recordSerialByte;
+        if (!options.printer.empty()) {
+            gbSerialDevice = recordPrinterByte;
+            headlessShell.onPrinterPage = [&options] {
+                const std::string path =
+                    printerPagePath(options.printer, headlessShell.printerPages);
+                if (!gbPrinterWritePagePng(path.c_str()))
+                    std::fprintf(stderr, "zub-headless: cannot write %s\n", path.c_str());
+            };
+        }
     }
-    if (gbaLoadRom(options.rom.c_str()) == 0) return false;
-    gbaInit();
-    loadBiosForInit(options.bios.empty() ? nullptr : options.bios.c_str(), !options.bios.empty());
-    if (!options.bios.empty() && !biosFileInUse) return false;
-    gbaReset();
-    activeMachine = gbaMachineOps;
-    romLoaded = 1;
-    machineKind = 0;
     return true;
 }
 
@@ -180,6 +168,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!options.lua.empty()) {
+        installHeadlessLuaFrontEnd(options.rom, [&](int controller) {
+            return controller == 0 ? heldControllerWord(options, frame) : 0u;
+        });
+        if (!startLuaScript(options.lua.c_str())) return 1;
+    }
+
     const bool gb = machineKind == 1;
     u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
     u64 ticks = 0;
@@ -231,6 +226,7 @@ int main(int argc, char** argv) {
     for (const PeekRange& peek : options.peeks)
         printPeek(peek);
     std::printf("frames=%d ticks=%llu\n", frame, (unsigned long long)ticks);
+    stopLuaScript();
     activeMachine.shutDown();
     headlessShell.soundSink = nullptr;
     if (!wav.closeWaveFileIfOpen()) {

@@ -55,6 +55,7 @@ const char* headlessUsage() {
            "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
            "  --printer FILE        Game Boy: a printer on the serial port; each printed page\n"
            "                        is written as a PNG (FILE, then FILE-2, FILE-3, ...)\n"
+           "  --lua FILE            run a Lua script with the emulation (print goes to stdout)\n"
            "  --print-registers     print the processor registers at exit\n"
            "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
            "  --quiet               print nothing but errors and the final line\n";
@@ -113,6 +114,9 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         } else if (arg == "--printer") {
             if (!value(v)) return false;
             options.printer = v;
+        } else if (arg == "--lua") {
+            if (!value(v)) return false;
+            options.lua = v;
         } else if (arg == "--hold") {
             HoldRange hold;
             if (!value(v) || !parseHold(v, hold)) {

@@ -29,6 +29,7 @@ struct HeadlessOptions {
     std::string serial;     // Game Boy: file receiving the bytes sent over the serial port
     std::string serialStop; // Game Boy: stop after the frame whose serial output has this
     std::string printer;    // Game Boy: a printer on the serial port; pages go to this PNG
+    std::string lua;        // a Lua script run with the emulation
     int frames = 60;
     std::vector<HoldRange> holds;
     std::vector<PeekRange> peeks;

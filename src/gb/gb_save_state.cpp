@@ -27,6 +27,7 @@
 #include "gba/save_state.h"
 #include "gba/state_files.h"
 #include "gba/state_stream.h"
+#include "gba/state_walker.h"
 #include "gba/video_line.h"
 #include "services/movie.h"
 #include "services/shell_services.h"
@@ -185,69 +186,22 @@ constexpr int wordOffset(int n) {
     return offset;
 }
 
+// Where the blocks the checks read start in the fetched bytes.
+enum StateMark {
+    MARK_VARIABLES,
+    MARK_MAPPERS,
+    MARK_PAGES,
+    MARK_LCD,
+    MARK_COUNTERS,
+    MARK_COUNT,
+};
+static_assert(MARK_COUNT <= kStateMarks);
+
 // ---- Bytes ---------------------------------------------------------------------------
 
 s32 leInt(const u8* p) {
     return s32(readLe32(p));
 }
-
-// Collects the state's bytes from its stream before anything is applied. A short read
-// marks the fetch failed; slices keep a damaged length from allocating more than the
-// stream holds.
-struct Fetch {
-    StateStream stream;
-    ByteBuffer bytes;
-    bool ok = true;
-
-    // The offset of the count bytes taken, or -1.
-    int take(int count) {
-        if (!ok || count < 0 || bytes.size + count > kMaxStateBytes) {
-            ok = false;
-            return -1;
-        }
-        const int at = bytes.size;
-        while (count > 0) {
-            const int slice = count < (1 << 20) ? count : (1 << 20);
-            if (!bytes.reserve(bytes.size + slice) ||
-                streamRead(stream, bytes.data + bytes.size, slice) != slice) {
-                ok = false;
-                return -1;
-            }
-            bytes.size += slice;
-            count -= slice;
-        }
-        return at;
-    }
-    s32 takeInt() {
-        const int at = take(4);
-        return at < 0 ? 0 : leInt(bytes.data + at);
-    }
-};
-
-// Where each section of a fetched state lies (offsets into the fetched bytes; -1 absent).
-struct StateLayout {
-    int variables = -1;
-    int cpuState = -1;
-    int sgb = -1;
-    int mappers = -1; // the MBC1 record; the others follow in format order
-    int tama5Memory = -1;
-    int mmm01 = -1;
-    int screen = -1;
-    int palette = -1;
-    int bus = -1;
-    int cartRam = -1; // the length word
-    s32 cartRamLength = 0;
-    int pages = -1;
-    int color = -1;
-    int sound = -1;
-    int cheats = -1;
-    int lcd = -1;
-    int tail = -1; // tilt, pads, movie byte
-    u8 movieFlag = 0;
-    int movie = -1;
-    s32 movieLength = 0;
-    int counters = -1;
-};
 
 // Counts the bytes a unit's writer produces, to learn the size of its block.
 int countingWrite(void* handle, const void*, int count) {
@@ -311,16 +265,6 @@ void applyWords(const u8* data, const GbStateWord* table) {
 }
 
 // The records of the other mappers (MBC7, HuC1, HuC3, TAMA5, MMM01), written whatever the
-// cartridge.
-void writeExtraMapperRecords(StateStream stream, bool withTama5Memory) {
-    static_assert(sizeof(GbHuc1State) == kHuc1Bytes && sizeof(GbHuc3State) == kHuc3Bytes);
-    static_assert(sizeof(GbTama5State) == kTama5Bytes && sizeof(GbMmm01State) == kMmm01Bytes);
-    streamWrite(stream, &gbHuc1State, kHuc1Bytes);
-    streamWrite(stream, &gbHuc3State, kHuc3Bytes);
-    streamWrite(stream, &gbTama5State, kTama5Bytes);
-    if (withTama5Memory) streamWrite(stream, gbTama5Memory, kTama5MemoryBytesInState);
-    streamWrite(stream, &gbMmm01State, kMmm01Bytes);
-}
 
 bool tama5MemoryPresent() {
     return gbTama5Memory != nullptr;
@@ -519,20 +463,20 @@ const char* checkLcdValues(const u8* values) {
     return nullptr;
 }
 
-const char* checkState(const StateLayout& at, const u8* data) {
-    if (const char* p = checkVariables(data + at.variables)) return p;
-    if (const char* p = checkMappers(data + at.mappers)) return p;
-    if (const char* p = checkLcdValues(data + at.lcd)) return p;
-    const WordReader v{data + at.variables};
-    const s32 model = leInt(data + at.lcd + 24);
+const char* checkState(const StateIo& io) {
+    if (const char* p = checkVariables(fetchedAt(io, MARK_VARIABLES))) return p;
+    if (const char* p = checkMappers(fetchedAt(io, MARK_MAPPERS))) return p;
+    if (const char* p = checkLcdValues(fetchedAt(io, MARK_LCD))) return p;
+    const WordReader v{fetchedAt(io, MARK_VARIABLES)};
+    const s32 model = leInt(fetchedAt(io, MARK_LCD) + 24);
     if (v(V_COLOR_MODE) && !(model & (kGbModelColor | kGbModelGba))) return "model";
     for (int page = 0; page < 16; page++) {
-        const s32 offset = leInt(data + at.pages + 4 * page);
+        const s32 offset = leInt(fetchedAt(io, MARK_PAGES) + 4 * page);
         const s32 limit = page < 8 ? gbCartRomLength - 0x1000 : 0x10000 - 0x1000;
         if (!inRange(offset, 0, limit)) return "page offset";
     }
-    const u8 lagged = data[at.counters + 8];
-    const u8 previouslyLagged = data[at.counters + 9];
+    const u8 lagged = fetchedAt(io, MARK_COUNTERS)[8];
+    const u8 previouslyLagged = fetchedAt(io, MARK_COUNTERS)[9];
     if (lagged > 1 || previouslyLagged > 1) return "lag flags";
     return nullptr;
 }
@@ -542,14 +486,14 @@ void reportDamaged(const char* what) {
 }
 
 // Version, game and BIOS: refused before anything else is read.
-bool checkHead(Fetch& fetch, u8& bootMapped) {
-    const int at = fetch.take(kHeadBytes);
-    const s32 version = at < 0 ? 0 : leInt(fetch.bytes.data);
+
+bool checkHead(StateStream stream, ByteBuffer& bytes, u8& bootMapped) {
+    const s32 version = fetchFromStream(stream, bytes, kHeadBytes) ? leInt(bytes.data) : 0;
     if (version != kGbStateVersion) {
         showErrorBox(19, "Unsupported Zub save game version %d", version);
         return false;
     }
-    const u8* head = fetch.bytes.data;
+    const u8* head = bytes.data;
     if (std::memcmp(head + 4, gbCartRom + kTitleOffset, kTitleBytes) != 0) {
         char stateTitle[kTitleBytes + 1];
         char romTitle[kTitleBytes + 1];
@@ -582,57 +526,6 @@ bool checkHead(Fetch& fetch, u8& bootMapped) {
 }
 
 // Takes every section from the stream, noting where each lies.
-bool fetchBody(Fetch& f, StateLayout& at, bool& movieCorrupt) {
-    movieCorrupt = false;
-    at.variables = f.take(kGbStateVariableBytes);
-    at.cpuState = f.take(2);
-    if (!f.ok) return false;
-    const WordReader v{f.bytes.data + at.variables};
-    const bool colour = v(V_COLOR_MODE) != 0;
-    if (v(V_SGB_ACTIVE)) {
-        const int sgbBytes = gbSgbBlockBytes();
-        at.sgb = f.take(sgbBytes);
-    }
-    at.mappers = f.take(28 + 8 + 72 + 24 + kHuc1Bytes + kHuc3Bytes + kTama5Bytes);
-    if (tama5MemoryPresent()) at.tama5Memory = f.take(kTama5MemoryBytesInState);
-    at.mmm01 = f.take(kMmm01Bytes);
-    at.screen = f.take(int(kGbScreenBytes));
-    at.palette = f.take(int(sizeof gbColorPalette));
-    at.bus = f.take(0x8000);
-    if (cartRamPresent()) {
-        at.cartRam = f.take(4);
-        at.cartRamLength = at.cartRam < 0 ? -1 : leInt(f.bytes.data + at.cartRam);
-        if (!inRange(at.cartRamLength, 0, kMaxCartRamBytes)) return false;
-        f.take(at.cartRamLength);
-    }
-    at.pages = f.take(64);
-    if (colour) at.color = f.take(kColorVramBytes + kColorWramBytes);
-    at.sound = f.take(gbSoundBlockBytes());
-    at.cheats = f.take(4);
-    if (!f.ok) return false;
-    const s32 cheats = leInt(f.bytes.data + at.cheats);
-    if (!inRange(cheats, 0, kMaxCheats)) return false;
-    f.take(cheats * kCheatRecordBytes);
-    at.lcd = f.take(kLcdValueCount * 4);
-    at.tail = f.take(8 + 16 + 1);
-    if (!f.ok) return false;
-    at.movieFlag = f.bytes.data[at.tail + 24];
-    if (at.movieFlag > 1) return false;
-    if (at.movieFlag) {
-        at.movieLength = f.takeInt();
-        if (!f.ok || !inRange(at.movieLength, 1, kMaxMovieBlockBytes)) {
-            movieCorrupt = true;
-            return false;
-        }
-        at.movie = f.take(at.movieLength);
-        if (!f.ok) {
-            movieCorrupt = true;
-            return false;
-        }
-    }
-    at.counters = f.take(4 + 4 + 1 + 1);
-    return f.ok;
-}
 
 const char* movieFailureReason(int result) {
     switch (result) {
@@ -645,13 +538,13 @@ const char* movieFailureReason(int result) {
 }
 
 // The state's movie block against the open movie; a refusal leaves the movie as it was.
-bool acceptMovieBlock(const StateLayout& at, const u8* data) {
-    if (movieActive() && !at.movieFlag) {
+bool acceptMovieBlock(const StateIo& io) {
+    if (movieActive() && !io.movieFlag) {
         showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
         return false;
     }
-    if (!at.movieFlag) return true;
-    const int result = unfreezeMovieFromState(data + at.movie, at.movieLength);
+    if (!io.movieFlag) return true;
+    const int result = unfreezeMovieFromState(io.fetched->data + io.movieOffset, io.movieLength);
     if (result != 1 && movieActive()) {
         showErrorBox(0, "Failed to load movie snapshot%s.", movieFailureReason(result));
         return false;
@@ -700,66 +593,274 @@ void remapCartridge() {
 }
 
 // Runs a unit's reader over its already checked block.
-template <class Reader> void readBlock(const u8* data, int size, Reader reader) {
-    StateStream plain = openPlainStateStream(data, size);
-    if (!plain) return;
-    reader(plain);
-    streamClose(plain);
+
+// ---- The layout walker ---------------------------------------------------------------
+//
+// transferState lists the state's sections after its head (state_walker.h runs it in its
+// three modes).
+
+// What a load hands its Apply walk beside the bytes: the boot ROM flag of the head and the
+// colour memories allocated before anything changed.
+struct GbLoad {
+    u8 bootMapped;
+    u8* colorVram;
+    u8* colorWram;
+};
+
+void transferVariables(StateIo& io) {
+    switch (io.mode) {
+    case StateIoMode::Write:
+        spareTimingInitWord = kSpareTimingInit;
+        lcdOnLineWord = (gbIoLy + 144) % 154;
+        writeWords(io.stream, gbStateVariables);
+        break;
+    case StateIoMode::Fetch: ioRaw(io, nullptr, kGbStateVariableBytes); break;
+    case StateIoMode::Apply: {
+        u8 block[kGbStateVariableBytes];
+        streamRead(io.stream, block, sizeof block);
+        applyWords(block, gbStateVariables);
+        break;
+    }
+    }
 }
 
-// Everything is present and legal and the colour memories exist: nothing here fails.
-void applyState(const StateLayout& at, const u8* data, u8 bootMapped, u8* colorVram,
-                u8* colorWram) {
-    gbBootRomMapped = bootMapped;
-    applyWords(data + at.variables, gbStateVariables);
+// Whether the state holds the Super Game Boy and colour sections: the stored flags while
+// fetching, the machine's own (already the state's when applying) otherwise.
+bool sgbSection(const StateIo& io) {
+    if (io.mode == StateIoMode::Fetch)
+        return WordReader{fetchedAt(io, MARK_VARIABLES)}(V_SGB_ACTIVE);
+    return gbSgbActive != 0;
+}
+
+bool colourSection(const StateIo& io) {
+    if (io.mode == StateIoMode::Fetch)
+        return WordReader{fetchedAt(io, MARK_VARIABLES)}(V_COLOR_MODE) != 0;
+    return gbColorMode != 0;
+}
+
+// A colour state takes the memories allocated for it; a mono one frees the machine's.
+void adoptColorMemories(const GbLoad& load) {
     if (gbColorMode) {
-        gbColorVram = colorVram;
-        gbColorWram = colorWram;
+        gbColorVram = load.colorVram;
+        gbColorWram = load.colorWram;
     } else {
         delete[] gbColorVram;
         delete[] gbColorWram;
         gbColorVram = gbColorWram = nullptr;
     }
-    gbCpuState = readLe16(data + at.cpuState);
-    if (gbSgbActive)
-        readBlock(data + at.sgb, gbSgbBlockBytes(),
-                  [](StateStream s) { sgbReadState(s, kGbStateVersion); });
-    else
-        sgbScreenFrozen = 0;
+}
 
-    const u8* records = data + at.mappers;
-    std::memcpy(&gbMbc1State, records, 28);
-    std::memcpy(&gbMbc2State, records + 28, 8);
-    std::memcpy(&gbMbc3State, records + 36, 72);
-    std::memcpy(&gbMbc5State, records + 108, 24);
-    std::memcpy(&gbHuc1State, records + 132, kHuc1Bytes);
-    std::memcpy(&gbHuc3State, records + 132 + kHuc1Bytes, kHuc3Bytes);
-    std::memcpy(&gbTama5State, records + 132 + kHuc1Bytes + kHuc3Bytes, kTama5Bytes);
-    if (at.tama5Memory >= 0 && gbTama5Memory)
-        std::memcpy(gbTama5Memory, data + at.tama5Memory, kTama5MemoryBytesInState);
-    std::memcpy(&gbMmm01State, data + at.mmm01, kMmm01Bytes);
-    std::memcpy(screenBuffer, data + at.screen, kGbScreenBytes);
-    for (int i = 0; i < 128; i++)
-        gbColorPalette[i] = readLe16(data + at.palette + 2 * i);
-    std::memcpy(gbBusMemory + 0x8000, data + at.bus, 0x8000);
-    if (at.cartRam >= 0) {
-        // A longer stored RAM fills ours and the rest is passed over; a shorter one
-        // leaves the end of ours as it was.
-        const int n = at.cartRamLength < gbCartRamLength ? at.cartRamLength : gbCartRamLength;
-        std::memcpy(gbCartRam, data + at.cartRam + 4, size_t(n));
+void transferSgb(StateIo& io) {
+    switch (io.mode) {
+    case StateIoMode::Write: sgbWriteState(io.stream); break;
+    case StateIoMode::Fetch: ioRaw(io, nullptr, gbSgbBlockBytes()); break;
+    case StateIoMode::Apply: sgbReadState(io.stream, io.version); break;
     }
+}
 
+// The cartridge RAM, its length first. A longer stored RAM fills ours and the rest is
+// passed over; a shorter one leaves the end of ours as it was.
+void transferCartRam(StateIo& io) {
+    switch (io.mode) {
+    case StateIoMode::Write:
+        writeStreamInt(io.stream, gbCartRamLength);
+        streamWrite(io.stream, gbCartRam, gbCartRamLength);
+        break;
+    case StateIoMode::Fetch: {
+        ioRaw(io, nullptr, 4);
+        const s32 length = lastFetchedInt(io);
+        if (io.ok && !inRange(length, 0, kMaxCartRamBytes)) io.ok = false;
+        if (io.ok) ioRaw(io, nullptr, length);
+        break;
+    }
+    case StateIoMode::Apply: {
+        const s32 length = readStreamInt(io.stream);
+        const int n = length < gbCartRamLength ? length : gbCartRamLength;
+        streamRead(io.stream, gbCartRam, n);
+        streamSkip(io.stream, length - n);
+        break;
+    }
+    }
+}
+
+// The 16 pages of the bus as offsets into their blocks.
+void transferPages(StateIo& io) {
+    s32 offsets[16];
+    if (io.mode == StateIoMode::Write)
+        for (int page = 0; page < 16; page++)
+            offsets[page] = page < 8 ? pageOffset(page, gbCartRom, gbCartRomLength)
+                                     : pageOffset(page, gbBusMemory, 0x10000);
+    ioRaw(io, offsets, sizeof offsets);
+    if (io.mode == StateIoMode::Apply)
+        for (int page = 0; page < 16; page++)
+            gbPageMap[page] = (page < 8 ? gbCartRom : gbBusMemory) + offsets[page];
+}
+
+void transferSound(StateIo& io) {
+    switch (io.mode) {
+    case StateIoMode::Write: gbApuWriteState(io.stream); break;
+    case StateIoMode::Fetch: ioRaw(io, nullptr, gbSoundBlockBytes()); break;
+    case StateIoMode::Apply: gbApuReadState(io.version, io.stream); break;
+    }
+}
+
+// No Game Boy cheat engine is part of the machine yet: an empty cheat block is written,
+// and a stored one is passed over.
+void transferCheats(StateIo& io) {
+    switch (io.mode) {
+    case StateIoMode::Write: writeStreamInt(io.stream, 0); break;
+    case StateIoMode::Fetch: {
+        ioRaw(io, nullptr, 4);
+        const s32 count = lastFetchedInt(io);
+        if (io.ok && !inRange(count, 0, kMaxCheats)) io.ok = false;
+        if (io.ok) ioRaw(io, nullptr, count * kCheatRecordBytes);
+        break;
+    }
+    case StateIoMode::Apply:
+        streamSkip(io.stream, readStreamInt(io.stream) * kCheatRecordBytes);
+        break;
+    }
+}
+
+// The line logs start from the registers the state holds.
+void rebuildLineLogs() {
     std::memset(gbScyLog, gbIoScy, sizeof gbScyLog);
     std::memset(gbScxLog, gbIoScx, sizeof gbScxLog);
     std::memset(gbBgpLog, packShades(gbBgShades), sizeof gbBgpLog);
     std::memset(gbObp0Log, packShades(gbObj0Shades), sizeof gbObp0Log);
     std::memset(gbObp1Log, packShades(gbObj1Shades), sizeof gbObp1Log);
     std::memset(gbMode3ExtraLog, 0, sizeof gbMode3ExtraLog);
+}
 
-    for (int page = 0; page < 16; page++) {
-        const s32 offset = leInt(data + at.pages + 4 * page);
-        gbPageMap[page] = (page < 8 ? gbCartRom : gbBusMemory) + offset;
+void transferLcdValues(StateIo& io) {
+    s32 lcd[kLcdValueCount] = {
+        gbLcdDrawState,
+        gbLcdDrawTicks,
+        gbLycTicks,
+        gbMode3ExtraLog[kGbLineLogEntries - 1],
+        gbTacSelectChanged ? 1 : 0,
+        gbTacEnableChanged ? 1 : 0,
+        gbModelBits,
+        gbSpeedSwitching ? 1 : 0,
+        gbWyLatch,
+        gbWindowLine,
+        gbWyLatch,
+        gbLcdDrawEnabled ? 1 : 0,
+    };
+    ioRaw(io, lcd, sizeof lcd);
+    if (io.mode != StateIoMode::Apply) return;
+    rebuildLineLogs();
+    gbLcdDrawState = lcd[0];
+    gbLcdDrawTicks = lcd[1];
+    gbLycTicks = lcd[2];
+    gbMode3ExtraLog[kGbLineLogEntries - 1] = u8(lcd[3]);
+    gbTacSelectChanged = lcd[4] != 0;
+    gbTacEnableChanged = lcd[5] != 0;
+    gbModelBits = lcd[6];
+    gbSpeedSwitching = lcd[7] != 0;
+    gbWyLatch = lcd[8];
+    gbWindowLine = lcd[9];
+    gbWyLatch = lcd[10];
+    gbLcdDrawEnabled = lcd[11] != 0;
+}
+
+// Writing freezes the movie into a block; fetching collects the block for the check
+// before anything is applied; applying passes over it (the movie took it already).
+bool transferMovie(StateIo& io) {
+    switch (io.mode) {
+    case StateIoMode::Write: return writeMovieSection(io.stream);
+    case StateIoMode::Fetch: {
+        ioRaw(io, nullptr, 1);
+        if (!io.ok) return false;
+        io.movieFlag = io.fetched->data[io.fetched->size - 1];
+        if (io.movieFlag > 1) {
+            io.ok = false;
+            return false;
+        }
+        if (!io.movieFlag) return true;
+        ioRaw(io, nullptr, 4);
+        const s32 length = lastFetchedInt(io);
+        if (!io.ok || !inRange(length, 1, kMaxMovieBlockBytes)) {
+            io.ok = false;
+            io.movieCorrupt = true;
+            return false;
+        }
+        io.movieOffset = io.fetched->size;
+        io.movieLength = length;
+        ioRaw(io, nullptr, length);
+        io.movieCorrupt = !io.ok;
+        return io.ok;
     }
+    case StateIoMode::Apply: {
+        u8 flag = 0;
+        streamRead(io.stream, &flag, 1);
+        if (flag) streamSkip(io.stream, readStreamInt(io.stream));
+        return true;
+    }
+    }
+    return false;
+}
+
+// The state after its head. Applying, everything is present and legal and the colour
+// memories exist: nothing here fails.
+bool transferState(StateIo& io) {
+    if (io.mode == StateIoMode::Apply)
+        gbBootRomMapped = static_cast<const GbLoad*>(io.machine)->bootMapped;
+    ioMark(io, MARK_VARIABLES);
+    transferVariables(io);
+    if (!io.ok) return false;
+    if (io.mode == StateIoMode::Apply) adoptColorMemories(*static_cast<const GbLoad*>(io.machine));
+    ioRaw(io, &gbCpuState, 2);
+    if (sgbSection(io))
+        transferSgb(io);
+    else if (io.mode == StateIoMode::Apply)
+        sgbScreenFrozen = 0;
+
+    // The records of every mapper, whatever the cartridge.
+    static_assert(sizeof(GbHuc1State) == kHuc1Bytes && sizeof(GbHuc3State) == kHuc3Bytes);
+    static_assert(sizeof(GbTama5State) == kTama5Bytes && sizeof(GbMmm01State) == kMmm01Bytes);
+    ioMark(io, MARK_MAPPERS);
+    ioRaw(io, &gbMbc1State, sizeof gbMbc1State);
+    ioRaw(io, &gbMbc2State, sizeof gbMbc2State);
+    ioRaw(io, &gbMbc3State, sizeof gbMbc3State);
+    ioRaw(io, &gbMbc5State, sizeof gbMbc5State);
+    ioRaw(io, &gbHuc1State, kHuc1Bytes);
+    ioRaw(io, &gbHuc3State, kHuc3Bytes);
+    ioRaw(io, &gbTama5State, kTama5Bytes);
+    if (tama5MemoryPresent()) ioRaw(io, gbTama5Memory, kTama5MemoryBytesInState);
+    ioRaw(io, &gbMmm01State, kMmm01Bytes);
+
+    ioRaw(io, screenBuffer, int(kGbScreenBytes));
+    // The palette words in the machine's (little-endian) byte order, as every table.
+    ioRaw(io, gbColorPalette, int(sizeof gbColorPalette));
+    ioRaw(io, gbBusMemory + 0x8000, 0x8000);
+    if (cartRamPresent()) transferCartRam(io);
+    if (!io.ok) return false;
+    ioMark(io, MARK_PAGES);
+    transferPages(io);
+    if (colourSection(io)) {
+        ioRaw(io, gbColorVram, kColorVramBytes);
+        ioRaw(io, gbColorWram, kColorWramBytes);
+    }
+    transferSound(io);
+    transferCheats(io);
+    if (!io.ok) return false;
+    ioMark(io, MARK_LCD);
+    transferLcdValues(io);
+    ioRaw(io, &tiltX, 4);
+    ioRaw(io, &tiltY, 4);
+    ioRaw(io, gbPadState, int(sizeof gbPadState));
+    if (!transferMovie(io)) return false;
+    ioMark(io, MARK_COUNTERS);
+    ioRaw(io, &emulatedFrameCount, 4);
+    ioRaw(io, &lagFrameCount, 4);
+    ioRaw(io, &frameLagged, 1);
+    ioRaw(io, &previousFrameLagged, 1);
+    return io.ok;
+}
+
+// What the state does not hold directly, rebuilt from what it does.
+void finishLoad() {
     if (gbBootRomMapped) {
         gbPageMap[0] = gbBusMemory;
         std::memcpy(gbBusMemory, gbCartRom, 0x1000);
@@ -767,45 +868,15 @@ void applyState(const StateLayout& at, const u8* data, u8 bootMapped, u8* colorV
     }
     remapCartridge();
     if (gbColorMode) {
-        std::memcpy(gbColorVram, data + at.color, kColorVramBytes);
-        std::memcpy(gbColorWram, data + at.color + kColorVramBytes, kColorWramBytes);
         const int vramBank = gbIoVbk & 1;
         int wramBank = gbIoSvbk & 7;
         if (wramBank == 0) wramBank = 1;
         gbPageMap[8] = gbColorVram + vramBank * 0x2000;
         gbPageMap[9] = gbColorVram + vramBank * 0x2000 + 0x1000;
         gbPageMap[13] = gbColorWram + wramBank * 0x1000;
+        gbSgbActive = 0;
     }
-    readBlock(data + at.sound, gbSoundBlockBytes(),
-              [](StateStream s) { gbApuReadState(kGbStateVersion, s); });
-    if (gbColorMode) gbSgbActive = 0;
-
-    const u8* lcd = data + at.lcd;
-    auto value = [lcd](int n) { return leInt(lcd + 4 * (n - 1)); };
-    gbLcdDrawState = value(1);
-    gbLcdDrawTicks = value(2);
-    gbLycTicks = value(3);
-    gbMode3ExtraLog[kGbLineLogEntries - 1] = u8(value(4));
-    gbTacSelectChanged = value(5) != 0;
-    gbTacEnableChanged = value(6) != 0;
-    gbModelBits = value(7);
-    gbSpeedSwitching = value(8) != 0;
-    gbWyLatch = value(9);
-    gbWindowLine = value(10);
-    gbWyLatch = value(11);
-    gbLcdDrawEnabled = value(12) != 0;
     saveDirtyCounter = 0;
-
-    const u8* tail = data + at.tail;
-    tiltX = leInt(tail);
-    tiltY = leInt(tail + 4);
-    for (int i = 0; i < 4; i++)
-        gbPadState[i] = readLe32(tail + 8 + 4 * i);
-    const u8* counters = data + at.counters;
-    emulatedFrameCount = leInt(counters);
-    lagFrameCount = leInt(counters + 4);
-    frameLagged = counters[8];
-    previousFrameLagged = counters[9];
     gbExtraTicks = 0;
     for (int i = 0; i < 4; i++)
         currentControllerWords[i] = gbPadState[i] & 0xFFFF;
@@ -847,86 +918,32 @@ bool gbWriteState(StateStream stream) {
     streamWrite(stream, gbCartRom + kTitleOffset, kTitleBytes);
     writeStreamInt(stream, biosFileInUse ? 1 : 0);
     writeStreamInt(stream, gbBootRomMapped ? 1 : 0);
-    spareTimingInitWord = kSpareTimingInit;
-    lcdOnLineWord = (gbIoLy + 144) % 154;
-    writeWords(stream, gbStateVariables);
-    streamWrite(stream, &gbCpuState, 2);
-    if (gbSgbActive) sgbWriteState(stream);
-    streamWrite(stream, &gbMbc1State, sizeof gbMbc1State);
-    streamWrite(stream, &gbMbc2State, sizeof gbMbc2State);
-    streamWrite(stream, &gbMbc3State, sizeof gbMbc3State);
-    streamWrite(stream, &gbMbc5State, sizeof gbMbc5State);
-    writeExtraMapperRecords(stream, tama5MemoryPresent());
-    streamWrite(stream, screenBuffer, kGbScreenBytes);
-    u8 palette[sizeof gbColorPalette];
-    for (int i = 0; i < 128; i++)
-        writeLe16(palette + 2 * i, gbColorPalette[i]);
-    streamWrite(stream, palette, sizeof palette);
-    streamWrite(stream, gbBusMemory + 0x8000, 0x8000);
-    if (cartRamPresent()) {
-        writeStreamInt(stream, gbCartRamLength);
-        streamWrite(stream, gbCartRam, gbCartRamLength);
-    }
-    for (int page = 0; page < 16; page++)
-        writeStreamInt(stream, page < 8 ? pageOffset(page, gbCartRom, gbCartRomLength)
-                                        : pageOffset(page, gbBusMemory, 0x10000));
-    if (gbColorMode) {
-        streamWrite(stream, gbColorVram, kColorVramBytes);
-        streamWrite(stream, gbColorWram, kColorWramBytes);
-    }
-    gbApuWriteState(stream);
-    // No Game Boy cheat engine is part of the machine yet: an empty cheat block.
-    writeStreamInt(stream, 0);
-    const s32 lcd[kLcdValueCount] = {
-        gbLcdDrawState,
-        gbLcdDrawTicks,
-        gbLycTicks,
-        gbMode3ExtraLog[kGbLineLogEntries - 1],
-        gbTacSelectChanged ? 1 : 0,
-        gbTacEnableChanged ? 1 : 0,
-        gbModelBits,
-        gbSpeedSwitching ? 1 : 0,
-        gbWyLatch,
-        gbWindowLine,
-        gbWyLatch,
-        gbLcdDrawEnabled ? 1 : 0,
-    };
-    for (s32 value : lcd)
-        writeStreamInt(stream, value);
-    writeStreamInt(stream, tiltX);
-    writeStreamInt(stream, tiltY);
-    for (u32 pad : gbPadState)
-        writeStreamInt(stream, s32(pad));
-    if (!writeMovieSection(stream)) return false;
-    writeStreamInt(stream, emulatedFrameCount);
-    writeStreamInt(stream, lagFrameCount);
-    streamWrite(stream, &frameLagged, 1);
-    streamWrite(stream, &previousFrameLagged, 1);
+    StateIo io{StateIoMode::Write, stream, nullptr, kGbStateVersion};
+    if (!transferState(io)) return false;
     return !streamFailed(stream);
 }
 
 bool gbReadState(StateStream stream) {
     if (!stream || !gbCartRom || !gbBusMemory || !screenBuffer) return false;
-    Fetch fetch{stream, {}, true};
+    ByteBuffer head;
     u8 bootMapped = 0;
-    if (!checkHead(fetch, bootMapped)) return false;
-    StateLayout at;
-    bool movieCorrupt = false;
-    if (!fetchBody(fetch, at, movieCorrupt)) {
-        if (movieCorrupt)
+    if (!checkHead(stream, head, bootMapped)) return false;
+    ByteBuffer body;
+    StateIo fetch{StateIoMode::Fetch, stream, &body, kGbStateVersion};
+    if (!transferState(fetch)) {
+        if (fetch.movieCorrupt)
             showErrorBox(0, "Corrupt movie snapshot.");
         else
             reportDamaged("truncated or out of range");
         return false;
     }
-    const u8* data = fetch.bytes.data;
-    if (const char* problem = checkState(at, data)) {
+    if (const char* problem = checkState(fetch)) {
         reportDamaged(problem);
         return false;
     }
     // The colour memories before anything changes, so running out of memory refuses the
     // state instead of leaving half of it behind.
-    const bool colour = WordReader{data + at.variables}(V_COLOR_MODE) != 0;
+    const bool colour = colourSection(fetch);
     u8* colorVram = gbColorVram;
     u8* colorWram = gbColorWram;
     if (colour) {
@@ -943,7 +960,7 @@ bool gbReadState(StateStream stream) {
         if (colorVram != gbColorVram) delete[] colorVram;
         if (colorWram != gbColorWram) delete[] colorWram;
     };
-    if (at.sgb >= 0 && (!sgbBorderTiles || !sgbBorderMap)) {
+    if (sgbSection(fetch) && (!sgbBorderTiles || !sgbBorderMap)) {
         sgbAllocate();
         if (!sgbBorderTiles || !sgbBorderMap) {
             releaseNew();
@@ -951,11 +968,16 @@ bool gbReadState(StateStream stream) {
             return false;
         }
     }
-    if (!acceptMovieBlock(at, data)) {
+    if (!acceptMovieBlock(fetch)) {
         releaseNew();
         return false;
     }
-    applyState(at, data, bootMapped, colorVram, colorWram);
+    GbLoad load{bootMapped, colorVram, colorWram};
+    if (!applyFetched(fetch, transferState, &load)) {
+        releaseNew();
+        return false;
+    }
+    finishLoad();
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "gba/save_memory.h"
 #include "gba/sound_channels.h"
 #include "gba/state_files.h"
+#include "gba/state_walker.h"
 #include "gba/timers.h"
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
@@ -233,33 +234,14 @@ constexpr StateStreamOps kPlainOps = {
     .stateStreamTell = plainTell,
 };
 
-// Appends up to count bytes of the stream; false when they are not all there. Reads
-// in slices so that a damaged length cannot make it allocate more than the stream holds.
-bool fetchFromStream(StateStream stream, ByteBuffer& buffer, int count) {
-    while (count > 0) {
-        const int slice = count < (1 << 20) ? count : (1 << 20);
-        if (!buffer.reserve(buffer.size + slice)) return false;
-        const int n = streamRead(stream, buffer.data + buffer.size, slice);
-        if (n != slice) return false;
-        buffer.size += n;
-        count -= n;
-    }
-    return true;
-}
-
 s32 leInt(const u8* p) {
     return s32(readLe32(p));
 }
 
 // ---- The layout walker ---------------------------------------------------------------
 //
-// One function lists every field of the state in order, with the version each appeared
-// in; it runs in three modes. Write sends the machine's variables to the stream. Fetch
-// only collects the bytes a state of that version holds from the stream (touching no
-// machine variable) and notes where the checked blocks start. Apply reads those
-// collected, already checked bytes into the machine.
-
-enum class StateIoMode : u8 { Write, Fetch, Apply };
+// transferStateBody lists the state's fields (state_walker.h runs it in its three modes);
+// the marks name the blocks the checks below read.
 
 enum StateMark {
     MARK_CPU,
@@ -271,62 +253,7 @@ enum StateMark {
     MARK_TAIL,
     MARK_COUNT,
 };
-
-struct StateIo {
-    StateIoMode mode;
-    StateStream stream;  // Write: the output; Fetch: the input; Apply: the checked bytes
-    ByteBuffer* fetched; // Fetch only
-    int version;
-    bool ok = true;
-    int marks[MARK_COUNT] = {};
-    u8 movieFlag = 0; // Fetch: the movie byte and where its block lies
-    int movieOffset = 0;
-    int movieLength = 0;
-    const char* problem = nullptr; // Fetch: a damaged field's name
-    bool movieCorrupt = false;
-};
-
-void mark(StateIo& io, StateMark m) {
-    if (io.mode == StateIoMode::Fetch) io.marks[m] = io.fetched->size;
-}
-
-void ioRaw(StateIo& io, void* data, int count) {
-    switch (io.mode) {
-    case StateIoMode::Write: streamWrite(io.stream, data, count); break;
-    case StateIoMode::Fetch:
-        if (io.ok && !fetchFromStream(io.stream, *io.fetched, count)) io.ok = false;
-        break;
-    case StateIoMode::Apply: streamRead(io.stream, data, count); break;
-    }
-}
-
-void ioTable(StateIo& io, const StateVariable* table) {
-    switch (io.mode) {
-    case StateIoMode::Write: writeVariableList(io.stream, table); break;
-    case StateIoMode::Fetch: ioRaw(io, nullptr, stateTableBytes(table)); break;
-    case StateIoMode::Apply: readVariableList(io.stream, table); break;
-    }
-}
-
-void ioSkip(StateIo& io, int count) {
-    if (io.mode == StateIoMode::Write) return;
-    if (io.mode == StateIoMode::Fetch)
-        ioRaw(io, nullptr, count);
-    else
-        streamSkip(io.stream, count);
-}
-
-// The last fetched int32 (Fetch mode).
-s32 lastFetchedInt(const StateIo& io) {
-    return io.ok ? leInt(io.fetched->data + io.fetched->size - 4) : 0;
-}
-
-// A byte flag stored as an int32 (0 or 1).
-void ioFlagInt(StateIo& io, u8& flag) {
-    s32 value = flag ? 1 : 0;
-    ioRaw(io, &value, 4);
-    if (io.mode == StateIoMode::Apply) flag = value != 0;
-}
+static_assert(MARK_COUNT <= kStateMarks);
 
 const StateVariable* flashTableOfVersion(int version) {
     if (version >= 7) return flashStateVariables;
@@ -337,13 +264,13 @@ const StateVariable* flashTableOfVersion(int version) {
 // The EEPROM and flash blocks; shared by states and battery streams.
 void transferBackupMemories(StateIo& io) {
     const int version = io.version;
-    mark(io, MARK_EEPROM);
+    ioMark(io, MARK_EEPROM);
     switch (io.mode) {
     case StateIoMode::Write: eepromWriteBlock(io.stream); break;
     case StateIoMode::Fetch:
         ioTable(io, eepromStateVariables);
         if (version >= 3) {
-            mark(io, MARK_EEPROM_SIZE);
+            ioMark(io, MARK_EEPROM_SIZE);
             ioRaw(io, nullptr, 4 + kEepromBufferSize);
         }
         break;
@@ -355,7 +282,7 @@ void transferBackupMemories(StateIo& io) {
             eepromSize = 512;
         break;
     }
-    mark(io, MARK_FLASH);
+    ioMark(io, MARK_FLASH);
     switch (io.mode) {
     case StateIoMode::Write: flashWriteBlock(io.stream); break;
     case StateIoMode::Fetch: ioTable(io, flashTableOfVersion(version)); break;
@@ -364,7 +291,7 @@ void transferBackupMemories(StateIo& io) {
 }
 
 void transferSound(StateIo& io) {
-    mark(io, MARK_SOUND);
+    ioMark(io, MARK_SOUND);
     switch (io.mode) {
     case StateIoMode::Write: gbaWriteSoundState(io.stream); break;
     case StateIoMode::Fetch:
@@ -452,7 +379,7 @@ bool transferMovie(StateIo& io) {
 bool transferStateBody(StateIo& io) {
     const int version = io.version;
     ioRaw(io, armRegisterFile, sizeof armRegisterFile);
-    mark(io, MARK_CPU);
+    ioMark(io, MARK_CPU);
     ioTable(io, cpuStateVariables);
     if (version >= 3)
         ioFlagInt(io, cpuStopped);
@@ -474,11 +401,11 @@ bool transferStateBody(StateIo& io) {
     transferBackupMemories(io);
     transferSound(io);
     if (version >= 2) transferCheats(io);
-    mark(io, MARK_CLOCK);
+    ioMark(io, MARK_CLOCK);
     if (version >= 7) ioTable(io, cartClockStateVariables);
     if (!io.ok) return false;
 
-    mark(io, MARK_TAIL);
+    ioMark(io, MARK_TAIL);
     if (version >= 9) {
         ioRaw(io, &tiltX, 4);
         ioRaw(io, &tiltY, 4);
@@ -874,11 +801,7 @@ bool gbaReadState(StateStream stream) {
     if (!acceptMovieBlock(fetch)) return false;
 
     // Everything is present and legal: nothing below can fail.
-    StateStream plain = openPlainStateStream(body.data, body.size);
-    if (!plain) return false;
-    StateIo apply{StateIoMode::Apply, plain, nullptr, version};
-    transferStateBody(apply);
-    streamClose(plain);
+    if (!applyFetched(fetch, transferStateBody)) return false;
     finishLoad(version);
     return true;
 }
@@ -1018,10 +941,8 @@ bool gbaLoadBatteryFromStream(StateStream stream) {
     StateIo fetch{StateIoMode::Fetch, stream, &body, version};
     transferBackupMemories(fetch);
     if (!fetch.ok || checkBackupBlocks(fetch)) return false;
-    StateStream plain = openPlainStateStream(body.data, body.size);
-    if (!plain) return false;
-    StateIo apply{StateIoMode::Apply, plain, nullptr, version};
-    transferBackupMemories(apply);
-    streamClose(plain);
-    return true;
+    return applyFetched(fetch, [](StateIo& apply) {
+        transferBackupMemories(apply);
+        return true;
+    });
 }

@@ -1,4 +1,9 @@
 #pragma once
+// What the machines and the frame boundary call of the script host.
+
+#include "gba/types.h"
+
+struct lua_State;
 
 enum LuaFrameCallback {
     CALL_BEFOREEMULATION = 0,
@@ -6,8 +11,8 @@ enum LuaFrameCallback {
     CALL_BEFOREEXIT = 2,
 };
 
-// The running script's interpreter state, null while no script runs.
-extern void* luaState;
+// The running script's interpreter state, null while no script is loaded.
+extern lua_State* luaState;
 
 // Calls the function a script registered for the callback, if any.
 void callLuaFrameCallback(int callback);

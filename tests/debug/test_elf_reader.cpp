@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/open_game.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/frame_loop.h"
 #include "gba/image_files.h"
@@ -23,11 +24,7 @@ std::string elfPath(const char* name) {
 
 // Opens an image by the front end's road and runs it to its breakpoint.
 bool openAndRun(const std::string& path) {
-    if (detectImageKind(path.c_str()) != 0 || gbaLoadRom(path.c_str()) == 0) return false;
-    gbaInit();
-    loadBiosForInit(nullptr, false);
-    gbaReset();
-    activeMachine = gbaMachineOps;
+    if (!openGameFile(path.c_str()) || machineKind != 0) return false;
     for (int i = 0; i < 10; i++)
         if (activeMachine.runFrame(activeMachine.ticksPerCall) == 0) return true;
     return false;
@@ -37,9 +34,9 @@ class ElfAndMultiboot : public ::testing::Test {
 protected:
     void SetUp() override { resetHeadlessShell(); }
     void TearDown() override {
+        closeGame();
         gbaShutDown();
         multibootImage = 0;
-        activeMachine = {};
     }
 };
 

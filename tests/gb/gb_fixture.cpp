@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/open_game.h"
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
@@ -46,9 +47,8 @@ void GbMachineTest::SetUp() {
 }
 
 void GbMachineTest::TearDown() {
+    closeGame();
     gbShutDown();
-    activeMachine = {};
-    romLoaded = 0;
     machineKind = 0;
     gbSerialDevice = nullptr;
     setClockSecondsSource(nullptr);
@@ -57,10 +57,7 @@ void GbMachineTest::TearDown() {
 bool GbMachineTest::loadImage(const std::vector<u8>& image) {
     u8* copy = new u8[image.size()];
     std::memcpy(copy, image.data(), image.size());
-    if (!gbLoadRomImage(copy, int(image.size()))) return false;
-    activeMachine = gbMachineOps;
-    romLoaded = 1;
-    machineKind = 1;
+    if (!openGbGameImage(copy, int(image.size()))) return false;
     frameCompleted = 1;
     checkpointTicks = gbTotalTicks;
     return true;

@@ -10,6 +10,7 @@
 
 #include <png.h>
 
+#include "app/open_game.h"
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
@@ -148,11 +149,9 @@ TEST_P(GbRomTable, DoesNotGetWorse) {
     const std::string path = testRomPath(("gb/" + row.path).c_str());
     if (path.empty()) GTEST_SKIP() << "test ROM folder absent";
     serialText.clear();
-    ASSERT_TRUE(gbOpenRomImage(path.c_str())) << path;
+    ASSERT_TRUE(openGameFile(path.c_str())) << path;
+    ASSERT_EQ(machineKind, 1) << path;
     gbSerialDevice = recordSerial;
-    activeMachine = gbMachineOps;
-    romLoaded = 1;
-    machineKind = 1;
     frameCompleted = 1;
     std::vector<u8> reference;
     if (row.judge == "screen") {

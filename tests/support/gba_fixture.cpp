@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "app/open_game.h"
 #include "gba/frame_loop.h"
 #include "gba/machine_ops.h"
 #include "gba/machine_setup.h"
@@ -41,15 +42,12 @@ void GbaMachineTest::SetUp() {
     skipBios = 0;
     ASSERT_GT(gbaLoadRom(nullptr), 0);
     std::memset(romBuffer, 0, kRomSize);
-    gbaInit();
-    loadBiosForInit(nullptr, false);
-    gbaReset();
-    activeMachine = gbaMachineOps;
+    startGbaGame();
 }
 
 void GbaMachineTest::TearDown() {
+    closeGame();
     gbaShutDown();
-    activeMachine = {};
 }
 
 void GbaMachineTest::loadProgram(const std::vector<u8>& image) {

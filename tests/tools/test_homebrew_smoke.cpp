@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/open_game.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_setup.h"
@@ -73,33 +74,13 @@ protected:
         frameCompleted = 1;
     }
     void TearDown() override {
-        if (activeMachine.shutDown) activeMachine.shutDown();
-        activeMachine = {};
-        romLoaded = 0;
+        closeGame();
         machineKind = 0;
         headlessShell.joypad = nullptr;
         resetHeadlessShell();
     }
     // Opens the image as the runner does: the kind from its name, the built-in BIOS.
-    bool open(const std::string& path) {
-        const int kind = detectImageKind(path.c_str());
-        if (kind == 1) {
-            if (!gbOpenRomImage(path.c_str())) return false;
-            activeMachine = gbMachineOps;
-            machineKind = 1;
-        } else if (kind == 0) {
-            if (gbaLoadRom(path.c_str()) == 0) return false;
-            gbaInit();
-            loadBiosForInit(nullptr, false);
-            gbaReset();
-            activeMachine = gbaMachineOps;
-            machineKind = 0;
-        } else {
-            return false;
-        }
-        romLoaded = 1;
-        return true;
-    }
+    bool open(const std::string& path) { return openGameFile(path.c_str()); }
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "app/string_table.h"
 #include "gba/memory_bus.h"
+#include "services/lua/lua_gui.h"
 #include "services/shell_services.h"
 
 HeadlessShell headlessShell;
@@ -62,6 +63,7 @@ void shellEndOfFrame() {
 
 void showEmulatedFrame() {
     headlessShell.framesShown++;
+    compositeLuaGuiOnScreen();
 }
 
 bool shellWillRenderFrame() {

@@ -1,0 +1,236 @@
+// The state formats of both machines stay byte for byte what they were: fixed runs of the
+// assembled test programs save state files, memory images and battery files, and the
+// uncompressed bytes are compared (size and hash) with the table state_fixtures.tsv.
+// The table holds the uncompressed payloads only, since zlib may compress differently.
+// After a deliberate format change, ZUB_WRITE_STATE_FIXTURES=1 rewrites the table.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "gb/gb_frame_loop.h"
+#include "gb/gb_save_state.h"
+#include "gb/gb_setup.h"
+#include "gb_fixture.h"
+#include "gba/cart_clock.h"
+#include "gba/machine_ops.h"
+#include "gba/ram_gzip_stream.h"
+#include "gba/save_state.h"
+#include "gba/state_stream.h"
+#include "gba_fixture.h"
+#include "headless_shell.h"
+#include "services/system.h"
+#include "services/time_source.h"
+
+namespace {
+
+u64 fnv(const std::vector<u8>& bytes) {
+    u64 h = 1469598103934665603ull;
+    for (u8 b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+s64 fixedClock() {
+    return 1700000000;
+}
+
+std::string fixturePath() {
+    return ZUB_STATE_FIXTURES;
+}
+
+struct Payload {
+    size_t size;
+    u64 hash;
+};
+
+std::map<std::string, Payload> readTable() {
+    std::map<std::string, Payload> table;
+    std::ifstream in(fixturePath());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name, hash;
+        size_t size = 0;
+        if (fields >> name >> size >> hash) table[name] = {size, std::stoull(hash, nullptr, 16)};
+    }
+    return table;
+}
+
+bool rewriting() {
+    const char* v = std::getenv("ZUB_WRITE_STATE_FIXTURES");
+    return v && *v && *v != '0';
+}
+
+// Rewriting: replaces the row of name in the table file; otherwise compares with it.
+void expectPayload(const std::string& name, const std::vector<u8>& bytes) {
+    ASSERT_FALSE(bytes.empty()) << name;
+    std::map<std::string, Payload> table = readTable();
+    if (rewriting()) {
+        table[name] = {bytes.size(), fnv(bytes)};
+        std::ofstream out(fixturePath(), std::ios::trunc);
+        out << "# name\tuncompressed bytes\tFNV-1a 64 of them\n";
+        for (const auto& [row, p] : table) {
+            char hash[17];
+            std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)p.hash);
+            out << row << '\t' << p.size << '\t' << hash << '\n';
+        }
+        return;
+    }
+    const auto it = table.find(name);
+    ASSERT_NE(it, table.end()) << "no row " << name << " in " << fixturePath();
+    EXPECT_EQ(bytes.size(), it->second.size) << name;
+    EXPECT_EQ(fnv(bytes), it->second.hash) << name;
+}
+
+std::string tempFile(const char* name) {
+    return ::testing::TempDir() + "zub_fixture_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::vector<u8> gunzipFile(const std::string& path) {
+    std::vector<u8> out;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) return out;
+    u8 buffer[65536];
+    int n;
+    while ((n = gzread(f, buffer, sizeof buffer)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    gzclose(f);
+    return out;
+}
+
+std::vector<u8> unpackImage(std::vector<u8>& image) {
+    std::vector<u8> out;
+    StateStream stream = openRamStateStream(image.data(), int(image.size()), "r");
+    u8 chunk[65536];
+    int n;
+    while ((n = streamRead(stream, chunk, sizeof chunk)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
+    streamClose(stream);
+    return out;
+}
+
+// Saves the running machine to a file and to a memory image; both hold the same bytes.
+void expectState(const std::string& name) {
+    const std::string path = tempFile((name + ".sgm").c_str());
+    ASSERT_TRUE(activeMachine.saveStateFile(path.c_str())) << name;
+    const std::vector<u8> file = gunzipFile(path);
+    std::remove(path.c_str());
+    std::vector<u8> image(2 << 20);
+    ASSERT_TRUE(activeMachine.saveStateToMemory(image.data(), int(image.size()))) << name;
+    EXPECT_EQ(unpackImage(image), file) << name << ": the file and the image differ";
+    expectPayload(name, file);
+}
+
+void expectBattery(const std::string& name) {
+    const std::string path = tempFile((name + ".sav").c_str());
+    ASSERT_TRUE(activeMachine.saveBatteryFile(path.c_str())) << name;
+    const std::vector<u8> bytes = readFile(path);
+    std::remove(path.c_str());
+    expectPayload(name, bytes);
+}
+
+void runFrames(int n) {
+    for (int i = 0; i < n; i++)
+        activeMachine.runFrame(activeMachine.ticksPerCall);
+}
+
+class GbaStateFixtures : public GbaMachineTest {
+protected:
+    void SetUp() override {
+        GbaMachineTest::SetUp();
+        setClockSecondsSource(fixedClock);
+        soundOutputReady = 1;
+        setSoundQuality(2);
+    }
+    void TearDown() override {
+        setClockSecondsSource(nullptr);
+        rtcActive = 0;
+        soundOutputReady = 0;
+        GbaMachineTest::TearDown();
+    }
+};
+
+class GbStateFixtures : public GbMachineTest {
+protected:
+    void SetUp() override {
+        GbMachineTest::SetUp();
+        setClockSecondsSource(fixedClock);
+        soundOutputReady = 1;
+        setSoundQuality(2);
+    }
+    void TearDown() override {
+        soundOutputReady = 0;
+        GbMachineTest::TearDown();
+    }
+    // A test program with its header's colour and Super Game Boy flags, cartridge type and
+    // RAM size set.
+    bool load(const char* program, u8 colourFlag, u8 sgbFlag, u8 type, u8 ramCode) {
+        std::vector<u8> image = readFile(testProgramPath(program));
+        if (image.empty()) return false;
+        image[0x143] = colourFlag;
+        image[0x146] = sgbFlag;
+        image[0x147] = type;
+        image[0x149] = ramCode;
+        return loadImage(image);
+    }
+};
+
+} // namespace
+
+TEST_F(GbaStateFixtures, StatesAndBatteryFilesKeepTheirBytes) {
+    rtcActive = 1;
+    loadProgramFile("busy_machine.gba");
+    runFrames(60);
+    expectState("gba_busy_machine_60");
+
+    rtcActive = 0;
+    loadProgramFile("sound_mix.gba");
+    runFrames(30);
+    expectState("gba_sound_mix_30");
+
+    loadProgramFile("backup_memory.gba");
+    ASSERT_TRUE(runToBreakpoint());
+    expectState("gba_backup_memory");
+    expectBattery("gba_backup_memory_battery");
+    EXPECT_TRUE(headlessShell.errors.empty()) << headlessShell.errors.front();
+}
+
+TEST_F(GbStateFixtures, StatesAndBatteryFilesKeepTheirBytes) {
+    const struct {
+        const char* name;
+        const char* program;
+        u8 colourFlag, sgbFlag, type, ramCode;
+        int frames;
+        bool battery;
+    } runs[] = {
+        {"gb_workout_mono_mbc1", "state_workout.gb", 0x00, 0x00, 0x03, 2, 60, true},
+        {"gb_workout_colour_mbc1", "state_workout.gb", 0x80, 0x00, 0x03, 2, 100, false},
+        {"gb_workout_sgb_mbc1", "state_workout.gb", 0x00, 0x03, 0x03, 2, 60, false},
+        {"gb_workout_mono_mbc3_clock", "state_workout.gb", 0x00, 0x00, 0x10, 3, 40, true},
+        {"gb_workout_mono_tama5", "state_workout.gb", 0x00, 0x00, 0xFD, 0, 40, true},
+        {"gb_mbc7_eeprom", "mbc7_eeprom.gb", 0x00, 0x00, 0x22, 0, 40, true},
+    };
+    for (const auto& run : runs) {
+        ASSERT_TRUE(load(run.program, run.colourFlag, run.sgbFlag, run.type, run.ramCode))
+            << run.name;
+        tiltX = 0x0812;
+        tiltY = 0x07A3;
+        for (int i = 0; i < run.frames; i++)
+            // The stopping opcode ends a program's frames; the state is saved where it stops.
+            if (activeMachine.runFrame(activeMachine.ticksPerCall) == 0) break;
+        expectState(run.name);
+        if (run.battery) expectBattery(std::string(run.name) + "_battery");
+    }
+    tiltX = tiltY = 2047;
+    EXPECT_TRUE(headlessShell.errors.empty()) << headlessShell.errors.front();
+}

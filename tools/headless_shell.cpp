@@ -1,54 +1,44 @@
 #include "headless_shell.h"
 
-#include <cstdarg>
 #include <cstdio>
 
-#include "app/string_table.h"
-#include "gba/memory_bus.h"
+#include "app/error_box.h"
+#include "app/screen_messages.h"
 #include "services/lua/lua_gui.h"
 #include "services/shell_services.h"
 
 HeadlessShell headlessShell;
 
+namespace {
+
+// Error boxes and log text are kept for the tests and the runner instead of shown.
+bool recordErrorBox(int stringId, const std::string& text) {
+    headlessShell.errors.push_back(text);
+    headlessShell.errorIds.push_back(stringId);
+    if (headlessShell.printErrors) std::fprintf(stderr, "%s\n", text.c_str());
+    return true;
+}
+
+void recordLogText(const std::string& piece) {
+    headlessShell.log += piece;
+}
+
+bool installHooks() {
+    errorBoxInterceptor = recordErrorBox;
+    logTextListener = recordLogText;
+    return true;
+}
+
+const bool hooksInstalled = installHooks(); // not saved: set once before main
+
+} // namespace
+
 void resetHeadlessShell() {
     headlessShell = HeadlessShell{};
+    clearLogText();
+    installHooks();
 }
 
-void showErrorBox(int stringId, const char* defaultFormat, ...) {
-    const char* format = defaultFormat;
-    if (stringId != 0) {
-        if (const char* text = builtinResourceString(stringId)) format = text;
-    }
-    char text[1024];
-    va_list args;
-    va_start(args, defaultFormat);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
-    headlessShell.errors.emplace_back(text);
-    headlessShell.errorIds.push_back(stringId);
-    if (headlessShell.printErrors) std::fprintf(stderr, "%s\n", text);
-}
-
-// A guest string is read until its terminator or this many bytes, so a guest that
-// forgets the terminator cannot make us walk through all of memory.
-constexpr int kGuestStringLimit = 4096;
-
-void logGuestString(const char* text, u32 address) {
-    if (text) {
-        headlessShell.log += text;
-        return;
-    }
-    for (int i = 0; i < kGuestStringLimit; i++) {
-        const u8 c = pageMapReadByte(address + u32(i));
-        if (c == 0) break;
-        headlessShell.log += char(c);
-    }
-}
-
-bool pollInputThrottled() {
-    return false;
-}
-void requestRepaint() {}
 void resizeAfterBorderChange() {}
 void haltSoundBuffer() {}
 void restartSoundBuffer() {}

@@ -3,7 +3,8 @@
 #include "gba/types.h"
 
 // Services the machines and the system layer call in the front end. The application
-// implements them; tests/support implements them without a window.
+// shell (src/app) implements the ones below the frame services; tools/headless_shell the
+// rest without a window.
 
 // Shows a modal error: a non-zero id takes the string table's text as the format,
 // otherwise the default format.

@@ -123,6 +123,9 @@ TEST_F(LanguageTest, TranslatedFormatsMustTakeTheSameArguments) {
 }
 
 TEST_F(LanguageTest, ErrorBoxesGoToTheWindowOrStandardError) {
+    // The boxes themselves, without the test harness keeping them.
+    auto* const interceptor = errorBoxInterceptor;
+    errorBoxInterceptor = nullptr;
     RecordingWindow window;
     shellPorts.window = &window;
     showError(6, "ignored", "/x.gba");
@@ -135,6 +138,7 @@ TEST_F(LanguageTest, ErrorBoxesGoToTheWindowOrStandardError) {
     testing::internal::CaptureStderr();
     showError(0, "Too many %d", 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many 3\n");
+    errorBoxInterceptor = interceptor;
 }
 
 TEST_F(LanguageTest, MissingLanguagesReportAndKeepTheTexts) {

@@ -1,0 +1,27 @@
+// The boundary services the machines and the system layer call (services/shell_services.h),
+// over the shell's own services and ports. The window and the headless runner share them.
+#include <cstdarg>
+
+#include "app/error_box.h"
+#include "app/screen_messages.h"
+#include "app/shell_ports.h"
+#include "services/shell_services.h"
+
+void showErrorBox(int stringId, const char* defaultFormat, ...) {
+    va_list args;
+    va_start(args, defaultFormat);
+    showErrorBoxV(stringId, defaultFormat, args);
+    va_end(args);
+}
+
+void logGuestString(const char* text, u32 address) {
+    appendGuestLogString(text, address);
+}
+
+bool pollInputThrottled() {
+    return pollInputDevicesThrottled();
+}
+
+void requestRepaint() {
+    if (shellPorts.window) shellPorts.window->postRepaint();
+}

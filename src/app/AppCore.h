@@ -45,6 +45,7 @@ public:
     int filter = 0; // image filter number 0..20
     bool disableMMX = false;
     int ifbType = 0; // interframe blending 0 none, 1 motion blur, 2 smart
+    bool ddrawDebug = false, joyDebug = false; // drivers trace their capabilities and errors
 
     // ---- Input and speed
     int joypadDefault = 0;

@@ -127,6 +127,13 @@ void removePreference(const std::string& key) {
     profile().removeKey(kSection, key);
 }
 
+void readConfigSettings() {
+    const ProfileFile p = profile();
+    verboseLogMask = p.getInt("config", "verbose", 0);
+    appCore.ddrawDebug = p.getInt("config", "ddrawDebug", 0) != 0;
+    appCore.joyDebug = p.getInt("config", "joyDebug", 0) != 0;
+}
+
 // ---- The settings table ----------------------------------------------------------------
 // Read and written in one fixed order: some keys' handling depends on keys read before.
 

@@ -28,6 +28,10 @@ bool readBinaryPreference(const std::string& key, void* buffer, int size);
 void writeBinaryPreference(const std::string& key, const void* data, int count);
 void removePreference(const std::string& key);
 
+// Section "config" of the same file: "verbose" becomes verboseLogMask, "ddrawDebug" and
+// "joyDebug" the drivers' debug flags (nonzero: on).
+void readConfigSettings();
+
 // Reads every setting into appCore and the core's settings globals, each clamped to its
 // range; then selects the stored language and, when rewind is on, allocates the rewind
 // ring and the frame-search buffer (a second call keeps buffers that exist).

@@ -7,6 +7,8 @@
 
 #include "app/ProfileFile.h"
 #include "app/preferences.h"
+#include "app/trace_log.h"
+#include "debug/log_categories.h"
 #include "gb/gb_printer.h"
 #include "shell_fixture.h"
 
@@ -290,4 +292,24 @@ TEST_F(PreferencesTest, FileGoesBesideTheProgramOrToTheUserFolder) {
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(PreferencesTest, ConfigSectionAndTraceLog) {
+    const s32 savedMask = verboseLogMask;
+    ini() = "[config]\nverbose=512\nddrawDebug=1\n";
+    readConfigSettings();
+    EXPECT_EQ(verboseLogMask, 512);
+    EXPECT_TRUE(appCore.ddrawDebug);
+    EXPECT_FALSE(appCore.joyDebug);
+    verboseLogMask = savedMask;
+
+    // A run's first line empties the old trace; the rest of the run is kept.
+    appCore.preferencesPath = "/home/u/.config/zub/zub.ini";
+    fs.files["/home/u/.config/zub/zub-trace.log"] = "last run\n";
+    restartTraceLog();
+    writeTraceLog("created %s\n", "surface");
+    writeTraceLog("mode %dx%d\n", 640, 480);
+    EXPECT_EQ(fs.files["/home/u/.config/zub/zub-trace.log"], "created surface\nmode 640x480\n");
+    EXPECT_EQ(fs.files.count("zub-trace.log"), 0u);
+    restartTraceLog();
 }

@@ -40,8 +40,6 @@ void resetHeadlessShell() {
 }
 
 void resizeAfterBorderChange() {}
-void haltSoundBuffer() {}
-void restartSoundBuffer() {}
 
 u32 shellReadJoypad(int controller) {
     return headlessShell.joypad ? headlessShell.joypad(controller) : 0;

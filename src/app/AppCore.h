@@ -44,7 +44,7 @@ public:
     int d3dFilter = 0, glFilter = 0, glType = 0;
     int filter = 0; // image filter number 0..20
     bool disableMMX = false;
-    int ifbType = 0; // interframe blending 0 none, 1 motion blur, 2 smart
+    int ifbType = 0;                           // interframe blending 0 none, 1 motion blur, 2 smart
     bool ddrawDebug = false, joyDebug = false; // drivers trace their capabilities and errors
 
     // ---- Input and speed
@@ -129,6 +129,7 @@ public:
     std::vector<u8> rewindRing;        // rewindSlots states of kStateImageBytes, or empty
     std::vector<u8> frameSearchBuffer; // three states, allocated with the preferences
     bool aviCapture = false;
+    bool wavCapture = false;
     std::string aviFileName;
     bool quitting = false;
     std::string titlePrefix = "Zub - v24.4";

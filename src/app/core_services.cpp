@@ -6,6 +6,7 @@
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
 #include "services/shell_services.h"
+#include "services/system.h"
 
 void showErrorBox(int stringId, const char* defaultFormat, ...) {
     va_list args;
@@ -24,4 +25,15 @@ bool pollInputThrottled() {
 
 void requestRepaint() {
     if (shellPorts.window) shellPorts.window->postRepaint();
+}
+
+void haltSoundBuffer() {
+    SoundPort* sound = shellPorts.sound;
+    if (sound && sound->hasBuffer() && sound->isPlaying()) sound->stop();
+    soundStartPending = 1;
+}
+
+void restartSoundBuffer() {
+    if (shellPorts.sound && shellPorts.sound->hasBuffer()) shellPorts.sound->playLooping();
+    soundStartPending = 0;
 }

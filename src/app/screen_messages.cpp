@@ -5,8 +5,10 @@
 #include "app/AppCore.h"
 #include "app/app_clock.h"
 #include "app/error_box.h"
+#include "app/game_files.h"
 #include "app/shell_ports.h"
 #include "gb/gb_setup.h"
+#include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
 #include "services/shell_settings.h"
 #include "services/system.h"
@@ -154,4 +156,54 @@ bool consumeFrameAdvance() {
         return true;
     }
     return false;
+}
+
+bool isSoundChangeAllowed() {
+    const AppCore& a = appCore;
+    return !(a.wavCapture || a.aviCapture || a.videoLogAudio);
+}
+
+void silenceSoundBuffer() {
+    if (shellPorts.sound) shellPorts.sound->zeroPlaybackBuffer();
+}
+
+void writeSoundBlock() {
+    if (shellPorts.sound) shellPorts.sound->submitSoundFrame();
+}
+
+void setMainWindowText(const std::string& text) {
+    if (shellPorts.window) shellPorts.window->setTitle(text);
+}
+
+int getActiveJoypad() {
+    return appCore.joypadDefault;
+}
+
+bool isGbaCartridge() {
+    return machineKind == 0;
+}
+
+bool isRomLoaded() {
+    return romLoaded != 0;
+}
+
+bool isTurboMode() {
+    return appCore.turboMode;
+}
+
+bool saveStateViaMachine(const char* path) {
+    return activeMachine.saveStateFile && activeMachine.saveStateFile(path);
+}
+
+bool loadStateViaMachine(const char* path) {
+    return activeMachine.loadStateFile && activeMachine.loadStateFile(path);
+}
+
+u8 readGbaByte(u32 address) {
+    return pageMapReadByte(address);
+}
+
+int takeNumberedScreenshot() {
+    appCore.nextScreenshotNumber = captureScreenshot(appCore.nextScreenshotNumber);
+    return appCore.nextScreenshotNumber;
 }

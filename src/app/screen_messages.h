@@ -45,3 +45,22 @@ bool pollInputDevicesThrottled();
 // True once per pending frame advance (held while "nextframeAccountForLag" and the last
 // frame lagged).
 bool consumeFrameAdvance();
+
+// Small services the rest of the program calls instead of touching the drivers itself.
+// False while WAV, AVI or encoder audio is being captured (the sound set-up must stay).
+bool isSoundChangeAllowed();
+// The sound driver's buffer zeroed, or one block handed over; nothing without a driver.
+void silenceSoundBuffer();
+void writeSoundBlock();
+void setMainWindowText(const std::string& text);
+int getActiveJoypad();
+bool isGbaCartridge();
+bool isRomLoaded();
+bool isTurboMode();
+// The loaded machine's state file operations; false when it has none.
+bool saveStateViaMachine(const char* path);
+bool loadStateViaMachine(const char* path);
+// A byte of GBA memory through the page map, without side effects.
+u8 readGbaByte(u32 address);
+// A numbered screenshot of the loaded game; keeps the next number.
+int takeNumberedScreenshot();

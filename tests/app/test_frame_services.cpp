@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/frame_services.h"
@@ -295,4 +297,118 @@ TEST_F(FrameServicesTest, FilterChoiceAndTitle) {
     writeSpeedToTitle();
     EXPECT_EQ(window.title, "");
     speedPercent = 0;
+}
+
+namespace {
+
+class FakeAvi : public AviRecorderPort {
+public:
+    bool hasAudioStream() override { return audio; }
+    void createAudioStream(int channels, int rate, int blockAlign, int bits) override {
+        audio = true;
+        format = {channels, rate, blockAlign, bits};
+    }
+    void appendAudioBytes(const void*, int) override {}
+    void appendVideoFrame(const u8* rgb, int bytes) override {
+        frames++;
+        lastBytes = bytes;
+        firstByte = rgb[0];
+    }
+    bool isPaused() override { return paused; }
+    bool audio = false, paused = false;
+    std::vector<int> format;
+    int frames = 0, lastBytes = 0, firstByte = -1;
+};
+
+class FakeCapture : public CapturePort {
+public:
+    AviRecorderPort* openAvi(const std::string& path, int width, int height) override {
+        opened.push_back(path + " " + std::to_string(width) + "x" + std::to_string(height));
+        return fail ? nullptr : &avi;
+    }
+    void logVideoFrame(const u16* pixels, int width, int height) override {
+        encoderFrames++;
+        frame.assign(pixels, pixels + width * height);
+    }
+    FakeAvi avi;
+    bool fail = false;
+    std::vector<std::string> opened;
+    int encoderFrames = 0;
+    std::vector<u16> frame;
+};
+
+class FakeDisplay : public DisplayPort {
+public:
+    void presentFrame() override {
+        presented++;
+        if (quitOnPresent) appCore.quitting = true;
+    }
+    void resizeFilterOutput(int, int) override {}
+    void yieldToGdi() override {}
+    int presented = 0;
+    bool quitOnPresent = false;
+};
+
+} // namespace
+
+TEST_F(FrameServicesTest, DrawingAFrameCapturesAndPresents) {
+    // A 32-bit GBA picture: one border row, rows of 240 pixels plus 4 bytes.
+    std::vector<u8> pixels((240 * 4 + 4) * 161, 0);
+    u8* const savedBuffer = screenBuffer;
+    screenBuffer = pixels.data();
+    screenBitsPerPixel = 32;
+    machineKind = 0;
+    FakeCapture capture;
+    FakeDisplay display;
+    SelfRemovingListener listener;
+    shellPorts.capture = &capture;
+    shellPorts.display = &display;
+    attachUpdateListener(&listener);
+
+    appCore.aviCapture = true;
+    appCore.aviFileName = "/avi/run.avi";
+    drawEmulatedFrame();
+    drawEmulatedFrame();
+    EXPECT_EQ(capture.opened, std::vector<std::string>{"/avi/run.avi 240x160"});
+    EXPECT_EQ(capture.avi.frames, 2); // without sound, one frame per drawn frame
+    EXPECT_EQ(capture.avi.lastBytes, 240 * 160 * 3);
+    EXPECT_EQ(display.presented, 2);
+    EXPECT_EQ(listener.calls, 2);
+    EXPECT_EQ(appCore.presentedFrameCount, 2);
+
+    capture.avi.paused = true;
+    drawEmulatedFrame();
+    EXPECT_EQ(capture.avi.frames, 2);
+
+    // The encoder gets RGB565; a recording that cannot be opened turns capture off.
+    std::fill_n(pixels.begin() + 240 * 4 + 4, 240 * 4, u8(0xFF)); // the top row white
+    appCore.videoLogVideo = true;
+    shellPorts.avi = nullptr;
+    capture.fail = true;
+    drawEmulatedFrame();
+    EXPECT_FALSE(appCore.aviCapture);
+    EXPECT_EQ(capture.encoderFrames, 1);
+    ASSERT_EQ(capture.frame.size(), 240u * 160u);
+    EXPECT_EQ(capture.frame[0], 0);                       // the bottom row comes first
+    EXPECT_EQ(capture.frame[159 * 240] & 0xF81F, 0xF81F); // the top row last: red and blue
+    appCore.videoLogVideo = false;
+
+    // The alternative method gives the recording its sound stream at the frame end.
+    appCore.altAviRecordMethod = true;
+    appCore.aviCapture = true;
+    shellPorts.avi = &capture.avi;
+    finishFrontEndFrame();
+    EXPECT_EQ(capture.avi.format, (std::vector<int>{2, 44100 / soundQuality, 4, 16}));
+
+    // Once quitting, nothing is drawn or refreshed.
+    display.quitOnPresent = true;
+    drawEmulatedFrame();
+    EXPECT_EQ(listener.calls, 4);
+    drawEmulatedFrame();
+    EXPECT_EQ(display.presented, 5);
+    EXPECT_EQ(appCore.presentedFrameCount, 5);
+
+    detachUpdateListener(&listener);
+    shellPorts = ShellPorts{};
+    screenBuffer = savedBuffer;
 }

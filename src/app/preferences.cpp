@@ -89,6 +89,11 @@ std::string findProgramDirectory() {
     return dir.empty() ? "." : dir;
 }
 
+void locateShellFiles() {
+    appCore.programDirectory = findProgramDirectory();
+    appCore.preferencesPath = choosePreferencesPath(appCore.programDirectory);
+}
+
 const std::string& getPreferencesPath() {
     return appCore.preferencesPath;
 }

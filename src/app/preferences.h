@@ -13,6 +13,10 @@ std::string choosePreferencesPath(const std::string& programDirectory);
 // The folder of the running program, from /proc/self/exe ("." when unknown).
 std::string findProgramDirectory();
 
+// Start-up: appCore.programDirectory from the running program and
+// appCore.preferencesPath by choosePreferencesPath.
+void locateShellFiles();
+
 const std::string& getPreferencesPath();
 
 // The key's integer; the default when the key is missing, empty or not a number.

@@ -1,4 +1,5 @@
 #include <climits>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,20 @@ TEST_F(GameFilesTest, StateSlotNames) {
     EXPECT_EQ(formatSlotMenuText(2), "Slot #&2");
     appCore.showSlotTime = true;
     EXPECT_EQ(formatSlotMenuText(2), "#&2 ----/--/-- --:--:--");
+
+    // With a game running, an existing slot shows its file's local time.
+    appCore.asscWithSaveState = false;
+    appCore.loadedRomFileName = "/roms/G.gba";
+    const int savedRomLoaded = romLoaded;
+    romLoaded = 1;
+    std::tm when{};
+    when.tm_year = 2024 - 1900, when.tm_mon = 4, when.tm_mday = 6;
+    when.tm_hour = 7, when.tm_min = 8, when.tm_sec = 9, when.tm_isdst = -1;
+    fs.files["/s/G2.sgm"] = "state";
+    fs.times["/s/G2.sgm"] = std::mktime(&when);
+    EXPECT_EQ(formatSlotMenuText(2), "#&2 2024/05/06 07:08:09");
+    EXPECT_EQ(formatSlotMenuText(4), "#&4 ----/--/-- --:--:--");
+    romLoaded = savedRomLoaded;
 }
 
 TEST_F(GameFilesTest, PathHelpersAndLookup) {

@@ -39,7 +39,7 @@ std::vector<u8> readProgram(const char* name) {
 bool startMachine(const char* program) {
     resetHeadlessShell();
     buildColorLookup(32, 19, 11, 3);
-    soundOutputReady = 1;
+    soundOutputOpen = 1;
     if (gbaLoadRom(nullptr) <= 0) return false;
     std::memset(romBuffer, 0, kRomSize);
     const std::vector<u8> image = program ? readProgram(program) : std::vector<u8>{};

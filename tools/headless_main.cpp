@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "app/drivers/WaveRecorderFile.h"
+#include "app/frame_services.h"
 #include "app/open_game.h"
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
@@ -22,9 +23,12 @@
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
 #include "headless_lua.h"
+#include "headless_movie.h"
 #include "headless_options.h"
 #include "headless_shell.h"
+#include "services/cheats.h"
 #include "services/lua/lua_host.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 
 namespace {
@@ -120,6 +124,40 @@ void printPeek(const PeekRange& peek) {
     std::printf("\n");
 }
 
+// Adds one --cheat code by its form; false when it was refused.
+bool addCheatOption(const std::string& code, bool gb) {
+    const size_t errors = headlessShell.errors.size();
+    if (gb) {
+        if (code.find('-') != std::string::npos) return addGameGenieCode(code.c_str(), "");
+        return addGbGameSharkCode(code.c_str(), "");
+    }
+    if (code.size() > 8 && code[8] == ':') return addGbaRawCheat(code.c_str(), "");
+    if (code.size() == 13 && code[8] == ' ') {
+        addCodeBreakerCode(code.c_str(), "");
+    } else {
+        const bool actionReplay = code.rfind("ar:", 0) == 0;
+        std::string digits = code.substr(actionReplay ? 3 : 0);
+        if (digits.size() == 17 && digits[8] == ' ') digits.erase(8, 1);
+        addGameSharkAdvanceCode(digits.c_str(), "", actionReplay);
+    }
+    return headlessShell.errors.size() == errors;
+}
+
+bool applyCheatOptions(const HeadlessOptions& options, bool gb) {
+    if (!options.cheatList.empty() && !(gb ? loadGbCheatList(options.cheatList.c_str())
+                                           : loadGbaCheatList(options.cheatList.c_str()))) {
+        std::fprintf(stderr, "zub-headless: cannot load %s\n", options.cheatList.c_str());
+        return false;
+    }
+    for (const std::string& code : options.cheats) {
+        if (!addCheatOption(code, gb)) {
+            std::fprintf(stderr, "zub-headless: bad cheat code %s\n", code.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -135,23 +173,35 @@ int main(int argc, char** argv) {
 
     int frame = 0;
     headlessShell.joypad = [&](int controller) {
-        return controller == 0 ? heldControllerWord(options, frame) : 0u;
+        return controller == 0 ? headlessMovieInput(heldControllerWord(options, frame)) : 0u;
     };
+    activeFrameSkip = options.frameSkip;
+    headlessShell.onFrameEnd = captureFrameSound;
+    headlessShell.reopenRom = [&options] {
+        activeMachine.shutDown();
+        return openRom(options);
+    };
+    std::FILE* digests = nullptr;
+    std::vector<FrameDigest> expected;
+    if (!options.verifyDigests.empty()) {
+        std::FILE* f = std::fopen(options.verifyDigests.c_str(), "r");
+        if (!f) {
+            std::fprintf(stderr, "zub-headless: cannot read %s\n", options.verifyDigests.c_str());
+            return 1;
+        }
+        char line[256];
+        FrameDigest d;
+        while (std::fgets(line, sizeof line, f))
+            if (parseFrameDigest(line, d)) expected.push_back(d);
+        std::fclose(f);
+        if (!options.framesGiven) options.frames = int(expected.size());
+    }
     // The runner stands in for a front end whose sound device opened.
-    soundOutputReady = 1;
+    soundOutputOpen = 1;
     setSoundQuality(options.soundQuality);
     if (!openRom(options)) return 1;
 
-    WaveRecorderFile wav;
-    if (!options.wav.empty()) {
-        if (!wav.openWaveFile(options.wav.c_str())) {
-            std::fprintf(stderr, "zub-headless: cannot create %s\n", options.wav.c_str());
-            return 1;
-        }
-        wav.writeWaveFormat(pcmStereo16Format(u32(44100 / soundQuality)));
-        // Every buffer handed to the driver is the start of soundOutputBuffer.
-        headlessShell.soundSink = [&](const s16*, int byteCount) { wav.appendWaveData(byteCount); };
-    }
+    if (!startHeadlessMovie(options)) return 1;
 
     if (!options.battery.empty()) {
         std::FILE* existing = std::fopen(options.battery.c_str(), "rb");
@@ -167,6 +217,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zub-headless: cannot load %s\n", options.loadState.c_str());
         return 1;
     }
+    WaveRecorderFile wav;
+    if (!options.wav.empty()) {
+        if (!wav.openWaveFile(options.wav.c_str())) {
+            std::fprintf(stderr, "zub-headless: cannot create %s\n", options.wav.c_str());
+            return 1;
+        }
+        wav.writeWaveFormat(pcmStereo16Format(u32(44100 / soundQuality)));
+        // Every buffer handed to the driver is the start of soundOutputBuffer.
+        soundRecordingActive = 1;
+        headlessShell.soundSink = [&](const s16*, int byteCount) { wav.appendWaveData(byteCount); };
+    }
+
+    if (!options.playMovie.empty() && !options.framesGiven && options.verifyDigests.empty())
+        options.frames = int(getMovieLength());
+    if (!options.frameDigests.empty()) {
+        digests = std::fopen(options.frameDigests.c_str(), "w");
+        if (!digests) {
+            std::fprintf(stderr, "zub-headless: cannot create %s\n", options.frameDigests.c_str());
+            return 1;
+        }
+    }
+    int verifyStatus = 0;
 
     if (!options.lua.empty()) {
         installHeadlessLuaFrontEnd(options.rom, [&](int controller) {
@@ -176,11 +248,13 @@ int main(int argc, char** argv) {
     }
 
     const bool gb = machineKind == 1;
+    if (!applyCheatOptions(options, gb)) return 1;
     u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
     u64 ticks = 0;
     bool stopped = false;
     for (frame = 0; frame < options.frames; frame++) {
         const u64 before = *tickCounter;
+        const int shown = headlessShell.framesShown;
         if (activeMachine.runFrame(activeMachine.ticksPerCall) == 0) {
             // A breakpoint trap (GBA) or the stopping opcode (Game Boy) stopped the processor.
             ticks += *tickCounter - before;
@@ -188,11 +262,36 @@ int main(int argc, char** argv) {
             break;
         }
         ticks += *tickCounter - before;
+        if (digests || !expected.empty()) {
+            const FrameDigest d = takeFrameDigest(u32(frame), headlessShell.framesShown != shown);
+            if (digests) std::fprintf(digests, "%s\n", formatFrameDigest(d).c_str());
+            if (size_t(frame) < expected.size()) {
+                const std::string differs = compareFrameDigests(expected[size_t(frame)], d);
+                if (!differs.empty()) {
+                    std::printf("frame %d differs: %s\n", frame, differs.c_str());
+                    verifyStatus = 1;
+                    frame++;
+                    break;
+                }
+            }
+        }
         if (!options.serialStop.empty() &&
             serialBytes.find(options.serialStop) != std::string::npos) {
             frame++;
             break;
         }
+    }
+    if (!expected.empty() && verifyStatus == 0) {
+        if (size_t(frame) < expected.size()) {
+            std::printf("frame %d differs: missing\n", frame);
+            verifyStatus = 1;
+        } else {
+            std::printf("verified %d frames\n", frame);
+        }
+    }
+    if (digests && std::fclose(digests) != 0) {
+        std::fprintf(stderr, "zub-headless: error writing %s\n", options.frameDigests.c_str());
+        verifyStatus = 1;
     }
     if (!options.quiet && stopped) {
         if (gb)
@@ -213,7 +312,7 @@ int main(int argc, char** argv) {
         if (!ok)
             std::fprintf(stderr, "zub-headless: cannot write %s\n", options.screenshot.c_str());
     }
-    int status = 0;
+    int status = verifyStatus;
     if (!options.saveState.empty() && !activeMachine.saveStateFile(options.saveState.c_str())) {
         std::fprintf(stderr, "zub-headless: cannot write %s\n", options.saveState.c_str());
         status = 1;
@@ -222,11 +321,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zub-headless: cannot write %s\n", options.battery.c_str());
         status = 1;
     }
+    if (options.showMessages)
+        for (const auto& m : headlessShell.messages)
+            std::printf("message: %s\n", m.second.c_str());
     if (options.printRegisters) printRegisters();
     for (const PeekRange& peek : options.peeks)
         printPeek(peek);
     std::printf("frames=%d ticks=%llu\n", frame, (unsigned long long)ticks);
     stopLuaScript();
+    // A movie is complete on disk once stopped.
+    stopMovie(true);
     activeMachine.shutDown();
     headlessShell.soundSink = nullptr;
     if (!wav.closeWaveFileIfOpen()) {

@@ -55,10 +55,25 @@ const char* headlessUsage() {
            "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
            "  --printer FILE        Game Boy: a printer on the serial port; each printed page\n"
            "                        is written as a PNG (FILE, then FILE-2, FILE-3, ...)\n"
+           "  --cheat CODE          add a cheat code before the run (repeatable): GBA\n"
+           "                        XXXXXXXX:YY[YY[YYYY]], CodeBreaker \"XXXXXXXX YYYY\",\n"
+           "                        GameShark Advance XXXXXXXXYYYYYYYY (\"ar:\" before it for\n"
+           "                        Action Replay); Game Boy Game Genie ABC-DEF[-GHI] or\n"
+           "                        GameShark TTVVLLHH\n"
+           "  --cheat-list FILE     load a cheat list (.clt) before the run\n"
            "  --lua FILE            run a Lua script with the emulation (print goes to stdout)\n"
            "  --print-registers     print the processor registers at exit\n"
            "  --peek ADDR:LEN       print bytes read through the bus without side effects at exit\n"
-           "  --quiet               print nothing but errors and the final line\n";
+           "  --quiet               print nothing but errors and the final line\n"
+           "  --record FILE         record a power-on movie; input from --hold (0x800 resets)\n"
+           "  --play FILE           play a movie from its start (runs its length by default)\n"
+           "  --read-only           play the movie read-only\n"
+           "  --frame-digests FILE  per frame: number, lag flag, screen, work RAM, sound hash\n"
+           "  --verify FILE         play --play and compare with a digest file; reports the\n"
+           "                        first frame that differs and which hash\n"
+           "  --frame-skip N        frames skipped between drawn frames (default 0)\n"
+           "  --movie-end N         at a movie's end: 0 stop, 1 restart, 2 append, 3 keep\n"
+           "  --show-messages       print the screen messages\n";
 }
 
 bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::string& error) {
@@ -80,6 +95,13 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
                 return false;
             }
             options.frames = int(n);
+            options.framesGiven = true;
+        } else if (arg == "--cheat") {
+            if (!value(v)) return false;
+            options.cheats.push_back(v);
+        } else if (arg == "--cheat-list") {
+            if (!value(v)) return false;
+            options.cheatList = v;
         } else if (arg == "--bios") {
             if (!value(v)) return false;
             options.bios = v;
@@ -131,6 +153,26 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
                 return false;
             }
             options.peeks.push_back(peek);
+        } else if (arg == "--record" || arg == "--play" || arg == "--frame-digests" ||
+                   arg == "--verify") {
+            if (!value(v)) return false;
+            std::string& target = arg == "--record"          ? options.recordMovie
+                                  : arg == "--play"          ? options.playMovie
+                                  : arg == "--frame-digests" ? options.frameDigests
+                                                             : options.verifyDigests;
+            target = v;
+        } else if (arg == "--read-only") {
+            options.readOnly = true;
+        } else if (arg == "--show-messages") {
+            options.showMessages = true;
+        } else if (arg == "--frame-skip" || arg == "--movie-end") {
+            long long n;
+            const long long high = arg == "--frame-skip" ? 9 : 3;
+            if (!value(v) || !parseNumber(v, n) || n < 0 || n > high) {
+                error = error.empty() ? "bad value for " + arg : error;
+                return false;
+            }
+            (arg == "--frame-skip" ? options.frameSkip : options.movieEnd) = int(n);
         } else if (arg == "--print-registers") {
             options.printRegisters = true;
         } else if (arg == "--quiet") {
@@ -147,6 +189,14 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
     }
     if (options.rom.empty()) {
         error = "no ROM given";
+        return false;
+    }
+    if (!options.recordMovie.empty() && !options.playMovie.empty()) {
+        error = "--record and --play exclude each other";
+        return false;
+    }
+    if (!options.verifyDigests.empty() && options.playMovie.empty()) {
+        error = "--verify needs --play";
         return false;
     }
     return true;

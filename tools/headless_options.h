@@ -30,11 +30,23 @@ struct HeadlessOptions {
     std::string serialStop; // Game Boy: stop after the frame whose serial output has this
     std::string printer;    // Game Boy: a printer on the serial port; pages go to this PNG
     std::string lua;        // a Lua script run with the emulation
+    // Cheat codes added before the run, in order, after the cheat list (".clt") if any.
+    std::vector<std::string> cheats;
+    std::string cheatList;
     int frames = 60;
     std::vector<HoldRange> holds;
     std::vector<PeekRange> peeks;
     bool printRegisters = false;
     bool quiet = false;
+    bool framesGiven = false;  // --frames was given (movies otherwise run their length)
+    std::string recordMovie;   // records a power-on movie of the run, input from --hold
+    std::string playMovie;     // plays a movie from its start
+    bool readOnly = false;     // the played movie is read-only
+    std::string frameDigests;  // one line per frame: frame, lag flag, screen, work RAM, sound
+    std::string verifyDigests; // plays --play and compares with a digest file
+    int frameSkip = 0;         // frames skipped between drawn frames
+    int movieEnd = -1;         // "movieOnEndBehavior" (0 stop, 1 restart, 2 append, 3 keep)
+    bool showMessages = false; // prints the screen messages
 };
 
 // Returns false with a message in error when the arguments are not understood.

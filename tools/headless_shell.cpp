@@ -2,30 +2,74 @@
 
 #include <cstdio>
 
+#include "app/app_clock.h"
 #include "app/error_box.h"
+#include "app/frame_services.h"
 #include "app/screen_messages.h"
+#include "app/shell_ports.h"
+#include "gba/machine_ops.h"
 #include "services/lua/lua_gui.h"
 #include "services/shell_services.h"
+#include "services/shell_settings.h"
+#include "services/system.h"
 
 HeadlessShell headlessShell;
 
 namespace {
 
-// Error boxes and log text are kept for the tests and the runner instead of shown.
-bool recordErrorBox(int stringId, const std::string& text) {
-    headlessShell.errors.push_back(text);
-    headlessShell.errorIds.push_back(stringId);
-    if (headlessShell.printErrors) std::fprintf(stderr, "%s\n", text.c_str());
-    return true;
-}
+// What the window would show is recorded for the tests and the runner instead.
+class HeadlessObserver : public ShellObserver {
+public:
+    bool errorBox(int stringId, const std::string& text) override {
+        headlessShell.errors.push_back(text);
+        headlessShell.errorIds.push_back(stringId);
+        if (headlessShell.printErrors) std::fprintf(stderr, "%s\n", text.c_str());
+        return true;
+    }
+    void messagePosted(int slot, const std::string& text) override {
+        headlessShell.messages.emplace_back(slot, text);
+    }
+    void pauseChanged(bool paused) override {
+        if (paused) headlessShell.pauses++;
+    }
+    void frameEnded() override {
+        headlessShell.framesEnded++;
+        if (headlessShell.onFrameEnd) headlessShell.onFrameEnd();
+    }
+};
+
+// Presenting a frame counts it.
+class HeadlessDisplay : public DisplayPort {
+public:
+    void presentFrame() override { headlessShell.framesShown++; }
+    void resizeFilterOutput(int, int) override {}
+    void yieldToGdi() override {}
+};
+
+// The keys come from the runner's or the test's joypad function.
+class HeadlessInput : public InputPort {
+public:
+    u32 readJoypadBits(int controller, bool) override {
+        return headlessShell.joypad ? headlessShell.joypad(controller) : 0;
+    }
+    bool pollInputDevices() override { return false; }
+};
+
+HeadlessObserver observer; // not saved: stateless
+HeadlessDisplay display;   // not saved: stateless
+HeadlessInput input;       // not saved: stateless
 
 void recordLogText(const std::string& piece) {
     headlessShell.log += piece;
 }
 
 bool installHooks() {
-    errorBoxInterceptor = recordErrorBox;
+    shellPorts.observer = &observer;
+    shellPorts.display = &display;
+    shellPorts.input = &input;
     logTextListener = recordLogText;
+    // Without a sound driver the throttle would pace every frame to real time.
+    synchronize = 0;
     return true;
 }
 
@@ -36,43 +80,39 @@ const bool hooksInstalled = installHooks(); // not saved: set once before main
 void resetHeadlessShell() {
     headlessShell = HeadlessShell{};
     clearLogText();
+    activeFrameSkip = 0;
     installHooks();
 }
 
 void resizeAfterBorderChange() {}
 
-u32 shellReadJoypad(int controller) {
-    return headlessShell.joypad ? headlessShell.joypad(controller) : 0;
+bool createSoundDriver() {
+    return true;
 }
+void destroySoundDriver() {}
 
-void shellEndOfFrame() {
-    headlessShell.framesEnded++;
-}
-
-void showEmulatedFrame() {
-    headlessShell.framesShown++;
-    compositeLuaGuiOnScreen();
-}
-
-bool shellWillRenderFrame() {
-    if (headlessShell.frameSkip <= 0) return true;
-    const int sinceRestart = headlessShell.framesEnded - headlessShell.frameSkipBase;
-    return sinceRestart % (headlessShell.frameSkip + 1) == 0;
-}
-
-void shellRestartFrameTiming() {
-    headlessShell.frameSkipBase = headlessShell.framesEnded;
-}
-
-void shellAfterFrame() {
-    if (headlessShell.onFrameEnd) headlessShell.onFrameEnd();
-}
-
-void shellWriteSound(const s16* samples, int byteCount) {
+void submitSoundFrame(const s16* samples, int byteCount) {
     if (headlessShell.soundSink) headlessShell.soundSink(samples, byteCount);
 }
 
-void shellSoundQualityChanged(int) {}
+void zeroPlaybackBuffer() {}
+
+void deleteBatteryForRom() {
+    headlessShell.batteryDeletes++;
+}
+
+bool reopenRomForMovie() {
+    if (headlessShell.reopenRom) return headlessShell.reopenRom();
+    if (!activeMachine.reset) return false;
+    activeMachine.reset();
+    return true;
+}
+
+void closeRom() {
+    if (activeMachine.shutDown) activeMachine.shutDown();
+    activeMachine = {};
+    romLoaded = 0;
+}
 
 void showPrinterPage() {
     headlessShell.printerPages++;

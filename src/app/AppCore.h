@@ -50,9 +50,9 @@ public:
     // ---- Input and speed
     int joypadDefault = 0;
     bool allowLeftRight = false;
-    bool autofireAccountForLag = false, nextframeAccountForLag = false;
-    bool asscWithSaveState = false; // slot files carry the movie's name
-    int throttle = 100;             // percent
+    bool autofireAccountForLag = false; // (frame advance: nextframeAccountForLag, system.h)
+    bool asscWithSaveState = false;     // slot files carry the movie's name
+    int throttle = 100;                 // percent
     bool accuratePitchThrottle = false;
     bool muteFrameAdvance = false, muteWhenInactive = false;
     bool useOldSync = false;
@@ -120,8 +120,6 @@ public:
     uint32_t lastFrameTime = 0;
     bool skipNextFrameTiming = false;
     float smoothedSleepMs = 0;
-    int presentedFrameCount = 0;
-    int presentedFramesPerSecond = 0;
     float lastPlaybackRate = 1.0f;
     bool frameSearchActive = false, frameSearchInRange = false;
     int rewindFrameCounter = 0;
@@ -138,7 +136,6 @@ public:
 
     // ---- Messages, pause, controllers
     ScreenMessageSlot screenMessages[kScreenMessageSlots];
-    bool frameStepPending = false;
     bool turboMode = false;
     bool captureKeyLatched = false;
     u32 autofireMask = 0, autofireAltMask = 0, autoholdMask = 0;

@@ -2,7 +2,9 @@
 // over the shell's own services and ports. The window and the headless runner share them.
 #include <cstdarg>
 
+#include "app/app_clock.h"
 #include "app/error_box.h"
+#include "app/frame_services.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
 #include "services/shell_services.h"
@@ -21,6 +23,22 @@ void logGuestString(const char* text, u32 address) {
 
 bool pollInputThrottled() {
     return pollInputDevicesThrottled();
+}
+
+u32 shellReadJoypad(int controller, bool hasSensor) {
+    return readFrontEndJoypad(controller, hasSensor);
+}
+
+void shellEndOfFrame() {
+    finishFrontEndFrame();
+}
+
+u32 shellMilliseconds() {
+    return appClock().milliseconds();
+}
+
+void postScreenMessage(int slot, const char* text, int durationMs) {
+    postScreenMessage(std::string(text ? text : ""), slot, durationMs, nullptr);
 }
 
 void requestRepaint() {

@@ -6,8 +6,6 @@
 #include "app/language.h"
 #include "app/shell_ports.h"
 
-bool (*errorBoxInterceptor)(int, const std::string&) = nullptr;
-
 std::string formatText(const char* format, va_list args) {
     if (!format) return "";
     va_list copy;
@@ -46,7 +44,7 @@ void prepareForBox() {
 
 void showErrorBoxV(int stringId, const char* defaultFormat, va_list args) {
     const std::string text = formatErrorBoxText(stringId, defaultFormat, args);
-    if (errorBoxInterceptor && errorBoxInterceptor(stringId, text)) return;
+    if (shellPorts.observer && shellPorts.observer->errorBox(stringId, text)) return;
     prepareForBox();
     if (shellPorts.sound) shellPorts.sound->zeroPlaybackBuffer();
     if (shellPorts.window) {

@@ -8,13 +8,11 @@
 
 // The message an error box shows, whole (no length limit).
 std::string formatErrorBoxText(int stringId, const char* defaultFormat, va_list args);
-// Shows it: in full screen with triple buffering the display yields first and the sound
-// buffer is silenced; the box has the title of string 68 ("Error") and the error icon. With
-// no window the text goes to standard error, so a scripted run never waits on a box.
+// Shows it (unless shellPorts.observer takes care of it): in full screen with triple buffering the
+// display yields first and the sound buffer is silenced; the box has the title of string 68
+// ("Error") and the error icon. With no window the text goes to standard error, so a scripted run
+// never waits on a box.
 void showErrorBoxV(int stringId, const char* defaultFormat, va_list args);
-// Set by a caller that keeps error boxes to itself (the headless runner records them):
-// receives every error box's id and text and returns true when it took care of the box.
-extern bool (*errorBoxInterceptor)(int stringId, const std::string& text);
 // Shows an information box (the command line's help), or writes it to standard error.
 void showInformationBox(const std::string& text, const std::string& caption);
 // printf into a std::string of whatever length the result needs.

@@ -16,7 +16,8 @@
 #include "gba/frame_loop.h"
 #include "gba/screenshot.h"
 #include "gba/video_line.h"
-#include "services/movie.h"
+#include "services/lua/lua_gui.h"
+#include "services/movie/movie_engine.h"
 #include "services/shell_settings.h"
 #include "services/system.h"
 
@@ -26,8 +27,6 @@ FrameBlendFn (*frameBlendLookup)(int, int) = nullptr;
 PixelFilterFn pixelFilterFn = nullptr;
 FrameBlendFn frameBlendFn = nullptr;
 u8 filterDeltaBuffer[kFilterDeltaBytes];
-void (*frameOverlayDrawer)(u8*, int, int, int) = nullptr;
-void (*stopMovieForQuit)() = nullptr;
 void (*refreshRamSearchAfterFrame)() = nullptr;
 
 namespace {
@@ -76,22 +75,26 @@ int updateListenerCount() {
 void finishFrontEndFrame() {
     AppCore& a = appCore;
 
+    if (shellPorts.observer) shellPorts.observer->frameEnded();
+
     // 1-2: the alternative AVI method's audio comes from the frame's captured samples.
     if (a.altAviRecordMethod && a.aviCapture && shellPorts.avi) {
         if (!shellPorts.avi->hasAudioStream())
             shellPorts.avi->createAudioStream(2, 44100 / soundQuality, 4, 16);
+        shellPorts.avi->appendAudioBytes(soundCaptureLog, soundCaptureIndex * 2);
     }
+    soundCaptureIndex = 0;
 
     // 3: the "-quitAfter" frame.
-    if (a.quitAfterFrame >= 0 && emulatedFrameCount == a.quitAfterFrame) {
-        if (movieActive() && stopMovieForQuit) stopMovieForQuit();
+    if (a.quitAfterFrame >= 0 && emulatedFrameCount == u32(a.quitAfterFrame)) {
+        if (currentMovie.state != MOVIE_INACTIVE) setMovieMode(MOVIE_INACTIVE);
         if (shellPorts.window) shellPorts.window->postQuit();
     }
 
     // 4: the playback rate follows the throttle unless the sound keeps its pitch.
     if (shellPorts.sound) {
         float rate = 1.0f;
-        if (!(speedKeyHeld || a.frameStepPending || !synchronize || a.accuratePitchThrottle ||
+        if (!(speedKeyHeld || frameStepPending || !synchronize || a.accuratePitchThrottle ||
               a.useOldSync))
             rate = float(a.throttle) / 100.0f;
         if (shellPorts.sound->hasBuffer() && shellPorts.sound->sampleRate() &&
@@ -156,15 +159,15 @@ void writeSpeedToTitle() {
     if (a.showSpeed == 1)
         title += formatTextF(" %3d%%", speedPercent);
     else
-        title += formatTextF(" %3d%% (%d fps | %d skipped)", speedPercent,
-                             a.presentedFramesPerSecond, activeFrameSkip);
+        title +=
+            formatTextF(" %3d%% (%d fps | %d skipped)", speedPercent, measuredFps, activeFrameSkip);
     shellPorts.window->setTitle(title);
 }
 
-void drawEmulatedFrame() {
+void showEmulatedFrame() {
     AppCore& a = appCore;
     if (a.quitting) return;
-    a.presentedFrameCount++;
+    presentedFrameCount++;
     updateMovieFrameCounterText();
     updateInputDisplayText();
 
@@ -178,13 +181,17 @@ void drawEmulatedFrame() {
     u8* picture = screenBuffer ? screenBuffer + pitch : nullptr;
     u8* area = picture ? picture + areaY * pitch + areaX * bytesPerPixel : nullptr;
 
+    // The script overlay covers the game area; AVI frames carry it only in text method 0.
     if (textMethod == 0 && picture) {
-        if (frameOverlayDrawer) frameOverlayDrawer(area, pitch, areaWidth, areaHeight);
+        renderLuaGui(area, width, areaWidth, areaHeight);
+        luaGuiDirty = 0;
         paintScreenMessages(picture, pitch, 0, height);
     }
     captureAviVideoFrame(width, height);
-    if (textMethod != 0 && picture && frameOverlayDrawer)
-        frameOverlayDrawer(area, pitch, areaWidth, areaHeight);
+    if (textMethod != 0 && picture) {
+        renderLuaGui(area, width, areaWidth, areaHeight);
+        luaGuiDirty = 0;
+    }
     if (frameBlendFn && picture) {
         const u32 blendPitch = u32(a.filterInputWidth) * (screenBitsPerPixel == 16 ? 2 : 4) + 4;
         frameBlendFn(picture, blendPitch, a.filterInputWidth, a.filterInputHeight);

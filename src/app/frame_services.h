@@ -28,9 +28,10 @@ int selectActiveFrameSkip();
 extern int activeFrameSkip;
 // Once a second: "<title prefix> nnn%" (showSpeed 1) or with fps and skip (2).
 void writeSpeedToTitle();
-// Draws a finished frame: HUD texts, overlay and messages, AVI capture, blending, then
-// presentFrameAndRefresh. Nothing once the program is quitting.
-void drawEmulatedFrame();
+// Draws a finished frame (showEmulatedFrame of services/shell_services.h): HUD texts,
+// the script overlay and the messages, AVI capture, blending, then presentFrameAndRefresh.
+// Nothing once the program is quitting.
+void showEmulatedFrame();
 void presentFrameAndRefresh();
 void refreshToolWindows();
 // Writes the frame to the AVI recording and the external encoder, repeated while the
@@ -55,8 +56,6 @@ constexpr int kFilterDeltaBytes = 1003328;
 extern u8 filterDeltaBuffer[kFilterDeltaBytes];
 
 // Other services the frame services call, installed by their owners; null skips them.
-extern void (*frameOverlayDrawer)(u8* firstPixel, int pitch, int width, int height);
-extern void (*stopMovieForQuit)();
 extern void (*refreshRamSearchAfterFrame)();
 
 void setThrottlePercent(int percent);

@@ -12,11 +12,9 @@
 #include "app/preferences.h"
 #include "app/screen_messages.h"
 #include "gba/machine_ops.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
 #include "services/system.h"
-
-std::string (*activeMovieFileName)() = nullptr;
 
 namespace {
 
@@ -154,7 +152,7 @@ std::string buildStateSlotPathFor(const std::string& logicalName, int slot,
 
 std::string buildStateSlotPath(const std::string& logicalName, int slot) {
     std::string moviePath;
-    if (movieActive() && activeMovieFileName) moviePath = activeMovieFileName();
+    if (currentMovie.state != MOVIE_INACTIVE) moviePath = getMovieFileName();
     return buildStateSlotPathFor(logicalName, slot, moviePath);
 }
 
@@ -196,8 +194,12 @@ int captureScreenshot(int n) {
     return n;
 }
 
+std::string batteryFileForRom() {
+    return buildGameFilePath(appCore.loadedRomFileName, "batteryDir", ".sav");
+}
+
 bool loadBatteryForRom() {
-    const std::string path = buildGameFilePath(appCore.loadedRomFileName, "batteryDir", ".sav");
+    const std::string path = batteryFileForRom();
     if (!activeMachine.loadBatteryFile) return false;
     const bool ok = activeMachine.loadBatteryFile(path.c_str());
     if (ok) postTimedMessage(loadResourceString(90));
@@ -205,11 +207,6 @@ bool loadBatteryForRom() {
 }
 
 void saveBatteryForRom() {
-    const std::string path = buildGameFilePath(appCore.loadedRomFileName, "batteryDir", ".sav");
+    const std::string path = batteryFileForRom();
     if (activeMachine.saveBatteryFile && !path.empty()) activeMachine.saveBatteryFile(path.c_str());
-}
-
-void deleteBatteryForRom() {
-    const std::string path = buildGameFilePath(appCore.loadedRomFileName, "batteryDir", ".sav");
-    if (!path.empty()) fileSystem().removeFile(path);
 }

@@ -38,8 +38,6 @@ std::string buildStateSlotPath(const std::string& logicalName, int slot);
 // The same with the open movie's path given (empty: no movie).
 std::string buildStateSlotPathFor(const std::string& logicalName, int slot,
                                   const std::string& moviePath);
-// Set by the movie engine's owner: the open movie's file path, empty when none.
-extern std::string (*activeMovieFileName)();
 // "Slot #&n", or with "showSlotTime" the slot file's time ("#&n YYYY/MM/DD hh:mm:ss", or
 // dashes when no ROM runs or the file is missing).
 std::string formatSlotMenuText(int slot);
@@ -48,7 +46,8 @@ std::string formatSlotMenuText(int slot);
 // skipping files that exist; returns the number after the one used (0 after a failure).
 int captureScreenshot(int n);
 
-// The battery file of the loaded game through the machine's operations.
+// The battery file of the loaded game, and its load and save through the machine's
+// operations.
+std::string batteryFileForRom();
 bool loadBatteryForRom();
 void saveBatteryForRom();
-void deleteBatteryForRom();

@@ -21,7 +21,9 @@
 #include "gba/machine_setup.h"
 #include "gba/save_memory.h"
 #include "services/cheats.h"
+#include "services/movie/movie_engine.h"
 #include "services/shell_settings.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 
 namespace {
@@ -184,7 +186,7 @@ void restorePreferences() {
     a.joypadDefault = readRanged("joypadDefault", 0, 0, 3, 0);
     a.allowLeftRight = readBool("allowLeftRight", false);
     a.autofireAccountForLag = readBool("autofireAccountForLag", false);
-    a.nextframeAccountForLag = readBool("nextframeAccountForLag", false);
+    nextframeAccountForLag = readBool("nextframeAccountForLag", false);
     a.asscWithSaveState = readBool("AsscWithSaveState", false);
     a.throttle = readRanged("throttle", 0, 5, 1000, 100);
     synchronize = readBool("synchronize", true);
@@ -197,10 +199,10 @@ void restorePreferences() {
     soundOff = readBool("soundOff", false);
     soundEcho = readBool("soundEcho", false);
     soundLowPass = readBool("soundLowPass", false);
-    soundReverseStereo = readBool("soundReverse", false);
+    soundReverse = readBool("soundReverse", false);
     soundQuality = readIntPreference("soundQuality", 2);
     if (soundQuality != 1 && soundQuality != 2 && soundQuality != 4) soundQuality = 2;
-    soundVolume = readRanged("soundVolume", 0, 0, 5, 0);
+    soundVolume = u8(readRanged("soundVolume", 0, 0, 5, 0));
     a.muteFrameAdvance = readBool("muteFrameAdvance", false);
     a.muteWhenInactive = readBool("muteWhenInactive", false);
 
@@ -344,7 +346,7 @@ void storePreferences() {
     writeIntPreference("joypadDefault", a.joypadDefault);
     writeBool("allowLeftRight", a.allowLeftRight);
     writeBool("autofireAccountforLag", a.autofireAccountForLag);
-    writeBool("nextframeAccountforLag", a.nextframeAccountForLag);
+    writeBool("nextframeAccountforLag", nextframeAccountForLag);
     writeBool("AsscWithSaveState", a.asscWithSaveState);
     writeIntPreference("throttle", a.throttle);
     writeBool("synchronize", synchronize);
@@ -354,7 +356,7 @@ void storePreferences() {
     writeBool("soundOff", soundOff);
     writeBool("soundEcho", soundEcho);
     writeBool("soundLowPass", soundLowPass);
-    writeBool("soundReverse", soundReverseStereo);
+    writeBool("soundReverse", soundReverse);
     writeIntPreference("soundQuality", soundQuality);
     writeIntPreference("soundVolume", soundVolume);
     writeBool("muteFrameAdvance", a.muteFrameAdvance);

@@ -43,6 +43,7 @@ void postScreenMessage(const std::string& text, int slot, int durationMs, const 
     s.duration = durationMs;
     s.text = text.substr(0, kMessageLength);
     s.colourCodes = colourCodes ? colourCodes : "";
+    if (shellPorts.observer) shellPorts.observer->messagePosted(slot, text);
     if (slot == 0 && (emulationPaused || appCore.frameSearchActive)) requestMainWindowRepaint();
 }
 
@@ -71,7 +72,7 @@ void setEmulationPaused(bool pause) {
     AppCore& a = appCore;
     if (pause) {
         a.captureKeyLatched = false;
-        a.frameStepPending = false;
+        frameStepPending = 0;
         a.skipNextFrameTiming = true;
         emulationPaused = 1;
         a.turboMode = false;
@@ -84,6 +85,7 @@ void setEmulationPaused(bool pause) {
         if (shellPorts.sound && shellPorts.sound->hasBuffer()) shellPorts.sound->playLooping();
         soundStartPending = 0;
     }
+    if (shellPorts.observer) shellPorts.observer->pauseChanged(pause);
 }
 
 bool isEmulationPaused() {
@@ -150,9 +152,8 @@ bool pollInputDevicesThrottled() {
 }
 
 bool consumeFrameAdvance() {
-    AppCore& a = appCore;
-    if (a.frameStepPending && !(a.nextframeAccountForLag && previousFrameLagged)) {
-        a.frameStepPending = false;
+    if (frameStepPending && !(nextframeAccountForLag && previousFrameLagged)) {
+        frameStepPending = 0;
         return true;
     }
     return false;

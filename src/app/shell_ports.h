@@ -84,6 +84,28 @@ public:
     virtual void logVideoFrame(const u16* pixels, int width, int height) = 0;
 };
 
+// Watches the shell where no window shows things: the headless runner records what the
+// window would have shown. Every operation has a do-nothing default.
+class ShellObserver {
+public:
+    virtual ~ShellObserver() = default;
+    // An error box is about to show; true when the observer took care of it (nothing shows).
+    virtual bool errorBox(int stringId, const std::string& text) {
+        (void)stringId;
+        (void)text;
+        return false;
+    }
+    // The text as posted, before the slot cuts it to 40 characters.
+    virtual void messagePosted(int slot, const std::string& text) {
+        (void)slot;
+        (void)text;
+    }
+    virtual void pauseChanged(bool paused) { (void)paused; }
+    // First thing of the front end's frame-end work, while the frame's samples are still
+    // in soundCaptureLog.
+    virtual void frameEnded() {}
+};
+
 struct ShellPorts {
     DisplayPort* display = nullptr;
     SoundPort* sound = nullptr;
@@ -91,6 +113,7 @@ struct ShellPorts {
     WindowPort* window = nullptr;
     CapturePort* capture = nullptr;
     AviRecorderPort* avi = nullptr; // the open recording, owned by the capture port's user
+    ShellObserver* observer = nullptr;
     // Sets the main thread's priority from the "priority" setting (0 highest, 1 above
     // normal, 3 below normal, else normal); null leaves the priority alone.
     void (*applyThreadPriority)(int priority) = nullptr;

@@ -44,7 +44,6 @@ constexpr StringEntry kStrings[] = {
     {35, "Unsupported snapshot file %s"},
     {36, "Unsupported ARM mode %02x"},
     {37, "Unsupported code file %s"},
-    {38, "Warning: Codes seem to be for a different game.\nCodes may not work correctly."},
     {39, "Invalid CBA code. Format is XXXXXXXX YYYY."},
     {41, "Failed to allocate memory for %s"},
     {43, "Unsupported Zub save game version %d"},

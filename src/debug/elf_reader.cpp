@@ -51,6 +51,9 @@ bool placeSegment(u32 address, const u8* data, u32 fileSize, u32 memorySize, int
     }
     const u32 offset = address - base;
     if (fileSize > memorySize || memorySize > limit - offset) return false;
+    // Segments may overlap, but together they never exceed what the machine holds; the
+    // bound also keeps the loaded size from overflowing.
+    if (s64(*size) + memorySize > s64(kRomSize) + kWramSize) return false;
     std::memcpy(block + offset, data, fileSize);
     std::memset(block + offset + fileSize, 0, memorySize - fileSize);
     *size += int(memorySize);
@@ -82,6 +85,7 @@ bool loadElfFile(const char* path, int* size, std::FILE* file) {
         return false;
     }
     multibootImage = entry == 0x02000000;
+    const int sizeBefore = *size;
     for (u16 i = 0; i < phCount; i++) {
         const u8* ph = image + phOffset + u32(i) * phSize;
         if (le32(ph) != kProgramLoad) continue;
@@ -95,6 +99,11 @@ bool loadElfFile(const char* path, int* size, std::FILE* file) {
             showErrorBox(0, "Not a valid ELF file %s", path);
             return false;
         }
+    }
+    if (*size == sizeBefore) {
+        delete[] image;
+        showErrorBox(0, "No loadable segment in ELF file %s", path);
+        return false;
     }
     elfImage = image;
     elfImageSize = fileSize;

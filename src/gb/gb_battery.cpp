@@ -13,7 +13,7 @@
 #include "gba/memory_bus.h"
 #include "gba/save_state.h"
 #include "gba/state_stream.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 #include "services/time_source.h"
@@ -113,7 +113,7 @@ struct StartTime {
 
 StartTime clockStartTime() {
     const s64 t = gbClockTime();
-    if (!movieActive() && movieStarting) return {0, 0, 0, 0, 0};
+    if (!isMovieActive() && movieLoading) return {0, 0, 0, 0, 0};
     const ClockTime c = clockLocalTime();
     return {t, c.second, c.minute, c.hour, dayOfYear(c.year, c.month, c.day)};
 }
@@ -201,8 +201,13 @@ void reportSize(const char* name, int count) {
     gbBatteryWritesEnabled = 0;
 }
 
+// Set when the file being loaded had no usable clock block: the run goes on, as the
+// message says, with the memories loaded and the clock started afresh.
+bool clockUnreadable = false; // not saved: lives through one battery-file load
+
 void reportClock(const char* name) {
     showErrorBox(18, "Failed to read RTC from save game %s (continuing)", name);
+    clockUnreadable = true;
 }
 
 // Reads a clock block of 44 or 48 bytes; false (with the block as it was) otherwise.
@@ -346,10 +351,11 @@ bool gbLoadBatteryFile(const char* path) {
     Bytes bytes;
     const bool plain = layout == Layout::Mbc2 || layout == Layout::Mbc7;
     // A clock cartridge without a readable file (a new game) starts its clock now too.
+    clockUnreadable = false;
     const bool ok =
         readFile(path, plain, bytes, kMaxBatteryBytes) && applyImage(bytes.data, bytes.size, path);
     if (!ok && isClockLayout()) gbInitBatteryClock();
-    return ok;
+    return ok || clockUnreadable;
 }
 
 bool gbWriteBatteryByType(const char* path, bool withClock) {

@@ -12,8 +12,9 @@
 #include "gb/sgb_border.h"
 #include "gba/frame_loop.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/memory_hooks.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/script_host.h"
 #include "services/shell_services.h"
 #include "services/system.h"
@@ -632,6 +633,7 @@ bool step() {
 } // namespace
 
 void gbServeVBlankIrq() {
+    applyGbGameSharkCodes(false);
     enterInterrupt(0x01, 0x40);
 }
 void gbServeStatIrq() {
@@ -685,15 +687,7 @@ void gbLatchJoypad() {
 void gbBeginFrame() {
     if (luaState) callLuaFrameCallback(CALL_BEFOREEMULATION);
     gbLatchJoypad();
-    bool resetRequested = false;
-    for (u32 word : currentControllerWords)
-        if (word & kResetRequestBit) resetRequested = true;
-    if (resetRequested && activeMachine.reset) {
-        activeMachine.reset();
-        movieResetThisFrame = 1;
-    } else {
-        movieResetThisFrame = 0;
-    }
+    applyMovieResetRequest();
     frameCompleted = 0;
 }
 

@@ -276,14 +276,17 @@ u8 gbReadIoRegister(u16 address) {
     case 0xFF46: return gbIoDma;
     case 0xFF4A: return gbIoWy;
     case 0xFF4B: return gbIoWx;
-    case 0xFF4F: return u8(gbIoVbk | 0xFE);
-    case 0xFF51: return gbIoHdma1;
-    case 0xFF52: return gbIoHdma2;
-    case 0xFF53: return gbIoHdma3;
-    case 0xFF54: return gbIoHdma4;
-    case 0xFF55: return gbIoHdma5;
+    // The colour-only registers are absent on mono hardware and read 0xFF there; games
+    // test for colour hardware this way.
+    case 0xFF4D: return gbColorMode ? gbBusMemory[0xFF4D] : 0xFF;
+    case 0xFF4F: return gbColorMode ? u8(gbIoVbk | 0xFE) : 0xFF;
+    case 0xFF51: return gbColorMode ? gbIoHdma1 : 0xFF;
+    case 0xFF52: return gbColorMode ? gbIoHdma2 : 0xFF;
+    case 0xFF53: return gbColorMode ? gbIoHdma3 : 0xFF;
+    case 0xFF54: return gbColorMode ? gbIoHdma4 : 0xFF;
+    case 0xFF55: return gbColorMode ? gbIoHdma5 : 0xFF;
     case 0xFF68:
-    case 0xFF6A: return gbColorMode ? u8(gbBusMemory[address] | 0x40) : 0xC0;
+    case 0xFF6A: return gbColorMode ? u8(gbBusMemory[address] | 0x40) : 0xFF;
     case 0xFF69:
     case 0xFF6B: return gbColorMode && paletteAccessible() ? gbBusMemory[address] : 0xFF;
     case 0xFF70: return gbColorMode ? u8(gbIoSvbk | 0xF8) : 0xFF;
@@ -379,8 +382,8 @@ void gbWriteIoRegister(u16 address, u8 value) {
         if (gbLcdDrawState != 3) gbWxLatch = value;
         return;
     case 0xFF4D:
-        gbBusMemory[0xFF4D] =
-            gbColorMode ? u8((gbBusMemory[0xFF4D] & 0xFE) | (value & 1) | 0x7E) : value;
+        if (gbColorMode)
+            gbBusMemory[0xFF4D] = u8((gbBusMemory[0xFF4D] & 0xFE) | (value & 1) | 0x7E);
         return;
     case 0xFF4F: {
         if (!gbColorMode) return;
@@ -455,6 +458,9 @@ void gbWriteIoRegister(u16 address, u8 value) {
         }
         default: break;
         }
+    } else if ((address >= 0xFF51 && address <= 0xFF55) ||
+               (address >= 0xFF68 && address <= 0xFF6B) || address == 0xFF70) {
+        return; // colour-only: nothing there to store into on mono hardware
     }
     gbBusMemory[address] = value;
 }

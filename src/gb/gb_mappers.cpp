@@ -4,7 +4,7 @@
 
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 #include "services/time_source.h"
 
@@ -54,7 +54,7 @@ u32 mbc1HighBankOffset() {
 
 s64 gbClockTime() {
     // A movie being started sees time 0, so its first frames replay the same way.
-    if (!movieActive() && movieStarting) return 0;
+    if (!isMovieActive() && movieLoading) return 0;
     return clockNowSeconds();
 }
 

@@ -10,6 +10,7 @@
 u8* gbBusMemory = nullptr;                  // saved in states
 u8* gbPageMap[16] = {};                     // not saved: rebuilt by the mappers' remap after a load
 u8 gbCheatMap[0x10000] = {};                // not saved: rebuilt from the cheat list
+u8 gbCheatMapActive = 0;                    // not saved: rebuilt with gbCheatMap
 GbWriteHandler gbRomWriteHandler = nullptr; // not saved: installed by the cartridge set-up
 GbWriteHandler gbRamWriteHandler = nullptr; // not saved: installed by the cartridge set-up
 GbReadHandler gbRamReadHandler = nullptr;   // not saved: installed by the cartridge set-up
@@ -69,7 +70,7 @@ u8 readUnusedArea(u16 address) {
 
 // The shared body of the processor's data read and its fetch.
 template <bool Fetch> u8 readBus(u16 address) {
-    if (gbCheatMap[address]) [[unlikely]]
+    if (gbCheatMapActive && gbCheatMap[address]) [[unlikely]]
         return gbReadCheatedByte(address);
     switch (address >> 12) {
     case 0x0:
@@ -184,8 +185,8 @@ void gbWriteByteHooked(u16 address, u8 value) {
 }
 
 u8 gbReadCheatedByte(u16 address) {
-    // The Game Genie table search comes with the Game Boy cheat engine; until a line
-    // matches, the unpatched byte is read straight through the page map.
+    u8 value;
+    if (cheatsEnabled && findGameGenieByte(address, value)) return value;
     if (address >= 0xE000 && address < 0xFE00) address = u16(address - 0x2000);
     return gbPageByte(address);
 }

@@ -9,6 +9,8 @@ extern u8* gbBusMemory;
 extern u8* gbPageMap[16];
 // Flags, 1 at the address of every enabled cheat line.
 extern u8 gbCheatMap[0x10000];
+// Set while any address is marked: the reads look at the map only then.
+extern u8 gbCheatMapActive;
 
 using GbWriteHandler = void (*)(u16 address, u8 value);
 using GbReadHandler = u8 (*)(u16 address);

@@ -29,7 +29,9 @@
 #include "gba/state_stream.h"
 #include "gba/state_walker.h"
 #include "gba/video_line.h"
-#include "services/movie.h"
+#include "services/cheats.h"
+#include "services/movie/movie_engine.h"
+#include "services/movie/movie_state_block.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -170,7 +172,7 @@ constexpr int kTama5Bytes = 164;
 constexpr int kTama5MemoryBytesInState = 256;
 constexpr int kMmm01Bytes = 28;
 constexpr int kCheatRecordBytes = 64;
-constexpr int kMaxCheats = 100;
+constexpr int kMaxCheats = kMaxGbCheats;
 constexpr int kColorVramBytes = 0x4000;
 constexpr int kColorWramBytes = 0x8000;
 constexpr int kMaxCartRamBytes = 0x20000;
@@ -282,23 +284,6 @@ s32 pageOffset(int page, const u8* base, int length) {
         std::less<const u8*>()(p, base + length))
         return s32(p - base);
     return s32(page << 12);
-}
-
-bool writeMovieSection(StateStream stream) {
-    const u8 flag = movieActive() ? 1 : 0;
-    streamWrite(stream, &flag, 1);
-    if (!flag) return true;
-    u8* block = nullptr;
-    int length = 0;
-    freezeMovieIntoState(&block, &length);
-    if (!block) {
-        showErrorBox(0, "Failed to save movie snapshot.");
-        return false;
-    }
-    writeStreamInt(stream, length);
-    streamWrite(stream, block, length);
-    delete[] block;
-    return true;
 }
 
 // ---- Checking ------------------------------------------------------------------------
@@ -527,31 +512,6 @@ bool checkHead(StateStream stream, ByteBuffer& bytes, u8& bootMapped) {
 
 // Takes every section from the stream, noting where each lies.
 
-const char* movieFailureReason(int result) {
-    switch (result) {
-    case -1: return ";\nWrong format";
-    case -4: return ";\nSnapshot not from this movie";
-    case -5: return ";\nNot a movie snapshot";
-    case -6: return ";\nSnapshot inconsistent with movie";
-    default: return "";
-    }
-}
-
-// The state's movie block against the open movie; a refusal leaves the movie as it was.
-bool acceptMovieBlock(const StateIo& io) {
-    if (movieActive() && !io.movieFlag) {
-        showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
-        return false;
-    }
-    if (!io.movieFlag) return true;
-    const int result = unfreezeMovieFromState(io.fetched->data + io.movieOffset, io.movieLength);
-    if (result != 1 && movieActive()) {
-        showErrorBox(0, "Failed to load movie snapshot%s.", movieFailureReason(result));
-        return false;
-    }
-    return true;
-}
-
 // ---- Applying --------------------------------------------------------------------------
 
 u8 packShades(const u8* shades) {
@@ -704,11 +664,10 @@ void transferSound(StateIo& io) {
     }
 }
 
-// No Game Boy cheat engine is part of the machine yet: an empty cheat block is written,
-// and a stored one is passed over.
+// The cheat block: the count (0-100, checked before anything is applied) and the records.
 void transferCheats(StateIo& io) {
     switch (io.mode) {
-    case StateIoMode::Write: writeStreamInt(io.stream, 0); break;
+    case StateIoMode::Write: writeGbStateCheats(io.stream); break;
     case StateIoMode::Fetch: {
         ioRaw(io, nullptr, 4);
         const s32 count = lastFetchedInt(io);
@@ -716,9 +675,7 @@ void transferCheats(StateIo& io) {
         if (io.ok) ioRaw(io, nullptr, count * kCheatRecordBytes);
         break;
     }
-    case StateIoMode::Apply:
-        streamSkip(io.stream, readStreamInt(io.stream) * kCheatRecordBytes);
-        break;
+    case StateIoMode::Apply: readGbStateCheats(io.stream, io.version); break;
     }
 }
 
@@ -762,43 +719,6 @@ void transferLcdValues(StateIo& io) {
     gbWindowLine = lcd[9];
     gbWyLatch = lcd[10];
     gbLcdDrawEnabled = lcd[11] != 0;
-}
-
-// Writing freezes the movie into a block; fetching collects the block for the check
-// before anything is applied; applying passes over it (the movie took it already).
-bool transferMovie(StateIo& io) {
-    switch (io.mode) {
-    case StateIoMode::Write: return writeMovieSection(io.stream);
-    case StateIoMode::Fetch: {
-        ioRaw(io, nullptr, 1);
-        if (!io.ok) return false;
-        io.movieFlag = io.fetched->data[io.fetched->size - 1];
-        if (io.movieFlag > 1) {
-            io.ok = false;
-            return false;
-        }
-        if (!io.movieFlag) return true;
-        ioRaw(io, nullptr, 4);
-        const s32 length = lastFetchedInt(io);
-        if (!io.ok || !inRange(length, 1, kMaxMovieBlockBytes)) {
-            io.ok = false;
-            io.movieCorrupt = true;
-            return false;
-        }
-        io.movieOffset = io.fetched->size;
-        io.movieLength = length;
-        ioRaw(io, nullptr, length);
-        io.movieCorrupt = !io.ok;
-        return io.ok;
-    }
-    case StateIoMode::Apply: {
-        u8 flag = 0;
-        streamRead(io.stream, &flag, 1);
-        if (flag) streamSkip(io.stream, readStreamInt(io.stream));
-        return true;
-    }
-    }
-    return false;
 }
 
 // The state after its head. Applying, everything is present and legal and the colour
@@ -850,7 +770,7 @@ bool transferState(StateIo& io) {
     ioRaw(io, &tiltX, 4);
     ioRaw(io, &tiltY, 4);
     ioRaw(io, gbPadState, int(sizeof gbPadState));
-    if (!transferMovie(io)) return false;
+    if (!transferMovieSection(io)) return false;
     ioMark(io, MARK_COUNTERS);
     ioRaw(io, &emulatedFrameCount, 4);
     ioRaw(io, &lagFrameCount, 4);
@@ -932,7 +852,7 @@ bool gbReadState(StateStream stream) {
     StateIo fetch{StateIoMode::Fetch, stream, &body, kGbStateVersion};
     if (!transferState(fetch)) {
         if (fetch.movieCorrupt)
-            showErrorBox(0, "Corrupt movie snapshot.");
+            reportCorruptMovieSection();
         else
             reportDamaged("truncated or out of range");
         return false;
@@ -968,7 +888,7 @@ bool gbReadState(StateStream stream) {
             return false;
         }
     }
-    if (!acceptMovieBlock(fetch)) {
+    if (!acceptMovieSection(fetch)) {
         releaseNew();
         return false;
     }

@@ -17,6 +17,7 @@
 #include "gba/machine_setup.h"
 #include "gba/screenshot.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -499,7 +500,13 @@ bool gbOpenRomImage(const char* path) {
     if (!image) return false;
     gbCartRom = image;
     gbCartRomLength = size;
-    return gbConfigureCartridge();
+    if (!gbConfigureCartridge()) return false;
+    if (size > gbCartRomLength)
+        showErrorBox(
+            0,
+            "%s holds %d bytes, more than the %d its header gives: the last %d bytes are not used",
+            path, size, gbCartRomLength, size - gbCartRomLength);
+    return true;
 }
 
 void gbResetMachine() {
@@ -542,6 +549,7 @@ void gbResetMachine() {
     resetPageMap();
 
     gbLcdDrawEnabled = 1;
+    applyGbGameSharkCodes(true);
     gbLcdOffCalls = 0;
     gbSpareTimingWord = 52920;
     gbApuReset();
@@ -549,6 +557,7 @@ void gbResetMachine() {
 }
 
 void gbShutDown() {
+    clearCheatSearch(); // its blocks point into the memories freed here
     if (gbScreenBlock) {
         if (screenBuffer == gbScreenBlock + 4) screenBuffer = nullptr;
         freeArray(gbScreenBlock);

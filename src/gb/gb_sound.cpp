@@ -40,7 +40,7 @@ constexpr StateVariable kGbSoundVariables[] = {
     {&psg.psgVolumeHi, 4},
     {&psg.psgRouting, 4},
     {&psg.psgMasterOn, 4},
-    {&soundIndex, 4},
+    {&soundTickIndex, 4},
     {&gbApuVinBits, 4},
     // channel 1
     {&psg.ch1On, 4},
@@ -150,8 +150,8 @@ s32 advancePhase(s32 phase, s32 step, int q) {
 }
 
 void storeSample(int row, int sample) {
-    if (soundIndex >= 0 && soundIndex < kSoundFrameSamples)
-        channelSamples[row][soundIndex] = s8(sample);
+    if (soundTickIndex >= 0 && soundTickIndex < kSoundFrameSamples)
+        channelSamples[row][soundTickIndex] = s8(sample);
 }
 
 void setEnvelope(u8 value, s32& volume, s32& up, s32& period, s32& count) {
@@ -421,7 +421,7 @@ void gbApuNoise() {
 
 void gbApuMix() {
     const int enables = reg(0xFF25) & soundChannelMask;
-    const int index = (soundIndex >= 0 && soundIndex < kSoundFrameSamples) ? soundIndex : 0;
+    const int index = (soundTickIndex >= 0 && soundTickIndex < kSoundFrameSamples) ? soundTickIndex : 0;
     s32 a = 0;
     s32 b = 0;
     for (int ch = 0; ch < 4; ch++) {
@@ -442,9 +442,8 @@ void gbApuTick() {
         gbApuWave();
         gbApuNoise();
         gbApuMix();
-    } else if (soundOutputValueCount + 2 <= kSoundOutputValues) {
-        soundOutputBuffer[soundOutputValueCount++] = 0;
-        soundOutputBuffer[soundOutputValueCount++] = 0;
+    } else {
+        outputSilentSample();
     }
     tickSoundOutput();
 }
@@ -547,11 +546,11 @@ void gbApuReadState(int, StateStream stream) {
     psg.ch1SweepShift &= 7;
     psg.psgRouting &= soundChannelMask;
 
-    const s32 index = soundIndex;
+    const s32 index = soundTickIndex;
     soundTicksBase = kGbSoundTicksBase;
     setSoundQuality(quality);
-    soundIndex = (index >= 0 && index < kSoundFrameSamples) ? index : 0;
-    soundOutputValueCount = 2 * soundIndex;
+    soundTickIndex = (index >= 0 && index < kSoundFrameSamples) ? index : 0;
+    soundOutputCount = 2 * soundTickIndex;
     if (gbBusMemory) {
         psg.ch1Duty = squareDutyPatterns[reg(0xFF11) >> 6];
         psg.ch2Duty = squareDutyPatterns[reg(0xFF16) >> 6];

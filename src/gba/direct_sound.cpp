@@ -37,7 +37,7 @@ constexpr StateVariable soundStateVariables[] = {
     {&psg.psgVolumeHi, 4},
     {&psg.psgRouting, 4},
     {&psg.psgMasterOn, 4},
-    {&soundIndex, 4},
+    {&soundTickIndex, 4},
     {&psg.ch1On, 4},
     {&psg.ch1Length, 4},
     {&psg.ch1Step, 4},
@@ -187,11 +187,6 @@ void popFifo(const Fifo& f) {
     f.count = s32(u32(f.count) - 1);
 }
 
-void appendSilentPair() {
-    if (soundOutputValueCount + 2 > kSoundOutputValues) return;
-    soundOutputBuffer[soundOutputValueCount++] = 0;
-    soundOutputBuffer[soundOutputValueCount++] = 0;
-}
 
 } // namespace
 
@@ -239,23 +234,23 @@ void gbaPopFifoB() {
 // it (a movie recorded with sound replays without it). Only the hand-off to the device
 // waits for an open device (tickSoundOutput).
 void gbaSoundTick() {
-    if (soundIndex < 0 || soundIndex >= kSoundFrameSamples) soundIndex = 0;
+    if (soundTickIndex < 0 || soundTickIndex >= kSoundFrameSamples) soundTickIndex = 0;
     if (psg.psgMasterOn && !cpuStopped) {
         gbaSquare1Step();
         gbaSquare2Step();
         gbaWaveStep();
         gbaNoiseStep();
-        channelSamples[4][soundIndex] = dsaSample;
-        channelSamples[5][soundIndex] = dsbSample;
+        channelSamples[4][soundTickIndex] = dsaSample;
+        channelSamples[5][soundTickIndex] = dsbSample;
         gbaMixSound();
     } else {
-        appendSilentPair();
+        outputSilentSample();
     }
     tickSoundOutput();
 }
 
 void gbaMixSound() {
-    const int i = soundIndex;
+    const int i = soundTickIndex;
     psg.psgRouting = ioBuffer[0x81] & soundChannelMask;
     const u8 ratios = ioBuffer[0x82];
 
@@ -320,11 +315,11 @@ void gbaReadSoundState(StateStream stream, int version) {
     streamRead(stream, qualityBytes, 4);
     // The quality change restarts the output frame; the state's position in it stays, so
     // the buffers reach the driver at the same samples as in the run that saved it.
-    const s32 loadedIndex = soundIndex;
+    const s32 loadedIndex = soundTickIndex;
     setSoundQuality(int(readLe32(qualityBytes)));
     if (loadedIndex >= 0 && loadedIndex * 2 <= kSoundOutputValues) {
-        soundIndex = loadedIndex;
-        soundOutputValueCount = loadedIndex * 2;
+        soundTickIndex = loadedIndex;
+        soundOutputCount = loadedIndex * 2;
     }
 
     psg.ch1Duty = squareDutyPatterns[ioBuffer[0x62] >> 6];

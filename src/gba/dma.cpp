@@ -112,7 +112,9 @@ void gbaCheckDma(int trigger, int channelMask) {
             nextEventTicks = elapsedTicks;
         }
         if (((control >> 5) & 3) == 3) dmaDest[n] = u32(*kDmaDestHigh[n]) << 16 | *kDmaDestLow[n];
-        if (!(control & 0x200) || trigger == DMA_IMMEDIATE) {
+        // A video capture runs line after line and is stopped by the frame loop at its end.
+        const bool capture = n == 3 && trigger == DMA_SPECIAL;
+        if (trigger == DMA_IMMEDIATE || (!(control & 0x200) && !capture)) {
             // The transfer may have rewritten its own control word: clear the enable bit
             // of what is there now.
             *kDmaControl[n] &= 0x7FFF;

@@ -17,6 +17,7 @@
 #include "services/memory_hooks.h"
 #include "services/script_host.h"
 #include "services/shell_services.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 
 const MachineOps gbaMachineOps = {
@@ -60,6 +61,9 @@ u64 gbaTotalTicks = 0;    // not saved: a running count for tools
 
 namespace {
 
+constexpr u16 kCaptureFirstLine = 2;
+constexpr u16 kCaptureLastLine = 161;
+
 void setIf(u16 bits) {
     IF |= bits;
     writeLe16(ioBuffer + 0x202, IF);
@@ -94,6 +98,18 @@ void wrapFrameIfDone() {
     }
 }
 
+// DMA 3's video-capture start mode: one transfer per line from line 2 to line 161, after
+// which the channel stops (a repeating one starts again at line 2 of the next frame).
+void videoCaptureDma() {
+    if ((DM3CNT_H & 0xB000) != 0xB000) return;
+    if (VCOUNT >= kCaptureFirstLine && VCOUNT <= kCaptureLastLine) {
+        gbaCheckDma(DMA_SPECIAL, 0x8);
+    } else if (VCOUNT == kCaptureLastLine + 1 && !(DM3CNT_H & 0x200)) {
+        DM3CNT_H &= 0x7FFF;
+        writeLe16(ioBuffer + 0xDE, DM3CNT_H);
+    }
+}
+
 void scanlineEvent() {
     const bool vblank = DISPSTAT & 1;
     const bool hblank = DISPSTAT & 2;
@@ -105,6 +121,7 @@ void scanlineEvent() {
         setDispstat(u16(DISPSTAT | 2));
         lcdEventTicks += kHBlankTicks;
         gbaCheckDma(DMA_HBLANK, 0xF);
+        videoCaptureDma();
         if (DISPSTAT & 0x10) setIf(0x2);
     } else if (!vblank) {
         setVcount(u16(VCOUNT + 1));
@@ -121,6 +138,7 @@ void scanlineEvent() {
     } else if (!hblank) {
         setDispstat(u16(DISPSTAT | 2));
         lcdEventTicks += kHBlankTicks;
+        videoCaptureDma();
         if (DISPSTAT & 0x10) setIf(0x2);
         wrapFrameIfDone();
     } else {
@@ -190,10 +208,17 @@ void wakeProcessor() {
 
 // The frame loop's interrupt check; may shorten the current interval t.
 void interruptCheck(int& t) {
-    if (!IF || !(IME & 1) || !armIrqAllowed) return;
+    if (!IF) return;
     u16 pending = IE & IF;
     if (cpuStopped) pending &= 0x3080;
     if (!pending) return;
+    if (!(IME & 1) || !armIrqAllowed) {
+        // The hardware ends a halt on any enabled request, even one the processor cannot
+        // take: execution then goes on after the halt (programs halt with IME clear and
+        // poll IF).
+        if (cpuHalted) wakeProcessor();
+        return;
+    }
     if (irqDelayActive) {
         if (irqDelayTicks == 0) {
             gbaEnterIrq();
@@ -263,15 +288,7 @@ void gbaBeginFrame() {
             (keyControl & 0x8000) ? keys == (keyControl & 0x3FF) : (keys & keyControl & 0x3FF) != 0;
         if (condition) setIf(0x1000);
     }
-    bool resetRequested = false;
-    for (u32 word : currentControllerWords)
-        if (word & kResetRequestBit) resetRequested = true;
-    if (resetRequested) {
-        activeMachine.reset();
-        movieResetThisFrame = 1;
-    } else {
-        movieResetThisFrame = 0;
-    }
+    applyMovieResetRequest();
     frameCompleted = 0;
 }
 

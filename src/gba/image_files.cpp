@@ -1,9 +1,11 @@
 #include "gba/image_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <strings.h>
+#include <vector>
 
 #include <unzip.h>
 #include <zlib.h>
@@ -38,6 +40,19 @@ u8* allocateFor(int wanted) {
 
 int clampSize(s64 size) {
     return int(size > kMaxImageBytes ? kMaxImageBytes : size);
+}
+
+// Room for an entry name: longer names are no image's.
+constexpr size_t kZipNameRoom = 2048;
+
+// The current zip entry's record and its name, always terminated; false for a bad record.
+// minizip leaves a name that fills the buffer unterminated, so the name gets one byte less
+// than the buffer, and a longer name comes back empty (so it never matches an extension).
+bool currentZipEntry(unzFile zip, unz_file_info& info, char (&name)[kZipNameRoom]) {
+    if (unzGetCurrentFileInfo(zip, &info, name, kZipNameRoom - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    name[info.size_filename < kZipNameRoom ? info.size_filename : 0] = 0;
+    return true;
 }
 
 } // namespace
@@ -84,36 +99,42 @@ u8* loadImageFromGzip(const char* path, ImageNameCheck, u8* buffer, int* size) {
         showErrorBox(9, "Error opening image %s", path);
         return nullptr;
     }
-    u8 trailer[4] = {};
-    const bool haveTrailer = std::fseek(f, -4, SEEK_END) == 0 && std::fread(trailer, 1, 4, f) == 4;
+    const bool longEnough = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) >= 4;
     std::fclose(f);
-    if (!haveTrailer) {
+    if (!longEnough) {
         // Too short to be a gzip file: not an empty image.
         showErrorBox(10, "Error reading image %s", path);
         return nullptr;
     }
-    const s64 fullSize =
-        s64(u32(trailer[0]) | u32(trailer[1]) << 8 | u32(trailer[2]) << 16 | u32(trailer[3]) << 24);
-    const int imageSize = clampSize(fullSize);
-    int wanted = *size == 0 ? imageSize : *size;
     gzFile gz = gzopen(path, "rb");
     if (!gz) {
         showErrorBox(9, "Error opening image %s", path);
         return nullptr;
     }
-    const bool allocated = !buffer;
-    if (allocated && !(buffer = allocateFor(wanted))) {
-        gzclose(gz);
-        return nullptr;
+    // The whole stream, every member of it: the trailer's length counts only the last
+    // member, so it cannot size the image.
+    std::vector<u8> data;
+    bool failed = false;
+    while (s64(data.size()) < kMaxImageBytes) {
+        const size_t at = data.size();
+        const size_t chunk = std::min<size_t>(1 << 20, size_t(kMaxImageBytes) - at);
+        data.resize(at + chunk);
+        const int got = gzread(gz, data.data() + at, unsigned(chunk));
+        data.resize(at + size_t(got > 0 ? got : 0));
+        if (got < 0) failed = true;
+        if (got <= 0) break;
     }
-    const int toRead = wanted < imageSize ? wanted : imageSize;
-    const int got = toRead > 0 ? gzread(gz, buffer, unsigned(toRead)) : 0;
     gzclose(gz);
-    if (got != toRead) {
+    if (failed) {
         showErrorBox(10, "Error reading image %s", path);
-        if (allocated) delete[] buffer;
         return nullptr;
     }
+    const int imageSize = int(data.size());
+    const int wanted = *size == 0 ? imageSize : *size;
+    const bool allocated = !buffer;
+    if (allocated && !(buffer = allocateFor(wanted))) return nullptr;
+    const int toCopy = wanted < imageSize ? wanted : imageSize;
+    if (toCopy > 0) std::memcpy(buffer, data.data(), size_t(toCopy));
     *size = imageSize;
     return buffer;
 }
@@ -129,12 +150,11 @@ u8* loadImageFromZip(const char* path, ImageNameCheck accept, u8* buffer, int* s
         unzClose(zip);
         return nullptr;
     }
-    char name[2048];
+    char name[kZipNameRoom];
     unz_file_info info;
     bool found = false;
     for (;;) {
-        if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
+        if (!currentZipEntry(zip, info, name)) {
             showErrorBox(7, "Bad ZIP file %s", path);
             unzClose(zip);
             return nullptr;
@@ -219,11 +239,10 @@ int detectImageKind(const char* path) {
             unzClose(zip);
             return -1;
         }
-        char name[2048];
+        char name[kZipNameRoom];
         for (;;) {
             unz_file_info info;
-            if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
-                UNZ_OK) {
+            if (!currentZipEntry(zip, info, name)) {
                 showErrorBox(7, "Bad ZIP file %s", path);
                 unzClose(zip);
                 return -1;

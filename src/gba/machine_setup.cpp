@@ -16,10 +16,12 @@
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "gba/save_memory.h"
+#include "gba/save_state.h"
 #include "gba/screenshot.h"
 #include "gba/sound_channels.h"
 #include "gba/timers.h"
 #include "gba/video_line.h"
+#include "services/cheats.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -109,6 +111,7 @@ bool allocateRest() {
 int gbaLoadRom(const char* path) {
     if (romBuffer) gbaShutDown();
     saveDirtyCounter = 0;
+    gbaBatteryWritesEnabled = 1;
     // The ROM gets spare bytes too, so an unaligned fetch at its very end stays inside.
     romBuffer = new (std::nothrow) u8[kRomSize + kBlockSpare];
     if (!romBuffer) {
@@ -149,6 +152,13 @@ int gbaLoadRom(const char* path) {
             showErrorBox(10, "Error reading image %s", path);
             gbaShutDown();
             return 0;
+        }
+        const int room = multibootImage ? int(kWramSize) : int(kRomSize);
+        if (size > room) {
+            showErrorBox(0,
+                         "%s holds %d bytes, more than the %d the machine can hold: the last %d "
+                         "bytes are not loaded",
+                         path, size, room, size - room);
         }
     }
     fillUnusedRom(u32(size < int(kRomSize) ? size : int(kRomSize)));
@@ -294,6 +304,10 @@ void gbaReset() {
 }
 
 void gbaShutDown() {
+    // The search's blocks point into the memories freed here, and patch slots hold the
+    // bytes of this ROM only.
+    clearCheatSearch();
+    std::memset(romPatchSlots, 0, sizeof romPatchSlots);
     if (screenBlock) {
         delete[] screenBlock;
         screenBlock = nullptr;

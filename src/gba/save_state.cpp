@@ -27,7 +27,8 @@
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/cheats.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
+#include "services/movie/movie_state_block.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -170,7 +171,6 @@ static_assert(sizeof(gbaCheatTable) == 8400);
 constexpr int kOldScreenBytes = 153600;  // versions 1-5
 constexpr int kOldCheatRecordBytes = 80; // versions 2-8 store the cheats field by field
 constexpr int kHeaderBytes = 4 + 16 + 4;
-constexpr int kMovieHeaderBytes = 12;
 // What a state file or image may hold uncompressed: the largest state plus slack.
 constexpr int kMaxStateBytes = kGbaStateBytesNoMovie + 8 + kMaxMovieBlockBytes;
 
@@ -323,58 +323,6 @@ void transferCheats(StateIo& io) {
     }
 }
 
-// Writing freezes the movie into a block; fetching collects the block for the check
-// before anything is applied; applying passes over it (the movie took it already).
-bool transferMovie(StateIo& io) {
-    u8 flag = movieActive() ? 1 : 0;
-    switch (io.mode) {
-    case StateIoMode::Write: {
-        streamWrite(io.stream, &flag, 1);
-        if (!flag) return true;
-        u8* block = nullptr;
-        int length = 0;
-        freezeMovieIntoState(&block, &length);
-        if (!block) {
-            showErrorBox(0, "Failed to save movie snapshot.");
-            return false;
-        }
-        writeStreamInt(io.stream, length);
-        streamWrite(io.stream, block, length);
-        delete[] block;
-        return true;
-    }
-    case StateIoMode::Fetch: {
-        ioRaw(io, nullptr, 1);
-        if (!io.ok) return false;
-        io.movieFlag = io.fetched->data[io.fetched->size - 1];
-        if (io.movieFlag > 1) {
-            io.ok = false;
-            io.problem = "movie flag";
-            return false;
-        }
-        if (!io.movieFlag) return true;
-        ioRaw(io, nullptr, 4);
-        const s32 length = lastFetchedInt(io);
-        if (!io.ok || length < kMovieHeaderBytes || length > kMaxMovieBlockBytes) {
-            io.ok = false;
-            io.movieCorrupt = true;
-            return false;
-        }
-        io.movieOffset = io.fetched->size;
-        io.movieLength = length;
-        ioRaw(io, nullptr, length);
-        io.movieCorrupt = !io.ok;
-        return io.ok;
-    }
-    case StateIoMode::Apply: {
-        streamRead(io.stream, &flag, 1);
-        if (flag) streamSkip(io.stream, readStreamInt(io.stream));
-        return true;
-    }
-    }
-    return false;
-}
-
 // The state after its header, for io.version.
 bool transferStateBody(StateIo& io) {
     const int version = io.version;
@@ -409,7 +357,7 @@ bool transferStateBody(StateIo& io) {
     if (version >= 9) {
         ioRaw(io, &tiltX, 4);
         ioRaw(io, &tiltY, 4);
-        if (!transferMovie(io)) return false;
+        if (!transferMovieSection(io)) return false;
         ioRaw(io, &emulatedFrameCount, 4);
     }
     if (version >= 10 && version <= 13) {
@@ -521,7 +469,7 @@ const char* checkSoundBlock(const StateIo& io) {
     const s32 ticks = sound(&savedTicksPerSample);
     if (ticks != quality * kSoundTicksBase) return "sound ticks per sample";
     if (!inRange(sound(&savedSampleCounter), -ticks, ticks)) return "sound sample counter";
-    if (!inRange(sound(&soundIndex), 0, kSoundFrameSamples - 1)) return "sound index";
+    if (!inRange(sound(&soundTickIndex), 0, kSoundFrameSamples - 1)) return "sound index";
     if (!inRange(sound(&fifoAReadIndex), 0, kFifoBytes - 1) ||
         !inRange(sound(&fifoBReadIndex), 0, kFifoBytes - 1))
         return "sound FIFO index";
@@ -667,30 +615,10 @@ void finishLoad(int version) {
     requestRepaint();
 }
 
-const char* movieFailureReason(int result) {
-    switch (result) {
-    case -1: return ";\nWrong format";
-    case -4: return ";\nSnapshot not from this movie";
-    case -5: return ";\nNot a movie snapshot";
-    case -6: return ";\nSnapshot inconsistent with movie";
-    default: return "";
-    }
-}
-
 // The state's movie block against the open movie; a refusal leaves the movie as it was.
 bool acceptMovieBlock(const StateIo& io) {
     if (io.version < 9) return true;
-    if (movieActive() && !io.movieFlag) {
-        showErrorBox(0, "Can't load a non-movie snapshot while a movie is active.");
-        return false;
-    }
-    if (!io.movieFlag) return true;
-    const int result = unfreezeMovieFromState(io.fetched->data + io.movieOffset, io.movieLength);
-    if (result != 1 && movieActive()) {
-        showErrorBox(0, "Failed to load movie snapshot%s.", movieFailureReason(result));
-        return false;
-    }
-    return true;
+    return acceptMovieSection(io);
 }
 
 bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
@@ -789,7 +717,7 @@ bool gbaReadState(StateStream stream) {
     StateIo fetch{StateIoMode::Fetch, stream, &body, version};
     if (!transferStateBody(fetch)) {
         if (fetch.movieCorrupt)
-            showErrorBox(0, "Corrupt movie snapshot.");
+            reportCorruptMovieSection();
         else
             reportDamaged(fetch.problem ? fetch.problem : "truncated");
         return false;
@@ -862,6 +790,8 @@ bool gbaSaveStateToMemory(u8* buffer, int size) {
 
 // ---- Battery files ---------------------------------------------------------------------
 
+u8 gbaBatteryWritesEnabled = 1; // not saved: set by every ROM load
+
 bool gbaLoadBatteryFile(const char* path) {
     if (!path) return false;
     std::FILE* f = std::fopen(path, "rb");
@@ -870,13 +800,18 @@ bool gbaLoadBatteryFile(const char* path) {
     if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
     std::rewind(f);
     saveDirtyCounter = 0;
-    int count;
-    if (fileSize == 512 || fileSize == kEepromBufferSize)
-        count = int(fileSize);
-    else if (fileSize == kFlashBufferSize)
-        count = kFlashBufferSize;
-    else
-        count = kFlashBankSize; // anything else is 64 KB of flash or SRAM (or too short)
+    // The four layouts: EEPROM of 512 bytes or 8 KB, SRAM or flash of 64 KB, flash of 128 KB.
+    if (fileSize != 512 && fileSize != kEepromBufferSize && fileSize != kFlashBankSize &&
+        fileSize != kFlashBufferSize) {
+        std::fclose(f);
+        showErrorBox(17,
+                     "Battery file's size incompatible with the rom settings %s (%d).\nWarning : "
+                     "save of the battery file is now disabled !",
+                     path, int(fileSize));
+        gbaBatteryWritesEnabled = 0;
+        return false;
+    }
+    const int count = int(fileSize);
     // Read it whole first: a short file must not leave half a battery behind.
     u8* data = static_cast<u8*>(std::malloc(size_t(count)));
     const bool read = data && std::fread(data, 1, size_t(count), f) == size_t(count);
@@ -897,7 +832,7 @@ bool gbaLoadBatteryFile(const char* path) {
 }
 
 bool gbaSaveBatteryFile(const char* path) {
-    if (!path) return false;
+    if (!path || !gbaBatteryWritesEnabled) return false;
     int type = resolvedSaveType;
     if (type == SAVE_UNKNOWN) {
         if (eepromSeen)

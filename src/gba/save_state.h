@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/movie/movie_state_block.h"
+
 #include "gba/machine_ops.h"
 #include "gba/state_stream.h"
 #include "gba/types.h"
@@ -12,10 +14,12 @@ extern const StateVariable cpuStateVariables[];
 constexpr int kCpuStateBytes = 267;
 // Bytes of a version-14 state without a movie block, uncompressed.
 constexpr int kGbaStateBytesNoMovie = 740322;
-// Longest movie block a state may carry (hours of recorded input fit well inside).
-constexpr int kMaxMovieBlockBytes = 64 << 20;
 
-// Battery files: the raw backup memory, its kind told by the file size.
+// Battery files: the raw backup memory, its kind told by the file size. A file whose size
+// fits no save type is refused with a message, and no battery is written for the rest of
+// the run (gbaBatteryWritesEnabled, set again by every ROM load), so it is never
+// overwritten by a cut copy.
+extern u8 gbaBatteryWritesEnabled;
 bool gbaLoadBatteryFile(const char* path);
 bool gbaSaveBatteryFile(const char* path);
 bool gbaLoadBatteryFromStream(StateStream stream);

@@ -225,7 +225,7 @@ void squareStep(const SquareChannel& c) {
         psg.*c.phase = s32(phase);
         sample = s8((psg.*c.duty)[phase >> 24] * psg.*c.volume);
     }
-    channelSamples[c.row][soundIndex] = sample;
+    channelSamples[c.row][soundTickIndex] = sample;
     if (!wasOn) return;
     lengthStep(psg.*c.length, psg.*c.lengthEnabled, psg.*c.on, c.statusBit, q);
     psgEnvelopeStep(psg.*c.envelopeCount, psg.*c.envelopeStep, psg.*c.envelopeUp, psg.*c.volume, q);
@@ -359,7 +359,7 @@ void gbaWaveStep() {
         }
         psg.ch3Output = v;
     }
-    channelSamples[2][soundIndex] = s8(psg.ch3Output);
+    channelSamples[2][soundTickIndex] = s8(psg.ch3Output);
     if (psg.ch3On) lengthStep(psg.ch3Length, psg.ch3LengthEnabled, psg.ch3On, 0x04, q);
 }
 
@@ -382,7 +382,7 @@ void gbaNoiseStep() {
         psg.ch4ShiftPhase %= kNoiseClock;
         sample = s8((psg.ch4Lfsr & 1) ? psg.ch4Volume : -psg.ch4Volume);
     }
-    channelSamples[3][soundIndex] = sample;
+    channelSamples[3][soundTickIndex] = sample;
     if (!psg.ch4On) return;
     lengthStep(psg.ch4Length, psg.ch4LengthEnabled, psg.ch4On, 0x08, q);
     psgEnvelopeStep(psg.ch4EnvelopeCount, psg.ch4EnvelopeStep, psg.ch4EnvelopeUp, psg.ch4Volume, q);

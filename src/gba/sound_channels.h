@@ -49,7 +49,7 @@ struct PsgState {
 
 extern PsgState psg;
 
-// Rows 0-3 are channels 1-4, rows 4-5 Direct Sound A and B, indexed by soundIndex.
+// Rows 0-3 are channels 1-4, rows 4-5 Direct Sound A and B, indexed by soundTickIndex.
 constexpr int kSoundChannelRows = 6;
 constexpr int kSoundFrameSamples = 735; // one frame of samples at 44100 Hz
 extern s8 channelSamples[kSoundChannelRows][kSoundFrameSamples];

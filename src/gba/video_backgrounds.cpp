@@ -11,6 +11,7 @@ int bg3CurrentY = 0; // not saved: as bg2CurrentX
 namespace {
 
 constexpr u32 kBackgroundBit = 0x01000000;
+constexpr u32 kBackgroundVramSize = 0x10000; // tile modes; sprite tiles lie above
 
 inline u32 backgroundColor(u32 index) {
     return readLe16(pramBuffer + index * 2);
@@ -103,7 +104,8 @@ void gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line) {
         const u32 m = VCOUNT % verticalMosaicSize();
         if (m) bgY = (vofs + VCOUNT - m) & (height - 1);
     }
-    const u8* charBase = vramBuffer + ((control >> 2) & 3) * 0x4000;
+    const u32 charOffset = ((control >> 2) & 3) * 0x4000;
+    const u8* charBase = vramBuffer + charOffset;
     const u32 screenBase = ((control >> 8) & 0x1F) * 0x800;
     const u32 lowerBlock = bgY >= 256 ? (width == 512 ? 2 : 1) : 0;
     // The map row of the left screen block; the right block (512 wide) follows it by 2 KB.
@@ -122,7 +124,11 @@ void gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line) {
         const bool hflip = entry & 0x400;
         u32 fx0 = bgX & 7;
         const int run = int(8 - fx0) < 240 - x ? int(8 - fx0) : 240 - x;
-        if (colors256) {
+        if (charOffset + tile * (colors256 ? 64 : 32) >= kBackgroundVramSize) {
+            // Background tiles never come from sprite video RAM: the hardware shows nothing.
+            for (int i = 0; i < run; i++)
+                line[x++] = kTransparentPixel;
+        } else if (colors256) {
             const u8* texels = charBase + tile * 64 + fy * 8;
             for (int i = 0; i < run; i++, fx0++) {
                 const u32 index = texels[hflip ? 7 - fx0 : fx0];

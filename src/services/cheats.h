@@ -1,24 +1,15 @@
 #pragma once
 
-#include "gba/machine_ops.h"
+// What the machines and the front end use of the cheat services: the switch of both
+// machines and the units behind it.
+
 #include "gba/types.h"
+#include "services/cheats/cheat_devices.h"
+#include "services/cheats/cheat_search.h"
+#include "services/cheats/gb_cheats.h"
+#include "services/cheats/gba_cheat_engine.h"
+#include "services/cheats/gba_cheats.h"
 
-// One GBA cheat-list record as stored in cheat lists and save states.
-struct GBACheatEntry {
-    u8 raw[84];
-};
-static_assert(sizeof(GBACheatEntry) == 84);
-
-constexpr int kMaxGbaCheats = 100;
-
+// The cheat switch of both machines: while clear the GBA engine does not run, no Game
+// Genie code is substituted and no GameShark code is written.
 extern u8 cheatsEnabled;
-extern u32 cheatMasterAddress;
-extern s32 gbaCheatCount;
-extern GBACheatEntry gbaCheatTable[kMaxGbaCheats];
-
-// Applies every enabled GBA cheat once; returns extra processor ticks.
-int applyGbaCheats(int pressedKeys, int extraKeys);
-
-// Reads the cheat block of a GBA state of the given version (above 1): the count, then
-// the whole table from version 9, before that the counted records in their old form.
-void readGbaStateCheats(StateStream stream, int version);

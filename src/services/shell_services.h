@@ -22,24 +22,42 @@ void resizeAfterBorderChange();
 void haltSoundBuffer();
 void restartSoundBuffer();
 
-// The controller word the front end's keys give for a controller this frame.
-u32 shellReadJoypad(int controller);
+// The controller word the front end's keys give for a controller this frame (keys,
+// autofire, autohold; the motion bits only with hasSensor).
+u32 shellReadJoypad(int controller, bool hasSensor);
 
 // Front-end end-of-frame work that comes before drawing (timing, throttling, AVI sound,
 // the "-quitAfter" frame, delayed battery writes).
 void shellEndOfFrame();
 // Draws the finished frame from screenBuffer (HUD, overlays, filters, presenting).
 void showEmulatedFrame();
-// Skipped frames and pauses: whether the frame being emulated will be drawn.
-bool shellWillRenderFrame();
-// Pauses emulation when a pause was requested.
-void shellAfterFrame();
-// A machine reset: restarts the speed measurement and the frame-skip count.
-void shellRestartFrameTiming();
+// Frames to skip between drawn frames (the frame-skip setting, or the automatic one).
+int computeFrameSkip();
+// The shell's millisecond clock (wraps at 2^32; compare by unsigned difference).
+u32 shellMilliseconds();
+// The measured speed (speedPercent, measuredFps) into the window title.
+void writeSpeedToTitle();
+// Writes the next numbered screenshot from number; returns the number to use next.
+int captureScreenshot(int number);
+void setEmulationPaused(bool paused);
+// A line of text on the screen: slot 0 one-shot messages, 1 the frame counter, 2 and 3 the
+// input display, 4 the cartridge clocks; a negative durationMs keeps it until replaced.
+void postScreenMessage(int slot, const char* text, int durationMs);
+
+// Sound driver: created at ROM open and at each quality change; the driver sets
+// soundOutputOpen once it opened.
+bool createSoundDriver();
+void destroySoundDriver();
 // Hands one buffer of 16-bit stereo samples to the sound driver.
-void shellWriteSound(const s16* samples, int byteCount);
-// The sound driver at a new rate (quality 1, 2 or 4).
-void shellSoundQualityChanged(int quality);
+void submitSoundFrame(const s16* samples, int byteCount);
+// Clears the driver's buffer (a movie restart).
+void zeroPlaybackBuffer();
+
+// The movie engine's power-on start: removes the running game's battery file, then opens
+// the game again without writing the battery back (false when it cannot), and closes it.
+void deleteBatteryForRom();
+bool reopenRomForMovie();
+void closeRom();
 
 // Shows the Game Boy Printer's page (gbPrinterPage) in the printer window, modally; the
 // window reads the page itself and returns when it closes.

@@ -3,8 +3,6 @@
 int frameSkip = 0;
 int gbFrameSkip = 0;
 u8 synchronize = 1;
-u8 soundOff = 0;
-int soundVolume = 0;
 u8 enhancedDetection = 1;
 u8 gbV20GBFrameTimingHack = 0;
 int borderOn = 0;
@@ -16,7 +14,3 @@ u8 showFrameCounter = 0;
 u8 showLagCounter = 0;
 u8 showExtraCounter = 0;
 u8 showInputDisplay = 0;
-int movieOnEndBehavior = 0;
-u8 movieOnEndPause = 0;
-u8 autoConvertMovieWhenPlaying = 0;
-s32 speedPercent = 0;

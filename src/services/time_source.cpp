@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 
 namespace {
 ClockSecondsSource injectedSource = nullptr; // not saved: a test seam
@@ -15,14 +15,19 @@ void setClockSecondsSource(ClockSecondsSource source) {
 namespace {
 
 bool movieTime() {
-    return movieActive() || movieStarting;
+    return isMovieActive() || movieLoading;
 }
 
 } // namespace
 
+s64 hostClockSeconds() {
+    if (injectedSource) return injectedSource();
+    return s64(std::time(nullptr));
+}
+
 s64 clockNowSeconds() {
-    if (movieActive()) return s64(currentMovie.identifier) + currentMovie.currentFrame / 60;
-    if (movieStarting) return 0;
+    if (isMovieActive()) return s64(currentMovie.header.movieId) + currentMovie.currentFrame / 60;
+    if (movieLoading) return 0;
     if (injectedSource) return injectedSource();
     return s64(std::time(nullptr));
 }

@@ -22,5 +22,7 @@ using ClockSecondsSource = s64 (*)();
 void setClockSecondsSource(ClockSecondsSource source);
 // Seconds since 1970-01-01 00:00 UTC.
 s64 clockNowSeconds();
+// The host's (or the injected) clock, whatever the movie: a new movie's id.
+s64 hostClockSeconds();
 // clockNowSeconds as calendar time: UTC for movie time, local time otherwise.
 ClockTime clockLocalTime();

@@ -24,13 +24,18 @@
 #include "gba/machine_setup.h"
 #include "gba/save_memory.h"
 #include "services/cheats.h"
+#include "services/movie/movie_engine.h"
 #include "services/shell_settings.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 
 struct CoreSettingsSnapshot {
     int frameSkip_ = frameSkip, gbFrameSkip_ = gbFrameSkip;
     u8 synchronize_ = synchronize, soundOff_ = soundOff;
-    int soundVolume_ = soundVolume;
+    u8 soundVolume_ = soundVolume, nextframeLag_ = nextframeAccountForLag;
+    u8 frameStep_ = frameStepPending;
+    u32 presented_ = presentedFrameCount, fps_ = measuredFps;
+    s32 speed_ = speedPercent;
     u8 enhancedDetection_ = enhancedDetection, gbV20Setting_ = gbV20GBFrameTimingHack;
     int borderOn_ = borderOn, textColor_ = textColor, textMethod_ = textMethod;
     u8 outlined_ = outlinedText, transparent_ = transparentText;
@@ -38,7 +43,7 @@ struct CoreSettingsSnapshot {
     int movieEnd_ = movieOnEndBehavior;
     u8 moviePause_ = movieOnEndPause, autoConvert_ = autoConvertMovieWhenPlaying;
     s32 soundChannelMask_ = soundChannelMask, soundQuality_ = soundQuality;
-    u8 soundEcho_ = soundEcho, soundLowPass_ = soundLowPass, soundReverse_ = soundReverseStereo;
+    u8 soundEcho_ = soundEcho, soundLowPass_ = soundLowPass, soundReverse_ = soundReverse;
     u8 v20_ = gbV20FrameTimingHack, oldTiming_ = useOldGbTiming, skipBios_ = skipBios;
     u8 agbPrint_ = agbPrintEnabled, rtc_ = rtcActive, sfx_ = disableSfx;
     s32 saveType_ = saveTypeOption;
@@ -54,13 +59,15 @@ struct CoreSettingsSnapshot {
     ~CoreSettingsSnapshot() {
         frameSkip = frameSkip_, gbFrameSkip = gbFrameSkip_, synchronize = synchronize_;
         soundOff = soundOff_, soundVolume = soundVolume_, enhancedDetection = enhancedDetection_;
+        nextframeAccountForLag = nextframeLag_, frameStepPending = frameStep_;
+        presentedFrameCount = presented_, measuredFps = fps_, speedPercent = speed_;
         gbV20GBFrameTimingHack = gbV20Setting_, borderOn = borderOn_, textColor = textColor_;
         textMethod = textMethod_, outlinedText = outlined_, transparentText = transparent_;
         showFrameCounter = hud_[0], showLagCounter = hud_[1], showExtraCounter = hud_[2];
         showInputDisplay = hud_[3], movieOnEndBehavior = movieEnd_;
         movieOnEndPause = moviePause_, autoConvertMovieWhenPlaying = autoConvert_;
         soundChannelMask = soundChannelMask_, soundQuality = soundQuality_;
-        soundEcho = soundEcho_, soundLowPass = soundLowPass_, soundReverseStereo = soundReverse_;
+        soundEcho = soundEcho_, soundLowPass = soundLowPass_, soundReverse = soundReverse_;
         gbV20FrameTimingHack = v20_, useOldGbTiming = oldTiming_, skipBios = skipBios_;
         agbPrintEnabled = agbPrint_, rtcActive = rtc_, disableSfx = sfx_;
         saveTypeOption = saveType_, gbSerialDevice = serial_, gbEmulatorType = emulatorType_;
@@ -73,9 +80,13 @@ struct CoreSettingsSnapshot {
 
 class ShellTest : public ::testing::Test {
 protected:
+    // Each test starts with no ports but keeps the observer that records error boxes and
+    // messages for the test harness; the ports are put back afterwards.
     void SetUp() override {
+        savedPorts = shellPorts;
         appCore = AppCore{};
         shellPorts = ShellPorts{};
+        shellPorts.observer = savedPorts.observer;
         appCore.programDirectory = "/prog";
         appCore.preferencesPath = "/prog/zub.ini";
         fs.directories.insert("/prog");
@@ -88,12 +99,13 @@ protected:
         setAppClock(nullptr);
         resetLanguage();
         appCore = AppCore{};
-        shellPorts = ShellPorts{};
+        shellPorts = savedPorts;
     }
 
     std::string& ini() { return fs.files["/prog/zub.ini"]; }
 
     CoreSettingsSnapshot coreSettings;
+    ShellPorts savedPorts;
     FakeFileSystem fs;
     FakeClock clock;
 };

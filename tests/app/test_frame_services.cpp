@@ -288,7 +288,7 @@ TEST_F(FrameServicesTest, FilterChoiceAndTitle) {
     writeSpeedToTitle();
     EXPECT_EQ(window.title, "Zub - v24.4  97%");
     appCore.showSpeed = 2;
-    appCore.presentedFramesPerSecond = 58;
+    measuredFps = 58;
     activeFrameSkip = 2;
     writeSpeedToTitle();
     EXPECT_EQ(window.title, "Zub - v24.4  97% (58 fps | 2 skipped)");
@@ -365,19 +365,20 @@ TEST_F(FrameServicesTest, DrawingAFrameCapturesAndPresents) {
     shellPorts.display = &display;
     attachUpdateListener(&listener);
 
+    const u32 presentedBefore = presentedFrameCount;
     appCore.aviCapture = true;
     appCore.aviFileName = "/avi/run.avi";
-    drawEmulatedFrame();
-    drawEmulatedFrame();
+    showEmulatedFrame();
+    showEmulatedFrame();
     EXPECT_EQ(capture.opened, std::vector<std::string>{"/avi/run.avi 240x160"});
     EXPECT_EQ(capture.avi.frames, 2); // without sound, one frame per drawn frame
     EXPECT_EQ(capture.avi.lastBytes, 240 * 160 * 3);
     EXPECT_EQ(display.presented, 2);
     EXPECT_EQ(listener.calls, 2);
-    EXPECT_EQ(appCore.presentedFrameCount, 2);
+    EXPECT_EQ(presentedFrameCount, presentedBefore + 2);
 
     capture.avi.paused = true;
-    drawEmulatedFrame();
+    showEmulatedFrame();
     EXPECT_EQ(capture.avi.frames, 2);
 
     // The encoder gets RGB565; a recording that cannot be opened turns capture off.
@@ -385,7 +386,7 @@ TEST_F(FrameServicesTest, DrawingAFrameCapturesAndPresents) {
     appCore.videoLogVideo = true;
     shellPorts.avi = nullptr;
     capture.fail = true;
-    drawEmulatedFrame();
+    showEmulatedFrame();
     EXPECT_FALSE(appCore.aviCapture);
     EXPECT_EQ(capture.encoderFrames, 1);
     ASSERT_EQ(capture.frame.size(), 240u * 160u);
@@ -402,11 +403,11 @@ TEST_F(FrameServicesTest, DrawingAFrameCapturesAndPresents) {
 
     // Once quitting, nothing is drawn or refreshed.
     display.quitOnPresent = true;
-    drawEmulatedFrame();
+    showEmulatedFrame();
     EXPECT_EQ(listener.calls, 4);
-    drawEmulatedFrame();
+    showEmulatedFrame();
     EXPECT_EQ(display.presented, 5);
-    EXPECT_EQ(appCore.presentedFrameCount, 5);
+    EXPECT_EQ(presentedFrameCount, presentedBefore + 5);
 
     detachUpdateListener(&listener);
     shellPorts = ShellPorts{};

@@ -124,8 +124,7 @@ TEST_F(LanguageTest, TranslatedFormatsMustTakeTheSameArguments) {
 
 TEST_F(LanguageTest, ErrorBoxesGoToTheWindowOrStandardError) {
     // The boxes themselves, without the test harness keeping them.
-    auto* const interceptor = errorBoxInterceptor;
-    errorBoxInterceptor = nullptr;
+    shellPorts.observer = nullptr;
     RecordingWindow window;
     shellPorts.window = &window;
     showError(6, "ignored", "/x.gba");
@@ -138,7 +137,6 @@ TEST_F(LanguageTest, ErrorBoxesGoToTheWindowOrStandardError) {
     testing::internal::CaptureStderr();
     showError(0, "Too many %d", 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many 3\n");
-    errorBoxInterceptor = interceptor;
 }
 
 TEST_F(LanguageTest, MissingLanguagesReportAndKeepTheTexts) {

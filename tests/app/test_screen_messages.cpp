@@ -119,12 +119,12 @@ TEST_F(ScreenMessagesTest, SlotZeroRepaintsWhilePaused) {
 TEST_F(ScreenMessagesTest, PauseAndResume) {
     FakeSound sound;
     shellPorts.sound = &sound;
-    appCore.frameStepPending = true;
+    frameStepPending = 1;
     appCore.turboMode = true;
     appCore.captureKeyLatched = true;
     setEmulationPaused(true);
     EXPECT_TRUE(isEmulationPaused());
-    EXPECT_FALSE(appCore.frameStepPending); // a pending frame advance is cancelled
+    EXPECT_FALSE(frameStepPending); // a pending frame advance is cancelled
     EXPECT_FALSE(appCore.turboMode);
     EXPECT_FALSE(appCore.captureKeyLatched);
     EXPECT_TRUE(appCore.skipNextFrameTiming);
@@ -204,8 +204,8 @@ TEST_F(ScreenMessagesTest, InputPollEveryTenMilliseconds) {
 }
 
 TEST_F(ScreenMessagesTest, FrameAdvanceAndLog) {
-    appCore.frameStepPending = true;
-    appCore.nextframeAccountForLag = true;
+    frameStepPending = 1;
+    nextframeAccountForLag = 1;
     const u8 lagged = previousFrameLagged;
     previousFrameLagged = 1;
     EXPECT_FALSE(consumeFrameAdvance());

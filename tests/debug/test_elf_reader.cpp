@@ -1,6 +1,8 @@
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -108,5 +110,81 @@ TEST_F(ElfAndMultiboot, MultibootImageLargerThanWorkRamIsCut) {
     EXPECT_EQ(gbaLoadRom(path.c_str()), 0x50000);
     EXPECT_EQ(wramBuffer[kWramSize - 1], 0x77);
     EXPECT_EQ(wramBuffer[kWramSize], 0) << "the spare bytes stay untouched";
+    ASSERT_EQ(headlessShell.errors.size(), 1u) << "what was cut is said";
+    EXPECT_NE(headlessShell.errors[0].find("the last 65536 bytes are not loaded"),
+              std::string::npos)
+        << headlessShell.errors[0];
+    std::remove(path.c_str());
+}
+
+namespace {
+
+// An ARM executable whose program headers are the given (type, address, size in file, size
+// in memory) rows; every segment's bytes start right after the headers.
+std::vector<u8> elfWithSegments(const std::vector<std::array<u32, 4>>& segments) {
+    const u32 headers = 52 + 32 * u32(segments.size());
+    std::vector<u8> elf(headers + 64, 0);
+    auto put16 = [&](u32 at, u16 v) { std::memcpy(elf.data() + at, &v, 2); };
+    auto put32 = [&](u32 at, u32 v) { std::memcpy(elf.data() + at, &v, 4); };
+    std::memcpy(elf.data(),
+                "\x7F"
+                "ELF\x01\x01\x01",
+                7);
+    put16(16, 2);
+    put16(18, 40);
+    put32(24, 0x08000000);
+    put32(28, 52);
+    put16(42, 32);
+    put16(44, u16(segments.size()));
+    for (size_t i = 0; i < segments.size(); i++) {
+        const u32 ph = 52 + 32 * u32(i);
+        put32(ph, segments[i][0]);
+        put32(ph + 4, headers);
+        put32(ph + 8, segments[i][1]);
+        put32(ph + 12, segments[i][1]);
+        put32(ph + 16, segments[i][2]);
+        put32(ph + 20, segments[i][3]);
+    }
+    return elf;
+}
+
+} // namespace
+
+TEST_F(ElfAndMultiboot, SegmentsBeyondTheMachineAndImagesWithoutAnyAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<u32, 4>> segments;
+        const char* message; // null: loads
+    };
+    const std::array<u32, 4> wholeRom = {1, 0x08000000, 64, 0x02000000};
+    const Case cases[] = {
+        {"one whole cartridge", {wholeRom}, nullptr},
+        {"128 whole cartridges (4 GB)", std::vector<std::array<u32, 4>>(128, wholeRom),
+         "Not a valid ELF file"},
+        {"64 whole cartridges (2 GB)", std::vector<std::array<u32, 4>>(64, wholeRom),
+         "Not a valid ELF file"},
+        {"no segment", {}, "No loadable segment in ELF file"},
+        {"only a note", {{4, 0x08000000, 64, 64}}, "No loadable segment in ELF file"},
+        {"only empty segments", {{1, 0x08000000, 0, 0}}, "No loadable segment in ELF file"},
+    };
+    const std::string path = "/tmp/zub-segments-" + std::to_string(getpid()) + ".elf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetHeadlessShell();
+        const std::vector<u8> elf = elfWithSegments(c.segments);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(elf.data(), 1, elf.size(), f);
+        std::fclose(f);
+        const int size = gbaLoadRom(path.c_str());
+        if (!c.message) {
+            EXPECT_EQ(size, 0x02000000);
+            EXPECT_TRUE(headlessShell.errors.empty());
+            continue;
+        }
+        EXPECT_EQ(size, 0);
+        ASSERT_EQ(headlessShell.errors.size(), 1u) << "every refusal says why";
+        EXPECT_EQ(headlessShell.errors[0], std::string(c.message) + " " + path);
+    }
     std::remove(path.c_str());
 }

@@ -21,7 +21,7 @@
 #include "gba/state_stream.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 #include "services/time_source.h"
 
@@ -147,21 +147,22 @@ TEST_F(GbBattery, Mbc3ClockBlocksOfBothWidthsAndNone) {
     EXPECT_EQ(std::filesystem::file_size(sav), 8192u);
     std::memset(gbCartRam, 0, 8192);
     headlessShell.errorIds.clear();
-    EXPECT_FALSE(gbLoadBatteryFile(sav.c_str()));
+    EXPECT_TRUE(gbLoadBatteryFile(sav.c_str())) << "the run continues, as the message says";
     EXPECT_EQ(gbCartRam[100], u8(100 * 13 + 1));
     ASSERT_FALSE(headlessShell.errorIds.empty());
     EXPECT_EQ(headlessShell.errorIds.front(), 18);
     EXPECT_EQ(gbMbc3State.clock.lastUpdate, fixedClock());
     EXPECT_TRUE(gbSaveBatteryFile(sav.c_str())) << "a clock error does not stop writes";
 
-    // A 64-bit update time with its high half set is damage: reported, cleared, refused.
+    // A 64-bit update time with its high half set is damage: reported, and the clock starts
+    // afresh.
     std::vector<u8> wide = file;
     const s32 block[12] = {1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1600000000, 1};
     wide.insert(wide.end(), reinterpret_cast<const u8*>(block),
                 reinterpret_cast<const u8*>(block) + 48);
     writeBytes(wide);
     headlessShell.errorIds.clear();
-    EXPECT_FALSE(gbLoadBatteryFile(sav.c_str()));
+    EXPECT_TRUE(gbLoadBatteryFile(sav.c_str()));
     EXPECT_EQ(headlessShell.errorIds.front(), 18);
     EXPECT_EQ(gbMbc3State.clock.lastUpdate >> 32, 0);
 }
@@ -177,9 +178,9 @@ TEST_F(GbBattery, ClockStartsFromTheMovieTimeWhileAMovieStarts) {
     setClockSecondsSource(fixedClock);
     load(0x0F, 0);
     writeBytes({});
-    movieStarting = 1;
-    EXPECT_FALSE(gbLoadBatteryFile(sav.c_str()));
-    movieStarting = 0;
+    movieLoading = 1;
+    EXPECT_TRUE(gbLoadBatteryFile(sav.c_str())) << "no clock block: reported, and the run goes on";
+    movieLoading = 0;
     EXPECT_EQ(gbMbc3State.clock.lastUpdate, 0);
     EXPECT_EQ(gbMbc3State.clock.days, 0);
     EXPECT_EQ(gbMbc3State.clock.hours, 0);
@@ -270,7 +271,7 @@ TEST_F(GbBattery, Tama5FileHoldsRamMemoryAndClock) {
     // from 1970.
     ASSERT_TRUE(gbWriteBatteryByType(sav.c_str(), false));
     headlessShell.errorIds.clear();
-    EXPECT_FALSE(gbLoadBatteryFile(sav.c_str()));
+    EXPECT_TRUE(gbLoadBatteryFile(sav.c_str()));
     EXPECT_EQ(headlessShell.errorIds.front(), 18);
     EXPECT_TRUE(gbTama5State.clock.year == 1972 || gbTama5State.clock.year == 1973);
     EXPECT_EQ(gbTama5State.clock.lastUpdate, s32(fixedClock()));

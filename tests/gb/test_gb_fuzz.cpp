@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "gb/gb_cpu.h"
@@ -19,6 +20,9 @@
 #include "gb/gb_setup.h"
 #include "gb/sgb.h"
 #include "gb_fixture.h"
+#include "gba/memory_bus.h"
+#include "gba/save_state.h"
+#include "gba/state_stream.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/system.h"
@@ -219,7 +223,8 @@ TEST_F(GbFuzz, MapperRegistersAndRestoredRecords) {
 
 TEST_F(GbFuzz, StatesAndBatteryFiles) {
     Rng rng{0x5EED0003};
-    const std::string path = testing::TempDir() + "zub_gb_fuzz.sav";
+    const std::string path =
+        testing::TempDir() + "zub_gb_fuzz_" + std::to_string(getpid()) + ".sav";
     int statesLoaded = 0;
     int batteriesLoaded = 0;
     for (int type : {0x03, 0x06, 0x10, 0x22, 0xFD, 0xFF}) {
@@ -278,6 +283,121 @@ TEST_F(GbFuzz, StatesAndBatteryFiles) {
     EXPECT_GT(statesLoaded, 20);
     RecordProperty("statesLoaded", statesLoaded);
     RecordProperty("batteriesLoaded", batteriesLoaded);
+}
+
+namespace {
+
+int appendToVector(void* handle, const void* data, int count) {
+    auto* bytes = static_cast<std::vector<u8>*>(handle);
+    bytes->insert(bytes->end(), static_cast<const u8*>(data), static_cast<const u8*>(data) + count);
+    return count;
+}
+int readNothing(void*, void*, int) {
+    return -1;
+}
+int closeNothing(void*) {
+    return 0;
+}
+long vectorSize(void* handle) {
+    return long(static_cast<std::vector<u8>*>(handle)->size());
+}
+constexpr StateStreamOps kVectorStream = {appendToVector, readNothing, closeNothing, nullptr,
+                                          vectorSize};
+
+std::vector<u8> plainState() {
+    std::vector<u8> bytes;
+    StateStream s = openCustomStateStream(&kVectorStream, &bytes, "wb");
+    EXPECT_TRUE(gbWriteState(s));
+    streamClose(s);
+    return bytes;
+}
+
+void putLe32(std::vector<u8>& bytes, size_t at, u32 v) {
+    for (int i = 0; i < 4; i++)
+        bytes[at + size_t(i)] = u8(v >> (8 * i));
+}
+
+} // namespace
+
+// The frame and lag counters of a state at their extremes, and damage to the count and
+// length fields near them: a state that loads runs on without overflowing.
+TEST_F(GbFuzz, CountersAndLengthsInStates) {
+    Rng rng{0x5EED0C0C};
+    const u32 extremes[] = {0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x7FFFFFFE, 0,
+                            1,          0xFFFF,     0x10000,    0x20000};
+    int loads = 0;
+    for (int type : {0x03, 0x10, 0x22, 0xFD}) {
+        ASSERT_TRUE(loadImage(makeGbImage(type, 2, 3)));
+        for (int r = 0; r < 10; r++)
+            gbRunFrame(gbMachineOps.ticksPerCall);
+        emulatedFrameCount = 0x13572468;
+        lagFrameCount = 0x24681357;
+        const std::vector<u8> good = plainState();
+        ASSERT_FALSE(good.empty());
+        size_t frameAt = 0, lagAt = 0;
+        for (size_t at = 0; at + 4 <= good.size(); at++) {
+            const u32 v = readLe32(good.data() + at);
+            if (v == 0x13572468) frameAt = at;
+            if (v == 0x24681357) lagAt = at;
+        }
+        ASSERT_NE(frameAt, 0u);
+        ASSERT_NE(lagAt, 0u);
+        for (int round = 0; round < 30; round++) {
+            std::vector<u8> bad = good;
+            putLe32(bad, frameAt, extremes[rng.below(5)]);
+            putLe32(bad, lagAt, extremes[rng.below(5)]);
+            if (rng.chance(50)) {
+                const size_t at = bad.size() - 8 - size_t(rng.below(600));
+                putLe32(bad, at, extremes[rng.below(int(std::size(extremes)))]);
+            }
+            StateStream in = openPlainStateStream(bad.data(), int(bad.size()));
+            const bool loaded = gbReadState(in);
+            streamClose(in);
+            if (!loaded) continue;
+            loads++;
+            expectPagesInside();
+            for (int f = 0; f < 2; f++)
+                gbRunFrame(gbMachineOps.ticksPerCall);
+            if (HasFatalFailure()) return;
+        }
+        gbShutDown();
+    }
+    EXPECT_GT(loads, 40);
+}
+
+// Battery files of every size near each layout of each kind of cartridge, and past the
+// largest: each is taken whole or refused, and nothing reads past the file.
+TEST_F(GbFuzz, BatteryFilesOfEverySize) {
+    Rng rng{0x5EEDBA77};
+    const std::string path =
+        testing::TempDir() + "zub_gb_fuzz_sizes_" + std::to_string(getpid()) + ".sav";
+    std::vector<int> sizes;
+    for (int size = 0; size <= 8; size++)
+        sizes.push_back(size);
+    for (int layout : {256, 512, 8192, 32768, 65536, 131072})
+        for (int extra : {0, 44, 48, 60, 256 + 60})
+            for (int d = -1; d <= 1; d++)
+                sizes.push_back(layout + extra + d);
+    for (int size = 700; size < 140000; size += 6151)
+        sizes.push_back(size);
+    for (int type : {0x03, 0x06, 0x10, 0x13, 0x1B, 0x22, 0xFD, 0xFE}) {
+        ASSERT_TRUE(loadImage(makeGbImage(type, 2, type == 0x1B ? 4 : 3)));
+        for (int size : sizes) {
+            std::vector<u8> data(static_cast<size_t>(size));
+            for (u8& b : data)
+                b = rng.byte();
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            if (size) std::fwrite(data.data(), 1, data.size(), f);
+            std::fclose(f);
+            gbLoadBatteryFile(path.c_str());
+            expectPagesInside();
+            if (HasFatalFailure()) return;
+        }
+        gbRunFrame(gbMachineOps.ticksPerCall);
+        gbShutDown();
+    }
+    std::remove(path.c_str());
 }
 
 // Packets over P1 as the Super Game Boy takes them: a reset pulse, 128 bits (P14 low for

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "gb/gb_battery.h"
@@ -403,7 +404,8 @@ TEST_F(GbTama5, ClockAdvancesThroughTheCalendar) {
 }
 
 TEST_F(GbTama5, WildBatteryClockStillGivesLoadableStates) {
-    const std::string path = testing::TempDir() + "zub_tama5_wild.sav";
+    const std::string path =
+        testing::TempDir() + "zub_tama5_wild_" + std::to_string(getpid()) + ".sav";
     std::vector<u8> file(32768 + 256 + 60, 0);
     for (int i = 0; i < 15; i++) {
         const u32 wild = i % 2 ? 0x7FFFFFFFu : 0xFFFF0000u;

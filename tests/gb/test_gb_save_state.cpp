@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <zlib.h>
@@ -28,7 +29,7 @@
 #include "gba/video_line.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 
 namespace {
@@ -136,12 +137,12 @@ protected:
 
     void SetUp() override {
         GbMachineTest::SetUp();
-        dir = ::testing::TempDir() + "zub_gb_state_" +
+        dir = ::testing::TempDir() + "zub_gb_state_" + std::to_string(getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : dir)
             if (c == '/' && &c > dir.data() + ::testing::TempDir().size()) c = '_';
         std::filesystem::create_directories(dir);
-        soundOutputReady = 1;
+        soundOutputOpen = 1;
         // The default rate: at 44100 Hz the sound block keeps only the first half of a
         // partly filled output buffer, so the first buffer after a load differs there.
         setSoundQuality(2);
@@ -150,8 +151,8 @@ protected:
         };
     }
     void TearDown() override {
-        soundOutputReady = 0;
-        currentMovie.state = MOVIE_STATE_NONE;
+        soundOutputOpen = 0;
+        currentMovie.state = MOVIE_INACTIVE;
         std::filesystem::remove_all(dir);
         GbMachineTest::TearDown();
     }
@@ -238,6 +239,22 @@ TEST_P(GbStateDeterminism, FileAndMemoryStatesReplayFramesExactly) {
     EXPECT_TRUE(frames(200) == reference) << "after the memory state";
     EXPECT_EQ(gunzipFile(file), saved);
     EXPECT_TRUE(headlessShell.errors.empty()) << headlessShell.errors.front();
+}
+
+TEST_P(GbStateDeterminism, CountersAtTheirMaximumWrapOnTheNextFrame) {
+    if (!loadWorkout(GetParam())) GTEST_SKIP() << "test program missing";
+    frames(2);
+    emulatedFrameCount = 0x7FFFFFFF;
+    lagFrameCount = 0x7FFFFFFF;
+    frameLagged = 1;
+    std::vector<u8> image(1 << 20);
+    ASSERT_TRUE(gbSaveStateToMemory(image.data(), int(image.size())));
+    emulatedFrameCount = lagFrameCount = 0;
+    ASSERT_TRUE(gbLoadStateFromMemory(image.data(), int(image.size())));
+    EXPECT_EQ(emulatedFrameCount, 0x7FFFFFFF);
+    frames(1);
+    EXPECT_EQ(u32(emulatedFrameCount), 0x80000000u);
+    EXPECT_TRUE(lagFrameCount == 0x7FFFFFFF || u32(lagFrameCount) == 0x80000000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GbStateDeterminism,
@@ -345,15 +362,17 @@ TEST_F(GbSaveState, MovieRulesRefuseWithoutChangingAnything) {
     frames(5);
     const std::vector<u8> plain = captureState();
     const std::string file = dir + "/movie.sgm";
-    currentMovie.state = MOVIE_STATE_PLAY;
+    currentMovie.state = MOVIE_PLAYING;
+    currentMovie.header.length = 1; // a movie whose log is missing from memory
+    currentMovie.bytesPerFrame = 2;
     // No movie block can be made: the save fails and leaves no file behind.
     EXPECT_FALSE(gbSaveStateFile(file.c_str()));
     EXPECT_FALSE(std::filesystem::exists(file));
     frames(2);
     const std::vector<u8> before = [] {
-        currentMovie.state = MOVIE_STATE_NONE;
+        currentMovie.state = MOVIE_INACTIVE;
         std::vector<u8> b = captureState();
-        currentMovie.state = MOVIE_STATE_PLAY;
+        currentMovie.state = MOVIE_PLAYING;
         return b;
     }();
     headlessShell.errors.clear();
@@ -361,7 +380,7 @@ TEST_F(GbSaveState, MovieRulesRefuseWithoutChangingAnything) {
     ASSERT_FALSE(headlessShell.errors.empty());
     EXPECT_EQ(headlessShell.errors.back(),
               "Can't load a non-movie snapshot while a movie is active.");
-    currentMovie.state = MOVIE_STATE_NONE;
+    currentMovie.state = MOVIE_INACTIVE;
     EXPECT_EQ(captureState(), before);
 }
 

@@ -13,6 +13,7 @@
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
 #include "gba/memory_bus.h"
+#include "gba_fixture.h"
 #include "headless_shell.h"
 
 namespace {
@@ -228,3 +229,33 @@ TEST_F(GbSetup, ColourFilterTableStaysInRange) {
 }
 
 } // namespace
+
+TEST_F(GbSetup, ColourOnlyRegistersReadFFOnMonoHardware) {
+    struct Case {
+        const char* name;
+        u8 colorFlag, sgbFlag;
+        bool colour;
+    };
+    const Case cases[] = {
+        {"mono", 0x00, 0x00, false},
+        {"super game boy", 0x00, 0x03, false},
+        {"colour", 0x80, 0x00, true},
+    };
+    std::vector<u8> image = readFile(testProgramPath("colour_registers.gb"));
+    ASSERT_FALSE(image.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image[0x143] = c.colorFlag;
+        image[0x146] = c.sgbFlag;
+        ASSERT_TRUE(loadImage(image));
+        ASSERT_GE(runToCheckpoint(), 0);
+        EXPECT_EQ(gbReadByte(0xC040), c.colour ? 0x11 : 0x00) << "the colour test's branch";
+        if (c.colour) {
+            EXPECT_EQ(gbReadByte(0xC002), 0xFE) << "VBK 0";
+            EXPECT_EQ(gbReadByte(0xC003), 0xFF) << "VBK 1";
+            continue;
+        }
+        for (u16 at = 0xC000; at < 0xC018; at++)
+            EXPECT_EQ(gbReadByte(at), 0xFF) << std::hex << at;
+    }
+}

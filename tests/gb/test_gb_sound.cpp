@@ -23,9 +23,9 @@ class GbSoundTest : public GbMachineTest, public ::testing::WithParamInterface<i
 protected:
     void SetUp() override {
         GbMachineTest::SetUp();
-        soundEcho = soundLowPass = soundReverseStereo = 0;
-        soundVolumeSetting = 1;
-        soundOutputReady = 1;
+        soundEcho = soundLowPass = soundReverse = 0;
+        soundVolume = 0; // unit gain
+        soundOutputOpen = 1;
         headlessShell.soundSink = [this](const s16* samples, int byteCount) {
             values.insert(values.end(), samples, samples + byteCount / 2);
         };
@@ -38,7 +38,7 @@ protected:
     void captureFrames(int frames) {
         for (int frame = 0; frame < frames; frame++)
             gbRunFrame(gbMachineOps.ticksPerCall);
-        values.insert(values.end(), soundOutputBuffer, soundOutputBuffer + soundOutputValueCount);
+        values.insert(values.end(), soundOutputBuffer, soundOutputBuffer + soundOutputCount);
     }
     std::vector<s16> values; // left, right, left, right ...
 };
@@ -141,7 +141,7 @@ TEST_F(GbApuTest, NoiseShiftOf13IsSilent) {
     write(0xFF21, 0xF0);
     write(0xFF22, 0xD0);
     write(0xFF23, 0x80);
-    soundIndex = 0;
+    soundTickIndex = 0;
     gbApuNoise();
     EXPECT_EQ(channelSamples[3][0], 0);
     write(0xFF22, 0x00);

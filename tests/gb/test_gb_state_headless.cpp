@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "gb_fixture.h"
@@ -28,7 +29,8 @@ TEST(GbStateHeadless, StatesAndBatteryFilesCarryARunOn) {
     if (image.empty()) GTEST_SKIP() << "test program missing";
     image[0x147] = 0x03;
     image[0x149] = 0x02;
-    const std::string dir = ::testing::TempDir() + "zub_gb_state_headless";
+    const std::string dir =
+        ::testing::TempDir() + "zub_gb_state_headless_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const std::string rom = dir + "/workout.gb";
     std::FILE* f = std::fopen(rom.c_str(), "wb");

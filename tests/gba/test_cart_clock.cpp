@@ -10,7 +10,7 @@
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/time_source.h"
 
 namespace {
@@ -45,7 +45,7 @@ protected:
         setClockSecondsSource(nullptr);
         rtcActive = 0;
         currentMovie = {};
-        movieStarting = 0;
+        movieLoading = 0;
         GbaMachineTest::TearDown();
     }
 
@@ -125,8 +125,8 @@ TEST_F(CartClock, DateAndTimeInLocalTime) {
 }
 
 TEST_F(CartClock, MovieTimeIsUtcAndStartingIsTheEpoch) {
-    currentMovie.state = MOVIE_STATE_PLAY;
-    currentMovie.identifier = 1000000000;
+    currentMovie.state = MOVIE_PLAYING;
+    currentMovie.header.movieId = 1000000000;
     currentMovie.currentFrame = 3600;
     sendCommand(0x65);
     const std::time_t t = std::time_t(1000000000 + 60);
@@ -135,7 +135,7 @@ TEST_F(CartClock, MovieTimeIsUtcAndStartingIsTheEpoch) {
     EXPECT_EQ(receive(7), bcdDateTime(tm));
 
     currentMovie = {};
-    movieStarting = 1;
+    movieLoading = 1;
     sendCommand(0x65);
     // 1970-01-01 00:00:00, a Thursday.
     EXPECT_EQ(receive(7), (std::vector<u8>{0x70, 0x01, 0x01, 0x04, 0, 0, 0}));

@@ -52,7 +52,7 @@ protected:
         GbaMachineTest::SetUp();
         setClockSecondsSource(fixedClock);
         rtcActive = 1;
-        soundOutputReady = 1;
+        soundOutputOpen = 1;
         headlessShell.soundSink = [this](const s16* samples, int bytes) {
             soundHash = fnv(soundHash, samples, size_t(bytes));
         };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/frame_services.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/dma.h"
 #include "gba/frame_loop.h"
@@ -12,7 +13,9 @@
 #include "gba/timers.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
+#include "state_bytes.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ TEST_F(HaltedMachine, FramesEndAtVBlankExactlyOneFrameApart) {
 }
 
 TEST_F(HaltedMachine, ResetRestartsTheFrameSkipCount) {
-    headlessShell.frameSkip = 1; // every other frame drawn
+    activeFrameSkip = 1; // every other frame drawn
     // Which frames after a reset are drawn does not depend on the frames before it.
     std::vector<int> drawn[2];
     for (int before = 1; before <= 2; before++) {
@@ -154,12 +157,28 @@ TEST_F(HaltedMachine, EnabledVBlankInterruptWakesIntoIrqMode) {
     EXPECT_EQ(armPipelinePc, 0x18u) << "stopped on the breakpoint at the vector";
 }
 
-TEST_F(HaltedMachine, InterruptWithImeClearKeepsTheProcessorHalted) {
-    write16(0x04000004, 0x0008);
-    write16(0x04000200, 0x0001);
-    runFrames(3);
-    EXPECT_EQ(cpuHalted, 1);
-    EXPECT_EQ(IF & 1, 1);
+TEST_F(HaltedMachine, RequestThatCannotBeTakenEndsTheHaltWithoutEntry) {
+    struct Case {
+        const char* name;
+        u16 ime;
+        u8 irqAllowed;
+    };
+    const Case cases[] = {{"IME clear", 0, 1}, {"CPSR I set", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gbaReset();
+        cpuHalted = 1;
+        cpuHaltKind = -1;
+        armIrqAllowed = c.irqAllowed;
+        write16(0x04000004, 0x0008);
+        write16(0x04000200, 0x0001);
+        write16(0x04000208, c.ime);
+        runFrames(1);
+        EXPECT_EQ(cpuHalted, 0);
+        EXPECT_EQ(cpuHaltKind, 0);
+        EXPECT_NE(cpuMode, 0x12) << "no interrupt entry";
+        EXPECT_EQ(IF & 1, 1) << "the request stays pending";
+    }
 }
 
 TEST_F(HaltedMachine, StoppedProcessorIgnoresTimerInterrupts) {
@@ -203,4 +222,49 @@ TEST_F(HaltedMachine, ResetRequestResetsBeforeTheFrame) {
     runFrames(1);
     EXPECT_EQ(movieResetThisFrame, 1);
     EXPECT_EQ(cpuHalted, 0) << "the reset cleared the halt";
+}
+
+namespace {
+
+struct HaltRecord {
+    u32 vcount, flags;
+};
+
+std::vector<HaltRecord> haltRecords() {
+    std::vector<HaltRecord> out;
+    for (u32 at = 0x02000000; at < armRegisterFile[4]; at += 8)
+        out.push_back({readLe32(wramBuffer + (at - 0x02000000)),
+                       readLe32(wramBuffer + (at - 0x02000000) + 4)});
+    return out;
+}
+
+} // namespace
+
+TEST_F(GbaMachineTest, HaltWithTheRequestMaskedWakesAndGoesOn) {
+    loadProgramFile("halt_masked.gba");
+    ASSERT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 1);
+    ASSERT_EQ(cpuHalted, 1) << "halted until line 100 of the next frame";
+    ASSERT_EQ(IME & 1, 0);
+    const std::vector<u8> halted = currentStateBytes();
+    ASSERT_FALSE(halted.empty());
+    ASSERT_TRUE(runToBreakpoint(10)) << "a masked request left the processor halted";
+    const std::vector<HaltRecord> first = haltRecords();
+    ASSERT_EQ(first.size(), 4u);
+    for (const HaltRecord& r : first) {
+        EXPECT_EQ(r.vcount, 100u) << "woken at the line's start";
+        EXPECT_EQ(r.flags, 4u) << "the request stays pending";
+    }
+    EXPECT_EQ(cpuMode, 0x1F) << "no interrupt was taken";
+
+    // A state saved in the halt wakes the same way.
+    std::memset(wramBuffer, 0, 64);
+    ASSERT_TRUE(loadStateBytes(halted));
+    EXPECT_EQ(cpuHalted, 1);
+    ASSERT_TRUE(runToBreakpoint(10));
+    const std::vector<HaltRecord> again = haltRecords();
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < again.size(); i++) {
+        EXPECT_EQ(again[i].vcount, first[i].vcount) << i;
+        EXPECT_EQ(again[i].flags, first[i].flags) << i;
+    }
 }

@@ -7,18 +7,22 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <zip.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "gba/frame_loop.h"
 #include "gba/image_files.h"
 #include "gba/machine_ops.h"
+#include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/save_memory.h"
 #include "gba/save_state.h"
 #include "gba/shark_snapshot.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "services/system.h"
 #include "state_bytes.h"
 
 namespace {
@@ -135,9 +139,18 @@ TEST_F(GbaFuzz, CompressedFilesAndMemoryImages) {
 TEST_F(GbaFuzz, BatteryFiles) {
     Rng rng{777};
     const std::string path = tempPath("zub_fuzz.sav");
-    constexpr int kSizes[] = {0,     1,     511,   512,    513,    8191,   8192,  32768,
-                              65535, 65536, 65537, 131071, 131072, 131073, 200000};
-    for (int size : kSizes) {
+    // Every size near each layout (512, 8 KB, 64 KB, 128 KB), sizes between, and past the
+    // largest; each load either takes a whole layout or refuses with the rest untouched.
+    std::vector<int> sizes;
+    for (int size = 0; size <= 16; size++)
+        sizes.push_back(size);
+    for (int layout : {512, 8192, 32768, 65536, 131072, 262144})
+        for (int d = -2; d <= 2; d++)
+            sizes.push_back(layout + d);
+    for (int size = 1000; size < 140000; size += 4099)
+        sizes.push_back(size);
+    for (int size : sizes) {
+        gbaBatteryWritesEnabled = 1;
         std::vector<u8> data(static_cast<size_t>(size));
         for (u8& b : data)
             b = u8(rng.next());
@@ -224,3 +237,146 @@ TEST(GbaFuzzFiles, IpsPatchesAndImages) {
 }
 
 } // namespace
+
+namespace {
+
+void writeZipMembers(const std::string& path,
+                     const std::vector<std::pair<std::string, std::vector<u8>>>& members) {
+    zipFile z = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_TRUE(z);
+    for (const auto& [name, data] : members) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip(z, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        if (!data.empty()) zipWriteInFileInZip(z, data.data(), unsigned(data.size()));
+        zipCloseFileInZip(z);
+    }
+    zipClose(z, nullptr);
+}
+
+} // namespace
+
+// Real zip containers with odd names (up to the 16-bit limit, around the name room) and
+// sizes, then damage to their records: the local headers, the central directory and its
+// end record, where the sizes and name lengths are.
+TEST(GbaFuzzFiles, ZipContainers) {
+    Rng rng{0x21F};
+    const std::string path = tempPath("zub_fuzz_container.zip");
+    const char* extensions[] = {".gba", ".gb", ".txt", ".bios", ".bin", ".GBA", ""};
+    const size_t nameLengths[] = {1, 4, 5, 12, 2040, 2043, 2047, 2048, 2049, 4100, 65000};
+    for (int round = 0; round < 120; round++) {
+        std::vector<std::pair<std::string, std::vector<u8>>> members;
+        const int count = 1 + int(rng.below(3));
+        for (int m = 0; m < count; m++) {
+            const char* ext = extensions[rng.below(std::size(extensions))];
+            size_t length = nameLengths[rng.below(std::size(nameLengths))];
+            std::string name(length, char('a' + rng.below(26)));
+            name += ext;
+            if (rng.below(4) == 0 && name.size() > 8) name[name.size() / 2] = '.';
+            const u32 sizes[] = {0, 1, 100, rng.below(5000), 16384};
+            std::vector<u8> data(sizes[rng.below(std::size(sizes))]);
+            for (u8& b : data)
+                b = u8(rng.next());
+            members.emplace_back(std::move(name), std::move(data));
+        }
+        writeZipMembers(path, members);
+        std::vector<u8> bytes = readFile(path);
+        if (round % 4 != 0 && bytes.size() > 64) {
+            for (int e = 1 + int(rng.below(4)); e > 0; e--) {
+                // Most damage near the end (the central directory) or the start.
+                const u32 span = u32(bytes.size()) - 4;
+                const u32 at = rng.below(2) ? span - rng.below(std::min<u32>(span, 120))
+                                            : rng.below(std::min<u32>(span, 64));
+                if (rng.below(2))
+                    putLe32(bytes, int(at), kInteresting[rng.below(std::size(kInteresting))]);
+                else
+                    bytes[at] = u8(rng.next());
+            }
+            writeBytes(path, bytes);
+        }
+        int size = 0;
+        delete[] loadImageFile(path.c_str(), isGbaImageName, nullptr, &size);
+        std::vector<u8> buffer(16384);
+        size = int(buffer.size());
+        loadImageFile(path.c_str(), isGbImageName, buffer.data(), &size);
+        loadBiosFile(buffer.data(), path.c_str());
+        detectImageKind(path.c_str());
+    }
+    std::remove(path.c_str());
+}
+
+// A real ELF program with damage in its file and program headers, loaded by the ROM-open
+// road; what loads also runs.
+TEST(GbaFuzzFiles, ElfImages) {
+    Rng rng{0xE1F};
+    const std::vector<u8> good =
+        readFile(std::string(ZUB_TEST_PROGRAM_ELFS) + "/zub_program_breakpoint.elf");
+    ASSERT_GT(good.size(), 52u);
+    const u32 headersEnd = readLe32(good.data() + 28) + 32u * (good[44] | good[45] << 8);
+    const std::string path = tempPath("zub_fuzz_image.elf");
+    resetHeadlessShell();
+    int loaded = 0;
+    for (int round = 0; round < 150; round++) {
+        std::vector<u8> bad = good;
+        for (int e = 1 + int(rng.below(3)); e > 0; e--) {
+            const u32 at = rng.below(std::min<u32>(headersEnd, u32(bad.size()) - 4));
+            switch (rng.below(3)) {
+            case 0: putLe32(bad, int(at), kInteresting[rng.below(std::size(kInteresting))]); break;
+            case 1: bad[at] = u8(rng.next()); break;
+            case 2: bad[44] = u8(rng.next()); break; // the program header count
+            }
+        }
+        if (rng.below(10) == 0) bad.resize(rng.below(u32(bad.size())));
+        writeBytes(path, bad);
+        if (gbaLoadRom(path.c_str()) == 0) continue;
+        loaded++;
+        gbaInit();
+        loadBiosForInit(nullptr, false);
+        gbaReset();
+        activeMachine = gbaMachineOps;
+        activeMachine.runFrame(activeMachine.ticksPerCall);
+        gbaShutDown();
+        activeMachine = {};
+    }
+    multibootImage = 0;
+    EXPECT_GT(loaded, 10);
+    std::remove(path.c_str());
+}
+
+// The frame and lag counters and the length fields of a state at their extremes: a state
+// that loads runs on without overflowing.
+TEST_F(GbaFuzz, CountersAndLengthsInStates) {
+    Rng rng{0xC0C0};
+    emulatedFrameCount = 0x13572468;
+    lagFrameCount = 0x24681357;
+    const std::vector<u8> good = currentStateBytes();
+    ASSERT_FALSE(good.empty());
+    auto find = [&](u32 marker) {
+        for (size_t at = 0; at + 4 <= good.size(); at++)
+            if (readLe32(good.data() + at) == marker) return int(at);
+        return -1;
+    };
+    const int frameAt = find(0x13572468);
+    const int lagAt = find(0x24681357);
+    ASSERT_GE(frameAt, 0);
+    ASSERT_GE(lagAt, 0);
+    const u32 extremes[] = {0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x7FFFFFFE, 0};
+    int loads = 0;
+    for (int round = 0; round < 60; round++) {
+        std::vector<u8> bad = good;
+        putLe32(bad, frameAt, extremes[rng.below(std::size(extremes))]);
+        putLe32(bad, lagAt, extremes[rng.below(std::size(extremes))]);
+        // Now and then a length or count field of the tail too.
+        if (rng.below(2)) {
+            const u32 at = u32(bad.size()) - 8 - rng.below(400);
+            putLe32(bad, int(at), kInteresting[rng.below(std::size(kInteresting))]);
+        }
+        if (!loadStateBytes(bad)) continue;
+        loads++;
+        cpuHalted = 1;
+        for (int f = 0; f < 2; f++)
+            activeMachine.runFrame(activeMachine.ticksPerCall);
+    }
+    EXPECT_GT(loads, 20) << "the counters at their extremes are legal";
+}

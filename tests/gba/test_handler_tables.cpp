@@ -64,8 +64,8 @@ TEST(HandlerTables, ThumbSlotMapShape) {
         u32 first, last;
     };
     const Span undefinedRanges[] = {
-        {0x4400, 0x443F}, {0x4500, 0x453F}, {0x4600, 0x463F}, {0x4780, 0x47FF}, {0xB100, 0xB3FF},
-        {0xB600, 0xBBFF}, {0xBF00, 0xBFFF}, {0xDE00, 0xDEFF}, {0xE800, 0xEFFF},
+        {0x4780, 0x47FF}, {0xB100, 0xB3FF}, {0xB600, 0xBBFF},
+        {0xBF00, 0xBFFF}, {0xDE00, 0xDEFF}, {0xE800, 0xEFFF},
     };
     auto inUndefined = [&](u32 op) {
         for (const Span& r : undefinedRanges)
@@ -83,6 +83,9 @@ TEST(HandlerTables, ThumbSlotMapShape) {
     const Range spots[] = {
         {0x1800, 0, ThumbFamily::AddSubtract},
         {0x4440, 0, ThumbFamily::HighRegister},
+        {0x4400, 0, ThumbFamily::HighRegister}, // two low registers: still ADD, CMP, MOV
+        {0x4500, 0, ThumbFamily::HighRegister},
+        {0x4600, 0, ThumbFamily::HighRegister},
         {0x4700, 0, ThumbFamily::BranchExchange},
         {0x4800, 0, ThumbFamily::LoadPcRelative},
         {0x9000, 0, ThumbFamily::LoadStoreSp},

@@ -166,6 +166,57 @@ TEST_F(ImageFiles, FailuresReportTheirMessages) {
     EXPECT_EQ(headlessShell.errors.back(), "No image found on ZIP file " + dir.file("texts.zip"));
 }
 
+TEST_F(ImageFiles, OverlongZipEntryNamesAreNoImages) {
+    // Names at and past the room for one: minizip leaves such a name unterminated.
+    const std::vector<u8> image = pattern(3000, 9);
+    for (size_t length : {2046u, 2047u, 2048u, 2049u, 5000u}) {
+        SCOPED_TRACE(length);
+        std::string longName(length - 4, 'a');
+        longName += ".gba";
+        // A long name whose first 2048 bytes end in an image extension, too.
+        std::string cutName(2044, 'b');
+        cutName += ".gbaxxxx.txt";
+        writeZip(dir.file("long.zip"),
+                 {{longName, pattern(10, 2)}, {cutName, pattern(10, 3)}, {"game.gba", image}});
+        const bool fits = length < 2048;
+        int size = 0;
+        u8* data = loadImageFile(dir.file("long.zip").c_str(), isGbaImageName, nullptr, &size);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(size, fits ? 10 : 3000);
+        if (!fits) {
+            EXPECT_EQ(std::memcmp(data, image.data(), image.size()), 0);
+        }
+        delete[] data;
+        // A zipped BIOS goes through the same names (none of these is one).
+        std::vector<u8> bios(16384);
+        EXPECT_FALSE(loadBiosFile(bios.data(), dir.file("long.zip").c_str()));
+        EXPECT_EQ(detectImageKind(dir.file("long.zip").c_str()), 0);
+        writeZip(dir.file("only.zip"), {{longName, pattern(10, 2)}});
+        resetHeadlessShell();
+        EXPECT_EQ(detectImageKind(dir.file("only.zip").c_str()), fits ? 0 : -1);
+    }
+}
+
+TEST_F(ImageFiles, EveryMemberOfAGzipStreamLoads) {
+    const std::vector<u8> first = pattern(200000, 4);
+    const std::vector<u8> second = pattern(1000, 5);
+    writeGzip(dir.file("multi.gba.gz"), first);
+    {
+        gzFile gz = gzopen(dir.file("multi.gba.gz").c_str(), "ab");
+        ASSERT_TRUE(gz);
+        gzwrite(gz, second.data(), unsigned(second.size()));
+        gzclose(gz);
+    }
+    int size = 0;
+    u8* data = loadImageFile(dir.file("multi.gba.gz").c_str(), isGbaImageName, nullptr, &size);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(size, 201000) << "not the last member's length";
+    EXPECT_EQ(std::memcmp(data, first.data(), first.size()), 0);
+    EXPECT_EQ(std::memcmp(data + first.size(), second.data(), second.size()), 0);
+    delete[] data;
+    EXPECT_TRUE(headlessShell.errors.empty());
+}
+
 TEST_F(ImageFiles, BiosFileMustBeExactly16K) {
     std::vector<u8> bios(16384, 0x5A);
     writeFile(dir.file("good.bin"), bios.data(), bios.size());

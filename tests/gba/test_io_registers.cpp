@@ -4,6 +4,7 @@
 #include "gba/dma.h"
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
+#include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 
@@ -84,14 +85,48 @@ TEST_F(GbaIo, DmaEndKeepsAControlWordTheTransferWrote) {
     EXPECT_EQ(readLe16(ioBuffer + 0xDE), 0x4400);
 }
 
-TEST_F(GbaIo, ChannelThreeSpecialTimingNeverRuns) {
-    gbaWriteWord(0x040000D4, 0x02000000);
-    gbaWriteWord(0x040000D8, 0x02001000);
-    gbaWriteHalf(0x040000DC, 1);
-    gbaWriteHalf(0x040000DE, 0xB000);
-    for (int i = 0; i < 2; i++)
+TEST_F(GbaIo, ChannelThreeVideoCaptureRunsOnLinesTwoToOneSixtyOne) {
+    struct Case {
+        u16 control;
+        int frames;
+        u32 units;
+        bool enabledAfter;
+    };
+    // Set up at the start of VBlank (line 160), so lines 160 and 161 come first; a frame
+    // then runs to the next line 160.
+    const Case cases[] = {
+        {0xB000, 1, 2, false},                     // stops after line 161
+        {0xB000, 3, 2, false},                     // and stays stopped
+        {0xB200, 1, 2 + 158, true},                // repeating: again from line 2
+        {0xB200, 2, 2 + 160 + 158, true},          //
+        {0xB200 | 0x0400, 2, 2 + 160 + 158, true}, // 32-bit units alike
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.control << " frames " << c.frames);
+        gbaReset();
+        cpuHalted = 1;
         activeMachine.runFrame(activeMachine.ticksPerCall);
-    EXPECT_EQ(dmaDest[3], 0x02001000u);
+        ASSERT_EQ(VCOUNT, 160);
+        gbaWriteWord(0x040000D4, 0x02000000);
+        gbaWriteWord(0x040000D8, 0x02001000);
+        gbaWriteHalf(0x040000DC, 1);
+        gbaWriteHalf(0x040000DE, c.control);
+        EXPECT_EQ(dmaDest[3], 0x02001000u) << "no transfer at the write";
+        for (int i = 0; i < c.frames; i++)
+            activeMachine.runFrame(activeMachine.ticksPerCall);
+        const u32 unit = (c.control & 0x400) ? 4 : 2;
+        EXPECT_EQ(dmaDest[3], 0x02001000u + c.units * unit);
+        EXPECT_EQ((DM3CNT_H & 0x8000) != 0, c.enabledAfter);
+    }
+}
+
+TEST_F(GbaIo, VideoCaptureProgramRecordsEachLineAndEnds) {
+    loadProgramFile("dma_capture.gba");
+    ASSERT_TRUE(runToBreakpoint(10)) << "the capture never ended";
+    EXPECT_EQ(armRegisterFile[1], 162u) << "idle from line 162";
+    for (u32 i = 0; i < 160; i++)
+        ASSERT_EQ(readLe16(wramBuffer + 2 * i), 2 + i) << "unit " << i;
+    EXPECT_EQ(readLe16(wramBuffer + 2 * 160), 0) << "nothing after line 161";
 }
 
 TEST_F(GbaIo, WritesThatOnlyClearOrOnlySet) {

@@ -13,6 +13,7 @@
 #include "gba/dma.h"
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
+#include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/ram_gzip_stream.h"
 #include "gba/save_memory.h"
@@ -22,7 +23,7 @@
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/cheats.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 #include "state_bytes.h"
 
@@ -78,9 +79,9 @@ protected:
         emulatedFrameCount = 77;
         lagFrameCount = 5;
         gbaCheatCount = 1;
-        std::memset(gbaCheatTable[0].raw, 0, sizeof gbaCheatTable[0].raw);
-        gbaCheatTable[0].raw[12] = 1;
-        std::memcpy(gbaCheatTable[0].raw + 32, "02000000:12", 11);
+        std::memset(&gbaCheatTable[0], 0, sizeof gbaCheatTable[0]);
+        gbaCheatTable[0].enabled = 1;
+        std::memcpy(gbaCheatTable[0].codeText, "02000000:12", 11);
     }
 };
 
@@ -199,7 +200,7 @@ TEST_F(GbaStateTest, RefusedLoadsLeaveTheMachineByteForByte) {
          -1},
         {"FIFO read index", [](auto& s) { putLe32(s, soundField(&fifoAReadIndex), 32); }, -1},
         {"FIFO write index", [](auto& s) { putLe32(s, soundField(&fifoBWriteIndex), -2); }, -1},
-        {"sound index", [](auto& s) { putLe32(s, soundField(&soundIndex), 735); }, -1},
+        {"sound index", [](auto& s) { putLe32(s, soundField(&soundTickIndex), 735); }, -1},
         {"wave bank",
          [](auto& s) {
              putLe32(s, kWaveBankAt + tableFieldOffset(soundWaveBankVariables, &psg.ch3Bank), 2);
@@ -291,7 +292,10 @@ TEST_F(GbaStateTest, AFailedSaveKeepsTheOldSlotFile) {
     const std::vector<u8> slot = readFile(path);
     ASSERT_FALSE(slot.empty());
     // A movie whose snapshot cannot be made fails the save with both messages.
-    currentMovie.state = MOVIE_STATE_RECORD;
+    // (A movie whose log is missing from memory.)
+    currentMovie.state = MOVIE_RECORDING;
+    currentMovie.header.length = 1;
+    currentMovie.bytesPerFrame = 2;
     headlessShell.errors.clear();
     EXPECT_FALSE(gbaSaveStateFile(path.c_str()));
     ASSERT_EQ(headlessShell.errors.size(), 2u);
@@ -307,13 +311,14 @@ TEST_F(GbaStateTest, AFailedSaveKeepsTheOldSlotFile) {
 
 TEST_F(GbaStateTest, NonMovieStateWhileAMovieIsActiveIsRefused) {
     const std::vector<u8> state = currentStateBytes();
-    currentMovie.state = MOVIE_STATE_PLAY;
+    currentMovie.state = MOVIE_PLAYING;
     std::memset(wramBuffer, 0, kWramSize);
     EXPECT_FALSE(loadStateBytes(state));
     EXPECT_EQ(headlessShell.errors.back(),
               "Can't load a non-movie snapshot while a movie is active.");
     EXPECT_EQ(wramBuffer[5], 0);
-    // A movie state the open movie refuses (the engine answers "not a movie snapshot").
+    // A movie state the open movie refuses: the block is another movie's.
+    currentMovie.header.movieId = 1234;
     std::vector<u8> withMovie(state.begin(), state.begin() + kMovieByteAt);
     withMovie.push_back(1);
     for (u8 b : {12, 0, 0, 0})
@@ -321,7 +326,8 @@ TEST_F(GbaStateTest, NonMovieStateWhileAMovieIsActiveIsRefused) {
     withMovie.insert(withMovie.end(), 12, 0);
     withMovie.insert(withMovie.end(), state.begin() + kMovieByteAt + 1, state.end());
     EXPECT_FALSE(loadStateBytes(withMovie));
-    EXPECT_EQ(headlessShell.errors.back(), "Failed to load movie snapshot;\nNot a movie snapshot.");
+    EXPECT_EQ(headlessShell.errors.back(),
+              "Failed to load movie snapshot;\nSnapshot not from this movie.");
     EXPECT_EQ(wramBuffer[5], 0);
     // Without a movie the block is passed over.
     currentMovie = {};
@@ -447,8 +453,8 @@ TEST_F(GbaStateTest, OlderVersionsLoadWithTheirConversions) {
         }
         if (version >= 2) {
             EXPECT_EQ(gbaCheatCount, 1);
-            EXPECT_EQ(gbaCheatTable[0].raw[12], 1);
-            EXPECT_EQ(std::memcmp(gbaCheatTable[0].raw + 32, "02000000:12", 11), 0);
+            EXPECT_EQ(gbaCheatTable[0].enabled, 1);
+            EXPECT_EQ(std::memcmp(gbaCheatTable[0].codeText, "02000000:12", 11), 0);
         }
     }
 }
@@ -485,7 +491,7 @@ TEST_F(GbaStateTest, SaveTypeIsRestoredFromTheState) {
 
 void writeBytes(const std::string& path, const std::vector<u8>& data) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(data.data(), 1, data.size(), f);
+    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
 }
 
@@ -530,6 +536,48 @@ TEST_F(GbaStateTest, BatteryFilesLoadAndSaveByTheirSizes) {
         EXPECT_EQ(readFile(path), data);
     }
     std::remove(path.c_str());
+}
+
+TEST_F(GbaStateTest, BatteryOfNoSaveTypesSizeIsRefusedAndNeverOverwritten) {
+    const std::string path = tempPath("zub_battery_odd.sav");
+    for (int size : {0, 1, 511, 513, 8191, 8193, 32768, 65535, 65537, 131071, 131073, 262144}) {
+        SCOPED_TRACE(size);
+        gbaBatteryWritesEnabled = 1;
+        resetHeadlessShell();
+        std::vector<u8> data(static_cast<size_t>(size));
+        for (size_t i = 0; i < data.size(); i++)
+            data[i] = u8(i * 29 + 1);
+        writeBytes(path, data);
+        std::memset(flashBuffer, 0xFF, kFlashBufferSize);
+        std::memset(eepromBuffer, 0xFF, kEepromBufferSize);
+        EXPECT_FALSE(gbaLoadBatteryFile(path.c_str()));
+        ASSERT_EQ(headlessShell.errorIds, std::vector<int>{17});
+        EXPECT_NE(headlessShell.errors[0].find(path + " (" + std::to_string(size) + ")"),
+                  std::string::npos)
+            << headlessShell.errors[0];
+        EXPECT_EQ(flashBuffer[0], 0xFF) << "nothing of it was loaded";
+        EXPECT_EQ(eepromBuffer[0], 0xFF);
+        // The game saves: the file keeps what the user had.
+        resolvedSaveType = SAVE_FLASH;
+        EXPECT_FALSE(gbaSaveBatteryFile(path.c_str()));
+        EXPECT_EQ(readFile(path), data);
+    }
+    std::remove(path.c_str());
+    ASSERT_GT(gbaLoadRom(nullptr), 0);
+    EXPECT_EQ(gbaBatteryWritesEnabled, 1) << "a new game writes its battery again";
+}
+
+TEST_F(GbaStateTest, CountersAtTheirMaximumWrapOnTheNextFrame) {
+    cpuHalted = 1;
+    emulatedFrameCount = 0x7FFFFFFF;
+    lagFrameCount = 0x7FFFFFFF;
+    const std::vector<u8> state = currentStateBytes();
+    emulatedFrameCount = lagFrameCount = 0;
+    ASSERT_TRUE(loadStateBytes(state));
+    EXPECT_EQ(emulatedFrameCount, 0x7FFFFFFF);
+    ASSERT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 1);
+    EXPECT_EQ(u32(emulatedFrameCount), 0x80000000u);
+    EXPECT_EQ(u32(lagFrameCount), 0x80000000u) << "a frame that read no keys is lagged";
 }
 
 TEST_F(GbaStateTest, BatteryOfAnUntouchedGameIsNotWritten) {

@@ -158,7 +158,8 @@ TEST_F(GbaSetup, ShutDownFreesEveryBlock) {
 }
 
 TEST_F(GbaSetup, AnEmptyImageFailsWithAMessageAndHoldsNothing) {
-    const std::string path = ::testing::TempDir() + "zub_empty.gba";
+    const std::string path =
+        ::testing::TempDir() + "zub_empty_" + std::to_string(getpid()) + ".gba";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);

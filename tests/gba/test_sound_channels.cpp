@@ -17,7 +17,7 @@ protected:
         GbaMachineTest::SetUp();
         setSoundQuality(1);
         gbaReset();
-        soundIndex = 0;
+        soundTickIndex = 0;
     }
     void TearDown() override {
         setSoundQuality(2);
@@ -29,7 +29,7 @@ protected:
         for (int i = 0; i < n; i++)
             step();
     }
-    static int sample(int row) { return channelSamples[row][soundIndex]; }
+    static int sample(int row) { return channelSamples[row][soundTickIndex]; }
     static int frequency1() { return (ioBuffer[0x65] & 7) << 8 | ioBuffer[0x64]; }
     // Channel 1 at a frequency with the sweep byte given, restarted.
     static void startSquare1(int frequency, u8 sweep, u8 envelope = 0xF0) {

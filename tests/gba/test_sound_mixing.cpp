@@ -26,14 +26,14 @@ protected:
 
     void SetUp() override {
         GbaMachineTest::SetUp();
-        soundOutputReady = 1;
+        soundOutputOpen = 1;
         useQuality(1);
         headlessShell.soundSink = [this](const s16* samples, int byteCount) {
             captured.insert(captured.end(), samples, samples + byteCount / 2);
         };
     }
     void TearDown() override {
-        soundOutputReady = 0;
+        soundOutputOpen = 0;
         setSoundQuality(2);
         GbaMachineTest::TearDown();
     }
@@ -57,10 +57,10 @@ protected:
     static std::pair<int, int> mix(int c1, int c2, int c3, int c4) {
         const int values[4] = {c1, c2, c3, c4};
         for (int n = 0; n < 4; n++)
-            channelSamples[n][soundIndex] = s8(values[n]);
-        const int before = soundOutputValueCount;
+            channelSamples[n][soundTickIndex] = s8(values[n]);
+        const int before = soundOutputCount;
         gbaMixSound();
-        EXPECT_EQ(soundOutputValueCount, before + 2);
+        EXPECT_EQ(soundOutputCount, before + 2);
         return {soundOutputBuffer[before], soundOutputBuffer[before + 1]};
     }
 };
@@ -162,7 +162,7 @@ TEST_F(SoundMixing, ChannelsRunButNothingReachesAClosedDriver) {
     // Channel 1 with the shortest length: its status bit must clear whether or not a
     // device is open, since the game can read it.
     for (const u8 ready : {u8(0), u8(1)}) {
-        soundOutputReady = ready;
+        soundOutputOpen = ready;
         captured.clear();
         pokeHalf(0x80, 0xFF77);
         poke(0x84, 0x80);

@@ -22,14 +22,14 @@ protected:
 
     void SetUp() override {
         GbaMachineTest::SetUp();
-        soundOutputReady = 1;
+        soundOutputOpen = 1;
         setSoundQuality(2);
         loadProgramFile("sound_mix.gba");
         for (int i = 0; i < 3; i++)
             ASSERT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 1);
     }
     void TearDown() override {
-        soundOutputReady = 0;
+        soundOutputOpen = 0;
         soundChannelMask = 0x3FF;
         setSoundQuality(2);
         GbaMachineTest::TearDown();
@@ -68,7 +68,7 @@ TEST_F(SoundState, RoundTripRestoresTheChannelsAndFifos) {
     const int count = fifoACount;
     const int counter = soundSampleCounter;
     const s8 sampleB = dsbSample;
-    const int index = soundIndex;
+    const int index = soundTickIndex;
     StateStream out = openRamStateStream(image.data(), int(image.size()), "w");
     gbaWriteSoundState(out);
     EXPECT_GT(streamTell(out), 0);
@@ -96,10 +96,11 @@ TEST_F(SoundState, RoundTripRestoresTheChannelsAndFifos) {
     EXPECT_EQ(soundSampleCounter, counter);
     EXPECT_EQ(soundTicksPerSample, 760);
     EXPECT_EQ(soundQuality, 2);
-    EXPECT_EQ(soundIndex, index); // the place in the output frame stays
-    EXPECT_EQ(soundOutputValueCount, 2 * index);
+    EXPECT_EQ(soundTickIndex, index); // the place in the output frame stays
+    EXPECT_EQ(soundOutputCount, 2 * index);
     EXPECT_EQ(soundChannelMask, 0x10F);
-    EXPECT_EQ(soundStartPending, 0);
+    // Not the state's value: the quality changed, so a new driver waits for its start.
+    EXPECT_EQ(soundStartPending, 1);
 }
 
 TEST_F(SoundState, VersionTwoTakesTheWaveBanksFromTheIoCopy) {

@@ -54,6 +54,9 @@ const Row kSuite[] = {
     {0xC0DED00D, 0xA}, // 38 debug prints
     {0x00000004, 0x2}, // 39 ADD Rd, SP
     {0xFEEDC0DE, 0x2}, // 40 LDR PC-relative
+    {0x12345678, 0x3}, // 41 MOV r0, r1 (two low registers) keeps C, V
+    {0x80000000, 0x4}, // 42 ADD r0, r1 (two low registers) keeps Z
+    {0x00000001, 0x8}, // 43 CMP r0, r1 (two low registers)
 };
 
 } // namespace

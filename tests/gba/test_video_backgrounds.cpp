@@ -83,6 +83,52 @@ TEST_F(VideoBackgrounds, TextTileDecoding) {
     EXPECT_EQ(bgLineBuffers[1][15], kTransparentPixel);
 }
 
+TEST_F(VideoBackgrounds, TextTilesPastBackgroundVideoRamAreTransparent) {
+    struct Case {
+        bool colors256;
+        int charBase;
+        u16 tile;
+        bool shown;
+    };
+    // The tile's first byte at 0x10000 or above lies in sprite video RAM.
+    const Case cases[] = {
+        {false, 3, 511, true}, {false, 3, 512, false}, {false, 2, 1023, true},
+        {true, 3, 255, true},  {true, 3, 256, false},  {true, 2, 511, true},
+        {true, 2, 512, false}, {true, 0, 1023, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.colors256 << " base " << c.charBase << " tile " << c.tile);
+        const u32 tileBytes = c.colors256 ? 64 : 32;
+        const u32 at = u32(c.charBase) * 0x4000 + c.tile * tileBytes;
+        for (u32 i = 0; i < tileBytes; i += 2)
+            vramHalf(at + i, c.colors256 ? 0x0505 : 0x5555);
+        vramHalf(0xF800, c.tile);
+        io(0x08, u16(0x1F00 | c.charBase << 2 | (c.colors256 ? 0x80 : 0)));
+        display(0x0100);
+        renderLine(0);
+        if (c.shown)
+            EXPECT_EQ(bgColor(0, 0), 5);
+        else
+            EXPECT_EQ(bg(0, 0), kTransparentPixel);
+        EXPECT_EQ(bg(0, 7), bg(0, 0)) << "the whole tile alike";
+        for (u32 i = 0; i < tileBytes; i += 2)
+            vramHalf(at + i, 0);
+    }
+}
+
+TEST_F(VideoBackgrounds, ProgramWithTilesInSpriteVideoRamShowsTheBackdrop) {
+    loadProgramFile("bg_obj_tiles.gba");
+    ASSERT_TRUE(runToBreakpoint(10));
+    activeLayers = u16(DISPCNT & userLayerMask);
+    gbaSelectLineRenderer();
+    renderLine(40);
+    for (int x = 0; x < 240; x += 8) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(mixed(x), x < 128 ? rgb(31, 31, 31) : rgb(31, 0, 0));
+    }
+}
+
 TEST_F(VideoBackgrounds, HorizontalMosaic) {
     for (int x = 0; x < 240; x++)
         vramHalf(u32(x) * 2, u16(x + 1));

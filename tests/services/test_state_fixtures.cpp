@@ -149,13 +149,13 @@ protected:
     void SetUp() override {
         GbaMachineTest::SetUp();
         setClockSecondsSource(fixedClock);
-        soundOutputReady = 1;
+        soundOutputOpen = 1;
         setSoundQuality(2);
     }
     void TearDown() override {
         setClockSecondsSource(nullptr);
         rtcActive = 0;
-        soundOutputReady = 0;
+        soundOutputOpen = 0;
         GbaMachineTest::TearDown();
     }
 };
@@ -165,11 +165,11 @@ protected:
     void SetUp() override {
         GbMachineTest::SetUp();
         setClockSecondsSource(fixedClock);
-        soundOutputReady = 1;
+        soundOutputOpen = 1;
         setSoundQuality(2);
     }
     void TearDown() override {
-        soundOutputReady = 0;
+        soundOutputOpen = 0;
         GbMachineTest::TearDown();
     }
     // A test program with its header's colour and Super Game Boy flags, cartridge type and

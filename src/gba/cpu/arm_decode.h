@@ -99,10 +99,8 @@ constexpr ThumbFamily thumbFamilyOfSlot(int slot) {
     if (op < 0x2000) return ThumbFamily::AddSubtract;
     if (op < 0x4000) return ThumbFamily::Immediate8;
     if (op < 0x4400) return ThumbFamily::Alu;
-    if (op < 0x4700) {
-        // H1 = H2 = 0 is no instruction for ADD, CMP and MOV.
-        return (op & 0xC0) == 0 ? ThumbFamily::Undefined : ThumbFamily::HighRegister;
-    }
+    // With H1 = H2 = 0 the processor still runs ADD, CMP and MOV on the two low registers.
+    if (op < 0x4700) return ThumbFamily::HighRegister;
     if (op < 0x4780) return ThumbFamily::BranchExchange;
     if (op < 0x4800) return ThumbFamily::Undefined;
     if (op < 0x5000) return ThumbFamily::LoadPcRelative;

@@ -46,7 +46,7 @@ bool conditionPasses(u32 condition) {
 
 int armRunSlice() {
     for (;;) {
-        if (cheatsEnabled && cheatMasterAddress && cheatMasterAddress == armPipelinePc)
+        if (armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled) [[unlikely]]
             runMasterCodeHook();
         // The prefetcher restarts at every 128 KB boundary of the cartridge.
         if ((armPipelinePc & 0x803FFFF) == 0x8020000) romPrefetchQueue = 0x100;
@@ -70,7 +70,7 @@ int armRunSlice() {
 
 int thumbRunSlice() {
     for (;;) {
-        if (cheatsEnabled && cheatMasterAddress && cheatMasterAddress == armPipelinePc)
+        if (armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled) [[unlikely]]
             runMasterCodeHook();
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];

@@ -185,7 +185,7 @@ inline void thumbHighRegisterBranch(u32 value) {
     thumbInstrTicks = 3 + 2 * seq + nonSeq;
 }
 
-// Slots 0x111-0x11B (Lo-Lo slots excluded): ADD, CMP, MOV with H1 (bit 7) and H2 (bit 6).
+// Slots 0x110-0x11B: ADD, CMP, MOV with H1 (bit 7) and H2 (bit 6).
 template <int Slot> void thumbHighRegister(u32 opcode) {
     constexpr int op = (Slot >> 2) & 3; // 0 ADD, 1 CMP, 2 MOV
     constexpr int rdBank = (Slot & 2) ? 8 : 0;

@@ -11,7 +11,7 @@
 #include "services/lua/lua_api.h"
 #include "services/lua/lua_host.h"
 #include "services/memory_hooks.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 
 namespace {
@@ -242,7 +242,7 @@ int setRegister(lua_State* state) {
 // ---- emu ------------------------------------------------------------------------------
 
 int frameCount(lua_State* state) {
-    lua_pushinteger(state, movieActive() ? currentMovie.currentFrame : emulatedFrameCount);
+    lua_pushinteger(state, isMovieActive() ? currentMovie.currentFrame : emulatedFrameCount);
     return 1;
 }
 

@@ -13,26 +13,32 @@
 #include "services/lua/lua_api.h"
 #include "services/lua/lua_host.h"
 #include "services/lua/sfmt.h"
-#include "services/movie.h"
+#include "services/movie/movie_engine.h"
 #include "services/system.h"
 
 namespace {
 
 // What the scripts read of the open movie.
 s32 movieLengthFrames() {
-    return 0;
+    return s32(getMovieLength());
 }
 u32 movieRerecordCountValue() {
-    return 0;
+    return getMovieRerecordCount();
 }
-void setMovieRerecordCountValue(u32) {}
+void setMovieRerecordCountValue(u32 count) {
+    setMovieRerecordCount(count);
+}
 const char* movieFilePath() {
-    return "";
+    return getMovieFileName();
 }
 const char* movieAuthorText() {
-    return "";
+    static char author[65]; // not saved: the text handed to the script
+    getMovieAuthor(author);
+    return author;
 }
-void stopMovieFromScript() {}
+void stopMovieFromScript() {
+    stopMovie(true);
+}
 
 constexpr const char* kSavestateMark = "zub Savestate";
 constexpr int kPathBytes = 4096;
@@ -110,24 +116,24 @@ int savestateLoad(lua_State* state) {
 // ---- movie ----------------------------------------------------------------------------
 
 int movieIsActive(lua_State* state) {
-    lua_pushboolean(state, movieActive());
+    lua_pushboolean(state, isMovieActive());
     return 1;
 }
 
 int movieRecording(lua_State* state) {
-    lua_pushboolean(state, currentMovie.state == MOVIE_STATE_RECORD);
+    lua_pushboolean(state, isMovieRecording());
     return 1;
 }
 
 int moviePlaying(lua_State* state) {
-    lua_pushboolean(state, currentMovie.state == MOVIE_STATE_PLAY);
+    lua_pushboolean(state, isMoviePlaying());
     return 1;
 }
 
 int movieMode(lua_State* state) {
-    if (currentMovie.state == MOVIE_STATE_RECORD)
+    if (isMovieRecording())
         lua_pushstring(state, "record");
-    else if (movieActive())
+    else if (isMovieActive())
         lua_pushstring(state, "playback");
     else
         lua_pushnil(state);
@@ -135,27 +141,27 @@ int movieMode(lua_State* state) {
 }
 
 int movieLength(lua_State* state) {
-    lua_pushinteger(state, movieActive() ? movieLengthFrames() : 0);
+    lua_pushinteger(state, isMovieActive() ? movieLengthFrames() : 0);
     return 1;
 }
 
 int movieRerecordCount(lua_State* state) {
-    lua_pushinteger(state, movieActive() ? movieRerecordCountValue() : 0);
+    lua_pushinteger(state, isMovieActive() ? movieRerecordCountValue() : 0);
     return 1;
 }
 
 int movieSetRerecordCount(lua_State* state) {
-    if (movieActive()) setMovieRerecordCountValue(u32(luaL_checkinteger(state, 1)));
+    if (isMovieActive()) setMovieRerecordCountValue(u32(luaL_checkinteger(state, 1)));
     return 0;
 }
 
 int movieName(lua_State* state) {
-    lua_pushstring(state, movieActive() ? movieFilePath() : "");
+    lua_pushstring(state, isMovieActive() ? movieFilePath() : "");
     return 1;
 }
 
 int movieAuthor(lua_State* state) {
-    lua_pushstring(state, movieActive() ? movieAuthorText() : "");
+    lua_pushstring(state, isMovieActive() ? movieAuthorText() : "");
     return 1;
 }
 
@@ -166,12 +172,12 @@ int movieRerecordCounting(lua_State* state) {
 }
 
 int movieFrameCount(lua_State* state) {
-    lua_pushinteger(state, movieActive() ? currentMovie.currentFrame : emulatedFrameCount);
+    lua_pushinteger(state, isMovieActive() ? currentMovie.currentFrame : emulatedFrameCount);
     return 1;
 }
 
 int movieStop(lua_State* state) {
-    if (!movieActive()) return luaL_error(state, "no movie");
+    if (!isMovieActive()) return luaL_error(state, "no movie");
     stopMovieFromScript();
     if (luaFrontEnd.postMessage)
         luaFrontEnd.postMessage("Movie stop", 3000);

@@ -331,6 +331,25 @@ arm_back:
         .align  2
 40:     .word   0xFEEDC0DE
 41:     record
+        @ 41-43: ADD, CMP and MOV in the high-register form with two low registers (H1 = H2 =
+        @ 0), as assemblers for later cores emit them: the processor runs them all the same
+        @ 41: MOV r0, r1 keeps the flags
+        ldr     r1, =0x12345678
+        flags_cv
+        .hword  0x4608                  @ mov r0, r1
+        record
+        @ 42: ADD r0, r1 keeps the flags
+        ldr     r0, =0x7FFFFFFF
+        mov     r1, #1
+        flags_z
+        .hword  0x4408                  @ add r0, r1
+        record
+        @ 43: CMP r0, r1 sets them
+        mov     r0, #1
+        mov     r1, #2
+        flags_zc
+        .hword  0x4508                  @ cmp r0, r1
+        record
         .hword  0xBE00                  @ breakpoint
 
         .align  2

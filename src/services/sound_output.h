@@ -1,0 +1,56 @@
+#pragma once
+
+#include "gba/types.h"
+
+// The sound sample output layer: both machines' mixers hand it one stereo sample at a time;
+// it applies the user's echo, low-pass filter and volume, clips to 16 bits, gathers a
+// frame's worth for the sound driver and keeps a per-frame copy for capture.
+
+extern s32 soundQuality;     // 1, 2 or 4: 44100, 22050 or 11025 samples per second
+extern s32 soundChannelMask; // bits 0-3 (and 4-7) PSG channels, 8 Direct Sound A, 9 B
+// Samples produced since the last hand-over; the machines' mixers index their per-sample
+// rows with it.
+extern s32 soundTickIndex;
+extern s32 soundTicksBase; // ticks per sample at quality 1, set by the machines' sound resets
+extern s32 soundTicksPerSample;
+extern u8 soundOutputOpen; // set by the sound driver once it opened; nothing is handed over
+                           // without it
+
+// User settings (filled from the preferences).
+extern u8 soundVolume; // 0-3: x1 to x4; 4: a quarter; 5: a half
+extern u8 soundEcho;
+extern u8 soundLowPass;
+extern u8 soundReverse;
+extern u8 soundOff;
+// A WAV, AVI or video-log recording takes the samples: they keep unit gain and the
+// channels unswapped.
+extern u8 soundRecordingActive;
+
+constexpr int kSoundOutputValues = 44100 / 60 * 2 * 2; // room for two frames at 44100
+extern s16 soundOutputBuffer[kSoundOutputValues];
+extern s32 soundOutputCount;     // 16-bit values in soundOutputBuffer (two per sample)
+extern s32 soundOutputByteCount; // bytes per hand-off to the driver
+extern s32 soundStartPending;    // the driver starts playing at the next hand-off
+extern s32 soundRingWriteOffset;
+
+// The current frame's output samples, (left, right) values; the front end takes them and
+// zeroes soundCaptureIndex at every frame end.
+constexpr int kSoundCaptureValues = 44100;
+extern s16 soundCaptureLog[kSoundCaptureValues];
+extern s32 soundCaptureIndex;
+
+void outputSoundSample(s32 left, s32 right);
+// A silent pair, without effects: the Game Boy while its sound is off.
+void outputSilentSample();
+void tickSoundOutput();
+// Empties the output buffer and the echo line.
+void clearSoundOutput();
+// Clears everything the machines' sound resets clear: the output, the echo line and the
+// low-pass history, and the hand-over counters.
+void resetSoundOutput();
+int getSoundChannelMask();
+void enableSoundChannels(int mask);
+void disableSoundChannels(int mask);
+// Creates the sound driver through the front end; false when it cannot.
+bool initSoundOutput();
+void setSoundQuality(int quality);

@@ -1,0 +1,443 @@
+// The movie file and engine over a GBA machine running a one-instruction loop: the bytes
+// of a recorded file, refused headers, end behaviours, re-records through save states,
+// failed writes and starts, and a seeded mutation fuzz of movie files.
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gb/gb_frame_loop.h"
+#include "gb/gb_setup.h"
+#include "gba/cart_clock.h"
+#include "gba/flash.h"
+#include "gba/machine_ops.h"
+#include "gba/machine_setup.h"
+#include "gba/save_memory.h"
+#include "gba_fixture.h"
+#include "headless_shell.h"
+#include "services/movie/movie_engine.h"
+#include "services/movie/movie_state_block.h"
+#include "services/system.h"
+#include "services/time_source.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr u32 kMovieId = 1700000000; // 0x6553F100
+
+s64 fixedClock() {
+    return kMovieId;
+}
+
+void writeFile(const std::string& path, const std::vector<u8>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
+bool hasMessage(const char* text) {
+    for (const auto& m : headlessShell.messages)
+        if (m.second == text) return true;
+    return false;
+}
+
+class MovieTest : public GbaMachineTest {
+protected:
+    void SetUp() override {
+        GbaMachineTest::SetUp();
+        setClockSecondsSource(fixedClock);
+        // b . at the entry, and a cartridge header the identity fields come from.
+        std::vector<u8> image(0xC0, 0);
+        const u8 loop[4] = {0xFE, 0xFF, 0xFF, 0xEA};
+        std::memcpy(image.data(), loop, 4);
+        std::memcpy(image.data() + 0xA0, "ZUBTEST", 7);
+        std::memcpy(image.data() + 0xAC, "ZTST", 4);
+        image[0xBD] = 0x5A;
+        loadProgram(image);
+        romLoaded = 1;
+        machineKind = 0;
+        skipBios = 0;
+        rtcActive = 0;
+        gbV20FrameTimingHack = 0;
+        saveTypeOption = SAVE_OPTION_SRAM;
+        flashCapacity = 0x20000;
+        gbEmulatorType = 0;
+        movieOnEndBehavior = MOVIE_END_STOP;
+        movieOnEndPause = 0;
+        headlessShell.joypad = [this](int) { return pad; };
+        dir = ::testing::TempDir() + "zub_movie_" + std::to_string(getpid());
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        stopMovie(true);
+        setClockSecondsSource(nullptr);
+        romLoaded = 0;
+        std::error_code error;
+        fs::remove_all(dir, error);
+        GbaMachineTest::TearDown();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; i++)
+            activeMachine.runFrame(activeMachine.ticksPerCall);
+    }
+    // Records the pads given, one per frame, and stops.
+    std::string record(const char* name, const std::vector<u32>& pads) {
+        const std::string path = dir + "/" + name;
+        u8 metadata[kMovieMetadataBytes] = {'m', 'e'};
+        EXPECT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+        for (u32 p : pads) {
+            pad = p;
+            frames(1);
+        }
+        stopMovie(true);
+        return path;
+    }
+    std::string dir;
+    u32 pad = 0;
+};
+
+// Worked out field by field from the file layout: a power-on GBA movie of three frames.
+std::vector<u8> goldenThreeFrameMovie() {
+    std::vector<u8> b = {
+        'Z',  'U',  'F',  0x1A, 1,   0,   0,   0, // magic, version 1
+        0x00, 0xF1, 0x53, 0x65,                   // movie id 1700000000
+        2,    0,    0,    0,                      // three frames: stored as 2
+        1,    0,    0,    0,                      // one re-record: the start
+        0,    1,    1,    0x60,                   // power-on, controller 0, GBA, options
+        2,    0,    0,    0,                      // save type SRAM
+        0,    0,    2,    0,                      // flash size 0x20000
+        0,    0,    0,    0,                      // Game Boy type
+        'Z',  'U',  'B',  'T',  'E', 'S', 'T', 0, 0, 0, 0, 0, // ROM title
+        1,    0x5A, 0,    0,                                  // revision, check byte, no BIOS sum
+        'Z',  'T',  'S',  'T',                                // game code
+        0,    0,    0,    0,                                  // no start block
+        0,    1,    0,    0,                                  // input log at 256
+    };
+    std::vector<u8> metadata(kMovieMetadataBytes, 0);
+    metadata[0] = 'm';
+    metadata[1] = 'e';
+    b.insert(b.end(), metadata.begin(), metadata.end());
+    for (u8 v : {0x01, 0x00, 0x12, 0x00, 0x00, 0x00})
+        b.push_back(v);
+    return b;
+}
+
+TEST_F(MovieTest, ThreeFrameRecordingMatchesTheHandWorkedFile) {
+    const std::string path = record("three.zuf", {0x001, 0x012, 0x000});
+    EXPECT_EQ(readFile(path), goldenThreeFrameMovie());
+    EXPECT_GE(headlessShell.batteryDeletes, 1) << "a power-on movie starts without battery";
+    // And it plays back the words it holds.
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 1), kMovieStartOk);
+    std::vector<u32> played;
+    pad = 0x3FF; // live keys are not used
+    for (int i = 0; i < 3; i++) {
+        frames(1);
+        played.push_back(currentControllerWords[0]);
+    }
+    EXPECT_EQ(played, (std::vector<u32>{0x001, 0x012, 0x000}));
+    EXPECT_TRUE(isMovieFinished());
+    EXPECT_EQ(readFile(path), goldenThreeFrameMovie()) << "playing writes nothing";
+}
+
+TEST_F(MovieTest, RefusedHeadersGiveTheirCodeAndLeaveTheFile) {
+    const std::vector<u8> good = goldenThreeFrameMovie();
+    auto put32 = [](std::vector<u8>& b, size_t at, u32 v) {
+        for (int i = 0; i < 4; i++)
+            b[at + i] = u8(v >> (8 * i));
+    };
+    struct Case {
+        const char* what;
+        void (*mutate)(std::vector<u8>&, decltype(put32)&);
+        int code;
+    };
+    const Case cases[] = {
+        {"short header", [](auto& b, auto&) { b.resize(40); }, -1},
+        {"wrong magic", [](auto& b, auto&) { b[3] = 0; }, -1},
+        {"version 2", [](auto& b, auto& put) { put(b, 4, 2); }, -2},
+        {"no controller", [](auto& b, auto&) { b[0x15] = 0; }, -1},
+        {"controllers not from 0", [](auto& b, auto&) { b[0x15] = 2; }, -1},
+        {"log inside the header", [](auto& b, auto& put) { put(b, 0x3C, 100); }, -1},
+        {"log past the end", [](auto& b, auto& put) { put(b, 0x3C, 100000); }, -1},
+        {"snapshot without a start block", [](auto& b, auto&) { b[0x14] = 1; }, -1},
+        {"start block past the end", [](auto& b, auto& put) { put(b, 0x38, 0x7FFFFFFF); }, -1},
+        {"more frames than the file holds", [](auto& b, auto& put) { put(b, 0x0C, 1000); }, -1},
+        {"frame count near 2^32", [](auto& b, auto& put) { put(b, 0x0C, 0xFFFFFFFE); }, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> bytes = good;
+        c.mutate(bytes, put32);
+        const std::string path = dir + "/refused.zuf";
+        writeFile(path, bytes);
+        EXPECT_EQ(startMoviePlayback(path.c_str(), 0), c.code) << c.what;
+        EXPECT_FALSE(isMovieActive()) << c.what;
+        EXPECT_EQ(movieLoading, 0) << c.what;
+        EXPECT_EQ(readFile(path), bytes) << c.what;
+        MovieFileInfo info;
+        EXPECT_EQ(readMovieFileInfo(path.c_str(), &info), c.code) << c.what;
+    }
+    EXPECT_EQ(startMoviePlayback((dir + "/missing.zuf").c_str(), 0), -3);
+    EXPECT_EQ(startMoviePlayback("", 0), -3);
+    // A log ending in half a record plays its whole frames.
+    std::vector<u8> partial = good;
+    partial.push_back(0x55);
+    writeFile(dir + "/partial.zuf", partial);
+    ASSERT_EQ(startMoviePlayback((dir + "/partial.zuf").c_str(), 1), kMovieStartOk);
+    EXPECT_EQ(getMovieLength(), 3u);
+}
+
+TEST_F(MovieTest, EndBehaviours) {
+    const std::string path = record("end.zuf", {1, 2, 3});
+    struct Case {
+        s32 behaviour;
+        MovieState after;
+        const char* text;
+    };
+    const Case cases[] = {
+        {MOVIE_END_STOP, MOVIE_INACTIVE, "Movie stop"},
+        {MOVIE_END_RESTART, MOVIE_PLAYING, "Movie replay (restart)"},
+        {MOVIE_END_APPEND, MOVIE_FINISHED, "Movie end"}, // nothing recorded: stays finished
+        {MOVIE_END_KEEP, MOVIE_FINISHED, "Movie end"},
+    };
+    for (const Case& c : cases) {
+        movieOnEndBehavior = c.behaviour;
+        movieOnEndPause = 1;
+        headlessShell.messages.clear();
+        headlessShell.pauses = 0;
+        ASSERT_EQ(startMoviePlayback(path.c_str(), 0), kMovieStartOk);
+        frames(3);
+        EXPECT_TRUE(isMovieFinished()) << c.behaviour;
+        EXPECT_EQ(headlessShell.pauses, 1) << "pauses where it becomes finished";
+        frames(1);
+        EXPECT_EQ(currentMovie.state, c.after) << c.behaviour;
+        EXPECT_TRUE(hasMessage(c.text)) << c.behaviour;
+        if (c.behaviour == MOVIE_END_RESTART) {
+            EXPECT_EQ(getMovieCurrentFrame(), 0u);
+        }
+        stopMovie(true);
+        EXPECT_EQ(readFile(path).size(), 256u + 6u) << "playing keeps the file";
+    }
+    // Append: a movie with recorded frames resumes recording at its end and pauses.
+    movieOnEndBehavior = MOVIE_END_APPEND;
+    headlessShell.pauses = 0;
+    u8 metadata[kMovieMetadataBytes] = {};
+    ASSERT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    frames(2);
+    ASSERT_TRUE(resumeMoviePlayback()); // at the end: finished, then append
+    EXPECT_TRUE(isMovieRecording());
+    EXPECT_TRUE(hasMessage("Recording resumed"));
+    EXPECT_GE(headlessShell.pauses, 1);
+}
+
+TEST_F(MovieTest, ResetRequestsAreRecordedAndReplayed) {
+    u8 metadata[kMovieMetadataBytes] = {};
+    const std::string path = dir + "/reset.zuf";
+    ASSERT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    frames(2);
+    requestMovieReset();
+    frames(1);
+    EXPECT_EQ(movieResetThisFrame, 1);
+    frames(2);
+    stopMovie(true);
+    const std::vector<u8> file = readFile(path);
+    ASSERT_EQ(file.size(), 256u + 10u);
+    EXPECT_EQ(file[256 + 2 * 2 + 1], 0x08) << "frame 2 requests the reset";
+    EXPECT_EQ(file[256 + 3 * 2 + 1], 0x04) << "frame 3 follows an applied reset";
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 1), kMovieStartOk);
+    std::vector<u8> resets;
+    for (int i = 0; i < 5; i++) {
+        frames(1);
+        resets.push_back(movieResetThisFrame);
+    }
+    EXPECT_EQ(resets, (std::vector<u8>{0, 0, 1, 0, 0}));
+    EXPECT_EQ(emulatedFrameCount, 5u) << "a movie's counters run on across its resets";
+}
+
+TEST_F(MovieTest, StatesReRecordAndReadOnlyLoadsCheckThePath) {
+    u8 metadata[kMovieMetadataBytes] = {};
+    const std::string path = dir + "/rerecord.zuf";
+    ASSERT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    for (u32 p : {1u, 2u, 3u}) {
+        pad = p;
+        frames(1);
+    }
+    EXPECT_EQ(getMovieRerecordCount(), 1u);
+    std::vector<u8> state(1 << 20);
+    ASSERT_TRUE(activeMachine.saveStateToMemory(state.data(), int(state.size())));
+    pad = 7;
+    frames(3);
+    EXPECT_EQ(getMovieLength(), 6u);
+
+    // Editable: the state's log replaces the movie's and recording goes on from frame 3.
+    ASSERT_TRUE(activeMachine.loadStateFromMemory(state.data(), int(state.size())));
+    EXPECT_TRUE(isMovieRecording());
+    EXPECT_EQ(getMovieCurrentFrame(), 3u);
+    EXPECT_EQ(getMovieLength(), 3u);
+    pad = 9;
+    frames(1);
+    EXPECT_EQ(getMovieRerecordCount(), 2u);
+
+    // Read-only: a state on the recorded path plays on; one off it is refused as it was.
+    toggleMovieReadOnly();
+    ASSERT_TRUE(activeMachine.loadStateFromMemory(state.data(), int(state.size())));
+    EXPECT_TRUE(isMoviePlaying());
+    EXPECT_EQ(getMovieCurrentFrame(), 3u);
+    currentMovie.logBuffer[0] ^= 0x40; // the movie now differs in frame 0
+    const MovieRecord before = currentMovie;
+    headlessShell.errors.clear();
+    EXPECT_FALSE(activeMachine.loadStateFromMemory(state.data(), int(state.size())));
+    ASSERT_FALSE(headlessShell.errors.empty());
+    EXPECT_EQ(headlessShell.errors.back(),
+              "Failed to load movie snapshot;\nSnapshot inconsistent with movie.");
+    EXPECT_EQ(currentMovie.currentFrame, before.currentFrame);
+    EXPECT_EQ(currentMovie.state, before.state);
+    // Another movie's state.
+    currentMovie.logBuffer[0] ^= 0x40;
+    currentMovie.header.movieId++;
+    EXPECT_FALSE(activeMachine.loadStateFromMemory(state.data(), int(state.size())));
+    EXPECT_EQ(headlessShell.errors.back(),
+              "Failed to load movie snapshot;\nSnapshot not from this movie.");
+}
+
+TEST_F(MovieTest, AFailedWriteKeepsTheInputAndStoppingWritesItAgain) {
+    u8 metadata[kMovieMetadataBytes] = {};
+    const std::string path = dir + "/full.zuf";
+    ASSERT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    pad = 1;
+    frames(1);
+    // The disk fills up.
+    std::FILE* real = currentMovie.file;
+    currentMovie.file = std::fopen("/dev/full", "r+");
+    if (!currentMovie.file) {
+        currentMovie.file = real;
+        GTEST_SKIP() << "no /dev/full";
+    }
+    pad = 2;
+    frames(1);
+    pad = 3;
+    frames(1);
+    EXPECT_TRUE(hasMessage("Movie file write failed: input kept in memory until the movie stops"));
+    EXPECT_EQ(getMovieLength(), 3u);
+    // Room again: the stop writes header and log in full.
+    std::fclose(currentMovie.file);
+    currentMovie.file = real;
+    stopMovie(true);
+    const std::vector<u8> file = readFile(path);
+    ASSERT_EQ(file.size(), 256u + 6u);
+    EXPECT_EQ(std::vector<u8>(file.begin() + 256, file.end()), (std::vector<u8>{1, 0, 2, 0, 3, 0}));
+    EXPECT_EQ(file[0x0C], 2);
+}
+
+TEST_F(MovieTest, AFailedStartRemovesOnlyItsOwnFile) {
+    const std::string path = record("keep.zuf", {1, 2});
+    const std::vector<u8> kept = readFile(path);
+    // A snapshot start whose state cannot be written.
+    activeMachine.saveStateToStream = [](StateStream) { return false; };
+    u8 metadata[kMovieMetadataBytes] = {};
+    EXPECT_EQ(startMovieRecording(path.c_str(), metadata, kMovieStartSnapshot, 1, 1),
+              kMovieStartNoGame);
+    EXPECT_FALSE(isMovieActive());
+    EXPECT_EQ(readFile(path), kept);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        (void)entry;
+        files++;
+    }
+    EXPECT_EQ(files, 1) << "nothing left beside the movie";
+    EXPECT_EQ(startMovieRecording(path.c_str(), metadata, 0, 0, 1), kMovieStartNoController);
+    EXPECT_EQ(startMovieRecording((dir + "/no/such/dir.zuf").c_str(), metadata, 0, 1, 1),
+              kMovieStartNoFile);
+    EXPECT_EQ(readFile(path), kept);
+}
+
+TEST_F(MovieTest, SnapshotMoviesStartFromTheirState) {
+    pad = 0;
+    frames(4);
+    u8 metadata[kMovieMetadataBytes] = {};
+    const std::string path = dir + "/snap.zuf";
+    ASSERT_EQ(startMovieRecording(path.c_str(), metadata, kMovieStartSnapshot, 1, 1),
+              kMovieStartOk);
+    for (u32 p : {4u, 5u})
+        pad = p, frames(1);
+    const u32 counter = emulatedFrameCount;
+    stopMovie(true);
+    frames(5);
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 1), kMovieStartOk);
+    EXPECT_EQ(emulatedFrameCount, counter - 2) << "the start state's counters";
+    frames(2);
+    EXPECT_EQ(currentControllerWords[0], 5u);
+}
+
+TEST(MoviePaths, SameFileWhenCanonicalPathsAreEqual) {
+    const std::string dir = ::testing::TempDir() + "zub_paths_" + std::to_string(getpid());
+    fs::create_directories(dir + "/sub");
+    writeFile(dir + "/a.zuf", {1});
+    std::error_code error;
+    fs::create_symlink(dir + "/a.zuf", dir + "/link.zuf", error);
+    EXPECT_TRUE(moviePathsEqual((dir + "/a.zuf").c_str(), (dir + "/sub/../a.zuf").c_str()));
+    EXPECT_TRUE(moviePathsEqual((dir + "/a.zuf").c_str(), (dir + "/./a.zuf").c_str()));
+    if (!error) {
+        EXPECT_TRUE(moviePathsEqual((dir + "/a.zuf").c_str(), (dir + "/link.zuf").c_str()));
+    }
+    EXPECT_FALSE(moviePathsEqual((dir + "/a.zuf").c_str(), (dir + "/A.zuf").c_str()));
+    EXPECT_TRUE(moviePathsEqual((dir + "/new.zuf").c_str(), (dir + "/sub/../new.zuf").c_str()));
+    fs::remove_all(dir, error);
+}
+
+TEST_F(MovieTest, ControllerIndexesStayWithinTheFourWords) {
+    headlessShell.joypad = [](int controller) { return u32(0x100 + controller); };
+    std::memset(currentControllerWords, 0, sizeof currentControllerWords);
+    EXPECT_EQ(readJoypadForCore(7, false), 0x103u);
+    EXPECT_EQ(currentControllerWords[3], 0x103u);
+    EXPECT_EQ(readJoypadForCore(-2, false), 0x100u);
+    // Front-end bits 18-20 pass through but stay out of the words.
+    headlessShell.joypad = [](int) { return 0x1C0001u; };
+    EXPECT_EQ(readJoypadForCore(0, false), 0x1C0001u);
+    EXPECT_EQ(currentControllerWords[0], 1u);
+}
+
+// Seeded mutations of a power-on and a snapshot movie: whatever the bytes, playing and
+// reading them neither crashes nor writes to the file.
+TEST_F(MovieTest, MutatedMovieFilesAreRefusedOrPlayedWithoutWriting) {
+    const std::string power = record("fuzz_power.zuf", {1, 2, 3, 0x800, 5, 6, 7, 8});
+    u8 metadata[kMovieMetadataBytes] = {};
+    const std::string snap = dir + "/fuzz_snap.zuf";
+    ASSERT_EQ(startMovieRecording(snap.c_str(), metadata, kMovieStartSnapshot, 1, 1),
+              kMovieStartOk);
+    frames(4);
+    stopMovie(true);
+    const std::vector<u8> sources[2] = {readFile(power), readFile(snap)};
+    std::mt19937 random(0x5EED);
+    const std::string path = dir + "/mutant.zuf";
+    for (int round = 0; round < 160; round++) {
+        std::vector<u8> bytes = sources[round & 1];
+        const int edits = 1 + int(random() % 4);
+        for (int e = 0; e < edits; e++) {
+            const u32 kind = random() % 8;
+            if (kind == 0) {
+                bytes.resize(random() % bytes.size());
+            } else if (kind < 5 || bytes.size() <= 64) {
+                // Header fields, where the sizes and offsets live.
+                if (!bytes.empty())
+                    bytes[random() % std::min<size_t>(64, bytes.size())] = u8(random());
+            } else {
+                bytes[random() % bytes.size()] ^= u8(1 << (random() % 8));
+            }
+        }
+        writeFile(path, bytes);
+        MovieFileInfo info;
+        readMovieFileInfo(path.c_str(), &info);
+        if (startMoviePlayback(path.c_str(), round % 3 == 0 ? 0 : 1) == kMovieStartOk) frames(3);
+        stopMovie(true);
+        ASSERT_EQ(readFile(path), bytes) << "round " << round;
+    }
+}
+
+} // namespace

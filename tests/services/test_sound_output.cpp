@@ -1,0 +1,117 @@
+// The sound output layer's effects against values worked out by hand: volume steps,
+// clipping, the echo line, the low-pass weights, and recordings that bypass the user's
+// volume and channel swap.
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "services/sound_output.h"
+
+namespace {
+
+class SoundOutput : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override {
+        clear();
+        soundVolume = 0;
+    }
+    static void clear() {
+        soundVolume = 0;
+        soundEcho = soundLowPass = soundReverse = 0;
+        soundRecordingActive = 0;
+        resetSoundOutput();
+        soundOutputCount = 0;
+        soundCaptureIndex = 0;
+    }
+    // The stored pair of one sample.
+    static std::pair<int, int> out(int left, int right) {
+        soundOutputCount = 0;
+        outputSoundSample(left, right);
+        return {soundOutputBuffer[0], soundOutputBuffer[1]};
+    }
+};
+
+TEST_F(SoundOutput, VolumeStepsAndClipping) {
+    struct Case {
+        u8 volume;
+        int in;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 1234, 1234},   {0, -32768, -32768}, {0, 40000, 32767}, {1, 1000, 2000},
+        {2, -1000, -3000}, {3, 1000, 4000},     {3, 10000, 32767}, {3, -9000, -32768},
+        {4, 1000, 250},    {4, -3, -1},         {5, -3, -2},       {5, 1001, 500},
+        {6, 777, 777},
+    };
+    for (const Case& c : cases) {
+        soundVolume = c.volume;
+        EXPECT_EQ(out(c.in, -c.in).first, c.expected) << int(c.volume) << " " << c.in;
+    }
+}
+
+TEST_F(SoundOutput, EchoAddsHalfOfWhatWasOutput2000SamplesEarlier) {
+    soundEcho = 1;
+    std::vector<int> left;
+    for (int i = 0; i <= 4000; i++)
+        left.push_back(out(i == 0 ? 1000 : 0, 0).first);
+    EXPECT_EQ(left[0], 1000);
+    EXPECT_EQ(left[1], 0);
+    EXPECT_EQ(left[2000], 500);
+    EXPECT_EQ(left[4000], 250);
+    // Truncation toward zero: -3 comes back as -1.
+    clear();
+    soundEcho = 1;
+    out(-3, 0);
+    for (int i = 1; i < 2000; i++)
+        out(0, 0);
+    EXPECT_EQ(out(0, 0).first, -1);
+}
+
+TEST_F(SoundOutput, LowPassWeighsTheLastFiveInputs) {
+    soundLowPass = 1;
+    // An impulse of 1400 comes out over five samples as 1, 2, 8, 2, 1 fourteenths.
+    std::vector<int> impulse;
+    for (int i = 0; i < 6; i++)
+        impulse.push_back(out(i == 0 ? 1400 : 0, 0).first);
+    EXPECT_EQ(impulse, (std::vector<int>{100, 200, 800, 200, 100, 0}));
+    // A constant settles at itself; negative values truncate toward zero.
+    clear();
+    soundLowPass = 1;
+    int last = 0;
+    for (int i = 0; i < 5; i++)
+        last = out(-1000, 0).first;
+    EXPECT_EQ(last, -1000);
+    clear();
+    soundLowPass = 1;
+    EXPECT_EQ(out(-15, 0).first, -1);
+}
+
+TEST_F(SoundOutput, RecordingsKeepUnitGainAndTheChannelOrder) {
+    soundVolume = 3;
+    soundReverse = 1;
+    EXPECT_EQ(out(100, 200), (std::pair<int, int>{800, 400}));
+    soundRecordingActive = 1;
+    EXPECT_EQ(out(100, 200), (std::pair<int, int>{100, 200}));
+    // The capture log has every pair of the frame.
+    EXPECT_EQ(soundCaptureIndex, 4);
+    EXPECT_EQ(soundCaptureLog[2], 100);
+    EXPECT_EQ(soundCaptureLog[3], 200);
+    outputSilentSample();
+    EXPECT_EQ(soundCaptureIndex, 6);
+    EXPECT_EQ(soundOutputBuffer[2], 0);
+}
+
+TEST_F(SoundOutput, ChannelMasksSetBothNibbles) {
+    const s32 saved = soundChannelMask;
+    soundChannelMask = 0;
+    enableSoundChannels(0x102);
+    EXPECT_EQ(soundChannelMask, 0x122);
+    EXPECT_EQ(getSoundChannelMask(), 0x102);
+    disableSoundChannels(0x2);
+    EXPECT_EQ(soundChannelMask, 0x100);
+    soundChannelMask = saved;
+}
+
+} // namespace

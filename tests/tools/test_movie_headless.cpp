@@ -1,0 +1,151 @@
+// zub-headless records a 600-frame power-on movie of a homebrew game of each machine with
+// held keys and a reset, plays it back read-only with the same per-frame digests (also with
+// frame skip 9), and --verify finds the first frame of a changed movie.
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gba_fixture.h"
+
+namespace {
+
+struct RunResult {
+    std::string out;
+    int status;
+};
+
+RunResult runHeadless(const std::string& arguments) {
+    const std::string command = std::string(ZUB_HEADLESS) + " " + arguments + " 2>&1";
+    RunResult r{{}, -1};
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+struct Game {
+    const char* name;
+    const char* rom;
+};
+
+class MovieHeadless : public ::testing::TestWithParam<Game> {
+protected:
+    void SetUp() override {
+        rom = testRomPath(GetParam().rom);
+        if (!exists(rom)) GTEST_SKIP() << "homebrew games missing";
+        base = ::testing::TempDir() + "zub_mh_" + GetParam().name + std::to_string(getpid());
+    }
+    void TearDown() override {
+        for (const char* s : {".zuf", ".txt", "-play.txt", "-changed.zuf"})
+            std::remove((base + s).c_str());
+    }
+    std::string rom, base;
+};
+
+TEST_P(MovieHeadless, RecordsAndReplaysFrameExactly) {
+    const std::string movie = base + ".zuf", digests = base + ".txt";
+    const RunResult recorded =
+        runHeadless(rom + " --frames 600 --hold 60-120:0x8 --hold 150-220:0x1 --hold 230-300:0x10" +
+                    " --hold 320-320:0x800 --hold 400-599:0x41 --record " + movie +
+                    " --frame-digests " + digests);
+    ASSERT_EQ(recorded.status, 0) << recorded.out;
+    const std::vector<u8> file = readFile(movie);
+    ASSERT_EQ(file.size(), 256u + 600u * 2u);
+    EXPECT_EQ(file[256 + 2 * 320 + 1], 0x08) << "the reset request is in the log";
+    EXPECT_EQ(file[256 + 2 * 321 + 1], 0x04) << "and the frame after it marks it applied";
+    EXPECT_EQ(file[256 + 2 * 150], 0x01);
+
+    const RunResult played = runHeadless(rom + " --play " + movie +
+                                         " --read-only --frame-digests " + base + "-play.txt");
+    ASSERT_EQ(played.status, 0) << played.out;
+    EXPECT_EQ(readFile(base + "-play.txt"), readFile(digests));
+    EXPECT_EQ(readFile(movie), file) << "read-only playback writes nothing";
+
+    const RunResult skipping =
+        runHeadless(rom + " --play " + movie + " --read-only --frame-skip 9 --verify " + digests);
+    EXPECT_EQ(skipping.status, 0) << skipping.out;
+    EXPECT_NE(skipping.out.find("verified 600 frames"), std::string::npos) << skipping.out;
+
+    // The digests change at the reset: the machine restarted.
+    const std::vector<u8> d = readFile(digests);
+    const std::string text(d.begin(), d.end());
+    EXPECT_NE(text.find("\n320 "), std::string::npos);
+
+    // A changed movie: A, held over frames 150-220, taken away in frame 180.
+    std::vector<u8> changed = file;
+    changed[256 + 2 * 180] = 0;
+    const std::string changedPath = base + "-changed.zuf";
+    std::FILE* f = std::fopen(changedPath.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(changed.data(), 1, changed.size(), f);
+    std::fclose(f);
+    const RunResult verify =
+        runHeadless(rom + " --play " + changedPath + " --read-only --verify " + digests);
+    EXPECT_EQ(verify.status, 1) << verify.out;
+    // The game may take a frame or two to show the change in what the digests cover.
+    int first = -1;
+    const size_t at = verify.out.find("frame ");
+    ASSERT_NE(at, std::string::npos) << verify.out;
+    std::sscanf(verify.out.c_str() + at, "frame %d differs", &first);
+    EXPECT_GE(first, 180) << verify.out;
+    EXPECT_LE(first, 190) << verify.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, MovieHeadless,
+                         ::testing::Values(Game{"gba", "homebrew/gba/minicraft-gba/minicraft.gba"},
+                                           Game{"gb", "homebrew/gb/ucity/ucity.gbc"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MovieHeadlessEnd, EndBehavioursAndRefusedFiles) {
+    const std::string program = testProgramPath("halt_loop.gba");
+    const std::string movie =
+        ::testing::TempDir() + "zub_mh_end" + std::to_string(getpid()) + ".zuf";
+    ASSERT_EQ(runHeadless(program + " --frames 10 --record " + movie).status, 0);
+    struct Case {
+        int behaviour;
+        const char* expected;
+        const char* absent;
+    };
+    const Case cases[] = {
+        {0, "message: Movie stop", "Movie replay (restart)"},
+        {1, "message: Movie replay (restart)", "Movie stop"},
+        {2, "message: Movie end", "Recording resumed"}, // nothing recorded since opening
+        {3, "message: Movie end", "Movie stop"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r =
+            runHeadless(program + " --play " + movie + " --frames 12 --show-messages" +
+                        " --movie-end " + std::to_string(c.behaviour));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.behaviour << r.out;
+        EXPECT_EQ(r.out.find(c.absent), std::string::npos) << c.behaviour << r.out;
+    }
+    // Not a movie: refused with its text, the file left as it was.
+    std::FILE* f = std::fopen(movie.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a movie at all", f);
+    std::fclose(f);
+    const RunResult bad = runHeadless(program + " --play " + movie);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.out.find("is not in proper ZUF format."), std::string::npos) << bad.out;
+    const std::vector<u8> after = readFile(movie);
+    EXPECT_EQ(std::string(after.begin(), after.end()), "not a movie at all");
+    std::remove(movie.c_str());
+}
+
+} // namespace

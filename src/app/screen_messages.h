@@ -8,7 +8,9 @@
 
 // Fills one of the eight message slots (others are ignored): the text cut to 40
 // characters, shown for `durationMs` (negative: until replaced), with optional inline
-// colour codes. A slot-0 message asks for a repaint while paused or frame searching.
+// colour codes. A slot-0 message asks for a repaint while paused or frame searching. The
+// machines and services post through postScreenMessage(slot, text, durationMs) of
+// services/shell_services.h, which comes here.
 void postScreenMessage(const std::string& text, int slot, int durationMs, const char* colourCodes);
 // The common case: slot 0 for three seconds.
 void postTimedMessage(const std::string& text);

@@ -3,8 +3,9 @@
 #include "gba/types.h"
 
 // Services the machines and the system layer call in the front end. The application
-// shell (src/app) implements the ones below the frame services; tools/headless_shell the
-// rest without a window.
+// shell (src/app) implements them over its ports, for the window and the headless runner
+// alike; the sound driver's, the ROM commands' and the printer window's are still
+// implemented by each front end (tools/headless_shell without a window).
 
 // Shows a modal error: a non-zero id takes the string table's text as the format,
 // otherwise the default format.

@@ -1,5 +1,6 @@
 #include "app/game_files.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -12,9 +13,14 @@
 #include "app/preferences.h"
 #include "app/screen_messages.h"
 #include "gba/machine_ops.h"
+#include "services/cheats/cheat_devices.h"
+#include "services/cheats/gb_cheats.h"
+#include "services/cheats/gba_cheats.h"
 #include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
 #include "services/system.h"
+
+int (*codeFileGameChooser)(const std::string&, int) = nullptr;
 
 namespace {
 
@@ -209,4 +215,62 @@ bool loadBatteryForRom() {
 void saveBatteryForRom() {
     const std::string path = batteryFileForRom();
     if (activeMachine.saveBatteryFile && !path.empty()) activeMachine.saveBatteryFile(path.c_str());
+}
+
+namespace {
+
+std::string cheatListFileForRom() {
+    return buildGameFilePath(appCore.loadedRomFileName, "cheatsDir", ".clt");
+}
+
+u32 readLe32(const std::string& bytes, size_t at) {
+    if (at + 4 > bytes.size()) return 0xFFFFFFFFu;
+    return u32(u8(bytes[at])) | u32(u8(bytes[at + 1])) << 8 | u32(u8(bytes[at + 2])) << 16 |
+           u32(u8(bytes[at + 3])) << 24;
+}
+
+} // namespace
+
+void loadCheatListForRom() {
+    const std::string path = cheatListFileForRom();
+    if (!path.empty()) readCheatListFile(path);
+}
+
+void saveCheatListForRom() {
+    const std::string path = cheatListFileForRom();
+    if (!path.empty()) writeCheatListFile(path);
+}
+
+bool readCheatListFile(const std::string& path) {
+    const bool ok =
+        machineKind == 1 ? loadGbCheatList(path.c_str()) : loadGbaCheatList(path.c_str());
+    if (ok) postTimedMessage(loadResourceString(164));
+    return ok;
+}
+
+bool writeCheatListFile(const std::string& path) {
+    return machineKind == 1 ? saveGbCheatList(path.c_str()) : saveGbaCheatList(path.c_str());
+}
+
+bool importCheatCodeFile(const std::string& path) {
+    std::string bytes;
+    if (!fileSystem().readFile(path, bytes)) {
+        showErrorBox(6, "Cannot open file %s", path.c_str());
+        return false;
+    }
+    if (machineKind == 1) return importGbGameSharkFile(path.c_str());
+    if (readLe32(bytes, 0) != 14 || bytes.compare(4, 14, "SharkPortCODES") != 0) {
+        showErrorBox(37, "Unsupported code file %s", path.c_str());
+        return false;
+    }
+    const u32 games = readLe32(bytes, 30);
+    int index = 0;
+    if (games > 1 && games != 0xFFFFFFFFu)
+        index = codeFileGameChooser ? codeFileGameChooser(path, int(games)) : -1;
+    std::string extension = afterLast(path, ".");
+    for (char& c : extension)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const bool xpc = path.find('.') != std::string::npos && extension == "XPC";
+    if (index == -1) return true;
+    return importSharkPortFile(path.c_str(), index, xpc);
 }

@@ -51,3 +51,16 @@ int captureScreenshot(int n);
 std::string batteryFileForRom();
 bool loadBatteryForRom();
 void saveBatteryForRom();
+
+// The cheat list of the loaded game ("cheatsDir", ".clt"), for the loaded machine kind. A
+// list read shows "Loaded cheats".
+void loadCheatListForRom();
+void saveCheatListForRom();
+bool readCheatListFile(const std::string& path);
+bool writeCheatListFile(const std::string& path);
+// Imports a code file: a Game Boy GameShark file, or for the GBA a "SharkPortCODES" file
+// (an XPC one by its extension), asking which game when it holds several. Errors 6 (cannot
+// open) and 37 (not a code file) report and give false; a cancelled choice gives true.
+bool importCheatCodeFile(const std::string& path);
+// Set by the window: lets the user pick one of the file's games; -1 for cancel.
+extern int (*codeFileGameChooser)(const std::string& path, int gameCount);

@@ -6,11 +6,18 @@
 #include "app/game_files.h"
 #include "app/preferences.h"
 #include "gba/machine_ops.h"
+#include "headless_shell.h"
 #include "shell_fixture.h"
 
 namespace {
 
-using GameFilesTest = ShellTest;
+class GameFilesTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        resetHeadlessShell();
+    }
+};
 
 std::vector<std::string> screenshotsWritten;
 bool recordScreenshot(const char* path) {
@@ -145,4 +152,41 @@ TEST_F(GameFilesTest, ScreenshotNumbersSkipExistingFiles) {
     EXPECT_EQ(captureScreenshot(INT_MAX), 0);
     EXPECT_EQ(screenshotsWritten.size(), 3u);
     activeMachine = saved;
+}
+
+TEST_F(GameFilesTest, CodeFileChecks) {
+    const int savedKind = machineKind;
+    machineKind = 0;
+    auto sharkFile = [](u32 headerLength, u32 games) {
+        std::string f(34, '\0');
+        for (int i = 0; i < 4; i++)
+            f[size_t(i)] = char(headerLength >> (8 * i));
+        f.replace(4, 14, "SharkPortCODES");
+        for (int i = 0; i < 4; i++)
+            f[size_t(30 + i)] = char(games >> (8 * i));
+        return f;
+    };
+    EXPECT_FALSE(importCheatCodeFile("/codes/missing.spc"));
+    EXPECT_EQ(headlessShell.errorIds.back(), 6);
+
+    fs.files["/codes/bad.spc"] = sharkFile(13, 1);
+    EXPECT_FALSE(importCheatCodeFile("/codes/bad.spc"));
+    EXPECT_EQ(headlessShell.errorIds.back(), 37);
+    EXPECT_EQ(headlessShell.errors.back(), "Unsupported code file /codes/bad.spc");
+    fs.files["/codes/short.spc"] = "\x0e";
+    EXPECT_FALSE(importCheatCodeFile("/codes/short.spc"));
+    EXPECT_EQ(headlessShell.errorIds.back(), 37);
+
+    // Several games: the chooser decides, and cancelling imports nothing.
+    static std::vector<std::string> asked;
+    asked.clear();
+    codeFileGameChooser = [](const std::string& path, int games) {
+        asked.push_back(path + " " + std::to_string(games));
+        return -1;
+    };
+    fs.files["/codes/many.xpc"] = sharkFile(14, 3);
+    EXPECT_TRUE(importCheatCodeFile("/codes/many.xpc"));
+    EXPECT_EQ(asked, std::vector<std::string>{"/codes/many.xpc 3"});
+    codeFileGameChooser = nullptr;
+    machineKind = savedKind;
 }

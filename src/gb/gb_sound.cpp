@@ -421,7 +421,8 @@ void gbApuNoise() {
 
 void gbApuMix() {
     const int enables = reg(0xFF25) & soundChannelMask;
-    const int index = (soundTickIndex >= 0 && soundTickIndex < kSoundFrameSamples) ? soundTickIndex : 0;
+    const int index =
+        (soundTickIndex >= 0 && soundTickIndex < kSoundFrameSamples) ? soundTickIndex : 0;
     s32 a = 0;
     s32 b = 0;
     for (int ch = 0; ch < 4; ch++) {

@@ -187,7 +187,6 @@ void popFifo(const Fifo& f) {
     f.count = s32(u32(f.count) - 1);
 }
 
-
 } // namespace
 
 void gbaWriteSoundHalf(u32 offset, u16 value) {

@@ -15,9 +15,9 @@
 #include "gba/video_line.h"
 #include "services/cheats.h"
 #include "services/memory_hooks.h"
+#include "services/movie/movie_engine.h"
 #include "services/script_host.h"
 #include "services/shell_services.h"
-#include "services/movie/movie_engine.h"
 #include "services/system.h"
 
 const MachineOps gbaMachineOps = {

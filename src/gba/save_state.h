@@ -1,10 +1,9 @@
 #pragma once
 
-#include "services/movie/movie_state_block.h"
-
 #include "gba/machine_ops.h"
 #include "gba/state_stream.h"
 #include "gba/types.h"
+#include "services/movie/movie_state_block.h"
 
 // GBA save states (version 14 written, 1-14 read) and battery files.
 

@@ -242,3 +242,11 @@ CommandLineOutcome runCommandLine(const std::vector<std::string>& tokens) {
     }
     return out;
 }
+
+bool answerHelpWithoutWindow(const std::vector<std::string>& tokens, int& exitStatus) {
+    if (tokens.empty() || (!sameOption(tokens[0], "-h") && !sameOption(tokens[0], "--help")))
+        return false;
+    std::fputs(commandLineHelpText().c_str(), stdout);
+    exitStatus = 0;
+    return true;
+}

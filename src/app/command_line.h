@@ -29,3 +29,8 @@ CommandLineOutcome parseCommandLine(const std::vector<std::string>& tokens);
 // Parses, and on an exit outcome shows the help box ("Commandline Help") and writes the
 // same text to standard error. Returns the outcome for the caller to exit with.
 CommandLineOutcome runCommandLine(const std::vector<std::string>& tokens);
+
+// Before any window exists: "-h" or "--help" as the first argument prints the help text to
+// standard output and gives the exit status 0, so `zub --help` works without a display.
+// Nothing for other command lines (the window parses them after start-up).
+bool answerHelpWithoutWindow(const std::vector<std::string>& tokens, int& exitStatus);

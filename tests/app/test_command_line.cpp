@@ -140,3 +140,13 @@ TEST_F(CommandLineTest, HelpGoesToTheBoxAndToStandardError) {
     EXPECT_NE(help.find("for 4X)\n-hideMenu \t\t hides the menu until program exit\n\n-videoLog"),
               std::string::npos);
 }
+
+TEST(CommandLineHelp, AnsweredWithoutAWindow) {
+    int status = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(answerHelpWithoutWindow({"--HELP"}, status));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), commandLineHelpText());
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(answerHelpWithoutWindow({}, status));
+    EXPECT_FALSE(answerHelpWithoutWindow({"game.gba", "-h"}, status));
+}

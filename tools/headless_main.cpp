@@ -22,6 +22,7 @@
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
+#include "headless_gdb.h"
 #include "headless_lua.h"
 #include "headless_movie.h"
 #include "headless_options.h"
@@ -247,15 +248,23 @@ int main(int argc, char** argv) {
         if (!startLuaScript(options.lua.c_str())) return 1;
     }
 
+    if (options.gdbPort >= 0 && !waitForHeadlessDebugger(options.gdbPort)) return 1;
+
     const bool gb = machineKind == 1;
     if (!applyCheatOptions(options, gb)) return 1;
     u64* const tickCounter = gb ? &gbTotalTicks : &gbaTotalTicks;
     u64 ticks = 0;
     bool stopped = false;
     for (frame = 0; frame < options.frames; frame++) {
+        if (!serveHeadlessDebugger()) break;
         const u64 before = *tickCounter;
         const int shown = headlessShell.framesShown;
         if (activeMachine.runFrame(activeMachine.ticksPerCall) == 0) {
+            if (debuggerTookBreakTrap()) {
+                ticks += *tickCounter - before;
+                frame--; // the frame goes on once the debugger resumes it
+                continue;
+            }
             // A breakpoint trap (GBA) or the stopping opcode (Game Boy) stopped the processor.
             ticks += *tickCounter - before;
             stopped = true;

@@ -73,7 +73,9 @@ const char* headlessUsage() {
            "                        first frame that differs and which hash\n"
            "  --frame-skip N        frames skipped between drawn frames (default 0)\n"
            "  --movie-end N         at a movie's end: 0 stop, 1 restart, 2 append, 3 keep\n"
-           "  --show-messages       print the screen messages\n";
+           "  --show-messages       print the screen messages\n"
+           "  --gdb PORT            GBA: wait for a GDB client on 127.0.0.1:PORT before running\n"
+           "                        (0: a free port; the port bound is printed)\n";
 }
 
 bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::string& error) {
@@ -175,6 +177,13 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
             (arg == "--frame-skip" ? options.frameSkip : options.movieEnd) = int(n);
         } else if (arg == "--print-registers") {
             options.printRegisters = true;
+        } else if (arg == "--gdb") {
+            long long port;
+            if (!value(v) || !parseNumber(v, port) || port < 0 || port > 65535) {
+                error = error.empty() ? "bad --gdb port (0 to 65535)" : error;
+                return false;
+            }
+            options.gdbPort = int(port);
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (!arg.empty() && arg[0] == '-') {

@@ -1,3 +1,5 @@
+// The shell services without a window, for zub-headless and the tests.
+
 #include "headless_shell.h"
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The shell services without a window, for zub-headless and the tests.
+
 #include <functional>
 #include <string>
 #include <utility>

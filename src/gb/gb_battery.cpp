@@ -1,3 +1,5 @@
+// Game Boy battery files: cartridge RAM and clock blocks, read whole and checked before use.
+
 #include "gb/gb_battery.h"
 
 #include <cstdio>
@@ -7,11 +9,11 @@
 #include <zlib.h>
 
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_extra.h"
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gba/memory_bus.h"
-#include "gba/save_state.h"
+#include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "services/movie/movie_engine.h"
 #include "services/shell_services.h"

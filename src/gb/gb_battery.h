@@ -1,5 +1,7 @@
 #pragma once
 
+// Game Boy battery files and snapshot import.
+
 #include "gba/machine_ops.h"
 #include "gba/types.h"
 

@@ -1,3 +1,5 @@
+// The Game Boy processor: opcode timing tables and the instruction interpreter.
+
 #include "gb/gb_cpu.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Game Boy processor's registers and its instruction interpreter.
+
 #include <array>
 
 #include "gba/types.h"

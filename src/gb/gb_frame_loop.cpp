@@ -1,3 +1,5 @@
+// The Game Boy frame loop: the event pass, LCD modes, timers, serial port and joypad.
+
 #include "gb/gb_frame_loop.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Game Boy frame loop and its event timing.
+
 #include "gb/gb_video.h"
 #include "gba/machine_ops.h"
 #include "gba/types.h"

@@ -1,3 +1,5 @@
+// The Game Boy I/O registers: reads, writes and their effects on the machine.
+
 #include "gb/gb_io_registers.h"
 
 #include <cstring>

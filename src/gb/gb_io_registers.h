@@ -1,5 +1,7 @@
 #pragma once
 
+// The Game Boy I/O registers and their shadows.
+
 #include "gb/gb_memory_bus.h"
 #include "gba/types.h"
 

@@ -1,3 +1,5 @@
+// The Game Boy cartridge mappers MBC1, MBC2, MBC3 and MBC5.
+
 #include "gb/gb_mappers.h"
 
 #include <cstring>

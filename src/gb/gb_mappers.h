@@ -1,5 +1,7 @@
 #pragma once
 
+// The Game Boy cartridge mappers MBC1, MBC2, MBC3 and MBC5.
+
 #include "gba/types.h"
 
 // Every mapper's record is present whatever the cartridge, and all are saved in states.

@@ -1,3 +1,5 @@
+// The Game Boy memory map, bus and DMA.
+
 #include "gb/gb_memory_bus.h"
 
 #include "gb/gb_cpu.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Game Boy memory map, bus and DMA.
+
 #include "gba/types.h"
 
 // The 64 KB block laid out like the address space (mono VRAM and work RAM, OAM, the I/O

@@ -1,3 +1,5 @@
+// The Game Boy Printer: its serial protocol, page decoding and the page picture.
+
 #include "gb/gb_printer.h"
 
 #include <csetjmp>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Game Boy Printer.
+
 #include "gba/types.h"
 
 // The Game Boy Printer on the serial port: packets in, one page of 2-bit tiles out.

@@ -1,29 +1,24 @@
+// Game Boy save states: the layout walk, its checks and the load that follows them.
+
 #include "gb/gb_save_state.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <new>
-#include <string>
-#include <system_error>
-
-#include <zlib.h>
 
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_extra.h"
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gb/gb_sound.h"
 #include "gb/sgb.h"
 #include "gb/sgb_border.h"
 #include "gba/memory_bus.h"
-#include "gba/ram_gzip_stream.h"
 #include "gba/save_state.h"
 #include "gba/state_files.h"
 #include "gba/state_stream.h"
@@ -466,10 +461,6 @@ const char* checkState(const StateIo& io) {
     return nullptr;
 }
 
-void reportDamaged(const char* what) {
-    showErrorBox(0, "Save state is damaged (%s).", what);
-}
-
 // Version, game and BIOS: refused before anything else is read.
 
 bool checkHead(StateStream stream, ByteBuffer& bytes, u8& bootMapped) {
@@ -495,15 +486,12 @@ bool checkHead(StateStream stream, ByteBuffer& bytes, u8& bootMapped) {
     const s32 usedBios = leInt(head + 4 + kTitleBytes);
     const s32 mapped = leInt(head + 8 + kTitleBytes);
     if (!inRange(usedBios, 0, 1) || !inRange(mapped, 0, 1)) {
-        reportDamaged("BIOS flags");
+        reportDamagedState("BIOS flags");
         return false;
     }
     // A state past the boot ROM runs with or without one; inside it needs the same.
     if (mapped && (usedBios != (biosFileInUse ? 1 : 0) || !gbBootRom)) {
-        if (biosFileInUse && gbBootRom)
-            showErrorBox(3, "Save game is not using the BIOS file");
-        else
-            showErrorBox(4, "Save game is using the BIOS file");
+        reportStateBiosMismatch(biosFileInUse && gbBootRom);
         return false;
     }
     bootMapped = u8(mapped);
@@ -805,23 +793,6 @@ void finishLoad() {
     requestRepaint();
 }
 
-// ---- Files -----------------------------------------------------------------------------
-
-void reportUnreadable(const ByteBuffer& bytes) {
-    if (bytes.size < 4)
-        showErrorBox(19, "Unsupported Zub save game version %d", 0);
-    else
-        reportDamaged("truncated or corrupt");
-}
-
-bool loadFromPlainBytes(const ByteBuffer& bytes) {
-    StateStream plain = openPlainStateStream(bytes.data, bytes.size);
-    if (!plain) return false;
-    const bool ok = gbReadState(plain);
-    streamClose(plain);
-    return ok;
-}
-
 } // namespace
 
 int gbSgbBlockBytes() {
@@ -854,11 +825,11 @@ bool gbReadState(StateStream stream) {
         if (fetch.movieCorrupt)
             reportCorruptMovieSection();
         else
-            reportDamaged("truncated or out of range");
+            reportDamagedState("truncated or out of range");
         return false;
     }
     if (const char* problem = checkState(fetch)) {
-        reportDamaged(problem);
+        reportDamagedState(problem);
         return false;
     }
     // The colour memories before anything changes, so running out of memory refuses the
@@ -901,49 +872,11 @@ bool gbReadState(StateStream stream) {
     return true;
 }
 
-bool gbLoadStateFile(const char* path) {
-    if (!path) return false;
-    ByteBuffer bytes;
-    const WholeRead read = readGzipFileWhole(path, bytes, kMaxStateBytes);
-    if (read == WholeRead::NotOpened) return false;
-    if (read == WholeRead::Incomplete) {
-        reportUnreadable(bytes);
-        return false;
-    }
-    return loadFromPlainBytes(bytes);
-}
-
-bool gbSaveStateFile(const char* path) {
-    if (!path) return false;
-    // A good state already in the slot survives a failed save.
-    const std::string temporary = temporaryNameFor(path);
-    StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
-    if (!stream) return false;
-    const bool written = gbWriteState(stream);
-    const bool closed = streamClose(stream) >= 0;
-    if (written && closed) return replaceWith(temporary, path);
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    return false;
-}
-
-bool gbLoadStateFromMemory(u8* buffer, int size) {
-    ByteBuffer bytes;
-    const WholeRead read = readRamImageWhole(buffer, size, bytes, kMaxStateBytes);
-    if (read == WholeRead::NotOpened) return false;
-    if (read == WholeRead::Incomplete) {
-        reportUnreadable(bytes);
-        return false;
-    }
-    return loadFromPlainBytes(bytes);
-}
-
-bool gbSaveStateToMemory(u8* buffer, int size) {
-    StateStream stream = openRamStateStream(buffer, size, "w");
-    if (!stream) return false;
-    bool ok = gbWriteState(stream);
-    // The 8-byte head of the image must fit with the payload.
-    if (streamTell(stream) + kRamStateHeaderSize >= size) ok = false;
-    if (streamClose(stream) < 0) ok = false;
-    return ok;
-}
+constexpr StateFormat gbStateFormat = {
+    .read = gbReadState,
+    .write = gbWriteState,
+    .maxBytes = kMaxStateBytes,
+    .versionErrorId = 19,
+    .reportFailedSave = false,
+    .reportUnopenedImage = false,
+};

@@ -1,7 +1,10 @@
 #pragma once
 
+// Game Boy save states.
+
 #include "gb/gb_battery.h"
 #include "gba/machine_ops.h"
+#include "gba/state_files.h"
 #include "gba/types.h"
 
 // Game Boy save states: one format, version 13, in gzip files and in RamStateImage
@@ -33,9 +36,13 @@ constexpr int kGbStateFixedBytes = 4 + 15 + 4 + 4 + kGbStateVariableBytes + 2 + 
 int gbSgbBlockBytes();
 int gbSoundBlockBytes();
 
-bool gbLoadStateFile(const char* path);
-bool gbSaveStateFile(const char* path);
 bool gbReadState(StateStream stream);
 bool gbWriteState(StateStream stream);
-bool gbLoadStateFromMemory(u8* buffer, int size);
-bool gbSaveStateToMemory(u8* buffer, int size);
+
+// State files (gzip) and RamStateImage buffers, through the shared entry points of
+// state_files.h.
+extern const StateFormat gbStateFormat;
+inline constexpr auto& gbLoadStateFile = loadStateFileOf<gbStateFormat>;
+inline constexpr auto& gbSaveStateFile = saveStateFileOf<gbStateFormat>;
+inline constexpr auto& gbLoadStateFromMemory = loadStateFromMemoryOf<gbStateFormat>;
+inline constexpr auto& gbSaveStateToMemory = saveStateToMemoryOf<gbStateFormat>;

@@ -1,3 +1,5 @@
+// Game Boy reset, hardware model and cartridge set-up.
+
 #include "gb/gb_setup.h"
 
 #include <cstring>
@@ -7,7 +9,7 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_extra.h"
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_printer.h"
 #include "gb/gb_sound.h"

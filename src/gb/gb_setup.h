@@ -1,5 +1,7 @@
 #pragma once
 
+// Game Boy reset, hardware model and cartridge set-up.
+
 #include "gba/types.h"
 
 constexpr u32 kGbScreenBytes = 232328; // 226 rows of 257 pixels at 4 bytes

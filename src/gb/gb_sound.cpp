@@ -1,3 +1,5 @@
+// The Game Boy sound unit: register writes, channel steps, mixer and its state block.
+
 #include "gb/gb_sound.h"
 
 #include <cstring>
@@ -97,29 +99,12 @@ static_assert(stateTableBytes(kGbSoundVariables) == 54 * 4);
 constexpr int kSampleArrayBytes = kSoundFrameSamples;
 constexpr int kOutputStartBytes = 1470;
 
-// The fields one square channel's writes and steps use.
-struct GbSquare {
-    s32 PsgState::*on;
-    s32 PsgState::*volume;
-    s32 PsgState::*envelopeUp;
-    s32 PsgState::*envelopePeriod;
-    s32 PsgState::*envelopeCount;
-    s32 PsgState::*length;
-    s32 PsgState::*lengthEnabled;
-    s32 PsgState::*step;
-    s32 PsgState::*phase;
-    const s8* PsgState::*duty;
-    int channel; // 0 or 1
+// One square channel: its fields and its number (0 or 1).
+struct GbSquare : PsgSquareFields {
+    int channel;
 };
 
-constexpr GbSquare kSquares[2] = {
-    {&PsgState::ch1On, &PsgState::ch1Volume, &PsgState::ch1EnvelopeUp, &PsgState::ch1EnvelopeStep,
-     &PsgState::ch1EnvelopeCount, &PsgState::ch1Length, &PsgState::ch1LengthEnabled,
-     &PsgState::ch1Step, &PsgState::ch1Phase, &PsgState::ch1Duty, 0},
-    {&PsgState::ch2On, &PsgState::ch2Volume, &PsgState::ch2EnvelopeUp, &PsgState::ch2EnvelopeStep,
-     &PsgState::ch2EnvelopeCount, &PsgState::ch2Length, &PsgState::ch2LengthEnabled,
-     &PsgState::ch2Step, &PsgState::ch2Phase, &PsgState::ch2Duty, 1},
-};
+constexpr GbSquare kSquares[2] = {{kPsgSquareFields[0], 0}, {kPsgSquareFields[1], 1}};
 
 u8& reg(u16 address) {
     return gbBusMemory[address];
@@ -178,7 +163,7 @@ void writeSquare(const GbSquare& c, int offset, u8 value) {
         break;
     case 2:
         reg(u16(base + 2)) = value;
-        setEnvelope(value, psg.*c.volume, psg.*c.envelopeUp, psg.*c.envelopePeriod,
+        setEnvelope(value, psg.*c.volume, psg.*c.envelopeUp, psg.*c.envelopeStep,
                     psg.*c.envelopeCount);
         break;
     case 3:
@@ -195,7 +180,7 @@ void writeSquare(const GbSquare& c, int offset, u8 value) {
         psg.*c.step = squareStep(frequencyOf(ch));
         if (value & 0x80) {
             setStatus(ch);
-            setEnvelope(reg(u16(base + 2)), psg.*c.volume, psg.*c.envelopeUp, psg.*c.envelopePeriod,
+            setEnvelope(reg(u16(base + 2)), psg.*c.volume, psg.*c.envelopeUp, psg.*c.envelopeStep,
                         psg.*c.envelopeCount);
             if (ch == 0) loadSweep(reg(0xFF10));
             psg.*c.phase = 0;
@@ -265,8 +250,7 @@ void stepSquare(const GbSquare& c) {
     storeSample(c.channel, sample);
     if (!wasOn) return;
     stepLength(psg.*c.length, psg.*c.lengthEnabled, psg.*c.on, c.channel, q);
-    psgEnvelopeStep(psg.*c.envelopeCount, psg.*c.envelopePeriod, psg.*c.envelopeUp, psg.*c.volume,
-                    q);
+    psgEnvelopeStep(psg.*c.envelopeCount, psg.*c.envelopeStep, psg.*c.envelopeUp, psg.*c.volume, q);
     if (c.channel == 0) stepSweep(q);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Game Boy sound unit.
+
 #include "gba/machine_ops.h"
 #include "gba/types.h"
 

@@ -1,3 +1,5 @@
+// The Game Boy scanline renderer.
+
 #include "gb/gb_video.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Game Boy scanline renderer.
+
 #include "gba/types.h"
 
 // The Game Boy scanline renderer: background, window and objects of one line into

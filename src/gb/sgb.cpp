@@ -1,3 +1,5 @@
+// Super Game Boy packets and commands.
+
 #include "gb/sgb.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Super Game Boy packets and commands.
+
 #include "gba/types.h"
 
 // The Super Game Boy's packet receiver and command dispatch. Games send packets by

@@ -1,3 +1,5 @@
+// Super Game Boy attributes, border and memories.
+
 #include "gb/sgb_border.h"
 
 #include <cstring>

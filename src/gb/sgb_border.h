@@ -1,5 +1,7 @@
 #pragma once
 
+// Super Game Boy attributes, border and memories.
+
 #include "gba/machine_ops.h"
 #include "gba/types.h"
 

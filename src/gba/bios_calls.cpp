@@ -1,3 +1,5 @@
+// BIOS call emulation: the SWI functions carried out in place of BIOS code.
+
 #include "gba/bios_calls.h"
 
 #include <cmath>

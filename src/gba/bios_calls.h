@@ -1,5 +1,7 @@
 #pragma once
 
+// BIOS call emulation.
+
 #include "gba/types.h"
 
 // Set after the first unsupported-call warning; stays set for the rest of the program run.

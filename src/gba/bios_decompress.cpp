@@ -1,3 +1,5 @@
+// BIOS decompression and unpacking calls.
+
 #include "gba/bios_decompress.h"
 
 #include "gba/cpu/cpu_state.h"

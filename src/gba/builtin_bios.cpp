@@ -1,3 +1,5 @@
+// The built-in replacement BIOS, copied into the BIOS area when no BIOS file is used.
+
 #include "gba/builtin_bios.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The cartridge clock: its serial protocol over the GPIO ports.
+
 #include "gba/cart_clock.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The cartridge clock.
+
 #include "gba/state_stream.h"
 #include "gba/types.h"
 

@@ -1,3 +1,5 @@
+// Processor modes, the status word and exceptions.
+
 #include "gba/cpu_modes.h"
 
 #include "gba/cpu/cpu_common.h"

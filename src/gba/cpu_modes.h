@@ -1,5 +1,7 @@
 #pragma once
 
+// Processor modes, the status word and exceptions.
+
 #include "gba/types.h"
 
 // Rebuilds CPSR from the split state (the syncCpsr operation).

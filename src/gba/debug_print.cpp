@@ -1,3 +1,5 @@
+// The cartridge debug print.
+
 #include "gba/debug_print.h"
 
 #include "debug/log_categories.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The cartridge debug print.
+
 #include "gba/types.h"
 
 // The debug print of development cartridges: the game writes text into a 64 KB ring in

@@ -1,3 +1,5 @@
+// Direct Sound, the mixer and the sound state tables.
+
 #include "gba/direct_sound.h"
 
 #include <cstring>
@@ -113,26 +115,10 @@ constexpr StateVariable soundWaveBankVariables[] = {
 
 namespace {
 
-// The loops stop at the end entry's zero size: comparing another unit's global with null
-// is no constant expression under the null-pointer sanitizer.
-constexpr int tableBytes(const StateVariable* table) {
-    int total = 0;
-    for (; table->size; table++)
-        total += table->size;
-    return total;
-}
-
-constexpr int tableEntries(const StateVariable* table) {
-    int n = 0;
-    for (; table->size; table++)
-        n++;
-    return n;
-}
-
-static_assert(tableEntries(soundStateVariables) == 71);
-static_assert(tableBytes(soundStateVariables) == kSoundStateBytes);
-static_assert(tableEntries(soundWaveBankVariables) == 4);
-static_assert(tableBytes(soundWaveBankVariables) == kSoundWaveBankBytes);
+static_assert(stateTableEntries(soundStateVariables) == 71);
+static_assert(stateTableBytes(soundStateVariables) == kSoundStateBytes);
+static_assert(stateTableEntries(soundWaveBankVariables) == 4);
+static_assert(stateTableBytes(soundWaveBankVariables) == kSoundWaveBankBytes);
 static_assert(sizeof channelSamples == 4410);
 static_assert(sizeof soundOutputBuffer >= 1470);
 

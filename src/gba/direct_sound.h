@@ -1,5 +1,7 @@
 #pragma once
 
+// Direct Sound and mixing.
+
 #include "gba/machine_ops.h"
 #include "gba/state_stream.h"
 #include "gba/types.h"

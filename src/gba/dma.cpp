@@ -1,3 +1,5 @@
+// The four DMA channels: their triggers and transfers.
+
 #include "gba/dma.h"
 
 #include "gba/cpu/cpu_state.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The four DMA channels.
+
 #include "gba/types.h"
 
 enum DmaTrigger { DMA_IMMEDIATE = 0, DMA_VBLANK = 1, DMA_HBLANK = 2, DMA_SPECIAL = 3 };

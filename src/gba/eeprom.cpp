@@ -1,3 +1,5 @@
+// The cartridge EEPROM and its bit-serial protocol.
+
 #include "gba/eeprom.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The cartridge flash chip and its command sequences.
+
 #include "gba/flash.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The cartridge flash chip.
+
 #include "gba/state_stream.h"
 #include "gba/types.h"
 

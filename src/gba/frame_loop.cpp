@@ -1,5 +1,8 @@
+// The GBA frame loop: the event pass, video line events, timers and interrupts.
+
 #include "gba/frame_loop.h"
 
+#include "gba/backup_memory.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu/execute_loops.h"
 #include "gba/cpu_modes.h"
@@ -8,7 +11,6 @@
 #include "gba/io_registers.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba/save_state.h"
 #include "gba/sound_channels.h"
 #include "gba/timers.h"

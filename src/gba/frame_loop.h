@@ -1,5 +1,7 @@
 #pragma once
 
+// The GBA frame loop and its events.
+
 #include "gba/machine_ops.h"
 #include "gba/types.h"
 

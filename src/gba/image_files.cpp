@@ -1,3 +1,5 @@
+// Image files, the BIOS file and IPS patches.
+
 #include "gba/image_files.h"
 
 #include <algorithm>

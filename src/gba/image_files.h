@@ -1,5 +1,7 @@
 #pragma once
 
+// Image files, the BIOS file and IPS patches.
+
 #include <cstdio>
 
 #include "gba/types.h"

@@ -1,3 +1,5 @@
+// The GBA I/O registers: writes and their effects on the machine.
+
 #include "gba/io_registers.h"
 
 #include <cstring>

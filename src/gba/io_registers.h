@@ -1,5 +1,7 @@
 #pragma once
 
+// The GBA I/O registers and their shadows.
+
 #include "gba/types.h"
 
 // Register shadows: the machine and the renderers read these; every write stores the

@@ -1,3 +1,5 @@
+// The GBA I/O register shadows and their state table.
+
 #include "gba/io_registers.h"
 
 // Saved in states (kIoShadowTable); reset by gbaReset.

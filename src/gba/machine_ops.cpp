@@ -1,3 +1,5 @@
+// The active machine's operation table.
+
 #include "gba/machine_ops.h"
 
 MachineOps activeMachine = {};

@@ -1,5 +1,7 @@
 #pragma once
 
+// The operation table of an emulated machine, and the active one.
+
 #include "gba/types.h"
 
 // An open state or battery stream (a gzip file, a gzip descriptor or a memory image),

@@ -1,9 +1,12 @@
+// GBA machine set-up: ROM load, init, reset and shut-down.
+
 #include "gba/machine_setup.h"
 
 #include <cstring>
 #include <new>
 
 #include "debug/elf_reader.h"
+#include "gba/backup_memory.h"
 #include "gba/bios_calls.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_common.h"
@@ -15,7 +18,6 @@
 #include "gba/image_files.h"
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba/save_state.h"
 #include "gba/screenshot.h"
 #include "gba/sound_channels.h"
@@ -161,7 +163,9 @@ int gbaLoadRom(const char* path) {
                          path, size, room, size - room);
         }
     }
-    fillUnusedRom(u32(size < int(kRomSize) ? size : int(kRomSize)));
+    // An ELF image counts the bytes it copied, which need not be where its ROM data ends.
+    const u32 imageEnd = path && isElfName(path) ? elfLoadedRomEnd() : u32(size);
+    fillUnusedRom(imageEnd < kRomSize ? imageEnd : kRomSize);
     if (!allocateRest()) {
         gbaShutDown();
         return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+// GBA machine set-up: ROM load, init, reset and shut-down.
+
 #include "gba/types.h"
 
 extern s32 romSize;

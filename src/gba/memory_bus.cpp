@@ -1,12 +1,14 @@
+// The GBA memory map and bus.
+
 #include "gba/memory_bus.h"
 
+#include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/debug_print.h"
 #include "gba/dma.h"
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
-#include "gba/save_memory.h"
 #include "gba/sound_channels.h"
 #include "gba/timers.h"
 #include "services/memory_hooks.h"

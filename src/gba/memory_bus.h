@@ -1,5 +1,7 @@
 #pragma once
 
+// The GBA memory map and bus.
+
 #include "gba/types.h"
 
 // Memory blocks, in GBA byte order. Allocated by gbaLoadRom, freed by gbaShutDown;

@@ -1,3 +1,5 @@
+// The in-memory gzip stream behind RAM state images.
+
 #include "gba/ram_gzip_stream.h"
 
 #include <cstring>

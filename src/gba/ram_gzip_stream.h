@@ -1,5 +1,7 @@
 #pragma once
 
+// The in-memory gzip stream and RAM state images.
+
 #include "gba/types.h"
 
 // A RamStateImage is the layout of a caller's buffer: the magic "Zub ", the int32

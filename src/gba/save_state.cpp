@@ -1,15 +1,12 @@
+// GBA save states and battery files: the layout walk, its checks and the load that follows them.
+
 #include "gba/save_state.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <new>
-#include <string>
-#include <system_error>
 
-#include <zlib.h>
-
+#include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu_modes.h"
@@ -18,8 +15,6 @@
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
-#include "gba/ram_gzip_stream.h"
-#include "gba/save_memory.h"
 #include "gba/sound_channels.h"
 #include "gba/state_files.h"
 #include "gba/state_walker.h"
@@ -153,16 +148,7 @@ constexpr StateVariable cpuStateVariables[] = {
 
 namespace {
 
-// Counts up to the end entry's zero size (the null pointer is no constant expression
-// under the null-pointer sanitizer).
-constexpr int tableEntries(const StateVariable* table) {
-    int n = 0;
-    for (; table->size; ++table)
-        n++;
-    return n;
-}
-
-static_assert(tableEntries(cpuStateVariables) == 115);
+static_assert(stateTableEntries(cpuStateVariables) == 115);
 static_assert(stateTableBytes(cpuStateVariables) == kCpuStateBytes);
 static_assert(sizeof armRegisterFile == 180);
 static_assert(kGbaScreenBytes == 156168);
@@ -188,51 +174,6 @@ static_assert(kV14SoundEnd == 731786);
 constexpr int kV14MovieByte = kV14SoundEnd + 4 + 8400 + 48 + 4 + 4;
 static_assert(kV14MovieByte == 740246);
 static_assert(kV14MovieByte + 1 + 4 + 4 + 1 + 1 + 64 + 1 == kGbaStateBytesNoMovie);
-
-// ---- Plain byte streams ----------------------------------------------------------------
-
-struct PlainBytes {
-    const u8* data;
-    int size;
-    int position;
-};
-
-int plainRead(void* handle, void* data, int count) {
-    PlainBytes* p = static_cast<PlainBytes*>(handle);
-    const int n = count < p->size - p->position ? count : p->size - p->position;
-    if (n <= 0) return 0;
-    std::memcpy(data, p->data + p->position, size_t(n));
-    p->position += n;
-    return n;
-}
-
-int plainWrite(void*, const void*, int) {
-    return -1;
-}
-
-int plainClose(void* handle) {
-    delete static_cast<PlainBytes*>(handle);
-    return 0;
-}
-
-long plainSeek(void* handle, long offset, int origin) {
-    PlainBytes* p = static_cast<PlainBytes*>(handle);
-    if (origin != 1 || offset < 0 || offset > p->size - p->position) return -1;
-    p->position += int(offset);
-    return p->position;
-}
-
-long plainTell(void* handle) {
-    return static_cast<PlainBytes*>(handle)->position;
-}
-
-constexpr StateStreamOps kPlainOps = {
-    .stateStreamWrite = plainWrite,
-    .stateStreamRead = plainRead,
-    .stateStreamClose = plainClose,
-    .stateStreamSeek = plainSeek,
-    .stateStreamTell = plainTell,
-};
 
 s32 leInt(const u8* p) {
     return s32(readLe32(p));
@@ -525,10 +466,6 @@ const char* checkFetchedState(const StateIo& io) {
     return checkTail(io);
 }
 
-void reportDamaged(const char* what) {
-    showErrorBox(0, "Save state is damaged (%s).", what);
-}
-
 // ---- After a load ------------------------------------------------------------------
 
 // Versions 1-7 kept the register pairs and the current addresses the other way round.
@@ -629,7 +566,7 @@ bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
         return false;
     }
     if (!fetchFromStream(stream, header, 16 + 4)) {
-        reportDamaged("truncated");
+        reportDamagedState("truncated");
         return false;
     }
     const u8* game = header.data + 4;
@@ -643,56 +580,13 @@ bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
     }
     const bool stateUsesBios = leInt(header.data + 20) != 0;
     if (stateUsesBios != (biosFileInUse != 0)) {
-        if (biosFileInUse)
-            showErrorBox(3, "Save game is not using the BIOS file");
-        else
-            showErrorBox(4, "Save game is using the BIOS file");
+        reportStateBiosMismatch(biosFileInUse != 0);
         return false;
     }
     return true;
 }
 
-// The state from plain bytes read whole beforehand, so that a damaged file or image
-// (bad check value, cut data) is refused before anything changes.
-bool loadFromPlainBytes(const ByteBuffer& bytes) {
-    StateStream plain = openPlainStateStream(bytes.data, bytes.size);
-    if (!plain) return false;
-    const bool ok = gbaReadState(plain);
-    streamClose(plain);
-    return ok;
-}
-
-void reportUnreadable(const ByteBuffer& bytes) {
-    // Too short for a version is reported as the version it gives.
-    if (bytes.size < 4)
-        showErrorBox(43, "Unsupported Zub save game version %d", 0);
-    else
-        reportDamaged("truncated or corrupt");
-}
-
 } // namespace
-
-StateStream openPlainStateStream(const u8* data, int size) {
-    PlainBytes* bytes = new (std::nothrow) PlainBytes{data, size < 0 ? 0 : size, 0};
-    if (!bytes) return nullptr;
-    StateStream stream = openCustomStateStream(&kPlainOps, bytes, "rb");
-    return stream;
-}
-
-bool writeFileReplacing(const char* path, const u8* data, int size) {
-    if (!path || size < 0) return false;
-    const std::string temporary = temporaryNameFor(path);
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(data, 1, size_t(size), f) == size_t(size);
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return replaceWith(temporary, path);
-}
 
 // ---- States ----------------------------------------------------------------------------
 
@@ -719,11 +613,11 @@ bool gbaReadState(StateStream stream) {
         if (fetch.movieCorrupt)
             reportCorruptMovieSection();
         else
-            reportDamaged(fetch.problem ? fetch.problem : "truncated");
+            reportDamagedState(fetch.problem ? fetch.problem : "truncated");
         return false;
     }
     if (const char* problem = checkFetchedState(fetch)) {
-        reportDamaged(problem);
+        reportDamagedState(problem);
         return false;
     }
     if (!acceptMovieBlock(fetch)) return false;
@@ -732,60 +626,6 @@ bool gbaReadState(StateStream stream) {
     if (!applyFetched(fetch, transferStateBody)) return false;
     finishLoad(version);
     return true;
-}
-
-bool gbaLoadStateFile(const char* path) {
-    if (!path) return false;
-    ByteBuffer bytes;
-    const WholeRead read = readGzipFileWhole(path, bytes, kMaxStateBytes);
-    if (read == WholeRead::NotOpened) return false;
-    if (read == WholeRead::Incomplete) {
-        reportUnreadable(bytes);
-        return false;
-    }
-    return loadFromPlainBytes(bytes);
-}
-
-bool gbaSaveStateFile(const char* path) {
-    if (!path) return false;
-    const std::string temporary = temporaryNameFor(path);
-    StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
-    if (!stream) {
-        showErrorBox(16, "Error creating file %s", path);
-        return false;
-    }
-    const bool written = gbaWriteState(stream);
-    const bool closed = streamClose(stream) >= 0;
-    if (!written || !closed || !replaceWith(temporary, path)) {
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
-        showErrorBox(16, "Error creating file %s", path);
-        return false;
-    }
-    return true;
-}
-
-bool gbaLoadStateFromMemory(u8* buffer, int size) {
-    ByteBuffer bytes;
-    const WholeRead read = readRamImageWhole(buffer, size, bytes, kMaxStateBytes);
-    if (read == WholeRead::NotOpened) {
-        showErrorBox(43, "Unsupported Zub save game version %d", 0);
-        return false;
-    }
-    if (read == WholeRead::Incomplete) {
-        reportUnreadable(bytes);
-        return false;
-    }
-    return loadFromPlainBytes(bytes);
-}
-
-bool gbaSaveStateToMemory(u8* buffer, int size) {
-    StateStream stream = openRamStateStream(buffer, size, "w");
-    if (!stream) return false;
-    bool ok = gbaWriteState(stream);
-    if (streamTell(stream) + kRamStateHeaderSize >= size) ok = false;
-    if (streamClose(stream) < 0) ok = false;
-    return ok;
 }
 
 // ---- Battery files ---------------------------------------------------------------------
@@ -881,3 +721,12 @@ bool gbaLoadBatteryFromStream(StateStream stream) {
         return true;
     });
 }
+
+constexpr StateFormat gbaStateFormat = {
+    .read = gbaReadState,
+    .write = gbaWriteState,
+    .maxBytes = kMaxStateBytes,
+    .versionErrorId = 43,
+    .reportFailedSave = true,
+    .reportUnopenedImage = true,
+};

@@ -1,6 +1,9 @@
 #pragma once
 
+// GBA save states and battery files.
+
 #include "gba/machine_ops.h"
+#include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "gba/types.h"
 #include "services/movie/movie_state_block.h"
@@ -24,23 +27,16 @@ bool gbaSaveBatteryFile(const char* path);
 bool gbaLoadBatteryFromStream(StateStream stream);
 bool gbaSaveBatteryToStream(StateStream stream);
 
-// State files are gzip files. Saving writes a temporary file next to the target and
-// renames it over the target only after a complete write, so a good slot survives a
-// failed save. A failed load leaves the machine exactly as it was.
-bool gbaLoadStateFile(const char* path);
-bool gbaSaveStateFile(const char* path);
 // The stream-level reader and writer (the movie engine uses them over its own stream).
 // The reader takes everything it needs from the stream and checks it before it changes
-// anything.
+// anything, so a failed load leaves the machine exactly as it was.
 bool gbaReadState(StateStream stream);
 bool gbaWriteState(StateStream stream);
-// RamStateImage buffers (rewind, frame search).
-bool gbaLoadStateFromMemory(u8* buffer, int size);
-bool gbaSaveStateToMemory(u8* buffer, int size);
 
-// A read-only stream over plain (uncompressed) bytes, for the reader and for tests; the
-// bytes must outlive the stream. Closing it frees only the stream.
-StateStream openPlainStateStream(const u8* data, int size);
-// Writes size bytes to path through a temporary file in the same folder renamed over it
-// after a successful close; false (with the target untouched) on any failure.
-bool writeFileReplacing(const char* path, const u8* data, int size);
+// State files (gzip) and RamStateImage buffers (rewind, frame search), through the shared
+// entry points of state_files.h.
+extern const StateFormat gbaStateFormat;
+inline constexpr auto& gbaLoadStateFile = loadStateFileOf<gbaStateFormat>;
+inline constexpr auto& gbaSaveStateFile = saveStateFileOf<gbaStateFormat>;
+inline constexpr auto& gbaLoadStateFromMemory = loadStateFromMemoryOf<gbaStateFormat>;
+inline constexpr auto& gbaSaveStateToMemory = saveStateToMemoryOf<gbaStateFormat>;

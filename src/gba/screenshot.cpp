@@ -1,3 +1,5 @@
+// Screenshots and RGB conversion.
+
 #include "gba/screenshot.h"
 
 #include <csetjmp>

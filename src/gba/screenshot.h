@@ -1,5 +1,7 @@
 #pragma once
 
+// Screenshots and RGB conversion.
+
 #include "gba/types.h"
 
 // Turns screenBuffer, in the layout of its pixel format (see video_line.h), into 24-bit

@@ -1,13 +1,15 @@
+// GameShark snapshots: import and export.
+
 #include "gba/shark_snapshot.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "gba/backup_memory.h"
 #include "gba/flash.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "services/shell_services.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+// GameShark snapshots.
+
 #include "gba/types.h"
 
 // GameShark snapshots (".sps"): a small text header and the flash/SRAM memory of the

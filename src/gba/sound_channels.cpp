@@ -1,3 +1,5 @@
+// The four sound-generator channels: register writes and steps.
+
 #include "gba/sound_channels.h"
 
 #include <cstring>
@@ -36,60 +38,18 @@ constexpr u32 kWavePhaseMaskOneBank = 0x1FFFFFFF;
 constexpr u32 kWavePhaseMaskTwoBanks = 0x3FFFFFFF;
 constexpr s32 kNoiseClock = 1 << 21;
 
-// The fields one square channel's register writes and step use.
-struct SquareChannel {
-    s32 PsgState::*on;
-    s32 PsgState::*volume;
-    s32 PsgState::*envelopeUp;
-    s32 PsgState::*envelopeStep;
-    s32 PsgState::*envelopeCount;
-    s32 PsgState::*length;
-    s32 PsgState::*lengthEnabled;
-    s32 PsgState::*step;
-    s32 PsgState::*phase;
-    const s8* PsgState::*duty;
-    u32 lengthOffset;   // duty and length byte
-    u32 envelopeOffset; // envelope byte
+// One square channel: its fields, then (in this order) the offsets of its duty and length
+// byte, its envelope byte and its frequency, its status bit and its row of samples.
+struct SquareChannel : PsgSquareFields {
+    u32 lengthOffset;
+    u32 envelopeOffset;
     u32 frequencyOffset;
     u8 statusBit;
     int row;
 };
 
-constexpr SquareChannel kSquare1 = {
-    .on = &PsgState::ch1On,
-    .volume = &PsgState::ch1Volume,
-    .envelopeUp = &PsgState::ch1EnvelopeUp,
-    .envelopeStep = &PsgState::ch1EnvelopeStep,
-    .envelopeCount = &PsgState::ch1EnvelopeCount,
-    .length = &PsgState::ch1Length,
-    .lengthEnabled = &PsgState::ch1LengthEnabled,
-    .step = &PsgState::ch1Step,
-    .phase = &PsgState::ch1Phase,
-    .duty = &PsgState::ch1Duty,
-    .lengthOffset = 0x62,
-    .envelopeOffset = 0x63,
-    .frequencyOffset = 0x64,
-    .statusBit = 0x01,
-    .row = 0,
-};
-
-constexpr SquareChannel kSquare2 = {
-    .on = &PsgState::ch2On,
-    .volume = &PsgState::ch2Volume,
-    .envelopeUp = &PsgState::ch2EnvelopeUp,
-    .envelopeStep = &PsgState::ch2EnvelopeStep,
-    .envelopeCount = &PsgState::ch2EnvelopeCount,
-    .length = &PsgState::ch2Length,
-    .lengthEnabled = &PsgState::ch2LengthEnabled,
-    .step = &PsgState::ch2Step,
-    .phase = &PsgState::ch2Phase,
-    .duty = &PsgState::ch2Duty,
-    .lengthOffset = 0x68,
-    .envelopeOffset = 0x69,
-    .frequencyOffset = 0x6C,
-    .statusBit = 0x02,
-    .row = 1,
-};
+constexpr SquareChannel kSquare1 = {kPsgSquareFields[0], 0x62, 0x63, 0x64, 0x01, 0};
+constexpr SquareChannel kSquare2 = {kPsgSquareFields[1], 0x68, 0x69, 0x6C, 0x02, 1};
 
 s32 frequencyAt(u32 lowOffset) {
     return s32((ioBuffer[lowOffset + 1] & 7) << 8 | ioBuffer[lowOffset]);

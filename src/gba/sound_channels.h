@@ -1,5 +1,7 @@
 #pragma once
 
+// The four sound-generator channels shared by both machines.
+
 #include "gba/types.h"
 
 // The four sound-generator channels inherited from the Game Boy. The channel state and the
@@ -48,6 +50,48 @@ struct PsgState {
 };
 
 extern PsgState psg;
+
+// The fields of PsgState that one square channel's register writes and steps use; both
+// machines drive their two square channels through these maps.
+struct PsgSquareFields {
+    s32 PsgState::*on;
+    s32 PsgState::*volume;
+    s32 PsgState::*envelopeUp;
+    s32 PsgState::*envelopeStep; // the envelope period
+    s32 PsgState::*envelopeCount;
+    s32 PsgState::*length;
+    s32 PsgState::*lengthEnabled;
+    s32 PsgState::*step;
+    s32 PsgState::*phase;
+    const s8* PsgState::*duty;
+};
+
+inline constexpr PsgSquareFields kPsgSquareFields[2] = {
+    {
+        .on = &PsgState::ch1On,
+        .volume = &PsgState::ch1Volume,
+        .envelopeUp = &PsgState::ch1EnvelopeUp,
+        .envelopeStep = &PsgState::ch1EnvelopeStep,
+        .envelopeCount = &PsgState::ch1EnvelopeCount,
+        .length = &PsgState::ch1Length,
+        .lengthEnabled = &PsgState::ch1LengthEnabled,
+        .step = &PsgState::ch1Step,
+        .phase = &PsgState::ch1Phase,
+        .duty = &PsgState::ch1Duty,
+    },
+    {
+        .on = &PsgState::ch2On,
+        .volume = &PsgState::ch2Volume,
+        .envelopeUp = &PsgState::ch2EnvelopeUp,
+        .envelopeStep = &PsgState::ch2EnvelopeStep,
+        .envelopeCount = &PsgState::ch2EnvelopeCount,
+        .length = &PsgState::ch2Length,
+        .lengthEnabled = &PsgState::ch2LengthEnabled,
+        .step = &PsgState::ch2Step,
+        .phase = &PsgState::ch2Phase,
+        .duty = &PsgState::ch2Duty,
+    },
+};
 
 // Rows 0-3 are channels 1-4, rows 4-5 Direct Sound A and B, indexed by soundTickIndex.
 constexpr int kSoundChannelRows = 6;

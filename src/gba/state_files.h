@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gba/state_stream.h"
 #include "gba/types.h"
 
 // A growing heap buffer that never throws.
@@ -35,3 +36,49 @@ WholeRead readRamImageWhole(u8* buffer, int size, ByteBuffer& bytes, int maxByte
 std::string temporaryNameFor(const char* path);
 // Renames temporary over path; on failure removes temporary and returns false.
 bool replaceWith(const std::string& temporary, const char* path);
+// Writes size bytes to path through a temporary file in the same folder renamed over it
+// after a successful close; false (with the target untouched) on any failure.
+bool writeFileReplacing(const char* path, const u8* data, int size);
+
+// ---- The state entry points of both machines -------------------------------------------
+
+// What sets one machine's state files and memory images apart from the other's.
+struct StateFormat {
+    bool (*read)(StateStream stream);  // the stream-level reader: checks, then applies
+    bool (*write)(StateStream stream); // the stream-level writer
+    int maxBytes;                      // the most a state may hold uncompressed
+    int versionErrorId;                // the string id of "Unsupported Zub save game version %d"
+    bool reportFailedSave;    // a state file that cannot be written says "Error creating file"
+    bool reportUnopenedImage; // a memory image that cannot be opened reports version 0
+};
+
+// Loading reads the whole file or image first, so a damaged one (bad check value, cut data)
+// is refused before anything changes. Saving a file writes a temporary file next to the
+// target and renames it over the target only after a complete write, so a good slot
+// survives a failed save. A memory image must leave room for its 8-byte head.
+bool loadStateFile(const StateFormat& format, const char* path);
+bool saveStateFile(const StateFormat& format, const char* path);
+bool loadStateFromMemory(const StateFormat& format, u8* buffer, int size);
+bool saveStateToMemory(const StateFormat& format, u8* buffer, int size);
+
+// The four entry points of one format as plain functions, for the machines' operation
+// tables and their named entry points.
+template <const StateFormat& format> bool loadStateFileOf(const char* path) {
+    return loadStateFile(format, path);
+}
+template <const StateFormat& format> bool saveStateFileOf(const char* path) {
+    return saveStateFile(format, path);
+}
+template <const StateFormat& format> bool loadStateFromMemoryOf(u8* buffer, int size) {
+    return loadStateFromMemory(format, buffer, size);
+}
+template <const StateFormat& format> bool saveStateToMemoryOf(u8* buffer, int size) {
+    return saveStateToMemory(format, buffer, size);
+}
+
+// "Save state is damaged (what)."
+void reportDamagedState(const char* what);
+// A state saved with a BIOS file when none is in use now, or the other way round.
+void reportStateBiosMismatch(bool biosFileInUseNow);
+// A state that could not be read whole: too short for a version is reported as version 0.
+void reportUnreadableState(const ByteBuffer& bytes, int versionErrorId);

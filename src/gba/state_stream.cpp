@@ -1,3 +1,5 @@
+// State streams over gzip files, descriptors, memory images and plain bytes.
+
 #include "gba/state_stream.h"
 
 #include <cstring>
@@ -190,4 +192,60 @@ void readVariableList(StateStream stream, const StateVariable* table) {
 void skipVariableList(StateStream stream, const StateVariable* table) {
     for (; table->pointer; ++table)
         streamSkip(stream, table->size);
+}
+
+// ---- Plain byte streams --------------------------------------------------------------
+
+namespace {
+
+struct PlainBytes {
+    const u8* data;
+    int size;
+    int position;
+};
+
+int plainRead(void* handle, void* data, int count) {
+    PlainBytes* p = static_cast<PlainBytes*>(handle);
+    const int n = count < p->size - p->position ? count : p->size - p->position;
+    if (n <= 0) return 0;
+    std::memcpy(data, p->data + p->position, size_t(n));
+    p->position += n;
+    return n;
+}
+
+int plainWrite(void*, const void*, int) {
+    return -1;
+}
+
+int plainClose(void* handle) {
+    delete static_cast<PlainBytes*>(handle);
+    return 0;
+}
+
+long plainSeek(void* handle, long offset, int origin) {
+    PlainBytes* p = static_cast<PlainBytes*>(handle);
+    if (origin != 1 || offset < 0 || offset > p->size - p->position) return -1;
+    p->position += int(offset);
+    return p->position;
+}
+
+long plainTell(void* handle) {
+    return static_cast<PlainBytes*>(handle)->position;
+}
+
+constexpr StateStreamOps kPlainOps = {
+    .stateStreamWrite = plainWrite,
+    .stateStreamRead = plainRead,
+    .stateStreamClose = plainClose,
+    .stateStreamSeek = plainSeek,
+    .stateStreamTell = plainTell,
+};
+
+} // namespace
+
+StateStream openPlainStateStream(const u8* data, int size) {
+    PlainBytes* bytes = new (std::nothrow) PlainBytes{data, size < 0 ? 0 : size, 0};
+    if (!bytes) return nullptr;
+    StateStream stream = openCustomStateStream(&kPlainOps, bytes, "rb");
+    return stream;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// State streams and variable tables.
+
 #include "gba/machine_ops.h"
 #include "gba/types.h"
 
@@ -19,6 +21,14 @@ constexpr int stateTableBytes(const StateVariable* table) {
     for (; table->size; ++table)
         total += table->size;
     return total;
+}
+
+// Entries of a table before its end entry, for the same static_asserts.
+constexpr int stateTableEntries(const StateVariable* table) {
+    int n = 0;
+    for (; table->size; ++table)
+        n++;
+    return n;
 }
 
 // The five operations of one kind of stream, over its own handle. A stream carries the
@@ -44,6 +54,9 @@ StateStream openGzipStateStreamFd(int fd, const char* mode);
 StateStream openRamStateStream(u8* buffer, int size, const char* mode);
 // A stream over a caller's own handle and operations (closing it calls their close).
 StateStream openCustomStateStream(const StateStreamOps* ops, void* handle, const char* mode);
+// A read-only stream over plain (uncompressed) bytes, for the state readers and for tests;
+// the bytes must outlive the stream. Closing it frees only the stream.
+StateStream openPlainStateStream(const u8* data, int size);
 
 // A short read, a short write, a failed seek or a failed close is remembered by the
 // stream: callers test it rather than loading half a state or reporting a truncated file

@@ -3,7 +3,6 @@
 #include "gba/state_walker.h"
 
 #include "gba/memory_bus.h"
-#include "gba/save_state.h"
 
 bool fetchFromStream(StateStream stream, ByteBuffer& buffer, int count) {
     while (count > 0) {

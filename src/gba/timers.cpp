@@ -1,3 +1,5 @@
+// The four GBA timers: count-down counters, prescalers and cascades.
+
 #include "gba/timers.h"
 
 #include "gba/frame_loop.h"

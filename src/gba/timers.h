@@ -1,5 +1,7 @@
 #pragma once
 
+// The four GBA timers.
+
 #include "gba/types.h"
 
 struct TimerState {

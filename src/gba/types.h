@@ -1,5 +1,7 @@
 #pragma once
 
+// The fixed-width integer names the whole program uses.
+
 #include <cstdint>
 
 using u8 = std::uint8_t;

@@ -1,3 +1,5 @@
+// GBA video backgrounds: text, rotation/scaling and bitmap lines.
+
 #include "gba/video_backgrounds.h"
 
 #include "gba/io_registers.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// GBA video backgrounds.
+
 #include "gba/types.h"
 
 // Running reference points of the rotation/scaling and bitmap backgrounds (8 fraction

@@ -1,3 +1,5 @@
+// GBA video line composition and screen output.
+
 #include "gba/video_line.h"
 
 #include <cstring>

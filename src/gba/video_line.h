@@ -1,5 +1,7 @@
 #pragma once
 
+// Video line composition and screen output.
+
 #include "gba/types.h"
 
 // The emulated picture shared by both machines. At 16 bits rows of width + 2 pixels and

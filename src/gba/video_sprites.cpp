@@ -1,3 +1,5 @@
+// GBA video sprites and the OBJ window.
+
 #include "gba/video_sprites.h"
 
 #include "gba/io_registers.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// GBA video sprites and the OBJ window.
+
 #include "gba/types.h"
 
 // The sprite line of the line being rendered: line pixels with priority << 25 and the

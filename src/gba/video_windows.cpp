@@ -1,3 +1,5 @@
+// GBA video windows and colour effects.
+
 #include "gba/video_windows.h"
 
 #include "gba/io_registers.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// GBA video windows and colour effects.
+
 #include "gba/types.h"
 
 // Coefficient n as the hardware uses it: min(n, 16), so 17-31 act as 16.

@@ -1,3 +1,5 @@
+// Wait states and the ROM prefetch.
+
 #include "gba/wait_states.h"
 
 #include "gba/cpu/cpu_state.h"

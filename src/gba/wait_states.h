@@ -1,5 +1,7 @@
 #pragma once
 
+// Wait states and the ROM prefetch.
+
 #include "gba/types.h"
 
 // Wait ticks by address bits 27-24.

@@ -16,9 +16,3 @@ extern lua_State* luaState;
 
 // Calls the function a script registered for the callback, if any.
 void callLuaFrameCallback(int callback);
-
-// Resumes the running script's coroutine once at the end of a frame.
-void resumeLuaScriptAfterFrame();
-
-// The joypad word a script forces for a controller this frame, or -1 for none.
-int scriptJoypadOverride(int controller);

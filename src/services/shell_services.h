@@ -1,5 +1,7 @@
 #pragma once
 
+// The front-end services the machines call.
+
 #include "gba/types.h"
 
 // Services the machines and the system layer call in the front end. The application

@@ -1,3 +1,5 @@
+// The time the cartridge clocks read: the movie's, a test's or the host's.
+
 #include "services/time_source.h"
 
 #include <ctime>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The time the cartridge clocks read.
+
 #include "gba/types.h"
 
 // The time the cartridge clocks of both machines read: while a movie is open, the movie's

@@ -61,7 +61,10 @@ TEST_F(ElfAndMultiboot, MultibootImagesRunFromWorkRam) {
     }
 }
 
-TEST_F(ElfAndMultiboot, HostileElfFilesAreRefused) {
+// Files that are not little-endian 32-bit ARM executables are refused; segments that lie
+// outside the target block or run past it or past the file are ignored or cut, never
+// copied past a buffer (the sanitizer build checks that).
+TEST_F(ElfAndMultiboot, HostileElfFilesAreRefusedOrCut) {
     std::vector<u8> elf = readFile(elfPath("zub_program_breakpoint.elf"));
     ASSERT_GT(elf.size(), 52u);
     const u32 phOffset = readLe32(elf.data() + 28);
@@ -69,31 +72,44 @@ TEST_F(ElfAndMultiboot, HostileElfFilesAreRefused) {
         const char* what;
         u32 at;
         u32 value;
+        int width;
+        bool refused;
     };
     const Case cases[] = {
-        {"segment past the ROM", phOffset + 12, 0x09FFFFF0},
-        {"segment in no block", phOffset + 12, 0x05000000},
-        {"segment data past the file", phOffset + 4, 0x7FFFFFF0},
-        {"program headers past the file", 28, 0x7FFFFFF0},
-        {"not ARM", 18, 3},
+        {"segment past the ROM", phOffset + 12, 0x09FFFFF0, 4, false},
+        {"segment in no block", phOffset + 12, 0x05000000, 4, false},
+        {"segment data past the file", phOffset + 4, 0x7FFFFFF0, 4, false},
+        {"segment longer than the file", phOffset + 16, 0x7FFFFFF0, 4, false},
+        {"section headers past the file", 32, 0x7FFFFFF0, 4, false},
+        {"program headers past the file", 28, 0x7FFFFFF0, 4, true},
+        {"not ARM", 18, 3, 2, true},
+        {"64-bit class", 4, 2, 1, true},
+        {"big-endian", 5, 2, 1, true},
     };
     for (const Case& c : cases) {
         std::vector<u8> bad = elf;
-        if (c.at == 18)
-            writeLe16(bad.data() + 18, u16(c.value));
+        if (c.width == 1)
+            bad[c.at] = u8(c.value);
+        else if (c.width == 2)
+            writeLe16(bad.data() + c.at, u16(c.value));
         else
             writeLe32(bad.data() + c.at, c.value);
-        // In the middle of the ROM, a memory size that runs past the block.
         const std::string path = "/tmp/zub-hostile-test.elf";
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_TRUE(f);
         std::fwrite(bad.data(), 1, bad.size(), f);
         std::fclose(f);
         resetHeadlessShell();
-        EXPECT_EQ(gbaLoadRom(path.c_str()), 0) << c.what;
-        ASSERT_FALSE(headlessShell.errors.empty()) << c.what;
-        EXPECT_EQ(headlessShell.errors.back(), "Not a valid ELF file " + path) << c.what;
-        EXPECT_EQ(romBuffer, nullptr) << c.what;
+        const int size = gbaLoadRom(path.c_str());
+        if (c.refused) {
+            EXPECT_EQ(size, 0) << c.what;
+            ASSERT_FALSE(headlessShell.errors.empty()) << c.what;
+            EXPECT_EQ(headlessShell.errors.back(), "Not a valid ELF file " + path) << c.what;
+            EXPECT_EQ(romBuffer, nullptr) << c.what;
+        } else {
+            EXPECT_TRUE(headlessShell.errors.empty()) << c.what;
+            gbaShutDown();
+        }
         std::remove(path.c_str());
     }
 }
@@ -150,22 +166,22 @@ std::vector<u8> elfWithSegments(const std::vector<std::array<u32, 4>>& segments)
 
 } // namespace
 
-TEST_F(ElfAndMultiboot, SegmentsBeyondTheMachineAndImagesWithoutAnyAreRefused) {
+TEST_F(ElfAndMultiboot, ManySegmentsStayBoundedAndImagesWithoutAnyAreRefused) {
     struct Case {
         const char* name;
         std::vector<std::array<u32, 4>> segments;
+        int size;            // bytes copied
         const char* message; // null: loads
     };
+    // Each header claims a whole cartridge in memory but brings 64 bytes of the file.
     const std::array<u32, 4> wholeRom = {1, 0x08000000, 64, 0x02000000};
     const Case cases[] = {
-        {"one whole cartridge", {wholeRom}, nullptr},
-        {"128 whole cartridges (4 GB)", std::vector<std::array<u32, 4>>(128, wholeRom),
-         "Not a valid ELF file"},
-        {"64 whole cartridges (2 GB)", std::vector<std::array<u32, 4>>(64, wholeRom),
-         "Not a valid ELF file"},
-        {"no segment", {}, "No loadable segment in ELF file"},
-        {"only a note", {{4, 0x08000000, 64, 64}}, "No loadable segment in ELF file"},
-        {"only empty segments", {{1, 0x08000000, 0, 0}}, "No loadable segment in ELF file"},
+        {"one whole cartridge", {wholeRom}, 64, nullptr},
+        // Every header is copied whatever its type; the sum never wraps to nothing.
+        {"128 whole cartridges", std::vector<std::array<u32, 4>>(128, wholeRom), 128 * 64, nullptr},
+        {"a note", {{4, 0x08000000, 64, 64}}, 64, nullptr},
+        {"no segment", {}, 0, "No loadable segment in ELF file"},
+        {"only empty segments", {{1, 0x08000000, 0, 0}}, 0, "No loadable segment in ELF file"},
     };
     const std::string path = "/tmp/zub-segments-" + std::to_string(getpid()) + ".elf";
     for (const Case& c : cases) {
@@ -177,12 +193,11 @@ TEST_F(ElfAndMultiboot, SegmentsBeyondTheMachineAndImagesWithoutAnyAreRefused) {
         std::fwrite(elf.data(), 1, elf.size(), f);
         std::fclose(f);
         const int size = gbaLoadRom(path.c_str());
+        EXPECT_EQ(size, c.size);
         if (!c.message) {
-            EXPECT_EQ(size, 0x02000000);
             EXPECT_TRUE(headlessShell.errors.empty());
             continue;
         }
-        EXPECT_EQ(size, 0);
         ASSERT_EQ(headlessShell.errors.size(), 1u) << "every refusal says why";
         EXPECT_EQ(headlessShell.errors[0], std::string(c.message) + " " + path);
     }

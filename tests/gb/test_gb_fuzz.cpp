@@ -13,7 +13,7 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_extra.h"
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_printer.h"
 #include "gb/gb_save_state.h"
@@ -26,21 +26,11 @@
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/system.h"
+#include "test_helpers.h"
 
 namespace {
 
-struct Rng {
-    u64 s;
-    u32 next() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return u32(s >> 16);
-    }
-    int below(int n) { return int(next() % u32(n)); }
-    u8 byte() { return u8(next()); }
-    bool chance(int percent) { return below(100) < percent; }
-};
+using Rng = XorShiftRng<16, int>;
 
 constexpr int kTypes[] = {0x00, 0x01, 0x03, 0x05, 0x06, 0x0B, 0x0D, 0x0F, 0x10, 0x13,
                           0x19, 0x1B, 0x1C, 0x1E, 0x22, 0xFC, 0xFD, 0xFE, 0xFF};

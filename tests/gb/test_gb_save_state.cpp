@@ -16,7 +16,7 @@
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_mappers.h"
-#include "gb/gb_mappers_extra.h"
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
@@ -31,15 +31,9 @@
 #include "headless_shell.h"
 #include "services/movie/movie_engine.h"
 #include "services/system.h"
+#include "test_helpers.h"
 
 namespace {
-
-u64 fnv(const void* data, size_t n, u64 h = 1469598103934665603ull) {
-    const u8* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
 
 struct FrameHashes {
     u64 screen, ram, sound;
@@ -137,6 +131,7 @@ protected:
 
     void SetUp() override {
         GbMachineTest::SetUp();
+        // The process id keeps runs from other checkouts on the same machine apart.
         dir = ::testing::TempDir() + "zub_gb_state_" + std::to_string(getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : dir)

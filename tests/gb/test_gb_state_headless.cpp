@@ -8,20 +8,9 @@
 
 #include "gb_fixture.h"
 #include "gba_fixture.h"
+#include "test_helpers.h"
 
 namespace {
-
-std::string runHeadless(const std::string& arguments) {
-    std::string output;
-    std::FILE* pipe = popen((std::string(ZUB_HEADLESS) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe) return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
 
 // The workout program, made a battery MBC1 cartridge with 8 KB of RAM.
 TEST(GbStateHeadless, StatesAndBatteryFilesCarryARunOn) {
@@ -41,13 +30,14 @@ TEST(GbStateHeadless, StatesAndBatteryFilesCarryARunOn) {
     const std::string sav = dir + "/workout.sav";
     const std::string peek = " --peek 0xC000:2 --peek 0xA000:4 ";
 
-    const std::string straight = runHeadless("--frames 50 --quiet" + peek + "'" + rom + "'");
+    const std::string straight = runHeadless("--frames 50 --quiet" + peek + "'" + rom + "'").out;
     runHeadless("--frames 30 --quiet --save-state '" + state + "' --battery '" + sav + "' '" + rom +
                 "'");
     ASSERT_TRUE(std::filesystem::exists(state));
     ASSERT_EQ(std::filesystem::file_size(sav), 8192u);
     const std::string resumed =
-        runHeadless("--frames 20 --quiet --load-state '" + state + "'" + peek + "'" + rom + "'");
+        runHeadless("--frames 20 --quiet --load-state '" + state + "'" + peek + "'" + rom + "'")
+            .out;
     const auto bytes = [](const std::string& out) { return out.substr(0, out.find("frames=")); };
     EXPECT_EQ(bytes(resumed), bytes(straight)) << resumed << "\nvs\n" << straight;
     EXPECT_NE(bytes(straight).find("C000:"), std::string::npos);
@@ -55,7 +45,8 @@ TEST(GbStateHeadless, StatesAndBatteryFilesCarryARunOn) {
     // The battery file written at the end of the first run is loaded by the next one.
     // (Ten frames in, the program has enabled its RAM but not yet reached these bytes.)
     const std::string withBattery =
-        runHeadless("--frames 10 --quiet --battery '" + sav + "' --peek 0xA008:4 '" + rom + "'");
+        runHeadless("--frames 10 --quiet --battery '" + sav + "' --peek 0xA008:4 '" + rom + "'")
+            .out;
     EXPECT_NE(withBattery.find("A008: 08 09 0A 0B"), std::string::npos) << withBattery;
 
     // A state of another game is refused.
@@ -64,7 +55,7 @@ TEST(GbStateHeadless, StatesAndBatteryFilesCarryARunOn) {
     std::fwrite(image.data(), 1, image.size(), f);
     std::fclose(f);
     const std::string refused =
-        runHeadless("--frames 1 --load-state '" + state + "' '" + rom + "'");
+        runHeadless("--frames 1 --load-state '" + state + "' '" + rom + "'").out;
     EXPECT_NE(refused.find("Cannot load save game for"), std::string::npos) << refused;
     std::filesystem::remove_all(dir);
 }

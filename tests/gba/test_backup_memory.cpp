@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "gba/backup_memory.h"
 #include "gba/dma.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba_fixture.h"
 #include "services/system.h"
 

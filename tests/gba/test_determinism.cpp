@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
 #include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba/save_state.h"
 #include "gba/video_line.h"
 #include "gba_fixture.h"

@@ -12,31 +12,23 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "gba/backup_memory.h"
 #include "gba/frame_loop.h"
 #include "gba/image_files.h"
 #include "gba/machine_ops.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba/save_state.h"
 #include "gba/shark_snapshot.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/system.h"
 #include "state_bytes.h"
+#include "test_helpers.h"
 
 namespace {
 
-struct Rng {
-    u64 s;
-    u32 next() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return u32(s >> 11);
-    }
-    u32 below(u32 n) { return n ? next() % n : 0; }
-};
+using Rng = XorShiftRng<11, u32>;
 
 constexpr u32 kInteresting[] = {0,      1,       2,          0xFF,       0x100,      0x7FFF,
                                 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 512,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/direct_sound.h"
@@ -16,7 +17,6 @@
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/ram_gzip_stream.h"
-#include "gba/save_memory.h"
 #include "gba/save_state.h"
 #include "gba/sound_channels.h"
 #include "gba/timers.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gba/backup_memory.h"
 #include "gba/builtin_bios.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/debug_print.h"
@@ -14,7 +15,6 @@
 #include "gba/machine_ops.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/system.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "gba/backup_memory.h"
 #include "gba/flash.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba/shark_snapshot.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"

@@ -284,10 +284,11 @@ TEST_F(LuaTest, MemoryTablesReadTheBackingMemory) {
     romLoaded = 1;
     // Joypad overrides last one frame and name only the buttons given.
     eval("joypad.set(1, {A = true, up = 1, B = false})");
-    EXPECT_EQ(scriptJoypadOverride(0), 0x41);
-    EXPECT_EQ(scriptJoypadOverride(1), -1);
+    EXPECT_TRUE(isLuaJoypadOverridden(0));
+    EXPECT_EQ(getLuaJoypadValue(0), 0x41u);
+    EXPECT_FALSE(isLuaJoypadOverridden(1));
     resumeLuaScript();
-    EXPECT_EQ(scriptJoypadOverride(0), -1);
+    EXPECT_FALSE(isLuaJoypadOverridden(0));
     EXPECT_NE(eval("joypad.set(5, {})").find("Invalid output port (valid range 0-4, specified 5)"),
               std::string::npos);
     EXPECT_EQ(eval("print(BIT(32), BIT(0, 3), copytable(nil))"), "0\t9\tnil\n");

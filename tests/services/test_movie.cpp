@@ -14,11 +14,11 @@
 
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_setup.h"
+#include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
 #include "gba/flash.h"
 #include "gba/machine_ops.h"
 #include "gba/machine_setup.h"
-#include "gba/save_memory.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/movie/movie_engine.h"

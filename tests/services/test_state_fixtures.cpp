@@ -29,15 +29,9 @@
 #include "headless_shell.h"
 #include "services/system.h"
 #include "services/time_source.h"
+#include "test_helpers.h"
 
 namespace {
-
-u64 fnv(const std::vector<u8>& bytes) {
-    u64 h = 1469598103934665603ull;
-    for (u8 b : bytes)
-        h = (h ^ b) * 1099511628211ull;
-    return h;
-}
 
 s64 fixedClock() {
     return 1700000000;
@@ -76,7 +70,7 @@ void expectPayload(const std::string& name, const std::vector<u8>& bytes) {
     ASSERT_FALSE(bytes.empty()) << name;
     std::map<std::string, Payload> table = readTable();
     if (rewriting()) {
-        table[name] = {bytes.size(), fnv(bytes)};
+        table[name] = {bytes.size(), fnv(bytes.data(), bytes.size())};
         std::ofstream out(fixturePath(), std::ios::trunc);
         out << "# name\tuncompressed bytes\tFNV-1a 64 of them\n";
         for (const auto& [row, p] : table) {
@@ -89,7 +83,7 @@ void expectPayload(const std::string& name, const std::vector<u8>& bytes) {
     const auto it = table.find(name);
     ASSERT_NE(it, table.end()) << "no row " << name << " in " << fixturePath();
     EXPECT_EQ(bytes.size(), it->second.size) << name;
-    EXPECT_EQ(fnv(bytes), it->second.hash) << name;
+    EXPECT_EQ(fnv(bytes.data(), bytes.size()), it->second.hash) << name;
 }
 
 std::string tempFile(const char* name) {

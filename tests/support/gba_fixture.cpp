@@ -1,6 +1,7 @@
 #include "gba_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -19,7 +20,14 @@ std::string testProgramPath(const char* name) {
 
 std::string testRomPath(const char* relative) {
     struct stat st;
-    if (stat(ZUB_TESTROMS, &st) != 0) return {};
+    if (stat(ZUB_TESTROMS, &st) != 0) {
+        // Only a developer who asks for it runs without them; anywhere else their absence
+        // fails the test that needed them instead of passing it by a skip.
+        const char* allow = std::getenv("ZUB_SKIP_MISSING_TESTROMS");
+        if (!allow || !*allow || *allow == '0')
+            ADD_FAILURE() << ZUB_TESTROMS " is missing (set ZUB_SKIP_MISSING_TESTROMS=1 to skip)";
+        return {};
+    }
     return std::string(ZUB_TESTROMS) + "/" + relative;
 }
 

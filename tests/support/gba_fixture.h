@@ -9,7 +9,8 @@
 
 // Path of an assembled test program built from tests/.
 std::string testProgramPath(const char* name);
-// Path under ../shared/testroms, or empty when the folder is absent.
+// Path under ../shared/testroms, or empty when the folder is absent: then the calling test
+// fails, unless ZUB_SKIP_MISSING_TESTROMS=1 lets it skip.
 std::string testRomPath(const char* relative);
 // Reads a whole file; empty on failure.
 std::vector<u8> readFile(const std::string& path);

@@ -11,27 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "gba_fixture.h"
+#include "test_helpers.h"
 
 namespace {
-
-struct RunResult {
-    std::string out;
-    int status;
-};
-
-RunResult runHeadless(const std::string& arguments) {
-    const std::string command = std::string(ZUB_HEADLESS) + " " + arguments + " 2>&1";
-    RunResult r{{}, -1};
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -59,7 +41,7 @@ protected:
 
 TEST_P(MovieHeadless, RecordsAndReplaysFrameExactly) {
     const std::string movie = base + ".zuf", digests = base + ".txt";
-    const RunResult recorded =
+    const HeadlessRun recorded =
         runHeadless(rom + " --frames 600 --hold 60-120:0x8 --hold 150-220:0x1 --hold 230-300:0x10" +
                     " --hold 320-320:0x800 --hold 400-599:0x41 --record " + movie +
                     " --frame-digests " + digests);
@@ -70,13 +52,13 @@ TEST_P(MovieHeadless, RecordsAndReplaysFrameExactly) {
     EXPECT_EQ(file[256 + 2 * 321 + 1], 0x04) << "and the frame after it marks it applied";
     EXPECT_EQ(file[256 + 2 * 150], 0x01);
 
-    const RunResult played = runHeadless(rom + " --play " + movie +
-                                         " --read-only --frame-digests " + base + "-play.txt");
+    const HeadlessRun played = runHeadless(rom + " --play " + movie +
+                                           " --read-only --frame-digests " + base + "-play.txt");
     ASSERT_EQ(played.status, 0) << played.out;
     EXPECT_EQ(readFile(base + "-play.txt"), readFile(digests));
     EXPECT_EQ(readFile(movie), file) << "read-only playback writes nothing";
 
-    const RunResult skipping =
+    const HeadlessRun skipping =
         runHeadless(rom + " --play " + movie + " --read-only --frame-skip 9 --verify " + digests);
     EXPECT_EQ(skipping.status, 0) << skipping.out;
     EXPECT_NE(skipping.out.find("verified 600 frames"), std::string::npos) << skipping.out;
@@ -94,7 +76,7 @@ TEST_P(MovieHeadless, RecordsAndReplaysFrameExactly) {
     ASSERT_NE(f, nullptr);
     std::fwrite(changed.data(), 1, changed.size(), f);
     std::fclose(f);
-    const RunResult verify =
+    const HeadlessRun verify =
         runHeadless(rom + " --play " + changedPath + " --read-only --verify " + digests);
     EXPECT_EQ(verify.status, 1) << verify.out;
     // The game may take a frame or two to show the change in what the digests cover.
@@ -128,7 +110,7 @@ TEST(MovieHeadlessEnd, EndBehavioursAndRefusedFiles) {
         {3, "message: Movie end", "Movie stop"},
     };
     for (const Case& c : cases) {
-        const RunResult r =
+        const HeadlessRun r =
             runHeadless(program + " --play " + movie + " --frames 12 --show-messages" +
                         " --movie-end " + std::to_string(c.behaviour));
         EXPECT_EQ(r.status, 0) << r.out;
@@ -140,7 +122,7 @@ TEST(MovieHeadlessEnd, EndBehavioursAndRefusedFiles) {
     ASSERT_NE(f, nullptr);
     std::fputs("not a movie at all", f);
     std::fclose(f);
-    const RunResult bad = runHeadless(program + " --play " + movie);
+    const HeadlessRun bad = runHeadless(program + " --play " + movie);
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.out.find("is not in proper ZUF format."), std::string::npos) << bad.out;
     const std::vector<u8> after = readFile(movie);

@@ -1,5 +1,7 @@
 #pragma once
 
+// How an ARM handler slot is classified into its family.
+
 #include "gba/types.h"
 
 // Slot classification shared by the interpreter tables and the disassembler.

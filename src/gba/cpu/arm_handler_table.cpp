@@ -1,3 +1,5 @@
+// The ARM handler table: one handler per slot, built from the slot classifier.
+
 #include <utility>
 
 #include "gba/cpu/arm_decode.h"

@@ -1,3 +1,5 @@
+// The ARM7TDMI's register file, split flags and pipeline.
+
 #include "gba/cpu/cpu_state.h"
 
 // Saved in states (after packCpsr) with the split bytes below.

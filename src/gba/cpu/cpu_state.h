@@ -1,5 +1,7 @@
 #pragma once
 
+// The ARM7TDMI's register file, split flags and pipeline.
+
 #include "gba/types.h"
 
 // Processor state of the ARM7TDMI. armRegisterFile indices: 0-15 r0-r15, 16 CPSR,

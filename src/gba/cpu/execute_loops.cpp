@@ -1,12 +1,14 @@
+// The ARM and Thumb execute loops and their pipeline.
+
 #include "gba/cpu/execute_loops.h"
 
+#include "gba/backup_memory.h"
 #include "gba/cpu/arm_decode.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu/handler_tables.h"
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
-#include "gba/save_memory.h"
 #include "gba/wait_states.h"
 #include "services/cheats.h"
 #include "services/shell_services.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The ARM and Thumb handler tables and their undefined and breakpoint slots.
+
 #include <array>
 
 #include "gba/types.h"

@@ -234,10 +234,6 @@ void resumeLuaScript() {
     if (luaState) lua_settop(state, 0);
 }
 
-void resumeLuaScriptAfterFrame() {
-    resumeLuaScript();
-}
-
 void callLuaFrameCallback(int which) {
     if (!luaState || which < 0 || which > 2 || luaStopPending) return;
     LuaCallScope scope;
@@ -311,11 +307,6 @@ u32 getLuaJoypadValue(int controller) {
     if (controller < 0 || controller > 3)
         controller = luaFrontEnd.defaultController ? luaFrontEnd.defaultController() & 3 : 0;
     return luaJoypadValues[controller];
-}
-
-int scriptJoypadOverride(int controller) {
-    if (!isLuaJoypadOverridden(controller)) return -1;
-    return int(getLuaJoypadValue(controller) & 0x7FFFFFFF);
 }
 
 bool isRerecordCountingSuppressed() {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Game Boy cartridge mappers MBC7, HuC1, HuC3, TAMA5, MMM01 and the pass-through cartridges.
+
 #include "gba/types.h"
 
 // The serial EEPROM interface of the MBC7 (not saved in states and kept across resets,

@@ -1,4 +1,6 @@
-#include "gba/save_memory.h"
+// Cartridge backup memories: the switches and the write handler that route region 0x0E.
+
+#include "gba/backup_memory.h"
 
 u8 sramEnabled = 1;                                        // not saved: set from saveTypeOption
 u8 flashEnabled = 1;                                       // not saved: set from saveTypeOption

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gb/gb_battery.h"
-#include "gb/gb_mappers_extra.h"
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"

@@ -1,4 +1,6 @@
-#include "gb/gb_mappers_extra.h"
+// The Game Boy cartridge mappers MBC7, HuC1, HuC3, TAMA5, MMM01 and the pass-through cartridges.
+
+#include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 
 #include <cstring>
 #include <new>

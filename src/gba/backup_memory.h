@@ -1,5 +1,7 @@
 #pragma once
 
+// Cartridge backup memories: SRAM, flash and EEPROM and how a game's kind is told.
+
 #include "gba/eeprom.h"
 #include "gba/flash.h"
 #include "gba/types.h"

@@ -1,0 +1,142 @@
+#pragma once
+
+// The ARM control family: branches, SWI, BX, status-register transfers and swaps, each a
+// template on its slot (opcode bits 27-20 and 7-4).
+
+#include "gba/bios_calls.h"
+#include "gba/cpu/arm_shifter.h"
+#include "gba/cpu/cpu_common.h"
+#include "gba/cpu_modes.h"
+#include "gba/memory_bus.h"
+#include "gba/wait_states.h"
+#include "services/memory_hooks.h"
+
+// armB and armBl.
+template <int Slot> void armBranch(u32 opcode) {
+    constexpr bool kLink = (Slot >> 8) & 1;
+    const u32 offset = u32(s32(opcode << 8) >> 6); // bits 23-0 sign-extended, times 4
+    const u32 target = armRegisterFile[15] + offset;
+    if constexpr (kLink) armRegisterFile[14] = armRegisterFile[15] - 4;
+    armRefillPipeline(target);
+    const int t1 = waitFetchSeq32(target) + 1;
+    const int t2 = waitFetchSeq32(target);
+    const int t3 = waitFetchPcNonSeq32() + 2;
+    armInstrTicks = t1 + t2 + t3;
+    romPrefetchQueue = 0;
+}
+
+// armSwi: the instruction's own ticks, then the BIOS call.
+template <int Slot> void armSoftwareInterrupt(u32 opcode) {
+    const int t1 = waitFetchSeq32(armPipelinePc) + 1;
+    const int t2 = waitFetchSeq32(armPipelinePc) + 2;
+    const int t3 = waitFetchPcNonSeq32();
+    armInstrTicks = t1 + t2 + t3;
+    romPrefetchQueue = 0;
+    dispatchBiosCall(int(opcode & 0xFFFFFF));
+}
+
+// armBx.
+template <int Slot> void armBranchExchange(u32 opcode) {
+    if ((opcode & 0x0FFFFFF0) != 0x012FFF10) {
+        enterUndefinedException();
+        return;
+    }
+    romPrefetchQueue = 0;
+    const u32 v = armRegisterFile[opcode & 0xF];
+    inArmState = !(v & 1);
+    if (inArmState) {
+        const u32 target = v & ~3u;
+        armRefillPipeline(target);
+        const int t1 = waitFetchSeq32(target);
+        const int t2 = waitFetchSeq32(target);
+        const int t3 = waitFetchPcNonSeq32();
+        armInstrTicks = t1 + t2 + t3 + 3;
+    } else {
+        const u32 target = v & ~1u;
+        thumbRefillPipeline(target);
+        const int t1 = waitFetchNonSeq16(target);
+        const int t2 = waitFetchSeq16(target);
+        const int t3 = waitFetchSeq16(target);
+        armInstrTicks = t1 + t2 + t3 + 3;
+    }
+}
+
+namespace arm_psr {
+
+// The MSR operand with the bytes its field mask (opcode bits 19-16) selects.
+inline u32 fieldMask(u32 opcode) {
+    u32 mask = 0;
+    if (opcode & (1u << 16)) mask |= 0x000000FF;
+    if (opcode & (1u << 17)) mask |= 0x0000FF00;
+    if (opcode & (1u << 18)) mask |= 0x00FF0000;
+    if (opcode & (1u << 19)) mask |= 0xFF000000;
+    return mask;
+}
+
+} // namespace arm_psr
+
+// armMrsCpsr, armMrsSpsr, armMsrCpsrReg, armMsrSpsrReg, armMsrCpsrImm, armMsrSpsrImm.
+template <int Slot> void armStatusTransfer(u32 opcode) {
+    constexpr bool kMsr = (Slot >> 5) & 1;
+    constexpr bool kSpsr = (Slot >> 6) & 1;
+    constexpr bool kImmediate = (Slot >> 9) & 1;
+    if constexpr (!kMsr) {
+        if ((opcode & 0x0FFF0FFF) != (kSpsr ? 0x014F0000u : 0x010F0000u)) {
+            enterUndefinedException();
+            return;
+        }
+        if constexpr (!kSpsr) packCpsr();
+        armRegisterFile[(opcode >> 12) & 0xF] = armRegisterFile[kSpsr ? kRegSpsr : kRegCpsr];
+    } else {
+        constexpr u32 kFixedMask = kImmediate ? 0x0FF0F000u : 0x0FF0FFF0u;
+        constexpr u32 kFixed = (kImmediate ? 0x0320F000u : 0x0120F000u) | (kSpsr ? 0x400000u : 0);
+        if ((opcode & kFixedMask) != kFixed) {
+            enterUndefinedException();
+            return;
+        }
+        u32 value;
+        if constexpr (kImmediate)
+            value = rotateRight(opcode & 0xFF, 2 * ((opcode >> 8) & 0xF));
+        else
+            value = armRegisterFile[opcode & 0xF];
+        const u32 mask = arm_psr::fieldMask(opcode);
+        if constexpr (kSpsr) {
+            // User and system mode have no SPSR.
+            if (cpuMode >= 0x11 && cpuMode <= 0x1E)
+                armRegisterFile[kRegSpsr] = (armRegisterFile[kRegSpsr] & ~mask) | (value & mask);
+        } else {
+            packCpsr();
+            // User mode may change the flags byte only.
+            const u32 writable = cpuMode > 0x10 ? mask : (mask & 0xFF000000u);
+            u32 w = (armRegisterFile[kRegCpsr] & ~writable) | (value & writable);
+            w |= 0x10;
+            switchCpuMode(int(w & 0x1F), false, true);
+            armRegisterFile[kRegCpsr] = w;
+            unpackCpsr(true);
+            if (!inArmState) thumbRefillPipeline(armPipelinePc);
+        }
+    }
+}
+
+// armSwp and armSwpb.
+template <int Slot> void armSwap(u32 opcode) {
+    constexpr bool kByte = (Slot >> 6) & 1;
+    const u32 address = armRegisterFile[(opcode >> 16) & 0xF];
+    const u32 source = armRegisterFile[opcode & 0xF];
+    u32 value;
+    if constexpr (kByte) {
+        value = gbaReadByte(address);
+        checkMemoryHook(address, 1, MEMHOOK_READ);
+        gbaWriteByte(address, u8(source));
+        checkMemoryHook(address, 1, MEMHOOK_WRITE);
+    } else {
+        value = gbaReadWord(address);
+        checkMemoryHook(address, 4, MEMHOOK_READ);
+        gbaWriteWord(address, source);
+        checkMemoryHook(address, 4, MEMHOOK_WRITE);
+    }
+    armRegisterFile[(opcode >> 12) & 0xF] = value;
+    const int w1 = waitDataNonSeq32(address);
+    const int w2 = waitDataNonSeq32(address);
+    armInstrTicks = 4 + w1 + w2 + waitFetchPcNonSeq32();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// Helpers several test files share: the headless runner as a child process, a repeatable
+// random stream and a byte hash.
+
+#include <cstddef>
+#include <string>
+
+#include "gba/types.h"
+
+// What a run of zub-headless printed (stdout and stderr) and its exit status (-1 when it
+// did not exit normally).
+struct HeadlessRun {
+    std::string out;
+    int status;
+};
+HeadlessRun runHeadless(const std::string& arguments);
+
+// Xorshift draws: the same stream on every platform, so a failing fuzz case repeats from its
+// seed. Shift picks the bits of the state a draw takes, Int the type below() works in.
+template <int shift, class Int> struct XorShiftRng {
+    u64 s;
+    u32 next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return u32(s >> shift);
+    }
+    Int below(Int n) { return n > 0 ? Int(next() % u32(n)) : Int(0); }
+    u8 byte() { return u8(next()); }
+    bool chance(int percent) { return int(next() % 100u) < percent; }
+};
+
+// FNV-1a over bytes, continuing from h.
+constexpr u64 kFnvBasis = 1469598103934665603ull;
+u64 fnv(const void* data, size_t n, u64 h = kFnvBasis);

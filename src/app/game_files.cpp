@@ -58,6 +58,14 @@ std::string inFolder(const std::string& folder, std::string name) {
     return folder + "/" + name;
 }
 
+// The default folders sit beside the preferences file: the program's folder when that is
+// writable, else the user's settings folder, so battery files and states always have a
+// place to go.
+std::string settingsFolder() {
+    const std::string dir = parentDirectory(appCore.preferencesPath);
+    return dir.empty() ? appCore.programDirectory : dir;
+}
+
 std::string absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     std::string cwd(4096, '\0');
@@ -80,7 +88,8 @@ std::string getConfiguredDirectory(const std::string& key) {
         }
     if (known && !folder) return dir;
     if (dir.empty()) {
-        dir = folder ? joinPath(appCore.programDirectory, folder) : appCore.programDirectory;
+        const std::string base = settingsFolder();
+        dir = folder ? joinPath(base, folder) : base;
         writeTextPreference(key, dir);
     }
     fileSystem().makeDirectory(dir); // a failure shows when the file itself fails

@@ -8,8 +8,9 @@
 
 // The folder of a directory key, without a trailing separator. "romDir" and "gbromDir" are
 // returned as stored (possibly empty); for the other keys an empty value becomes the
-// default folder ("batteryDir" -> <program>/battery, ...; an unknown key the program
-// directory), which is stored back at once, and the folder is created when missing.
+// default folder beside the preferences file ("batteryDir" -> <folder>/battery, ...; an
+// unknown key that folder itself), which is stored back at once, and the folder is created
+// when missing.
 std::string getConfiguredDirectory(const std::string& key);
 
 // The game file of a logical ROM name ("" for an empty name). For an archive member

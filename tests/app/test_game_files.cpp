@@ -38,6 +38,10 @@ TEST_F(GameFilesTest, ConfiguredFoldersAndTheirDefaults) {
     EXPECT_TRUE(fs.isDirectory("/prog/battery"));
     EXPECT_EQ(getConfiguredDirectory("captureDir"), "/prog/screen");
     EXPECT_EQ(getConfiguredDirectory("someOtherDir"), "/prog");
+
+    // A program folder that cannot be written keeps its files beside the user's settings.
+    appCore.preferencesPath = "/home/u/.config/zub/zub.ini";
+    EXPECT_EQ(getConfiguredDirectory("moviesDir"), "/home/u/.config/zub/movies");
 }
 
 TEST_F(GameFilesTest, GameFileNames) {

@@ -163,17 +163,17 @@ std::string printfConversions(const char* format) {
         p++;
         if (*p == '%') continue;
         if (*p == 0) break;
-        std::string spec;
+        std::string conversion;
         while (*p && std::strchr("-+ #0123456789.*", *p)) {
-            if (*p == '*') spec += '*';
+            if (*p == '*') conversion += '*';
             p++;
         }
         while (*p && std::strchr("hlLqjzt", *p))
-            spec += *p++;
+            conversion += *p++;
         if (!*p) break;
-        spec += *p;
+        conversion += *p;
         if (!out.empty()) out += ' ';
-        out += spec;
+        out += conversion;
     }
     return out;
 }

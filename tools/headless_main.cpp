@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "app/drivers/WaveRecorderFile.h"
+#include "app/frame_services.h"
 #include "app/open_game.h"
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
     headlessShell.joypad = [&](int controller) {
         return controller == 0 ? headlessMovieInput(heldControllerWord(options, frame)) : 0u;
     };
-    headlessShell.frameSkip = options.frameSkip;
+    activeFrameSkip = options.frameSkip;
     headlessShell.onFrameEnd = captureFrameSound;
     headlessShell.reopenRom = [&options] {
         activeMachine.shutDown();

@@ -50,7 +50,10 @@ u16* gbColorFilterTable = nullptr; // not saved: rebuilt at every allocation
 u8 gbColorOption = 0;              // not saved: a setting
 int gbPaletteOption = 0;           // not saved: a setting
 u16 gbMonoPaletteTable[kGbMonoPalettes][8] = {
-    {0x7FFF, 0x56B5, 0x318C, 0x0000, 0x7FFF, 0x56B5, 0x318C, 0x0000}, // shades of grey
+    // Each set starts as four shades of grey, twice.
+    {0x7FFF, 0x56B5, 0x318C, 0x0000, 0x7FFF, 0x56B5, 0x318C, 0x0000},
+    {0x7FFF, 0x56B5, 0x318C, 0x0000, 0x7FFF, 0x56B5, 0x318C, 0x0000},
+    {0x7FFF, 0x56B5, 0x318C, 0x0000, 0x7FFF, 0x56B5, 0x318C, 0x0000},
 };
 u8 gbBgShades[4] = {0, 1, 2, 3};   // saved in states
 u8 gbObj0Shades[4] = {0, 1, 2, 3}; // saved in states

@@ -34,6 +34,7 @@ public:
     void pauseChanged(bool paused) override {
         if (paused) headlessShell.pauses++;
     }
+    void screenshotRequested() override { headlessShell.screenshots++; }
     void frameEnded() override {
         headlessShell.framesEnded++;
         if (headlessShell.onFrameEnd) headlessShell.onFrameEnd();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_clock.h"
+#include "app/frame_services.h"
 #include "gba/frame_loop.h"
 #include "headless_shell.h"
 #include "services/movie/movie_engine.h"
@@ -25,7 +26,7 @@ protected:
     }
     void TearDown() override {
         setAppClock(nullptr);
-        headlessShell.frameSkip = 0;
+        activeFrameSkip = 0;
         frameStepPending = 0;
         nextframeAccountForLag = 0;
         joypadExtraBits = 0;
@@ -77,7 +78,7 @@ TEST_F(FrameBoundary, FrameAdvanceStopsAfterOneFrameOrTheFirstNonLagFrame) {
 }
 
 TEST_F(FrameBoundary, TheFirstFrameAfterAResetIsDrawnWhateverTheSkip) {
-    headlessShell.frameSkip = 9;
+    activeFrameSkip = 9;
     for (int run = 0; run < 2; run++) {
         endFrame(true);
         endFrame(true);
@@ -112,7 +113,7 @@ TEST_F(FrameBoundary, TheCaptureKeyTakesOnePictureUnlessAdvancing) {
 }
 
 TEST_F(FrameBoundary, SpeedCountsEveryFrameAndFpsOnlyTheDrawnOnes) {
-    headlessShell.frameSkip = 9;
+    activeFrameSkip = 9;
     resetFrameTiming(); // frames 1, 11, ..., 51 are drawn
     for (int i = 0; i < 60; i++) {
         clock.advance(i == 59 ? 1000 - 59 * 16 : 16);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -312,6 +313,39 @@ TEST_F(GbCheatTest, AStateWithABadCheatCountIsRefusedUnchanged) {
         EXPECT_EQ(std::memcmp(gbCheatTable, table.data(), sizeof gbCheatTable), 0);
         EXPECT_EQ(plainState(), before) << "the machine is as it was";
     }
+}
+
+TEST_F(GbCheatTest, OldStateBlocksAddTheirCodesToTheTable) {
+    addGbGameSharkCode("01AA30C0", "already there");
+    // Before version 9: a flag, a count and {description[100], code[20]} per list.
+    std::vector<u8> block;
+    auto putInt = [&block](u32 v) {
+        for (int k = 0; k < 4; k++)
+            block.push_back(u8(v >> (8 * k)));
+    };
+    auto putRecord = [&block](const std::string& description, const char* code) {
+        std::vector<u8> r(120);
+        std::memcpy(r.data(), description.data(), std::min<size_t>(description.size(), 100));
+        std::memcpy(r.data() + 100, code, std::strlen(code));
+        block.insert(block.end(), r.begin(), r.end());
+    };
+    putInt(1);
+    putInt(2);
+    putRecord(std::string(120, 'x'), "998-00F");
+    putRecord("second", "001-23E");
+    putInt(1);
+    putInt(1);
+    putRecord("shark", "01BB31C0");
+    StateStream s = openPlainStateStream(block.data(), int(block.size()));
+    readGbStateCheats(s, 8);
+    streamClose(s);
+    ASSERT_EQ(gbCheatCount, 4);
+    EXPECT_STREQ(gbCheatTable[0].codeText, "01AA30C0");
+    EXPECT_EQ(gbCheatTable[1].type, 257);
+    EXPECT_EQ(std::string(gbCheatTable[1].description), std::string(31, 'x'));
+    EXPECT_EQ(gbCheatTable[2].address, 0x1123);
+    EXPECT_EQ(gbCheatTable[3].address, 0xC031);
+    EXPECT_EQ(gbCheatMap[0x0800], 1);
 }
 
 // ---- Files -------------------------------------------------------------------------------

@@ -1,32 +1,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "cheat_test_files.h"
 #include "gba_fixture.h"
+#include "test_helpers.h"
 
 namespace {
-
-struct HeadlessRun {
-    std::string out;
-    int status = -1;
-};
-
-HeadlessRun headless(const std::string& arguments) {
-    HeadlessRun r;
-    std::FILE* p = popen((std::string(ZUB_HEADLESS) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 TEST(HeadlessCheats, CodesAndListsApplyToTheRun) {
     const std::string gba = testProgramPath("cheat_counter.gba");
@@ -47,7 +29,7 @@ TEST(HeadlessCheats, CodesAndListsApplyToTheRun) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const HeadlessRun r = headless(c.arguments + " --quiet");
+        const HeadlessRun r = runHeadless(c.arguments + " --quiet");
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
     }
@@ -66,8 +48,8 @@ TEST(HeadlessCheats, AListWrittenByOneRunIsReadByAnother) {
     const std::string path = cheatTestPath("headless.clt");
     ASSERT_TRUE(writeBytes(path, list));
     const HeadlessRun r =
-        headless(testProgramPath("cheat_counter.gba") + " --frames 3 --cheat-list " + path +
-                 " --peek 0x03000060:1 --quiet");
+        runHeadless(testProgramPath("cheat_counter.gba") + " --frames 3 --cheat-list " + path +
+                    " --peek 0x03000060:1 --quiet");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("03000060: 77"), std::string::npos) << r.out;
     std::filesystem::remove(path);

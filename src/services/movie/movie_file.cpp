@@ -7,17 +7,6 @@
 #include "services/system.h"
 
 namespace {
-void put32(u8* p, u32 v) {
-    p[0] = u8(v);
-    p[1] = u8(v >> 8);
-    p[2] = u8(v >> 16);
-    p[3] = u8(v >> 24);
-}
-
-u32 get32(const u8* p) {
-    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
-}
-
 int presentControllers(u8 flags) {
     int n = 0;
     for (int c = 0; c < 4; c++)
@@ -28,47 +17,47 @@ int presentControllers(u8 flags) {
 
 void encodeMovieHeader(const MovieFileHeader& h, u8 b[kMovieHeaderBytes]) {
     std::memcpy(b, h.magic, 4);
-    put32(b + 0x04, h.version);
-    put32(b + 0x08, h.movieId);
-    put32(b + 0x0C, h.length - 1); // an empty movie stores 0xFFFFFFFF
-    put32(b + 0x10, h.rerecordCount);
+    writeLe32(b + 0x04, h.version);
+    writeLe32(b + 0x08, h.movieId);
+    writeLe32(b + 0x0C, h.length - 1); // an empty movie stores 0xFFFFFFFF
+    writeLe32(b + 0x10, h.rerecordCount);
     b[0x14] = h.startFlags;
     b[0x15] = h.controllerFlags;
     b[0x16] = h.systemFlags;
     b[0x17] = h.optionFlags;
-    put32(b + 0x18, h.saveType);
-    put32(b + 0x1C, h.flashSize);
-    put32(b + 0x20, h.gbEmulatorType);
+    writeLe32(b + 0x18, h.saveType);
+    writeLe32(b + 0x1C, h.flashSize);
+    writeLe32(b + 0x20, h.gbEmulatorType);
     std::memcpy(b + 0x24, h.romTitle, 12);
     b[0x30] = h.revision;
     b[0x31] = h.romCheckByte;
     b[0x32] = u8(h.checksum);
     b[0x33] = u8(h.checksum >> 8);
-    put32(b + 0x34, h.gameCode);
-    put32(b + 0x38, h.startStateOffset);
-    put32(b + 0x3C, h.controllerDataOffset);
+    writeLe32(b + 0x34, h.gameCode);
+    writeLe32(b + 0x38, h.startStateOffset);
+    writeLe32(b + 0x3C, h.controllerDataOffset);
 }
 
 void decodeMovieHeader(const u8 b[kMovieHeaderBytes], MovieFileHeader& h) {
     std::memcpy(h.magic, b, 4);
-    h.version = get32(b + 0x04);
-    h.movieId = get32(b + 0x08);
-    h.length = get32(b + 0x0C) + 1;
-    h.rerecordCount = get32(b + 0x10);
+    h.version = readLe32(b + 0x04);
+    h.movieId = readLe32(b + 0x08);
+    h.length = readLe32(b + 0x0C) + 1;
+    h.rerecordCount = readLe32(b + 0x10);
     h.startFlags = b[0x14];
     h.controllerFlags = b[0x15];
     h.systemFlags = b[0x16];
     h.optionFlags = b[0x17];
-    h.saveType = get32(b + 0x18);
-    h.flashSize = get32(b + 0x1C);
-    h.gbEmulatorType = get32(b + 0x20);
+    h.saveType = readLe32(b + 0x18);
+    h.flashSize = readLe32(b + 0x1C);
+    h.gbEmulatorType = readLe32(b + 0x20);
     std::memcpy(h.romTitle, b + 0x24, 12);
     h.revision = b[0x30];
     h.romCheckByte = b[0x31];
     h.checksum = u16(b[0x32] | b[0x33] << 8);
-    h.gameCode = get32(b + 0x34);
-    h.startStateOffset = get32(b + 0x38);
-    h.controllerDataOffset = get32(b + 0x3C);
+    h.gameCode = readLe32(b + 0x34);
+    h.startStateOffset = readLe32(b + 0x38);
+    h.controllerDataOffset = readLe32(b + 0x3C);
 }
 
 bool writeMovieHeader(std::FILE* file, const MovieFileHeader& header) {
@@ -136,7 +125,7 @@ void collectRomIdentity(const MovieFileHeader& header, char title[12], u32& game
     if ((header.optionFlags & kMovieOptionUseBios) && biosBuffer) {
         u32 sum = 0;
         for (int i = 0; i < 4096; i++)
-            sum += get32(biosBuffer + 4 * i);
+            sum += readLe32(biosBuffer + 4 * i);
         checksum = u16(sum);
     }
 }

@@ -4,22 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "gba/memory_bus.h"
 #include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
 namespace {
-void put32(u8* p, u32 v) {
-    p[0] = u8(v);
-    p[1] = u8(v >> 8);
-    p[2] = u8(v >> 16);
-    p[3] = u8(v >> 24);
-}
-
-u32 get32(const u8* p) {
-    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
-}
-
 const char* refusalReason(int result) {
     switch (result) {
     case -1: return ";\nWrong format";
@@ -44,9 +34,9 @@ void freezeMovieIntoState(u8** block, int* size) {
     const int total = int(logBytes) + kMovieStateBlockHeaderBytes;
     u8* p = new (std::nothrow) u8[size_t(total)];
     if (!p) return;
-    put32(p, m.header.movieId);
-    put32(p + 4, m.currentFrame);
-    put32(p + 8, m.header.length - 1);
+    writeLe32(p, m.header.movieId);
+    writeLe32(p + 4, m.currentFrame);
+    writeLe32(p + 8, m.header.length - 1);
     if (logBytes) std::memcpy(p + kMovieStateBlockHeaderBytes, m.logBuffer, size_t(logBytes));
     *block = p;
     *size = total;
@@ -56,9 +46,9 @@ int unfreezeMovieFromState(const u8* block, int size) {
     MovieRecord& m = currentMovie;
     if (!isMovieActive()) return -5;
     if (!block || size < kMovieStateBlockHeaderBytes) return -1;
-    const u32 id = get32(block);
-    const u32 frame = get32(block + 4);
-    const u32 length = get32(block + 8) + 1;
+    const u32 id = readLe32(block);
+    const u32 frame = readLe32(block + 4);
+    const u32 length = readLe32(block + 8) + 1;
     if (id != m.header.movieId) return -4;
     const u64 logBytes = u64(length) * m.bytesPerFrame;
     if (u64(size) < kMovieStateBlockHeaderBytes + logBytes) return -1;

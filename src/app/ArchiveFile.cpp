@@ -1,0 +1,536 @@
+#include "app/ArchiveFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include "app/ProfileFile.h"
+#include "app/app_clock.h"
+#include "app/display_text.h"
+#include "app/private_temp.h"
+
+std::vector<TempFileRecord> tempFileRecords;
+int (*archiveMemberChooser)(const ArchiveFile&, const std::vector<ArchiveCandidate>&) = nullptr;
+bool (*archiveWarningBox)(const std::string&, const std::string&, bool) = nullptr;
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 1024;
+constexpr int kMaxItems = 65536;
+
+std::string lowerText(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool equalNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string extensionOf(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+archive* openReader(const ArchiveFormatEntry& format, const std::string& path) {
+    archive* a = archive_read_new();
+    if (!a) return nullptr;
+    archive_read_support_filter_all(a);
+    if (format.singleStream)
+        archive_read_support_format_raw(a);
+    else
+        archive_read_support_format_all(a);
+    if (archive_read_open_filename(a, path.c_str(), 65536) != ARCHIVE_OK) {
+        archive_read_free(a);
+        return nullptr;
+    }
+    return a;
+}
+
+// A single-stream file holds one member named after the file without its last extension.
+std::string singleStreamMemberName(const std::string& path) {
+    std::string name = baseName(path);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+bool readFileStart(const std::string& path, std::string& bytes, size_t n) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bytes.assign(n, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, n, f));
+    std::fclose(f);
+    return true;
+}
+
+// Opens the target for writing without following a link; -1 on failure.
+int openTarget(const std::string& target) {
+    return open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool writeAll(int fd, const void* data, size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+} // namespace
+
+const std::vector<ArchiveFormatEntry>& archiveFormatList() {
+    // Signatures first decide; the extension pass only looks at formats without one.
+    static const std::vector<ArchiveFormatEntry> formats = {
+        // not saved: constant
+        {"zip", {"zip", "jar"}, std::string("PK\x03\x04", 4), 0, false},
+        {"7z", {"7z"}, std::string("7z\xBC\xAF\x27\x1C", 6), 0, false},
+        {"rar", {"rar"}, std::string("Rar!\x1A\x07", 6), 0, false},
+        {"tar", {"tar"}, std::string("ustar", 5), 257, false},
+        {"gzip", {"gz", "gzip", "tgz"}, std::string("\x1F\x8B", 2), 0, true},
+        {"bzip2", {"bz2", "bzip2", "tbz2"}, std::string("BZh", 3), 0, true},
+        {"xz",
+         {"xz", "txz"},
+         std::string("\xFD"
+                     "7zXZ\x00",
+                     6),
+         0,
+         true},
+        {"lzma", {"lzma"}, std::string(), 0, true},
+        {"lzh", {"lzh", "lha"}, std::string(), 0, false},
+        {"cab", {"cab"}, std::string("MSCF", 4), 0, false},
+        {"iso", {"iso"}, std::string(), 0, false},
+    };
+    return formats;
+}
+
+std::string tempExtensionFor(const std::string& memberName) {
+    const size_t slash = memberName.find_last_of("/\\|");
+    const std::string name = slash == std::string::npos ? memberName : memberName.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return ".tmp";
+    const std::string ext = name.substr(dot + 1);
+    if (ext.empty() || ext.size() > 16) return ".tmp";
+    for (char c : ext) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return ".tmp";
+    }
+    return "." + ext;
+}
+
+ArchiveFile::ArchiveFile(const std::string& path, const std::string& displayName)
+    : path_(path), displayName_(displayName) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        path_.clear();
+        return;
+    }
+    const auto& formats = archiveFormatList();
+    size_t longest = 0;
+    for (const auto& f : formats)
+        longest = std::max(longest, f.signatureOffset + f.signature.size());
+    std::string start;
+    if (!readFileStart(path, start, longest)) {
+        path_.clear();
+        return;
+    }
+    for (size_t i = 0; i < formats.size() && formatIndex < 0; i++) {
+        const auto& f = formats[i];
+        if (!f.signature.empty() && start.size() >= f.signatureOffset + f.signature.size() &&
+            start.compare(size_t(f.signatureOffset), f.signature.size(), f.signature) == 0)
+            formatIndex = int(i);
+    }
+    if (formatIndex < 0 && path.find('.') != std::string::npos) {
+        const std::string ext = extensionOf(baseName(path));
+        for (size_t i = 0; i < formats.size() && formatIndex < 0; i++)
+            if (formats[i].signature.empty())
+                for (const auto& e : formats[i].extensions)
+                    if (equalNoCase(e, ext)) formatIndex = int(i);
+    }
+    if (formatIndex < 0) {
+        items.push_back({boundedDisplayText(path, kMaxNameBytes),
+                         uint32_t(std::min<uint64_t>(uint64_t(info.st_size), 0xFFFFFFFFu))});
+        return;
+    }
+    const ArchiveFormatEntry& format = formats[size_t(formatIndex)];
+    archive* a = openReader(format, path);
+    if (!a) return;
+    archive_entry* entry = nullptr;
+    while (int(items.size()) < kMaxItems && archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+        ArchiveItem item;
+        if (format.singleStream) {
+            item.name = boundedDisplayText(singleStreamMemberName(path), kMaxNameBytes);
+        } else {
+            const char* name = archive_entry_pathname_utf8(entry);
+            if (!name) name = archive_entry_pathname(entry);
+            item.name = boundedDisplayText(name ? name : "", kMaxNameBytes);
+        }
+        if (archive_entry_filetype(entry) == AE_IFDIR || archive_entry_is_encrypted(entry))
+            item.size = 0;
+        else if (!archive_entry_size_is_set(entry))
+            item.size = 1; // a compressed stream does not tell its size before it is read
+        else
+            item.size = uint32_t(std::min<int64_t>(archive_entry_size(entry), 0xFFFFFFFF));
+        items.push_back(std::move(item));
+        archive_read_data_skip(a);
+    }
+    archive_read_free(a);
+}
+
+std::string ArchiveFile::formatName() const {
+    return isArchive() ? archiveFormatList()[size_t(formatIndex)].name : std::string();
+}
+
+uint64_t ArchiveFile::extractArchiveItemToFile(int index, const std::string& target) const {
+    if (index < 0 || index >= itemCount() || items[size_t(index)].size == 0) return 0;
+    struct stat before {};
+    const bool hadTarget = lstat(target.c_str(), &before) == 0;
+    if (hadTarget) chmod(target.c_str(), 0600);
+    const int fd = openTarget(target);
+    if (fd < 0) return 0;
+    uint64_t total = 0;
+    bool ok = true;
+    char buffer[65536];
+    if (!isArchive()) {
+        FILE* in = std::fopen(path_.c_str(), "rb");
+        ok = in != nullptr;
+        while (ok) {
+            const size_t n = std::fread(buffer, 1, sizeof buffer, in);
+            if (n == 0) break;
+            total += n;
+            ok = total <= kArchiveMemberCap && writeAll(fd, buffer, n);
+        }
+        if (in) std::fclose(in);
+    } else {
+        archive* a = openReader(archiveFormatList()[size_t(formatIndex)], path_);
+        ok = a != nullptr;
+        archive_entry* entry = nullptr;
+        for (int i = 0; ok && i <= index; i++) {
+            ok = archive_read_next_header(a, &entry) == ARCHIVE_OK;
+            if (ok && i < index) archive_read_data_skip(a);
+        }
+        while (ok) {
+            const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            total += uint64_t(n);
+            ok = total <= kArchiveMemberCap && writeAll(fd, buffer, size_t(n));
+        }
+        if (a) archive_read_free(a);
+    }
+    if (!ok) {
+        if (ftruncate(fd, 0) != 0) {
+        }
+        total = 0;
+    }
+    close(fd);
+    if (hadTarget && !(before.st_mode & 0200)) chmod(target.c_str(), before.st_mode & 07777);
+    return total;
+}
+
+std::vector<ArchiveCandidate> filterArchiveItems(const ArchiveFile& file,
+                                                 const std::vector<std::string>& ignoreList,
+                                                 bool& ignoreDropped) {
+    std::vector<ArchiveCandidate> out;
+    for (int pass = 0; pass < 2 && out.empty(); pass++) {
+        const bool useIgnore = pass == 0 && !ignoreList.empty();
+        if (pass == 1) {
+            if (ignoreList.empty()) break;
+            ignoreDropped = true;
+        }
+        for (int i = 0; i < file.itemCount(); i++) {
+            const ArchiveItem& item = file.items[size_t(i)];
+            if (item.size == 0) continue;
+            const size_t dot = item.name.rfind('.');
+            bool ignored = false;
+            if (useIgnore && dot != std::string::npos) {
+                const std::string ext = lowerText(item.name.substr(dot + 1));
+                for (const std::string& pattern : ignoreList) {
+                    const size_t star = pattern.find('*');
+                    if (star != std::string::npos
+                            ? ext.compare(0, star, lowerText(pattern.substr(0, star))) == 0
+                            : ext == lowerText(pattern))
+                        ignored = true;
+                }
+            }
+            if (!ignored) out.push_back({item.name, i});
+        }
+    }
+    // Strip folders every candidate shares.
+    while (!out.empty()) {
+        const std::string& first = out[0].name;
+        const size_t a = first.find('\\'), b = first.find('/');
+        if (a == std::string::npos && b == std::string::npos) break;
+        const size_t cut = (a == std::string::npos   ? b
+                            : b == std::string::npos ? a
+                                                     : std::max(a, b)) +
+                           1;
+        const std::string prefix = first.substr(0, cut);
+        bool all = true;
+        for (const auto& c : out)
+            all = all && c.name.compare(0, prefix.size(), prefix) == 0;
+        if (!all) break;
+        for (auto& c : out)
+            c.name.erase(0, prefix.size());
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ArchiveCandidate& x, const ArchiveCandidate& y) {
+                         return x.name != y.name ? x.name < y.name : x.index < y.index;
+                     });
+    return out;
+}
+
+namespace {
+bool warn(const std::string& text, const std::string& caption, bool okCancel) {
+    if (archiveWarningBox) return archiveWarningBox(text, caption, okCancel);
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return true;
+}
+} // namespace
+
+int pickArchiveItem(const std::vector<std::string>& ignoreList, ArchiveFile& file,
+                    bool autoChooseSingle) {
+    file.userChose = false;
+    bool dropped = false;
+    const auto candidates = filterArchiveItems(file, ignoreList, dropped);
+    if (candidates.empty()) {
+        warn("The archive is either empty or encrypted.", "Nothing to load!", false);
+        return -1;
+    }
+    if (dropped) {
+        const std::string& shown = file.displayName().empty() ? file.path() : file.displayName();
+        if (!warn("The archive appears to only contain the wrong type of files.\n\n(in \"" +
+                      boundedDisplayText(shown, kMaxNameBytes) + "\")",
+                  "Warning", true))
+            return -1;
+    }
+    if (candidates.size() == 1 && autoChooseSingle && !dropped) return candidates[0].index;
+    int result =
+        archiveMemberChooser ? archiveMemberChooser(file, candidates) : candidates[0].index;
+    if (result < -1 || result >= file.itemCount()) result = -1;
+    file.userChose = result != -1;
+    return result;
+}
+
+bool openArchivedFile(const std::string& path, std::string& display, std::string& file,
+                      const std::string& tag, const std::vector<std::string>& ignoreList) {
+    for (;;) {
+        const size_t bar = path.find('|');
+        display = file = path.substr(0, bar);
+        std::string rest = bar == std::string::npos ? std::string() : path.substr(bar + 1);
+        bool haveNames = bar != std::string::npos;
+        bool anyChose = false;
+        auto current = std::make_unique<ArchiveFile>(file, display);
+        while (current->isArchive() && current->itemCount() > 0) {
+            int index = -1;
+            if (haveNames) {
+                const size_t next = rest.find('|');
+                const std::string want = rest.substr(0, next);
+                rest = next == std::string::npos ? std::string() : rest.substr(next + 1);
+                haveNames = next != std::string::npos;
+                for (int i = 0; i < current->itemCount() && index < 0; i++)
+                    if (current->itemSize(i) != 0 && equalNoCase(current->itemName(i), want))
+                        index = i;
+                if (index < 0) {
+                    haveNames = false;
+                    index = pickArchiveItem(ignoreList, *current, false);
+                }
+            } else {
+                index = pickArchiveItem(ignoreList, *current, true);
+            }
+            anyChose = anyChose || current->userChose;
+            std::string nextFile;
+            if (index >= 0) {
+                const TempFileRecord temp =
+                    createTempFile(tag, tempExtensionFor(current->itemName(index)));
+                if (!temp.path.empty()) {
+                    if (current->extractArchiveItemToFile(index, temp.path) == 0)
+                        deleteTempFile(temp.path);
+                    else
+                        nextFile = temp.path;
+                }
+            }
+            // The previous level's temporary file (never the outermost, which is not recorded).
+            if (isInPrivateTempFolder(file)) deleteTempFile(file);
+            if (nextFile.empty()) {
+                current.reset();
+                display += "|";
+                break;
+            }
+            file = nextFile;
+            display += "|" + current->itemName(index);
+            if (display.size() > 2047) display.resize(2047);
+            current = std::make_unique<ArchiveFile>(file, display);
+        }
+        if (current && current->itemCount() > 0 && !current->isArchive()) return true;
+        if (current && current->itemCount() > 0) return true;
+        if (!display.empty() && display.back() == '|') display.pop_back();
+        if (display.find('|') != std::string::npos && anyChose) continue;
+        return false;
+    }
+}
+
+const std::vector<std::string>& romArchiveIgnoreList() {
+    static const std::vector<std::string> list = {
+        // not saved: constant
+        "zuf", "sgm", "clt", "dat", "gbs", "gcf", "spc",  "xpc", "pal",   "act",
+        "dmp", "avi", "ini", "txt", "nfo", "htm", "html", "jpg", "jpeg",  "png",
+        "bmp", "gif", "mp3", "wav", "lnk", "exe", "bat",  "sav", "luasav"};
+    return list;
+}
+
+// ---- Temporary files
+
+std::string tempRecordFilePath() {
+    const std::string folder = privateTempFolder();
+    return folder.empty() ? std::string() : folder + "/ZubTempFileRecords";
+}
+
+bool isInPrivateTempFolder(const std::string& path) {
+    const std::string folder = privateTempFolder();
+    if (folder.empty() || path.size() <= folder.size() + 1) return false;
+    if (path.compare(0, folder.size(), folder) != 0 || path[folder.size()] != '/') return false;
+    const std::string name = path.substr(folder.size() + 1);
+    return name.find('/') == std::string::npos && name != "." && name != ".." &&
+           name != "ZubTempFileRecords";
+}
+
+TempFileRecord createTempFile(const std::string& tag, const std::string& extension) {
+    TempFileRecord record;
+    record.tag = tag.empty() || tag.find('/') != std::string::npos ? "zub" : tag;
+    const std::string ext = extension.empty() ? ".tmp" : tempExtensionFor("x" + extension);
+    const std::string folder = privateTempFolder();
+    if (folder.empty()) return record;
+    const uint16_t first = uint16_t(appClock().milliseconds() + 1);
+    uint16_t counter = first;
+    do {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04X", unsigned(counter));
+        const std::string name = folder + "/" + record.tag + number + ext;
+        const int fd =
+            open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
+        if (fd >= 0) {
+            close(fd);
+            record.path = name;
+            recordTempFile(name);
+            tempFileRecords.push_back(record);
+            return record;
+        }
+        counter++;
+    } while (counter != first);
+    return record;
+}
+
+void recordTempFile(const std::string& path) {
+    const std::string recordPath = tempRecordFilePath();
+    if (recordPath.empty()) return;
+    ProfileFile ini(recordPath);
+    for (int i = 0;; i++) {
+        const std::string key = "File" + std::to_string(i);
+        if (ini.getString("Files", key, "").empty()) {
+            ini.writeString("Files", key, path);
+            return;
+        }
+    }
+}
+
+bool unrecordTempFile(const std::string& path) {
+    const std::string recordPath = tempRecordFilePath();
+    if (recordPath.empty()) return false;
+    ProfileFile ini(recordPath);
+    std::vector<std::string> values;
+    for (int i = 0;; i++) {
+        std::string v = ini.getString("Files", "File" + std::to_string(i), "");
+        if (v.empty()) break;
+        values.push_back(std::move(v));
+    }
+    int found = -1;
+    for (int i = int(values.size()) - 1; i >= 0 && found < 0; i--)
+        if (values[size_t(i)] == path) found = i;
+    if (found < 0) return true;
+    const int last = int(values.size()) - 1;
+    if (values.size() == 1) return std::remove(recordPath.c_str()) == 0;
+    if (found != last)
+        ini.writeString("Files", "File" + std::to_string(found), values[size_t(last)]);
+    return ini.removeKey("Files", "File" + std::to_string(last));
+}
+
+namespace {
+// Deletes one recorded file; false when it is in use (kept, and kept in the record).
+bool deleteOneTempFile(const std::string& path) {
+    if (isInPrivateTempFolder(path)) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) chmod(path.c_str(), 0600);
+        if (unlink(path.c_str()) != 0 && errno == EACCES) {
+            chmod(path.c_str(), 0400);
+            return false;
+        }
+    }
+    unrecordTempFile(path);
+    return true;
+}
+} // namespace
+
+void deleteTempFile(const std::string& path) {
+    for (int i = int(tempFileRecords.size()) - 1; i >= 0; i--)
+        if (equalNoCase(tempFileRecords[size_t(i)].path, path) &&
+            deleteOneTempFile(tempFileRecords[size_t(i)].path))
+            tempFileRecords.erase(tempFileRecords.begin() + i);
+}
+
+void deleteTempFilesOfTag(const std::string& tag, const std::string& keepPath) {
+    for (int i = int(tempFileRecords.size()) - 1; i >= 0; i--) {
+        const TempFileRecord& r = tempFileRecords[size_t(i)];
+        if (r.tag == tag && r.path != keepPath && deleteOneTempFile(r.path))
+            tempFileRecords.erase(tempFileRecords.begin() + i);
+    }
+}
+
+void deleteAllTempFiles() {
+    for (int i = int(tempFileRecords.size()) - 1; i >= 0; i--)
+        if (deleteOneTempFile(tempFileRecords[size_t(i)].path))
+            tempFileRecords.erase(tempFileRecords.begin() + i);
+    deleteStaleTempFiles();
+    tempFileRecords.clear();
+}
+
+void deleteStaleTempFiles() {
+    const std::string recordPath = tempRecordFilePath();
+    if (recordPath.empty()) return;
+    for (int i = 0; i < 100000;) {
+        const std::string value =
+            ProfileFile(recordPath).getString("Files", "File" + std::to_string(i), "");
+        if (value.empty()) return;
+        if (!deleteOneTempFile(value)) {
+            i++;
+            continue;
+        }
+        // The last key moved into this one: read the same number again.
+        if (!ProfileFile(recordPath)
+                 .getString("Files", "File" + std::to_string(i), "")
+                 .compare(value))
+            i++;
+    }
+}

@@ -1,0 +1,378 @@
+// The application object and the window's side of the shell's ports.
+#include "app/Zub.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include "app/AppCore.h"
+#include "app/ArchiveFile.h"
+#include "app/MainWnd.h"
+#include "app/command_line.h"
+#include "app/drivers/DirectInput.h"
+#include "app/drivers/DirectSound.h"
+#include "app/drivers/DisplayCanvas.h"
+#include "app/drivers/DisplayShared.h"
+#include "app/drivers/IDisplay.h"
+#include "app/frame_services.h"
+#include "app/game_files.h"
+#include "app/preferences.h"
+#include "app/rom_session.h"
+#include "app/screen_messages.h"
+#include "app/shell_ports.h"
+#include "app/trace_log.h"
+#include "app/window_geometry.h"
+#include "gba/machine_ops.h"
+#include "services/movie/movie_engine.h"
+#include "services/shell_services.h"
+#include "services/shell_settings.h"
+#include "services/sound_output.h"
+#include "services/system.h"
+
+wxIMPLEMENT_APP_NO_MAIN(Zub);
+
+namespace {
+
+// Counts the modal dialogs and message boxes: the toolkit sends idle events inside their
+// loops too, and no frame may run while one is open.
+class ModalDepthHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog*) override {
+        wxGetApp().modalDepth++;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { wxGetApp().modalDepth--; }
+};
+
+// The drivers read their own settings block; the shell's frame state is copied in before
+// every frame is presented.
+void syncDisplaySettings() {
+    DisplaySettings& s = displaySettings;
+    const AppCore& a = appCore;
+    int width = 240, height = 160;
+    if (romLoaded) getSystemScreenSize(width, height);
+    s.videoMode = a.videoMode;
+    s.showSpeed = a.showSpeed;
+    s.showSpeedTransparent = a.showSpeedTransparent;
+    s.disableStatus = a.disableStatus;
+    s.filter = 0;
+    s.pixelFilterFn = nullptr;
+    s.filterInputWidth = s.filterOutputWidth = width;
+    s.filterInputHeight = s.filterOutputHeight = height;
+    s.speedPercent = speedPercent;
+    s.applicationActive = wxGetApp().appActive;
+    static OsdMessageSlot slots[kMessageSlotCount]; // not saved: a copy made every frame
+    for (int i = 0; i < kMessageSlotCount && i < kScreenMessageSlots; i++) {
+        const ScreenMessageSlot& m = a.screenMessages[i];
+        slots[i] = {m.text, m.start, m.duration, m.active};
+    }
+    s.messageSlots = slots;
+}
+
+class WindowDisplayPort : public DisplayPort {
+public:
+    void presentFrame() override {
+        IDisplay* d = wxGetApp().activeDisplay;
+        if (!d) return;
+        syncDisplaySettings();
+        d->presentFrame();
+    }
+    void resizeFilterOutput(int width, int height) override {
+        if (IDisplay* d = wxGetApp().activeDisplay) d->resizeFilterOutput(width, height);
+    }
+    void yieldToGdi() override {
+        if (IDisplay* d = wxGetApp().activeDisplay) d->yieldToGdi();
+    }
+};
+
+class WindowSoundPort : public SoundPort {
+    ISound* s() { return wxGetApp().activeSound; }
+
+public:
+    bool hasBuffer() override { return s() != nullptr; }
+    bool isPlaying() override { return s() && s()->isSoundPlaying(); }
+    void stop() override {
+        if (s()) s()->pauseSoundOutput();
+    }
+    void playLooping() override {
+        if (s()) s()->resumeSoundOutput();
+    }
+    void zeroPlaybackBuffer() override {
+        if (s()) s()->zeroPlaybackBuffer();
+    }
+    void submitSoundFrame() override {
+        if (s()) s()->submitSoundFrame();
+    }
+    int sampleRate() override { return s() ? soundRate(soundQuality) : 0; }
+    void setPlaybackRate(float rate) override {
+        if (s()) s()->setPlaybackRate(rate);
+    }
+};
+
+class WindowInputPort : public InputPort {
+public:
+    u32 readJoypadBits(int controller, bool keepMotion) override {
+        Input* in = wxGetApp().activeInput;
+        if (!in) return 0;
+        const u32 bits = in->readJoypadBits(controller, 0);
+        return keepMotion ? bits : bits & ~0xF000u;
+    }
+    bool pollInputDevices() override {
+        Input* in = wxGetApp().activeInput;
+        return in && in->pollInputDevices();
+    }
+};
+
+class WindowWindowPort : public WindowPort {
+public:
+    void setTitle(const std::string& text) override {
+        if (MainWnd* w = wxGetApp().mainWnd) w->SetTitle(wxString::FromUTF8(text));
+    }
+    void postRepaint() override {
+        if (MainWnd* w = wxGetApp().mainWnd) w->Refresh(false);
+    }
+    void postQuit() override { wxGetApp().requestQuit(); }
+    void messageBox(const std::string& text, const std::string& caption,
+                    MessageBoxIcon icon) override {
+        wxMessageDialog box(
+            wxGetApp().mainWnd, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+            wxOK | (icon == MessageBoxIcon::Error ? wxICON_ERROR : wxICON_INFORMATION));
+        box.ShowModal();
+    }
+};
+
+class PreferenceBindingStore : public BindingStore {
+public:
+    int readInt(const char* key, int fallback) override { return readIntPreference(key, fallback); }
+    void writeInt(const char* key, int value) override { writeIntPreference(key, value); }
+};
+
+WindowDisplayPort displayPort;       // not saved: stateless
+WindowSoundPort soundPort;           // not saved: stateless
+WindowInputPort inputPort;           // not saved: stateless
+WindowWindowPort windowPort;         // not saved: stateless
+PreferenceBindingStore bindingStore; // not saved: stateless
+ModalDepthHook* modalHook = nullptr;
+int earlyExitStatus = -1; // set when the start ends before the message loop
+
+void traceLine(const char* text) {
+    writeTraceLog("%s", text);
+}
+
+void syncSoundSettings() {
+    const AppCore& a = appCore;
+    soundSettings.throttle = a.throttle;
+    soundSettings.accuratePitchThrottle = a.accuratePitchThrottle;
+    soundSettings.useOldSync = a.useOldSync;
+    soundSettings.muteFrameAdvance = a.muteFrameAdvance;
+    soundSettings.synchronize = synchronize != 0;
+}
+
+} // namespace
+
+// ---- Services the machines call that belong to the window
+
+void resizeAfterBorderChange() {
+    if (MainWnd* w = wxGetApp().mainWnd) w->applyVideoMode(appCore.videoMode);
+}
+
+bool createSoundDriver() {
+    destroySoundDriver();
+    syncSoundSettings();
+    ISound* sound = makeDirectSound();
+    if (!sound || !sound->openSoundOutput()) {
+        delete sound;
+        return false;
+    }
+    wxGetApp().activeSound = sound;
+    return true;
+}
+
+void destroySoundDriver() {
+    Zub& app = wxGetApp();
+    delete app.activeSound;
+    app.activeSound = nullptr;
+    soundOutputOpen = 0;
+}
+
+void submitSoundFrame(const s16*, int) {
+    if (ISound* s = wxGetApp().activeSound) s->submitSoundFrame();
+}
+
+void zeroPlaybackBuffer() {
+    if (ISound* s = wxGetApp().activeSound) s->zeroPlaybackBuffer();
+}
+
+void deleteBatteryForRom() {
+    const std::string path = batteryFileForRom();
+    if (!path.empty()) std::remove(path.c_str());
+}
+
+bool reopenRomForMovie() {
+    appCore.romFileName = appCore.loadedRomFileName;
+    return openRomFile(true);
+}
+
+void closeRom() {
+    closeRomFile(false);
+}
+
+void showPrinterPage() {}
+
+// ---- The application object
+
+bool Zub::createInputDevice() {
+    delete activeInput;
+    inputSettings.store = &bindingStore;
+    inputSettings.joypadDefault = appCore.joypadDefault;
+    inputSettings.joyDebug = appCore.joyDebug;
+    inputSettings.writeTraceLog = traceLine;
+    inputSettings.sendJoypadKey = sendJoypadKeyToFocus;
+    activeInput = makeDirectInput();
+    if (!activeInput || !activeInput->openInputDevices()) {
+        delete activeInput;
+        activeInput = nullptr;
+        return false;
+    }
+    activeInput->loadKeyBindings();
+    activeInput->validateKeyBindings();
+    return true;
+}
+
+bool Zub::openDisplayDriver() {
+    if (!mainWnd) {
+        mainWnd = new MainWnd();
+        SetTopWindow(mainWnd);
+    }
+    displayHostWindow = mainWnd;
+    mainWnd->Show();
+    mainWnd->applyVideoMode(appCore.videoMode);
+    displaySettings.writeTraceLog = traceLine;
+    displaySettings.ddrawDebug = appCore.ddrawDebug;
+    IDisplay* display = makeDisplay(appCore.renderMethod);
+    if (!display || !display->startOutput()) {
+        delete display;
+        if (isFullScreenMode(appCore.videoMode)) writeIntPreference("video", 0);
+        return false;
+    }
+    activeDisplay = display;
+    mainWnd->applyVideoMode(appCore.videoMode);
+    if (!activeInput && !createInputDevice()) {
+        requestQuit();
+        return false;
+    }
+    activeInput->validateKeyBindings();
+    return true;
+}
+
+void Zub::destroyDisplayDriver() {
+    if (!activeDisplay) return;
+    activeDisplay->stopOutput();
+    delete activeDisplay;
+    activeDisplay = nullptr;
+}
+
+bool Zub::OnInit() {
+    modalHook = new ModalDepthHook();
+    modalHook->Register();
+    deleteStaleTempFiles();
+    locateShellFiles();
+    readConfigSettings();
+    restorePreferences();
+    shellPorts.display = &displayPort;
+    shellPorts.sound = &soundPort;
+    shellPorts.input = &inputPort;
+    shellPorts.window = &windowPort;
+    if (!createInputDevice()) {
+        earlyExitStatus = 1;
+        return false;
+    }
+    appCore.titlePrefix = "Zub - v24.4";
+    // A full-screen mode that does not come up falls back to a window for the next start.
+    const int renderMethod = appCore.renderMethod;
+    if (!openDisplayDriver()) {
+        appCore.renderMethod = 0;
+        if (renderMethod == 0 || !openDisplayDriver()) {
+            std::fprintf(stderr, "zub: no display driver could start\n");
+            earlyExitStatus = 1;
+            return false;
+        }
+    }
+    std::vector<std::string> tokens;
+    for (int i = 1; i < argc; i++)
+        tokens.push_back(argv[i].utf8_string());
+    if (!tokens.empty()) {
+        const CommandLineOutcome outcome = runCommandLine(tokens);
+        if (outcome.exitNow) {
+            earlyExitStatus = outcome.exitStatus;
+            shutDown();
+            mainWnd->Destroy();
+            return false;
+        }
+        if (!appCore.romFileName.empty()) {
+            resolveFilePath(appCore.romFileName);
+            openRomFile(false);
+        }
+    }
+    Bind(wxEVT_IDLE, &Zub::onIdle, this);
+    return true;
+}
+
+void Zub::onIdle(wxIdleEvent& event) {
+    if (!romLoaded || appCore.quitting || shutDownDone || modalDepth > 0) return;
+    if (appActive && !emulationPaused) {
+        activeMachine.runFrame(activeMachine.ticksPerCall);
+        appCore.rewindSnapshotRequest = false;
+        event.RequestMore();
+        return;
+    }
+    if (mainWnd) mainWnd->Refresh(false);
+}
+
+void Zub::requestQuit() {
+    if (appCore.quitting) return;
+    appCore.quitting = true;
+    CallAfter([this] {
+        if (mainWnd) mainWnd->Close(true);
+    });
+}
+
+void Zub::shutDown() {
+    if (shutDownDone) return;
+    shutDownDone = true;
+    appCore.quitting = true;
+    if (isMovieActive()) stopMovie(true);
+    storePreferences();
+    if (activeSound) {
+        if (activeSound->isSoundPlaying()) activeSound->pauseSoundOutput();
+        soundStartPending = 1;
+    }
+    // The sound driver's destructor completes the WAV and AVI recordings.
+    destroySoundDriver();
+    closeRomFile(false);
+    delete activeInput;
+    activeInput = nullptr;
+    destroyDisplayDriver();
+    deleteAllTempFiles();
+}
+
+int Zub::OnExit() {
+    shutDown();
+    if (modalHook) {
+        modalHook->Unregister();
+        delete modalHook;
+        modalHook = nullptr;
+    }
+    return exitStatus;
+}
+
+int zubMain(int argc, char** argv) {
+    std::vector<std::string> tokens(argv + 1, argv + argc);
+    int status = 0;
+    if (answerHelpWithoutWindow(tokens, status)) return status;
+    const int result = wxEntry(argc, argv);
+    // A start that ended early (help, a bad option, no display) keeps its own status.
+    return earlyExitStatus >= 0 ? earlyExitStatus : result;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The application object: starts the program in a fixed order, runs one emulated frame per
+// idle pass while a game runs, owns the display, input and sound drivers and releases
+// everything at exit after the settings and the battery were written.
+
+#include <wx/app.h>
+
+class IDisplay;
+class Input;
+class ISound;
+class MainWnd;
+class wxIdleEvent;
+
+class Zub : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+
+    bool createInputDevice();
+    bool openDisplayDriver();
+    void destroyDisplayDriver();
+    // Settings, recorders, sound, battery, input and display, in that order, once.
+    void shutDown();
+    // Ends the program after the current pass (the window closes through the same road).
+    void requestQuit();
+
+    IDisplay* activeDisplay = nullptr;
+    Input* activeInput = nullptr;
+    ISound* activeSound = nullptr;
+    MainWnd* mainWnd = nullptr;
+    bool appActive = true;
+    int modalDepth = 0; // open modal dialogs and message boxes: no frame runs meanwhile
+    int exitStatus = 0;
+    bool shutDownDone = false;
+
+private:
+    void onIdle(wxIdleEvent& event);
+};
+
+wxDECLARE_APP(Zub);

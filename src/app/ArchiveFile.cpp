@@ -102,6 +102,7 @@ const std::vector<ArchiveFormatEntry>& archiveFormatList() {
     static const std::vector<ArchiveFormatEntry> formats = {
         // not saved: constant
         {"zip", {"zip", "jar"}, std::string("PK\x03\x04", 4), 0, false},
+        {"zip", {}, std::string("PK\x05\x06", 4), 0, false}, // an empty zip archive
         {"7z", {"7z"}, std::string("7z\xBC\xAF\x27\x1C", 6), 0, false},
         {"rar", {"rar"}, std::string("Rar!\x1A\x07", 6), 0, false},
         {"tar", {"tar"}, std::string("ustar", 5), 257, false},
@@ -343,7 +344,7 @@ bool openArchivedFile(const std::string& path, std::string& display, std::string
         bool haveNames = bar != std::string::npos;
         bool anyChose = false;
         auto current = std::make_unique<ArchiveFile>(file, display);
-        while (current->isArchive() && current->itemCount() > 0) {
+        while (current->isArchive()) {
             int index = -1;
             if (haveNames) {
                 const size_t next = rest.find('|');
@@ -384,7 +385,6 @@ bool openArchivedFile(const std::string& path, std::string& display, std::string
             if (display.size() > 2047) display.resize(2047);
             current = std::make_unique<ArchiveFile>(file, display);
         }
-        if (current && current->itemCount() > 0 && !current->isArchive()) return true;
         if (current && current->itemCount() > 0) return true;
         if (!display.empty() && display.back() == '|') display.pop_back();
         if (display.find('|') != std::string::npos && anyChose) continue;

@@ -1,11 +1,14 @@
 // The application object and the window's side of the shell's ports.
 #include "app/Zub.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
@@ -157,6 +160,20 @@ PreferenceBindingStore bindingStore; // not saved: stateless
 ModalDepthHook* modalHook = nullptr;
 int earlyExitStatus = -1; // set when the start ends before the message loop
 
+// SIGTERM and SIGINT end the program through the window's close, so the battery and the
+// settings are written as on any other exit.
+volatile std::sig_atomic_t stopSignalled = 0;
+void onStopSignal(int) {
+    stopSignalled = 1;
+}
+class StopSignalTimer : public wxTimer {
+public:
+    void Notify() override {
+        if (stopSignalled) wxGetApp().requestQuit();
+    }
+};
+StopSignalTimer* stopTimer = nullptr;
+
 void traceLine(const char* text) {
     writeTraceLog("%s", text);
 }
@@ -275,6 +292,12 @@ void Zub::destroyDisplayDriver() {
 }
 
 bool Zub::OnInit() {
+    // The sound library would otherwise turn these signals into events nobody reads.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+    std::signal(SIGTERM, onStopSignal);
+    std::signal(SIGINT, onStopSignal);
+    stopTimer = new StopSignalTimer();
+    stopTimer->Start(100);
     modalHook = new ModalDepthHook();
     modalHook->Register();
     deleteStaleTempFiles();
@@ -360,6 +383,8 @@ void Zub::shutDown() {
 
 int Zub::OnExit() {
     shutDown();
+    delete stopTimer;
+    stopTimer = nullptr;
     if (modalHook) {
         modalHook->Unregister();
         delete modalHook;

@@ -1,0 +1,103 @@
+// Opening and closing a game in the window's session: a failed open leaves the running
+// game as it was; per-game overrides; the battery on close.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/AppCore.h"
+#include "app/ArchiveFile.h"
+#include "app/game_overrides.h"
+#include "app/rom_session.h"
+#include "gba/flash.h"
+#include "gba/machine_ops.h"
+#include "gba/memory_bus.h"
+#include "gba_fixture.h"
+#include "headless_shell.h"
+#include "services/sound_output.h"
+#include "services/system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RomSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetHeadlessShell();
+        appCore = AppCore{};
+        dir = fs::path(::testing::TempDir()) / ("zub_rom_session_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "tmp");
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        appCore.programDirectory = dir.string();
+        appCore.preferencesPath = (dir / "zub.ini").string();
+        soundOff = 1;
+    }
+    void TearDown() override {
+        closeRomFile(false);
+        deleteAllTempFiles();
+        unsetenv("TMPDIR");
+        soundOff = 0;
+        appCore = AppCore{};
+        fs::remove_all(dir);
+    }
+    bool open(const std::string& path) {
+        appCore.romFileName = path;
+        return openRomFile(false);
+    }
+    fs::path dir;
+};
+
+} // namespace
+
+// After a game runs, a name that does not open and a file of neither kind leave that game running
+// with its name and its recent entry.
+TEST_F(RomSession, FailedOpensLeaveTheRunningGameUntouched) {
+    const std::string game = testProgramPath("breakpoint.gba");
+    ASSERT_TRUE(open(game));
+    ASSERT_EQ(romLoaded, 1);
+    const u8* rom = romBuffer;
+    const auto runFrame = activeMachine.runFrame;
+    ASSERT_EQ(appCore.recentRoms.size(), 1u);
+
+    const std::string text = (dir / "notes.txt").string();
+    std::ofstream(text) << "not a game";
+    for (const std::string& bad : {(dir / "missing.gba").string(), text})
+        EXPECT_FALSE(open(bad)) << bad;
+
+    EXPECT_EQ(romLoaded, 1);
+    EXPECT_EQ(romBuffer, rom) << "the running game was closed";
+    EXPECT_EQ(activeMachine.runFrame, runFrame);
+    EXPECT_EQ(appCore.loadedRomFileName, game);
+    EXPECT_EQ(appCore.recentRoms, std::vector<std::string>{game});
+    ASSERT_FALSE(headlessShell.errorIds.empty());
+    EXPECT_EQ(headlessShell.errorIds.back(), 50);
+    EXPECT_NE(headlessShell.errors.back().find("notes.txt"), std::string::npos);
+
+    closeRomFile(false);
+    EXPECT_EQ(romLoaded, 0);
+}
+
+// "flashSize" of the game's section wins over the global setting; an invalid one does not.
+TEST_F(RomSession, OverridesFileSetsTheFlashSize) {
+    // The test program with a game code of its own.
+    const std::string game = (dir / "coded.gba").string();
+    fs::copy_file(testProgramPath("breakpoint.gba"), game);
+    {
+        std::fstream f(game, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(0xAC);
+        f.write("ZUBT", 4);
+    }
+    const std::string section = readGameCodeSection(game);
+    ASSERT_EQ(section, "ZUBT");
+    appCore.flashSize = 0x10000;
+    { std::ofstream(overridesFilePath()) << "[" << section << "]\nflashSize=131072\n"; }
+    ASSERT_TRUE(open(game));
+    EXPECT_EQ(flashCapacity, 0x20000);
+    { std::ofstream(overridesFilePath()) << "[" << section << "]\nflashSize=12345\n"; }
+    ASSERT_TRUE(open(game));
+    EXPECT_EQ(flashCapacity, 0x10000);
+}

@@ -1,0 +1,47 @@
+#!/bin/bash
+# Runs the zub program in a window under the X server xvfb-run started. The program is
+# copied into a fresh folder, so its "zub.ini" and game folders land there.
+#   window_test.sh quit ZUB ROM      -quitAfter 120 exits 0 and leaves the settings file
+#   window_test.sh picture ZUB ROM   a 2x window shows the game, and Down changes it
+set -u
+mode=$1 zub=$2 rom=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$zub" "$work/zub"
+cd "$work"
+export SDL_AUDIODRIVER=dummy TMPDIR="$work"
+
+case $mode in
+quit)
+  timeout 60 ./zub "$rom" -quitAfter 120
+  status=$?
+  [ $status -eq 0 ] || { echo "exit status $status"; exit 1; }
+  grep -q '^\[preferences\]' zub.ini || { echo "no settings written"; exit 1; }
+  grep -q '^recent0=.*'"$(basename "$rom")" zub.ini || { echo "recent list not stored"; exit 1; }
+  # A second run reads them back and still quits cleanly.
+  timeout 60 ./zub "$rom" -quitAfter 30 || { echo "second run failed"; exit 1; }
+  echo "quit after 120 frames: ok"
+  ;;
+picture)
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  sleep 6
+  import -window root -crop 480x320+0+0 before.png
+  for i in 1 2; do xdotool keydown Down; sleep 0.5; xdotool keyup Down; sleep 0.3; done
+  sleep 1
+  import -window root -crop 480x320+0+0 after.png
+  # A stop signal ends the program as its window's close does.
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  wait $pid
+  status=$?
+  [ $status -eq 0 ] || { echo "exit status $status after SIGTERM"; exit 1; }
+  grep -q '^\[preferences\]' zub.ini || { echo "no settings written after SIGTERM"; exit 1; }
+  colours=$(identify -format %k before.png)
+  echo "colours in the window: $colours"
+  [ "$colours" -ge 4 ] || { echo "the window shows no game picture"; exit 1; }
+  diff=$(compare -metric AE before.png after.png null: 2>&1)
+  echo "pixels changed by the keys: $diff"
+  [ "${diff%% *}" != 0 ] || { echo "the keys did not change the picture"; exit 1; }
+  ;;
+esac

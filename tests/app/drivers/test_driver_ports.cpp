@@ -1,0 +1,76 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/AppCore.h"
+#include "app/app_clock.h"
+#include "app/drivers/DriverPorts.h"
+#include "app/drivers/NullDrivers.h"
+#include "app/frame_services.h"
+#include "app/screen_messages.h"
+#include "app/shell_ports.h"
+#include "gba/video_line.h"
+#include "headless_shell.h"
+#include "services/shell_settings.h"
+
+namespace {
+
+void doubleFilter(u8* source, u32 sourcePitch, u8* delta, u8* target, u32 targetPitch, int width,
+                  int height) {
+    standInFilter2x16(source, sourcePitch, delta, target, targetPitch, width, height);
+}
+
+PixelFilterFn lookupDouble(int, int bitsPerPixel) {
+    return bitsPerPixel == 16 ? doubleFilter : nullptr;
+}
+
+} // namespace
+
+// The shell's frame services reach the drivers through the ports, with their own settings.
+TEST(DriverPorts, TheShellPresentsChoosesFiltersAndPlaysThroughTheDrivers) {
+    resetHeadlessShell();
+    FakeClock clock;
+    setAppClock(&clock);
+    std::vector<u8> screen(4 * 257 * 226, 0);
+    screenBuffer = screen.data();
+    NullDisplay display;
+    NullSound sound;
+    NullInput input;
+    input.bits[0] = 0x41;
+    installDriverPorts(&display, &sound, &input);
+
+    appCore.videoMode = 1;
+    appCore.filter = 8;
+    pixelFilterLookup = lookupDouble;
+    ASSERT_TRUE(display.startOutput());
+    EXPECT_EQ(display.outputWidth, 480); // the shell's choice, through resizeFilterOutput
+    EXPECT_EQ(displaySettings.filterOutputWidth, 480);
+    ASSERT_NE(displaySettings.pixelFilterFn, nullptr);
+
+    textMethod = 2;
+    postScreenMessage("hello", 3, 100, nullptr);
+    shellPorts.display->presentFrame();
+    EXPECT_EQ(display.framesPresented, 1);
+    EXPECT_TRUE(display.lastImage.filtered);
+    EXPECT_EQ(display.lastMessages, std::vector<std::string>{"hello"});
+    clock.advance(100);
+    shellPorts.display->presentFrame(); // expired for the platform text and for the shell
+    EXPECT_TRUE(display.lastMessages.empty());
+    EXPECT_FALSE(appCore.screenMessages[3].active);
+
+    shellPorts.sound->playLooping();
+    EXPECT_TRUE(shellPorts.sound->isPlaying());
+    shellPorts.sound->submitSoundFrame();
+    EXPECT_EQ(sound.blocksSubmitted, 1);
+    EXPECT_EQ(shellPorts.input->readJoypadBits(0, true), 0x41u);
+
+    removeDriverPorts();
+    pixelFilterLookup = nullptr;
+    appCore.filter = 0;
+    appCore.videoMode = 0;
+    displaySettings = DisplaySettings();
+    screenBuffer = nullptr;
+    setAppClock(nullptr);
+    resetHeadlessShell();
+}

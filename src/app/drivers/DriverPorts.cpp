@@ -66,26 +66,28 @@ public:
     bool pollInputDevices() override { return input->pollInputDevices(); }
 };
 
+// The recording itself is captureState's, so that the sound driver feeds its audio and ends
+// it with the driver; once ended, every call here does nothing.
 class AviAdapter : public AviRecorderPort {
 public:
-    std::unique_ptr<AVIWrite> writer;
-    bool hasAudioStream() override { return writer->hasAudioStream(); }
+    static AVIWrite* writer() {
+        return captureState.aviRecording ? captureState.aviRecorder : nullptr;
+    }
+    bool hasAudioStream() override { return writer() && writer()->hasAudioStream(); }
     void createAudioStream(int channels, int samplesPerSecond, int blockAlign,
                            int bitsPerSample) override {
-        WaveFormat f{1,
-                     u16(channels),
-                     u32(samplesPerSecond),
-                     u32(samplesPerSecond * blockAlign),
-                     u16(blockAlign),
-                     u16(bitsPerSample),
-                     0};
-        writer->createAudioStream(f);
+        if (!writer()) return;
+        writer()->createAudioStream({1, u16(channels), u32(samplesPerSecond),
+                                     u32(samplesPerSecond * blockAlign), u16(blockAlign),
+                                     u16(bitsPerSample), 0});
     }
     void appendAudioBytes(const void* data, int bytes) override {
-        writer->appendAudioBytes(data, bytes);
+        if (writer()) writer()->appendAudioBytes(data, bytes);
     }
-    void appendVideoFrame(const u8* rgb24, int) override { writer->appendVideoFrame(rgb24); }
-    bool isPaused() override { return writer->isRecordingPaused(); }
+    void appendVideoFrame(const u8* rgb24, int) override {
+        if (writer()) writer()->appendVideoFrame(rgb24);
+    }
+    bool isPaused() override { return !writer() || writer()->isRecordingPaused(); }
 };
 
 class CaptureAdapter : public CapturePort {
@@ -100,7 +102,10 @@ public:
         writer->storeBitmapHeader(header);
         writer->setFrameRate(60);
         if (!writer->openAviFile(path.c_str())) return nullptr;
-        avi.writer = std::move(writer);
+        delete captureState.aviRecorder;
+        captureState.aviRecorder = writer.release();
+        captureState.aviRecording = true;
+        aviSyncCounters = AviSyncCounters();
         return &avi;
     }
     void logVideoFrame(const u16* pixels, int width, int height) override {

@@ -5,11 +5,14 @@
 
 #include "app/AppCore.h"
 #include "app/app_clock.h"
+#include "app/drivers/AVIWrite.h"
+#include "app/drivers/DirectSound.h"
 #include "app/drivers/DriverPorts.h"
 #include "app/drivers/NullDrivers.h"
 #include "app/frame_services.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
+#include "driver_test_util.h"
 #include "gba/video_line.h"
 #include "headless_shell.h"
 #include "services/shell_settings.h"
@@ -72,5 +75,33 @@ TEST(DriverPorts, TheShellPresentsChoosesFiltersAndPlaysThroughTheDrivers) {
     displaySettings = DisplaySettings();
     screenBuffer = nullptr;
     setAppClock(nullptr);
+    resetHeadlessShell();
+}
+
+// An AVI the frame services open through the capture port belongs to the sound driver's
+// recording: the driver's end closes it, and the port then does nothing.
+TEST(DriverPorts, AviRecordingThroughTheCapturePortEndsWithTheSoundDriver) {
+    resetHeadlessShell();
+    captureState = CaptureState();
+    installDriverPorts(nullptr, nullptr, nullptr);
+    const std::string path = tempPath("zub_port.avi");
+    AviRecorderPort* avi = shellPorts.capture->openAvi(path, 240, 160);
+    ASSERT_NE(avi, nullptr);
+    EXPECT_TRUE(captureState.aviRecording);
+    std::vector<u8> frame(240 * 160 * 3, 0x40);
+    avi->appendVideoFrame(frame.data(), int(frame.size()));
+    avi->createAudioStream(2, 44100, 4, 16);
+    avi->appendAudioBytes(frame.data(), 2940);
+    avi->appendVideoFrame(frame.data(), int(frame.size()));
+    EXPECT_FALSE(avi->isPaused());
+    delete new DirectSound; // a sound driver's end
+    EXPECT_FALSE(captureState.aviRecording);
+    EXPECT_TRUE(avi->isPaused());
+    avi->appendVideoFrame(frame.data(), int(frame.size())); // nothing: the recording ended
+    const std::string probe = probeStreams(path);
+    EXPECT_NE(probe.find("nb_read_frames=2"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("sample_rate=44100"), std::string::npos) << probe;
+    std::remove(path.c_str());
+    removeDriverPorts();
     resetHeadlessShell();
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/app_clock.h"
+
 NullDisplay::~NullDisplay() {
     std::free(output_);
 }
@@ -32,6 +34,14 @@ bool NullDisplay::resizeFilterOutput(int width, int height) {
 void NullDisplay::presentFrame() {
     if (!started) return;
     lastImage = prepareFrameImage(output_, outputWidth * (format_.depth / 8), false);
+    lastMessages.clear();
+    if (platformDrawsMessages(lastImage)) {
+        PlatformMessageLine lines[kMessageSlotCount];
+        const ScreenRect& r = displaySettings.presentRect;
+        const int n = layoutPlatformMessages(appClock().milliseconds(), r.left, r.bottom, lines);
+        for (int i = 0; i < n; i++)
+            lastMessages.emplace_back(lines[i].text);
+    }
     framesPresented++;
 }
 

@@ -2,12 +2,16 @@
 // Drivers without a window, sound card or keyboard: the headless runner and tests drive the
 // whole frame road through them.
 
+#include <string>
+#include <vector>
+
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/IDisplay.h"
 #include "app/drivers/ISound.h"
 #include "app/drivers/Input.h"
 
-// Takes the format it is given (565 unless told otherwise) and counts presented frames.
+// Takes the format it is given (565 unless told otherwise), counts presented frames and
+// keeps the message lines a window would have drawn.
 class NullDisplay : public IDisplay {
 public:
     explicit NullDisplay(PixelFormat format = formatFromBitfields(true, 16, 0xF800, 0x07E0, 0x1F))
@@ -28,6 +32,7 @@ public:
     bool started = false;
     int framesPresented = 0;
     FrameImage lastImage;
+    std::vector<std::string> lastMessages;
     int outputWidth = 0, outputHeight = 0;
 
 private:

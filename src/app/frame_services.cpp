@@ -44,16 +44,6 @@ int aviFramesWritten = 0;
 int aviFramesDue = 0;
 std::vector<u16> encoderFrame;
 
-void emulatedScreenSize(int& width, int& height) {
-    if (machineKind == 1) {
-        width = gbBorderShown ? 256 : 160;
-        height = gbBorderShown ? 224 : 144;
-    } else {
-        width = 240;
-        height = 160;
-    }
-}
-
 } // namespace
 
 void attachUpdateListener(IUpdateListener* listener) {
@@ -172,7 +162,7 @@ void showEmulatedFrame() {
     updateInputDisplayText();
 
     int width, height;
-    emulatedScreenSize(width, height);
+    getSystemScreenSize(width, height);
     const bool bordered = machineKind == 1 && gbBorderShown;
     const int areaWidth = machineKind == 1 ? 160 : 240, areaHeight = machineKind == 1 ? 144 : 160;
     const int areaX = bordered ? 48 : 0, areaY = bordered ? 40 : 0;
@@ -265,7 +255,7 @@ int filterScale(int filter) {
 void chooseImageFilter() {
     AppCore& a = appCore;
     int width, height;
-    emulatedScreenSize(width, height);
+    getSystemScreenSize(width, height);
     a.filterInputWidth = width;
     a.filterInputHeight = height;
     if ((screenBitsPerPixel == 16 || screenBitsPerPixel == 32) && a.videoMode != 0 &&

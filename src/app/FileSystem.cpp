@@ -71,6 +71,11 @@ public:
         return true;
     }
 
+    bool pathExists(const std::string& path) override {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+
     bool isDirectory(const std::string& path) override {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -145,6 +150,10 @@ bool FakeFileSystem::appendFile(const std::string& path, const std::string& cont
 
 bool FakeFileSystem::fileExists(const std::string& path) {
     return files.count(path) && !unreadable.count(path);
+}
+
+bool FakeFileSystem::pathExists(const std::string& path) {
+    return files.count(path) || isDirectory(path);
 }
 
 bool FakeFileSystem::isDirectory(const std::string& path) {

@@ -21,6 +21,8 @@ public:
     virtual bool appendFile(const std::string& path, const std::string& contents) = 0;
     // The file opens for reading.
     virtual bool fileExists(const std::string& path) = 0;
+    // Something is at the path, readable or not.
+    virtual bool pathExists(const std::string& path) = 0;
     virtual bool isDirectory(const std::string& path) = 0;
     // Creates one directory level; true when it exists afterwards.
     virtual bool makeDirectory(const std::string& path) = 0;
@@ -44,6 +46,7 @@ public:
     bool writeFile(const std::string& path, const std::string& contents) override;
     bool appendFile(const std::string& path, const std::string& contents) override;
     bool fileExists(const std::string& path) override;
+    bool pathExists(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
     bool makeDirectory(const std::string& path) override;
     bool isWritableDirectory(const std::string& path) override;

@@ -80,9 +80,16 @@ TEST_F(ProfileFileTest, WritesReachTheFileAndKeepEverythingElse) {
     ASSERT_TRUE(p.removeKey("PREFERENCES", "VIDEO"));
     EXPECT_EQ(ini(), "[preferences]\n");
 
-    // A failed write says so and leaves the file as it was.
+    // A failed write says so and leaves the file as it was; so does a file that is there
+    // but cannot be read, rather than being replaced by one holding a single key.
     fs.unwritable.insert("/prog/zub.ini");
     EXPECT_FALSE(p.writeString("preferences", "video", "2"));
+    EXPECT_EQ(ini(), "[preferences]\n");
+    fs.unwritable.clear();
+    fs.unreadable.insert("/prog/zub.ini");
+    EXPECT_FALSE(p.writeString("preferences", "video", "2"));
+    EXPECT_EQ(p.getInt("preferences", "video", 7), 7);
+    fs.unreadable.clear();
     EXPECT_EQ(ini(), "[preferences]\n");
 }
 

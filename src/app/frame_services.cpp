@@ -43,6 +43,7 @@ constexpr int kThrottleSteps[] = {6,   15,  25,  25,  37,  50,  75,  87,  100,
 int aviFramesWritten = 0;
 int aviFramesDue = 0;
 std::vector<u16> encoderFrame;
+const SoundPort* rateGivenTo = nullptr; // the driver lastPlaybackRate was given to
 
 } // namespace
 
@@ -87,6 +88,11 @@ void finishFrontEndFrame() {
         if (!(speedKeyHeld || frameStepPending || !synchronize || a.accuratePitchThrottle ||
               a.useOldSync))
             rate = float(a.throttle) / 100.0f;
+        // A new driver starts at the normal rate.
+        if (shellPorts.sound != rateGivenTo) {
+            rateGivenTo = shellPorts.sound;
+            a.lastPlaybackRate = 1.0f;
+        }
         if (shellPorts.sound->hasBuffer() && shellPorts.sound->sampleRate() &&
             rate != a.lastPlaybackRate) {
             a.lastPlaybackRate = rate;

@@ -141,6 +141,14 @@ TEST_F(FrameServicesTest, PlaybackRateFollowsTheThrottle) {
     appCore.accuratePitchThrottle = true;
     finishFrontEndFrame();
     EXPECT_EQ(sound.rates, (std::vector<float>{2.0f, 4.0f, 1.0f}));
+
+    // A new driver is given the throttled rate again.
+    RateSound next;
+    shellPorts.sound = &next;
+    appCore.accuratePitchThrottle = false;
+    appCore.throttle = 50;
+    finishFrontEndFrame();
+    EXPECT_EQ(next.rates, std::vector<float>{0.5f});
 }
 
 TEST_F(FrameServicesTest, FrameSkipRule) {

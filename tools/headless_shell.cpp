@@ -34,6 +34,7 @@ public:
     void pauseChanged(bool paused) override {
         if (paused) headlessShell.pauses++;
     }
+    void screenshotRequested() override { headlessShell.screenshots++; }
     void frameEnded() override {
         headlessShell.framesEnded++;
         if (headlessShell.onFrameEnd) headlessShell.onFrameEnd();
@@ -89,6 +90,7 @@ void resetHeadlessShell() {
 void resizeAfterBorderChange() {}
 
 bool createSoundDriver() {
+    headlessShell.soundDriversCreated++;
     return true;
 }
 void destroySoundDriver() {}

@@ -32,6 +32,7 @@ struct HeadlessShell {
     int pauses = 0;         // setEmulationPaused(true) calls
     int batteryDeletes = 0; // deleteBatteryForRom calls
     int screenshots = 0;    // captureScreenshot calls
+    int soundDriversCreated = 0;
     // Reopens the game for a power-on movie; without it the machine is reset.
     std::function<bool()> reopenRom;
     int printerPages = 0; // showPrinterPage calls

@@ -174,7 +174,8 @@ void showEmulatedFrame() {
     const int areaX = bordered ? 48 : 0, areaY = bordered ? 40 : 0;
     const int bytesPerPixel = screenBitsPerPixel / 8;
     const int pitch = bytesPerPixel * width + (screenBitsPerPixel == 24 ? 0 : 4);
-    u8* picture = screenBuffer ? screenBuffer + pitch : nullptr;
+    // At 24 bits the rows have no border row above them.
+    u8* picture = screenBuffer ? screenBuffer + (screenBitsPerPixel == 24 ? 0 : pitch) : nullptr;
     u8* area = picture ? picture + areaY * pitch + areaX * bytesPerPixel : nullptr;
 
     // The script overlay covers the game area; AVI frames carry it only in text method 0.

@@ -12,6 +12,7 @@
 #include "app/language.h"
 #include "app/preferences.h"
 #include "app/screen_messages.h"
+#include "app/shell_ports.h"
 #include "gba/machine_ops.h"
 #include "services/cheats/cheat_devices.h"
 #include "services/cheats/gb_cheats.h"
@@ -188,6 +189,7 @@ std::string formatSlotMenuText(int slot) {
 }
 
 int captureScreenshot(int n) {
+    if (shellPorts.observer) shellPorts.observer->screenshotRequested();
     const char* format = appCore.captureFormat == 0 ? "_%03d.png" : "_%03d.bmp";
     if (appCore.loadedRomFileName.empty()) return 0;
     std::string path;

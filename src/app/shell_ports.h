@@ -101,6 +101,8 @@ public:
         (void)text;
     }
     virtual void pauseChanged(bool paused) { (void)paused; }
+    // A numbered screenshot is about to be taken.
+    virtual void screenshotRequested() {}
     // First thing of the front end's frame-end work, while the frame's samples are still
     // in soundCaptureLog.
     virtual void frameEnded() {}

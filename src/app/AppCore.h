@@ -129,8 +129,8 @@ public:
     bool rewindSnapshotRequest = false;
     std::vector<u8> rewindRing;        // rewindSlots states of kStateImageBytes, or empty
     std::vector<u8> frameSearchBuffer; // three states, allocated with the preferences
-    bool aviCapture = false; // AVI recording is on (the writer is shellPorts.avi)
-    bool wavCapture = false; // WAV recording is on
+    bool aviCapture = false;           // AVI recording is on (the writer is shellPorts.avi)
+    bool wavCapture = false;           // WAV recording is on
     std::string aviFileName;
     bool quitting = false;
     std::string titlePrefix = "Zub - v24.4";

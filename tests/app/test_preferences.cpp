@@ -320,3 +320,21 @@ TEST_F(PreferencesTest, ConfigSectionAndTraceLog) {
     EXPECT_EQ(fs.files.count("zub-trace.log"), 0u);
     restartTraceLog();
 }
+
+TEST_F(PreferencesTest, ASecondReadKeepsTheRewindBuffers) {
+    ini() = "[preferences]\nrewindTimer=6\nrewindSlots=2\n";
+    restorePreferences();
+    ASSERT_EQ(appCore.rewindRing.size(), 2u * kStateImageBytes);
+    ASSERT_EQ(appCore.frameSearchBuffer.size(), 3u * kStateImageBytes);
+    const u8* ring = appCore.rewindRing.data();
+    const u8* search = appCore.frameSearchBuffer.data();
+    restorePreferences(); // as the command line does
+    EXPECT_EQ(appCore.rewindRing.data(), ring);
+    EXPECT_EQ(appCore.frameSearchBuffer.data(), search);
+
+    appCore = AppCore{};
+    appCore.preferencesPath = "/prog/zub.ini";
+    ini() = "[preferences]\nrewindTimer=0\n";
+    restorePreferences();
+    EXPECT_TRUE(appCore.rewindRing.empty()); // no ring while rewind is off
+}

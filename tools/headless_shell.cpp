@@ -93,8 +93,17 @@ void setEmulationPaused(bool paused) {
     if (paused) headlessShell.pauses++;
 }
 
-void postScreenMessage(int slot, const char* text, int) {
+void postScreenMessage(int slot, const char* text, int durationMs) {
     headlessShell.messages.emplace_back(slot, text ? text : "");
+    postColouredScreenMessage(slot, text, durationMs, nullptr);
+}
+
+// The status lines are rebuilt every frame: only the slot keeps them, not the message log.
+void postColouredScreenMessage(int slot, const char* text, int, const char* colourCodes) {
+    if (slot < 0 || slot >= 8) return;
+    // The front end keeps 40 characters of a message.
+    headlessShell.slotTexts[slot] = std::string(text ? text : "").substr(0, 40);
+    headlessShell.slotColours[slot] = std::string(colourCodes ? colourCodes : "").substr(0, 40);
 }
 
 bool createSoundDriver() {

@@ -26,6 +26,9 @@ struct HeadlessShell {
     std::function<void()> onFrameEnd;
     // Screen messages posted (slot, text), in order.
     std::vector<std::pair<int, std::string>> messages;
+    // What each screen-message slot holds now: its text and colour codes.
+    std::string slotTexts[8];
+    std::string slotColours[8];
     int pauses = 0;         // setEmulationPaused(true) calls
     int batteryDeletes = 0; // deleteBatteryForRom calls
     int screenshots = 0;    // captureScreenshot calls

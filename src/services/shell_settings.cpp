@@ -1,0 +1,10 @@
+#include "services/shell_settings.h"
+
+int textColor = 0;
+int textMethod = 1;
+u8 outlinedText = 1;
+u8 transparentText = 0;
+u8 showFrameCounter = 0;
+u8 showLagCounter = 0;
+u8 showExtraCounter = 0;
+u8 showInputDisplay = 0;

@@ -22,6 +22,7 @@
 #include "services/shell_settings.h"
 #include "services/system.h"
 #include "services/time_source.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -322,6 +323,46 @@ TEST_F(MovieEditingTest, RepairWritesTheHeaderOfTheOpenMovie) {
     EXPECT_EQ(repaired.size(), file.size());
     stopMovie(true);
     EXPECT_FALSE(repairMovieHeader());
+}
+
+// A movie recorded by the headless runner on a homebrew game, edited here: the input log is
+// what the runner wrote with the edit applied, and the header keeps the game's identity.
+TEST_F(MovieEditingTest, EditsAMovieTheHeadlessRunnerRecorded) {
+    const std::string rom = testRomPath("homebrew/gba/minicraft-gba/minicraft.gba");
+    if (!fs::exists(rom)) GTEST_SKIP() << "homebrew games missing";
+    const std::string path = dir + "/minicraft.zuf";
+    const HeadlessRun run =
+        runHeadless(rom + " --frames 40 --quiet --hold 5-11:0x1 --hold 8-8:0x800" +
+                    " --hold 20-24:0x10 --record " + path);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::vector<u8> original = readFile(path);
+    const std::vector<u16> words = logWords(original);
+    ASSERT_EQ(words.size(), 40u);
+    ASSERT_EQ(words[8], 0x801);
+    ASSERT_EQ(words[9], 0x401);
+
+    // Deleting frame 8 (the reset request) leaves frame 9's word at 8, its reset-applied bit
+    // from this machine's frame 8 (no reset here).
+    playTo(path, 8);
+    ASSERT_EQ(deleteMovieFrame(), kMovieEditDone);
+    std::vector<u16> expected = words;
+    expected.erase(expected.begin() + 8);
+    expected[8] = 0x001;
+    std::vector<u8> file = readFile(path);
+    EXPECT_EQ(logWords(file), expected);
+    EXPECT_EQ(std::memcmp(file.data() + 0x10, original.data() + 0x10, 256 - 0x10), 0);
+
+    // Inserting at 8 puts an empty frame before it.
+    ASSERT_EQ(insertMovieFrame(), kMovieEditDone);
+    expected.insert(expected.begin() + 8, 0);
+    EXPECT_EQ(logWords(readFile(path)), expected);
+
+    // And truncation at 8 keeps the first eight frames.
+    ASSERT_TRUE(truncateMovie());
+    expected.resize(8);
+    file = readFile(path);
+    EXPECT_EQ(logWords(file), expected);
+    EXPECT_EQ(storedFrameCount(file), 7u);
 }
 
 // ---- Status lines --------------------------------------------------------------------

@@ -1,0 +1,55 @@
+#include "headless_osd.h"
+
+#include "gb/gb_setup.h"
+#include "gba/video_line.h"
+#include "headless_shell.h"
+#include "services/movie/movie_status_text.h"
+#include "services/osd_text.h"
+#include "services/shell_settings.h"
+#include "services/system.h"
+
+namespace {
+
+constexpr int kLineHeight = 10;
+
+// The picture on screen: the GBA's, the Game Boy's, or the Game Boy's with its border.
+void pictureSize(int& width, int& height) {
+    if (machineKind != 1) {
+        width = kGbaScreenWidth;
+        height = kGbaScreenHeight;
+    } else if (gbBorderShown) {
+        width = 256;
+        height = 224;
+    } else {
+        width = 160;
+        height = 144;
+    }
+}
+
+} // namespace
+
+void applyHeadlessStatusTextOptions(const HeadlessOptions& options) {
+    showFrameCounter = options.showFrameCounter || options.showLag ? 1 : 0;
+    showLagCounter = options.showLag ? 1 : 0;
+    showInputDisplay = options.showInput ? 1 : 0;
+    textMethod = 0;
+}
+
+void paintHeadlessStatusTexts() {
+    if (!screenBuffer || !(showFrameCounter || showInputDisplay)) return;
+    updateMovieFrameCounterText();
+    updateInputDisplayText();
+    int width, height;
+    pictureSize(width, height);
+    const int bytesPerPixel = screenBitsPerPixel / 8;
+    const int pitch = bytesPerPixel * width + (screenBitsPerPixel == 24 ? 0 : 4);
+    u8* picture = screenBuffer + (screenBitsPerPixel == 24 ? 0 : pitch);
+    // Slot n sits n + 1 lines above the bottom, as the front end stacks its messages.
+    for (int slot = kFrameCounterSlot; slot <= kMovieInputSlot; slot++) {
+        const std::string& text = headlessShell.slotTexts[slot];
+        if (text.find_first_not_of(' ') == std::string::npos) continue;
+        const std::string& codes = headlessShell.slotColours[slot];
+        drawOsdTextWithSetting(picture, pitch, height, 0, height - kLineHeight - kLineHeight * slot,
+                               text.c_str(), codes.empty() ? nullptr : codes.c_str());
+    }
+}

@@ -1,8 +1,8 @@
 #include "headless_osd.h"
 
+#include "app/AppCore.h"
 #include "gb/gb_setup.h"
 #include "gba/video_line.h"
-#include "headless_shell.h"
 #include "services/movie/movie_status_text.h"
 #include "services/osd_text.h"
 #include "services/shell_settings.h"
@@ -32,7 +32,6 @@ void applyHeadlessStatusTextOptions(const HeadlessOptions& options) {
     showFrameCounter = options.showFrameCounter || options.showLag ? 1 : 0;
     showLagCounter = options.showLag ? 1 : 0;
     showInputDisplay = options.showInput ? 1 : 0;
-    textMethod = 0;
 }
 
 void paintHeadlessStatusTexts() {
@@ -46,9 +45,10 @@ void paintHeadlessStatusTexts() {
     u8* picture = screenBuffer + (screenBitsPerPixel == 24 ? 0 : pitch);
     // Slot n sits n + 1 lines above the bottom, as the front end stacks its messages.
     for (int slot = kFrameCounterSlot; slot <= kMovieInputSlot; slot++) {
-        const std::string& text = headlessShell.slotTexts[slot];
-        if (text.find_first_not_of(' ') == std::string::npos) continue;
-        const std::string& codes = headlessShell.slotColours[slot];
+        const ScreenMessageSlot& message = appCore.screenMessages[slot];
+        const std::string& text = message.text;
+        if (!message.active || text.find_first_not_of(' ') == std::string::npos) continue;
+        const std::string& codes = message.colourCodes;
         drawOsdTextWithSetting(picture, pitch, height, 0, height - kLineHeight - kLineHeight * slot,
                                text.c_str(), codes.empty() ? nullptr : codes.c_str());
     }

@@ -1,5 +1,11 @@
 #include "services/shell_settings.h"
 
+int frameSkip = 0;
+int gbFrameSkip = 0;
+u8 synchronize = 1;
+u8 enhancedDetection = 1;
+u8 gbV20GBFrameTimingHack = 0;
+int borderOn = 0;
 int textColor = 0;
 int textMethod = 1;
 u8 outlinedText = 1;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppCore.h"
 #include "gba/machine_ops.h"
 #include "gba/machine_setup.h"
 #include "gba_fixture.h"
@@ -55,6 +56,13 @@ std::vector<u16> logWords(const std::vector<u8>& file) {
 
 u32 storedFrameCount(const std::vector<u8>& file) {
     return u32(file[0x0C] | file[0x0D] << 8 | file[0x0E] << 16 | u32(file[0x0F]) << 24);
+}
+
+const std::string& slotText(int slot) {
+    return appCore.screenMessages[slot].text;
+}
+const std::string& slotCodes(int slot) {
+    return appCore.screenMessages[slot].colourCodes;
 }
 
 // A file layer whose writes fail as on a full disk.
@@ -371,6 +379,8 @@ class StatusTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetHeadlessShell();
+        for (ScreenMessageSlot& slot : appCore.screenMessages)
+            slot = {};
         currentMovie = {};
         showFrameCounter = 1;
         showLagCounter = 0;
@@ -433,13 +443,13 @@ TEST_F(StatusTextTest, FrameCounterLines) {
         showExtraCounter = row.extra;
         previousFrameLagged = row.lagged;
         updateMovieFrameCounterText();
-        EXPECT_EQ(headlessShell.slotTexts[kFrameCounterSlot], row.text);
-        EXPECT_EQ(headlessShell.slotColours[kFrameCounterSlot], "");
+        EXPECT_EQ(slotText(kFrameCounterSlot), row.text);
+        EXPECT_EQ(slotCodes(kFrameCounterSlot), "");
     }
     showFrameCounter = 0;
     showLagCounter = showExtraCounter = 1;
     updateMovieFrameCounterText();
-    EXPECT_EQ(headlessShell.slotTexts[kFrameCounterSlot], "") << "off: empty, counters too";
+    EXPECT_EQ(slotText(kFrameCounterSlot), "") << "off: empty, counters too";
     emulatedFrameCount = lagFrameCount = frameCounterOrigin = 0;
     previousFrameLagged = 0;
 }
@@ -482,9 +492,8 @@ TEST_F(StatusTextTest, InputDisplayLettersAndColours) {
         inputDisplayWord[0] = row.before;
         textMethod = row.method;
         updateInputDisplayText();
-        EXPECT_EQ(headlessShell.slotTexts[kLiveInputSlot], row.text) << std::hex << row.live;
-        EXPECT_EQ(headlessShell.slotColours[kLiveInputSlot], codes(row.colourDigits))
-            << std::hex << row.live;
+        EXPECT_EQ(slotText(kLiveInputSlot), row.text) << std::hex << row.live;
+        EXPECT_EQ(slotCodes(kLiveInputSlot), codes(row.colourDigits)) << std::hex << row.live;
         EXPECT_EQ(inputDisplayWord[0], row.live | row.hold | row.fire | row.phase);
     }
     // Released shows once: the next update draws nothing.
@@ -494,24 +503,24 @@ TEST_F(StatusTextTest, InputDisplayLettersAndColours) {
     textMethod = 0;
     updateInputDisplayText();
     updateInputDisplayText();
-    EXPECT_EQ(headlessShell.slotTexts[kLiveInputSlot], std::string(20, ' '));
+    EXPECT_EQ(slotText(kLiveInputSlot), std::string(20, ' '));
 }
 
 TEST_F(StatusTextTest, MovieInputLineShowsTheComingFrameInGreen) {
     nextControllerWords[0] = 0x0C1; // A, Up, Down
     updateInputDisplayText();
-    EXPECT_EQ(headlessShell.slotTexts[kMovieInputSlot], std::string(20, ' ')) << "no movie";
+    EXPECT_EQ(slotText(kMovieInputSlot), std::string(20, ' ')) << "no movie";
     fakeMovie(MOVIE_PLAYING, EDIT_DISCARD, 0, 5, 1);
     updateInputDisplayText();
-    EXPECT_EQ(headlessShell.slotTexts[kMovieInputSlot], "     ^ vA           ");
-    EXPECT_EQ(headlessShell.slotColours[kMovieInputSlot], std::string(20, kCodeGreen));
+    EXPECT_EQ(slotText(kMovieInputSlot), "     ^ vA           ");
+    EXPECT_EQ(slotCodes(kMovieInputSlot), std::string(20, kCodeGreen));
     // Off: blanks on both lines, the live one white.
     showInputDisplay = 0;
     currentControllerWords[0] = 0xFF;
     updateInputDisplayText();
-    EXPECT_EQ(headlessShell.slotTexts[kMovieInputSlot], std::string(20, ' '));
-    EXPECT_EQ(headlessShell.slotTexts[kLiveInputSlot], std::string(20, ' '));
-    EXPECT_EQ(headlessShell.slotColours[kLiveInputSlot], std::string(20, kCodeWhite));
+    EXPECT_EQ(slotText(kMovieInputSlot), std::string(20, ' '));
+    EXPECT_EQ(slotText(kLiveInputSlot), std::string(20, ' '));
+    EXPECT_EQ(slotCodes(kLiveInputSlot), std::string(20, kCodeWhite));
 }
 
 } // namespace

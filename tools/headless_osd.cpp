@@ -1,7 +1,6 @@
 #include "headless_osd.h"
 
 #include "app/AppCore.h"
-#include "gb/gb_setup.h"
 #include "gba/video_line.h"
 #include "services/movie/movie_status_text.h"
 #include "services/osd_text.h"
@@ -11,20 +10,6 @@
 namespace {
 
 constexpr int kLineHeight = 10;
-
-// The picture on screen: the GBA's, the Game Boy's, or the Game Boy's with its border.
-void pictureSize(int& width, int& height) {
-    if (machineKind != 1) {
-        width = kGbaScreenWidth;
-        height = kGbaScreenHeight;
-    } else if (gbBorderShown) {
-        width = 256;
-        height = 224;
-    } else {
-        width = 160;
-        height = 144;
-    }
-}
 
 } // namespace
 
@@ -39,7 +24,7 @@ void paintHeadlessStatusTexts() {
     updateMovieFrameCounterText();
     updateInputDisplayText();
     int width, height;
-    pictureSize(width, height);
+    getSystemScreenSize(width, height);
     const int bytesPerPixel = screenBitsPerPixel / 8;
     const int pitch = bytesPerPixel * width + (screenBitsPerPixel == 24 ? 0 : 4);
     u8* picture = screenBuffer + (screenBitsPerPixel == 24 ? 0 : pitch);

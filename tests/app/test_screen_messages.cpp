@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/screen_messages.h"
+#include "services/shell_services.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -221,4 +222,24 @@ TEST_F(ScreenMessagesTest, FrameAdvanceAndLog) {
     logPrintf("%d frames\n", 3);
     EXPECT_EQ(logText(), "100%s literal\n3 frames\n");
     clearLogText();
+}
+
+TEST_F(ScreenMessagesTest, BorderChangesResizeOnlyARunningGameBoy) {
+    RecordingWindow window;
+    shellPorts.window = &window;
+    const int savedRom = romLoaded;
+    appCore.videoMode = 2;
+    romLoaded = 1;
+    machineKind = 1;
+    resizeAfterBorderChange();
+    machineKind = 0;
+    resizeAfterBorderChange();
+    machineKind = 1;
+    appCore.quitting = true;
+    resizeAfterBorderChange();
+    appCore.quitting = false;
+    romLoaded = 0;
+    resizeAfterBorderChange();
+    EXPECT_EQ(window.modes, std::vector<int>{2});
+    romLoaded = savedRom;
 }

@@ -275,6 +275,11 @@ TEST_F(MovieEditingTest, AFullDiskLeavesTheFileAndTheMovieAsTheyWere) {
     EXPECT_TRUE(isMoviePlaying());
     EXPECT_EQ(getMovieLength(), 5u);
     EXPECT_EQ(getMovieCurrentFrame(), frame);
+    // A file layer that cannot even create the file leaves nothing behind either.
+    movieEditFileOpener = [](const char*, const char*) -> std::FILE* { return nullptr; };
+    EXPECT_FALSE(truncateMovie());
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(filesInDir(), 1u);
     // The movie plays on from where it was, and with room again the edit goes through.
     frames(1);
     EXPECT_EQ(currentControllerWords[0], 3u);

@@ -67,7 +67,11 @@ bool writeMovieReplacing(const NewLog& log, u32 length) {
     if (!m.file || m.header.controllerDataOffset < kMoviePowerOnDataOffset) return false;
     const std::string temporary = temporaryNameFor(m.path);
     std::FILE* out = movieEditFileOpener(temporary.c_str(), "wb+");
-    if (!out) return false;
+    if (!out) {
+        std::error_code error;
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
 
     MovieFileHeader header = m.header;
     header.length = length;

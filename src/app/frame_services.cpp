@@ -18,6 +18,7 @@
 #include "gba/video_line.h"
 #include "services/lua/lua_gui.h"
 #include "services/movie/movie_engine.h"
+#include "services/movie/movie_status_text.h"
 #include "services/shell_settings.h"
 #include "services/system.h"
 
@@ -160,6 +161,9 @@ void showEmulatedFrame() {
     if (a.quitting) return;
     presentedFrameCount++;
     updateMovieFrameCounterText();
+    inputAutofireMask = a.autofireMask;
+    inputAutofirePhaseMask = a.autofirePhase ? a.autofireMask : a.autofireAltMask;
+    inputAutoholdMask = a.autoholdMask;
     updateInputDisplayText();
 
     int width, height;

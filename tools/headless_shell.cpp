@@ -87,8 +87,6 @@ void resetHeadlessShell() {
     installHooks();
 }
 
-void resizeAfterBorderChange() {}
-
 bool createSoundDriver() {
     headlessShell.soundDriversCreated++;
     return true;

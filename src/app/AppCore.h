@@ -4,6 +4,9 @@
 // screen-message slots and the pause, frame and capture state that the shell's services
 // share. The window glue owns the wx application and calls into these services; tests
 // reset the whole object with `appCore = AppCore{}`.
+// Settings that the machines and services read are not here but are the core's globals
+// (services/shell_settings.h, services/sound_output.h, services/movie/movie_engine.h,
+// services/system.h, and the gb/ and gba/ units); restorePreferences fills both.
 
 #include <cstdint>
 #include <string>
@@ -126,8 +129,8 @@ public:
     bool rewindSnapshotRequest = false;
     std::vector<u8> rewindRing;        // rewindSlots states of kStateImageBytes, or empty
     std::vector<u8> frameSearchBuffer; // three states, allocated with the preferences
-    bool aviCapture = false;
-    bool wavCapture = false;
+    bool aviCapture = false;           // AVI recording is on (the writer is shellPorts.avi)
+    bool wavCapture = false;           // WAV recording is on
     std::string aviFileName;
     bool quitting = false;
     std::string titlePrefix = "Zub - v24.4";

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,13 +25,33 @@ public:
     }
 
     bool writeFile(const std::string& path, const std::string& contents) override {
-        const std::string temporary = path + ".tmp";
-        std::FILE* f = std::fopen(temporary.c_str(), "wb");
-        if (!f) return false;
-        bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-        if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+        // A link is followed, so the file it names is the one replaced.
+        std::string target = path;
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+        struct stat old {};
+        const bool existed = ::stat(target.c_str(), &old) == 0;
+        std::string temporary = target + ".XXXXXX";
+        const int fd = ::mkstemp(temporary.data());
+        if (fd < 0) return false;
+        if (existed) {
+            ::fchmod(fd, old.st_mode & 07777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd, 0666 & ~mask);
+        }
+        bool ok = true;
+        for (size_t done = 0; ok && done < contents.size();) {
+            const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += size_t(n);
+        }
+        ok = ::close(fd) == 0 && ok;
+        if (ok) ok = std::rename(temporary.c_str(), target.c_str()) == 0;
         if (!ok) std::remove(temporary.c_str());
         return ok;
     }
@@ -48,6 +69,11 @@ public:
         if (!f) return false;
         std::fclose(f);
         return true;
+    }
+
+    bool pathExists(const std::string& path) override {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
     }
 
     bool isDirectory(const std::string& path) override {
@@ -124,6 +150,10 @@ bool FakeFileSystem::appendFile(const std::string& path, const std::string& cont
 
 bool FakeFileSystem::fileExists(const std::string& path) {
     return files.count(path) && !unreadable.count(path);
+}
+
+bool FakeFileSystem::pathExists(const std::string& path) {
+    return files.count(path) || isDirectory(path);
 }
 
 bool FakeFileSystem::isDirectory(const std::string& path) {

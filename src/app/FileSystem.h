@@ -13,13 +13,16 @@ public:
     virtual ~FileSystem() = default;
     // The whole file; false when it cannot be opened for reading.
     virtual bool readFile(const std::string& path, std::string& contents) = 0;
-    // Replaces the file's contents. The real layer writes a temporary file beside it and
-    // renames it, so a failed write leaves the old file as it was.
+    // Replaces the file's contents. The real layer writes a temporary file beside it (with
+    // the old file's permissions; through a link, beside the file it names) and renames it
+    // over the file, so a failed write leaves the old file as it was.
     virtual bool writeFile(const std::string& path, const std::string& contents) = 0;
     // Appends to the file, creating it when missing.
     virtual bool appendFile(const std::string& path, const std::string& contents) = 0;
     // The file opens for reading.
     virtual bool fileExists(const std::string& path) = 0;
+    // Something is at the path, readable or not.
+    virtual bool pathExists(const std::string& path) = 0;
     virtual bool isDirectory(const std::string& path) = 0;
     // Creates one directory level; true when it exists afterwards.
     virtual bool makeDirectory(const std::string& path) = 0;
@@ -43,6 +46,7 @@ public:
     bool writeFile(const std::string& path, const std::string& contents) override;
     bool appendFile(const std::string& path, const std::string& contents) override;
     bool fileExists(const std::string& path) override;
+    bool pathExists(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
     bool makeDirectory(const std::string& path) override;
     bool isWritableDirectory(const std::string& path) override;

@@ -184,8 +184,9 @@ bool ProfileFile::getStruct(const std::string& section, const std::string& key, 
 
 bool ProfileFile::writeString(const std::string& section, const std::string& key,
                               const std::string& value) {
+    // A file that is there but cannot be read is never replaced by one holding only this key.
     std::string text;
-    const bool existed = fileSystem().readFile(filePath, text);
+    if (!fileSystem().readFile(filePath, text) && fileSystem().pathExists(filePath)) return false;
     ProfileLines p;
     p.parse(text);
     size_t begin, end, at;
@@ -207,7 +208,6 @@ bool ProfileFile::writeString(const std::string& section, const std::string& key
         p.lines.push_back(key + "=" + value);
         p.finalEol = true;
     }
-    (void)existed;
     return fileSystem().writeFile(filePath, p.join());
 }
 

@@ -30,7 +30,8 @@ public:
     bool getStruct(const std::string& section, const std::string& key, void* buffer,
                    size_t size) const;
 
-    // False when the file could not be written.
+    // False when the file could not be written, or is there but could not be read (it is
+    // then left alone).
     bool writeString(const std::string& section, const std::string& key, const std::string& value);
     // Writes "%u" of the value, so negative values are stored modulo 2^32.
     bool writeInt(const std::string& section, const std::string& key, int value);

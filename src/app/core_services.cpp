@@ -2,6 +2,7 @@
 // over the shell's own services and ports. The window and the headless runner share them.
 #include <cstdarg>
 
+#include "app/AppCore.h"
 #include "app/app_clock.h"
 #include "app/error_box.h"
 #include "app/frame_services.h"
@@ -39,6 +40,16 @@ u32 shellMilliseconds() {
 
 void postScreenMessage(int slot, const char* text, int durationMs) {
     postScreenMessage(std::string(text ? text : ""), slot, durationMs, nullptr);
+}
+
+void postColouredScreenMessage(int slot, const char* text, int durationMs,
+                               const char* colourCodes) {
+    postScreenMessage(std::string(text ? text : ""), slot, durationMs, colourCodes);
+}
+
+void resizeAfterBorderChange() {
+    if (!appCore.quitting && romLoaded && machineKind == 1 && shellPorts.window)
+        shellPorts.window->applyVideoMode(appCore.videoMode);
 }
 
 void requestRepaint() {

@@ -18,15 +18,15 @@
 #include "gba/video_line.h"
 #include "services/lua/lua_gui.h"
 #include "services/movie/movie_engine.h"
+#include "services/movie/movie_status_text.h"
 #include "services/shell_settings.h"
 #include "services/system.h"
 
 int activeFrameSkip = 0;
-PixelFilterFn (*pixelFilterLookup)(int, int) = nullptr;
-FrameBlendFn (*frameBlendLookup)(int, int) = nullptr;
-PixelFilterFn pixelFilterFn = nullptr;
-FrameBlendFn frameBlendFn = nullptr;
+ImageFilterProc pixelFilterFn = nullptr;
+FrameBlendProc frameBlendFn = nullptr;
 u8 filterDeltaBuffer[kFilterDeltaBytes];
+AviSyncCounters aviSyncCounters; // not saved: restarted with each recording
 void (*refreshRamSearchAfterFrame)() = nullptr;
 
 namespace {
@@ -38,21 +38,8 @@ int listenerCount = 0;
 constexpr int kThrottleSteps[] = {6,   15,  25,  25,  37,  50,  75,  87,  100,
                                   112, 125, 150, 200, 300, 400, 600, 800, 1000};
 
-// AVI video follows the audio through these counters (the sound driver advances
-// framesDue as it writes audio).
-int aviFramesWritten = 0;
-int aviFramesDue = 0;
 std::vector<u16> encoderFrame;
-
-void emulatedScreenSize(int& width, int& height) {
-    if (machineKind == 1) {
-        width = gbBorderShown ? 256 : 160;
-        height = gbBorderShown ? 224 : 144;
-    } else {
-        width = 240;
-        height = 160;
-    }
-}
+const SoundPort* rateGivenTo = nullptr; // the driver lastPlaybackRate was given to
 
 } // namespace
 
@@ -97,6 +84,11 @@ void finishFrontEndFrame() {
         if (!(speedKeyHeld || frameStepPending || !synchronize || a.accuratePitchThrottle ||
               a.useOldSync))
             rate = float(a.throttle) / 100.0f;
+        // A new driver starts at the normal rate.
+        if (shellPorts.sound != rateGivenTo) {
+            rateGivenTo = shellPorts.sound;
+            a.lastPlaybackRate = 1.0f;
+        }
         if (shellPorts.sound->hasBuffer() && shellPorts.sound->sampleRate() &&
             rate != a.lastPlaybackRate) {
             a.lastPlaybackRate = rate;
@@ -169,10 +161,13 @@ void showEmulatedFrame() {
     if (a.quitting) return;
     presentedFrameCount++;
     updateMovieFrameCounterText();
+    inputAutofireMask = a.autofireMask;
+    inputAutofirePhaseMask = a.autofirePhase ? a.autofireMask : a.autofireAltMask;
+    inputAutoholdMask = a.autoholdMask;
     updateInputDisplayText();
 
     int width, height;
-    emulatedScreenSize(width, height);
+    getSystemScreenSize(width, height);
     const bool bordered = machineKind == 1 && gbBorderShown;
     const int areaWidth = machineKind == 1 ? 160 : 240, areaHeight = machineKind == 1 ? 144 : 160;
     const int areaX = bordered ? 48 : 0, areaY = bordered ? 40 : 0;
@@ -222,12 +217,12 @@ void refreshToolWindows() {
 void captureAviVideoFrame(int width, int height) {
     AppCore& a = appCore;
     if (!shellPorts.sound) {
-        aviFramesDue = aviFramesWritten + 1;
-        if (aviFramesDue > 10000) aviFramesDue -= 10000;
+        aviSyncCounters.framesDue = aviSyncCounters.framesWritten + 1;
+        if (aviSyncCounters.framesDue > 10000) aviSyncCounters.framesDue -= 10000;
     }
     bool first = true;
     do {
-        aviFramesWritten++;
+        aviSyncCounters.framesWritten++;
         if (a.aviCapture && (!a.altAviRecordMethod || first)) {
             if (!shellPorts.avi && shellPorts.capture) {
                 shellPorts.avi = shellPorts.capture->openAvi(a.aviFileName, width, height);
@@ -247,50 +242,30 @@ void captureAviVideoFrame(int width, int height) {
             shellPorts.capture->logVideoFrame(encoderFrame.data(), width, height);
         }
         first = false;
-    } while (aviFramesWritten < aviFramesDue);
-}
-
-int filterScale(int filter) {
-    switch (filter) {
-    case 0: return 1;
-    case 15:
-    case 16:
-    case 17:
-    case 19: return 3;
-    case 18:
-    case 20: return 4;
-    default: return 2;
-    }
+    } while (aviSyncCounters.framesWritten < aviSyncCounters.framesDue);
 }
 
 void chooseImageFilter() {
     AppCore& a = appCore;
     int width, height;
-    emulatedScreenSize(width, height);
+    getSystemScreenSize(width, height);
     a.filterInputWidth = width;
     a.filterInputHeight = height;
-    if ((screenBitsPerPixel == 16 || screenBitsPerPixel == 32) && a.videoMode != 0 &&
-        a.videoMode != 4) {
-        pixelFilterFn = a.filter != 0 && pixelFilterLookup
-                            ? pixelFilterLookup(a.filter, screenBitsPerPixel)
-                            : nullptr;
-        const int scale = filterScale(a.filter);
-        a.filterOutputWidth = width * scale;
-        a.filterOutputHeight = height * scale;
-        if (a.filter != 0) std::memset(filterDeltaBuffer, 0xFF, sizeof filterDeltaBuffer);
-    } else {
-        pixelFilterFn = nullptr;
+    const bool allowed = a.videoMode != 0 && a.videoMode != 4;
+    const ImageFilterChoice choice = chooseImageFilterFor(a.filter, screenBitsPerPixel, width,
+                                                          height, allowed, filterDeltaBuffer);
+    pixelFilterFn = choice.fn;
+    // Without a filter the output keeps the size the video mode gave it.
+    if (allowed && (screenBitsPerPixel == 16 || screenBitsPerPixel == 32)) {
+        a.filterOutputWidth = choice.outputWidth;
+        a.filterOutputHeight = choice.outputHeight;
     }
     if (shellPorts.display)
         shellPorts.display->resizeFilterOutput(a.filterOutputWidth, a.filterOutputHeight);
 }
 
 void chooseFrameBlender() {
-    const int type = appCore.ifbType;
-    frameBlendFn = nullptr;
-    if ((type == 1 || type == 2) && (screenBitsPerPixel == 16 || screenBitsPerPixel == 32) &&
-        frameBlendLookup)
-        frameBlendFn = frameBlendLookup(type, screenBitsPerPixel);
+    frameBlendFn = frameBlendFunction(appCore.ifbType, screenBitsPerPixel);
 }
 
 void setThrottlePercent(int percent) {

@@ -4,6 +4,7 @@
 // title, drawing a finished frame, the windows refreshed after each frame, the filter and
 // blender choice and the throttle steps.
 
+#include "filters/filter_framework.h"
 #include "gba/types.h"
 
 // A window refreshed after every presented frame while it is attached.
@@ -38,21 +39,23 @@ void refreshToolWindows();
 // video lags the audio.
 void captureAviVideoFrame(int width, int height);
 
-// Filter and blender choice for the current depth and video mode.
-using PixelFilterFn = void (*)(u8* source, u32 sourcePitch, u8* delta, u8* target, u32 targetPitch,
-                               int width, int height);
-using FrameBlendFn = void (*)(u8* pixels, u32 pitch, int width, int height);
-// Set by the filter registry's owner: the function of a filter number 1..20 (or blend
-// type 1..2) at 16 or 32 bits per pixel, null when there is none.
-extern PixelFilterFn (*pixelFilterLookup)(int filter, int bitsPerPixel);
-extern FrameBlendFn (*frameBlendLookup)(int blendType, int bitsPerPixel);
-extern PixelFilterFn pixelFilterFn;
-extern FrameBlendFn frameBlendFn;
-// Output scale of a filter number: 1 for 0, 3 for 15-17 and 19, 4 for 18 and 20, else 2.
-int filterScale(int filter);
+// Filter and blender choice for the current depth and video mode, from the filter
+// registry: a filter only at 16 or 32 bits and outside the 1x window and the 320 x 240
+// mode; the output size is then the screen size times the filter's scale.
+extern ImageFilterProc pixelFilterFn;
+extern FrameBlendProc frameBlendFn;
 void chooseImageFilter();
 void chooseFrameBlender();
-constexpr int kFilterDeltaBytes = 1003328;
+// AVI frames written by the video capture, frames the audio so far is due, audio bytes: the
+// video capture and the sound driver keep the two streams of a recording in step with them.
+struct AviSyncCounters {
+    u64 framesWritten = 0;
+    u64 framesDue = 0;
+    u64 audioBytesWritten = 0;
+};
+extern AviSyncCounters aviSyncCounters;
+
+// The filters' previous-frame buffer, alive for the whole run.
 extern u8 filterDeltaBuffer[kFilterDeltaBytes];
 
 // Other services the frame services call, installed by their owners; null skips them.

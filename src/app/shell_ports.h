@@ -58,6 +58,8 @@ public:
     // A modal box owned by the main window; returns when the user closed it.
     virtual void messageBox(const std::string& text, const std::string& caption,
                             MessageBoxIcon icon) = 0;
+    // Applies a video mode again (window size or full-screen mode for the screen size).
+    virtual void applyVideoMode(int mode) { (void)mode; }
 };
 
 // One AVI recording as the frame services drive it; the writer itself lives with the

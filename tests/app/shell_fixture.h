@@ -124,7 +124,9 @@ public:
                     MessageBoxIcon icon) override {
         boxes.push_back({text, caption, icon});
     }
+    void applyVideoMode(int mode) override { modes.push_back(mode); }
     std::string title;
     int repaints = 0, quits = 0;
+    std::vector<int> modes;
     std::vector<Box> boxes;
 };

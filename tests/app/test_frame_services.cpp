@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_services.h"
+#include "filters/frame_blend.h"
 #include "gba/machine_ops.h"
 #include "gba/video_line.h"
 #include "shell_fixture.h"
@@ -27,7 +28,6 @@ protected:
         speedKeyHeld = savedSpeedKey;
         activeMachine = savedMachine;
         activeFrameSkip = 0;
-        pixelFilterLookup = nullptr;
         ShellTest::TearDown();
     }
     // Runs the end-of-frame work once and returns the milliseconds it slept.
@@ -69,11 +69,6 @@ int batteryWrites = 0;
 bool countBatteryWrite(const char*) {
     batteryWrites++;
     return true;
-}
-
-void fakeFilter(u8*, u32, u8*, u8*, u32, int, int) {}
-PixelFilterFn lookupFakeFilter(int, int) {
-    return fakeFilter;
 }
 
 } // namespace
@@ -141,6 +136,14 @@ TEST_F(FrameServicesTest, PlaybackRateFollowsTheThrottle) {
     appCore.accuratePitchThrottle = true;
     finishFrontEndFrame();
     EXPECT_EQ(sound.rates, (std::vector<float>{2.0f, 4.0f, 1.0f}));
+
+    // A new driver is given the throttled rate again.
+    RateSound next;
+    shellPorts.sound = &next;
+    appCore.accuratePitchThrottle = false;
+    appCore.throttle = 50;
+    finishFrontEndFrame();
+    EXPECT_EQ(next.rates, std::vector<float>{0.5f});
 }
 
 TEST_F(FrameServicesTest, FrameSkipRule) {
@@ -254,7 +257,6 @@ TEST_F(FrameServicesTest, ListenersMayLeaveDuringTheWalk) {
 }
 
 TEST_F(FrameServicesTest, FilterChoiceAndTitle) {
-    pixelFilterLookup = lookupFakeFilter;
     machineKind = 0;
     struct Case {
         int bits, videoMode, filter;
@@ -281,6 +283,24 @@ TEST_F(FrameServicesTest, FilterChoiceAndTitle) {
             EXPECT_EQ(filterDeltaBuffer[100], 0xFF);
         }
     }
+
+    struct Blend {
+        int bits, type;
+        FrameBlendProc expected;
+    };
+    const Blend blends[] = {
+        {16, 1, blendMotionBlur16}, {16, 2, blendSmart16}, {32, 1, blendMotionBlur32},
+        {32, 2, blendSmart32},      {24, 1, nullptr},      {32, 0, nullptr},
+        {32, 3, nullptr},
+    };
+    for (const Blend& b : blends) {
+        screenBitsPerPixel = b.bits;
+        appCore.ifbType = b.type;
+        chooseFrameBlender();
+        EXPECT_EQ(frameBlendFn, b.expected) << b.bits << " " << b.type;
+    }
+    frameBlendFn = nullptr;
+    pixelFilterFn = nullptr;
 
     RecordingWindow window;
     shellPorts.window = &window;

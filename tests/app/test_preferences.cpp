@@ -80,9 +80,16 @@ TEST_F(ProfileFileTest, WritesReachTheFileAndKeepEverythingElse) {
     ASSERT_TRUE(p.removeKey("PREFERENCES", "VIDEO"));
     EXPECT_EQ(ini(), "[preferences]\n");
 
-    // A failed write says so and leaves the file as it was.
+    // A failed write says so and leaves the file as it was; so does a file that is there
+    // but cannot be read, rather than being replaced by one holding a single key.
     fs.unwritable.insert("/prog/zub.ini");
     EXPECT_FALSE(p.writeString("preferences", "video", "2"));
+    EXPECT_EQ(ini(), "[preferences]\n");
+    fs.unwritable.clear();
+    fs.unreadable.insert("/prog/zub.ini");
+    EXPECT_FALSE(p.writeString("preferences", "video", "2"));
+    EXPECT_EQ(p.getInt("preferences", "video", 7), 7);
+    fs.unreadable.clear();
     EXPECT_EQ(ini(), "[preferences]\n");
 }
 
@@ -312,4 +319,22 @@ TEST_F(PreferencesTest, ConfigSectionAndTraceLog) {
     EXPECT_EQ(fs.files["/home/u/.config/zub/zub-trace.log"], "created surface\nmode 640x480\n");
     EXPECT_EQ(fs.files.count("zub-trace.log"), 0u);
     restartTraceLog();
+}
+
+TEST_F(PreferencesTest, ASecondReadKeepsTheRewindBuffers) {
+    ini() = "[preferences]\nrewindTimer=6\nrewindSlots=2\n";
+    restorePreferences();
+    ASSERT_EQ(appCore.rewindRing.size(), 2u * kStateImageBytes);
+    ASSERT_EQ(appCore.frameSearchBuffer.size(), 3u * kStateImageBytes);
+    const u8* ring = appCore.rewindRing.data();
+    const u8* search = appCore.frameSearchBuffer.data();
+    restorePreferences(); // as the command line does
+    EXPECT_EQ(appCore.rewindRing.data(), ring);
+    EXPECT_EQ(appCore.frameSearchBuffer.data(), search);
+
+    appCore = AppCore{};
+    appCore.preferencesPath = "/prog/zub.ini";
+    ini() = "[preferences]\nrewindTimer=0\n";
+    restorePreferences();
+    EXPECT_TRUE(appCore.rewindRing.empty()); // no ring while rewind is off
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/screen_messages.h"
+#include "services/shell_services.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ struct Drawn {
 };
 std::vector<Drawn> drawn;
 
-void recordText(u8*, int, int, int y, const char* text, bool transparent, const char* codes) {
+void recordText(u8*, int, int, int, int y, const char* text, bool transparent, const char* codes) {
     drawn.push_back({y, text, transparent, codes ? codes : ""});
 }
 
@@ -22,13 +23,15 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         drawn.clear();
+        savedDrawer = screenMessageDrawer;
         screenMessageDrawer = recordText;
     }
     void TearDown() override {
-        screenMessageDrawer = nullptr;
+        screenMessageDrawer = savedDrawer;
         ShellTest::TearDown();
     }
     void paint() { paintScreenMessages(nullptr, 0, 0, 160); }
+    decltype(screenMessageDrawer) savedDrawer = nullptr;
 };
 
 class FakeInput : public InputPort {
@@ -219,4 +222,24 @@ TEST_F(ScreenMessagesTest, FrameAdvanceAndLog) {
     logPrintf("%d frames\n", 3);
     EXPECT_EQ(logText(), "100%s literal\n3 frames\n");
     clearLogText();
+}
+
+TEST_F(ScreenMessagesTest, BorderChangesResizeOnlyARunningGameBoy) {
+    RecordingWindow window;
+    shellPorts.window = &window;
+    const int savedRom = romLoaded;
+    appCore.videoMode = 2;
+    romLoaded = 1;
+    machineKind = 1;
+    resizeAfterBorderChange();
+    machineKind = 0;
+    resizeAfterBorderChange();
+    machineKind = 1;
+    appCore.quitting = true;
+    resizeAfterBorderChange();
+    appCore.quitting = false;
+    romLoaded = 0;
+    resizeAfterBorderChange();
+    EXPECT_EQ(window.modes, std::vector<int>{2});
+    romLoaded = savedRom;
 }

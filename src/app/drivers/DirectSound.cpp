@@ -10,10 +10,9 @@
 #include "services/shell_services.h"
 #include "services/sound_output.h"
 
-SoundSettings soundSettings;     // not saved: filled by the shell
-CaptureState captureState;       // not saved: the recording commands' state
-AviSyncCounters aviSyncCounters; // not saved: restarted with each recording
-int soundRingBytes = 29400;      // not saved: set by the driver's open
+SoundSettings soundSettings; // not saved: filled by the shell
+CaptureState captureState;   // not saved: the recording commands' state
+int soundRingBytes = 29400;  // not saved: set by the driver's open
 
 namespace {
 

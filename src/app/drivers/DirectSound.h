@@ -9,6 +9,7 @@
 #include "app/drivers/ISound.h"
 #include "app/drivers/SoundRing.h"
 #include "app/drivers/WaveRecorderFile.h"
+#include "app/frame_services.h"
 #include "gba/types.h"
 
 class AVIWrite;
@@ -40,14 +41,6 @@ struct CaptureState {
     std::string wavFileName;
 };
 extern CaptureState captureState;
-
-// AVI frames written by the video capture, frames the audio so far is due, audio bytes.
-struct AviSyncCounters {
-    u64 framesWritten = 0;
-    u64 framesDue = 0;
-    u64 audioBytesWritten = 0;
-};
-extern AviSyncCounters aviSyncCounters;
 
 // Bytes of one part at a sound quality (1, 2 or 4); any other counts as 1.
 int soundPartBytes(int quality);

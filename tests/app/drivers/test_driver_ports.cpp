@@ -17,19 +17,6 @@
 #include "headless_shell.h"
 #include "services/shell_settings.h"
 
-namespace {
-
-void doubleFilter(u8* source, u32 sourcePitch, u8* delta, u8* target, u32 targetPitch, int width,
-                  int height) {
-    standInFilter2x16(source, sourcePitch, delta, target, targetPitch, width, height);
-}
-
-PixelFilterFn lookupDouble(int, int bitsPerPixel) {
-    return bitsPerPixel == 16 ? doubleFilter : nullptr;
-}
-
-} // namespace
-
 // The shell's frame services reach the drivers through the ports, with their own settings.
 TEST(DriverPorts, TheShellPresentsChoosesFiltersAndPlaysThroughTheDrivers) {
     resetHeadlessShell();
@@ -45,7 +32,6 @@ TEST(DriverPorts, TheShellPresentsChoosesFiltersAndPlaysThroughTheDrivers) {
 
     appCore.videoMode = 1;
     appCore.filter = 8;
-    pixelFilterLookup = lookupDouble;
     ASSERT_TRUE(display.startOutput());
     EXPECT_EQ(display.outputWidth, 480); // the shell's choice, through resizeFilterOutput
     EXPECT_EQ(displaySettings.filterOutputWidth, 480);
@@ -69,7 +55,6 @@ TEST(DriverPorts, TheShellPresentsChoosesFiltersAndPlaysThroughTheDrivers) {
     EXPECT_EQ(shellPorts.input->readJoypadBits(0, true), 0x41u);
 
     removeDriverPorts();
-    pixelFilterLookup = nullptr;
     appCore.filter = 0;
     appCore.videoMode = 0;
     displaySettings = DisplaySettings();

@@ -99,9 +99,6 @@ MainWnd::MainWnd()
     Bind(wxEVT_PAINT, &MainWnd::onPaint, this);
     Bind(wxEVT_CHAR_HOOK, &MainWnd::onCharHook, this);
     Bind(wxEVT_MENU_OPEN, &MainWnd::onMenuOpen, this);
-    romSessionHooks.applyVideoMode = [] {
-        if (MainWnd* w = wxGetApp().mainWnd) w->applyVideoMode(appCore.videoMode);
-    };
     romSessionHooks.redraw = [] {
         if (MainWnd* w = wxGetApp().mainWnd) w->Refresh(true);
     };

@@ -18,6 +18,7 @@
 #include "app/drivers/DirectSound.h"
 #include "app/drivers/DisplayCanvas.h"
 #include "app/drivers/DisplayShared.h"
+#include "app/drivers/DriverPorts.h"
 #include "app/drivers/IDisplay.h"
 #include "app/frame_services.h"
 #include "app/game_files.h"
@@ -49,85 +50,6 @@ protected:
     void Exit(wxDialog*) override { wxGetApp().modalDepth--; }
 };
 
-// The drivers read their own settings block; the shell's frame state is copied in before
-// every frame is presented.
-void syncDisplaySettings() {
-    DisplaySettings& s = displaySettings;
-    const AppCore& a = appCore;
-    int width = 240, height = 160;
-    if (romLoaded) getSystemScreenSize(width, height);
-    s.videoMode = a.videoMode;
-    s.showSpeed = a.showSpeed;
-    s.showSpeedTransparent = a.showSpeedTransparent;
-    s.disableStatus = a.disableStatus;
-    s.filter = 0;
-    s.pixelFilterFn = nullptr;
-    s.filterInputWidth = s.filterOutputWidth = width;
-    s.filterInputHeight = s.filterOutputHeight = height;
-    s.speedPercent = speedPercent;
-    s.applicationActive = wxGetApp().appActive;
-    static OsdMessageSlot slots[kMessageSlotCount]; // not saved: a copy made every frame
-    for (int i = 0; i < kMessageSlotCount && i < kScreenMessageSlots; i++) {
-        const ScreenMessageSlot& m = a.screenMessages[i];
-        slots[i] = {m.text, m.start, m.duration, m.active};
-    }
-    s.messageSlots = slots;
-}
-
-class WindowDisplayPort : public DisplayPort {
-public:
-    void presentFrame() override {
-        IDisplay* d = wxGetApp().activeDisplay;
-        if (!d) return;
-        syncDisplaySettings();
-        d->presentFrame();
-    }
-    void resizeFilterOutput(int width, int height) override {
-        if (IDisplay* d = wxGetApp().activeDisplay) d->resizeFilterOutput(width, height);
-    }
-    void yieldToGdi() override {
-        if (IDisplay* d = wxGetApp().activeDisplay) d->yieldToGdi();
-    }
-};
-
-class WindowSoundPort : public SoundPort {
-    ISound* s() { return wxGetApp().activeSound; }
-
-public:
-    bool hasBuffer() override { return s() != nullptr; }
-    bool isPlaying() override { return s() && s()->isSoundPlaying(); }
-    void stop() override {
-        if (s()) s()->pauseSoundOutput();
-    }
-    void playLooping() override {
-        if (s()) s()->resumeSoundOutput();
-    }
-    void zeroPlaybackBuffer() override {
-        if (s()) s()->zeroPlaybackBuffer();
-    }
-    void submitSoundFrame() override {
-        if (s()) s()->submitSoundFrame();
-    }
-    int sampleRate() override { return s() ? soundRate(soundQuality) : 0; }
-    void setPlaybackRate(float rate) override {
-        if (s()) s()->setPlaybackRate(rate);
-    }
-};
-
-class WindowInputPort : public InputPort {
-public:
-    u32 readJoypadBits(int controller, bool keepMotion) override {
-        Input* in = wxGetApp().activeInput;
-        if (!in) return 0;
-        const u32 bits = in->readJoypadBits(controller, 0);
-        return keepMotion ? bits : bits & ~0xF000u;
-    }
-    bool pollInputDevices() override {
-        Input* in = wxGetApp().activeInput;
-        return in && in->pollInputDevices();
-    }
-};
-
 class WindowWindowPort : public WindowPort {
 public:
     void setTitle(const std::string& text) override {
@@ -137,6 +59,9 @@ public:
         if (MainWnd* w = wxGetApp().mainWnd) w->Refresh(false);
     }
     void postQuit() override { wxGetApp().requestQuit(); }
+    void applyVideoMode(int mode) override {
+        if (MainWnd* w = wxGetApp().mainWnd) w->applyVideoMode(mode);
+    }
     void messageBox(const std::string& text, const std::string& caption,
                     MessageBoxIcon icon) override {
         wxMessageDialog box(
@@ -152,9 +77,6 @@ public:
     void writeInt(const char* key, int value) override { writeIntPreference(key, value); }
 };
 
-WindowDisplayPort displayPort;       // not saved: stateless
-WindowSoundPort soundPort;           // not saved: stateless
-WindowInputPort inputPort;           // not saved: stateless
 WindowWindowPort windowPort;         // not saved: stateless
 PreferenceBindingStore bindingStore; // not saved: stateless
 ModalDepthHook* modalHook = nullptr;
@@ -178,39 +100,36 @@ void traceLine(const char* text) {
     writeTraceLog("%s", text);
 }
 
-void syncSoundSettings() {
-    const AppCore& a = appCore;
-    soundSettings.throttle = a.throttle;
-    soundSettings.accuratePitchThrottle = a.accuratePitchThrottle;
-    soundSettings.useOldSync = a.useOldSync;
-    soundSettings.muteFrameAdvance = a.muteFrameAdvance;
-    soundSettings.synchronize = synchronize != 0;
+// The drivers' adapters follow every driver change.
+void refreshPorts() {
+    Zub& app = wxGetApp();
+    installDriverPorts(app.activeDisplay, app.activeSound, app.activeInput);
+    shellPorts.window = &windowPort;
 }
 
 } // namespace
 
 // ---- Services the machines call that belong to the window
 
-void resizeAfterBorderChange() {
-    if (MainWnd* w = wxGetApp().mainWnd) w->applyVideoMode(appCore.videoMode);
-}
-
 bool createSoundDriver() {
     destroySoundDriver();
-    syncSoundSettings();
+    syncDriverSettings();
     ISound* sound = makeDirectSound();
     if (!sound || !sound->openSoundOutput()) {
         delete sound;
         return false;
     }
     wxGetApp().activeSound = sound;
+    refreshPorts();
     return true;
 }
 
 void destroySoundDriver() {
     Zub& app = wxGetApp();
-    delete app.activeSound;
+    ISound* sound = app.activeSound;
     app.activeSound = nullptr;
+    refreshPorts();
+    delete sound;
     soundOutputOpen = 0;
 }
 
@@ -241,7 +160,10 @@ void showPrinterPage() {}
 // ---- The application object
 
 bool Zub::createInputDevice() {
-    delete activeInput;
+    Input* old = activeInput;
+    activeInput = nullptr;
+    refreshPorts();
+    delete old;
     inputSettings.store = &bindingStore;
     inputSettings.joypadDefault = appCore.joypadDefault;
     inputSettings.joyDebug = appCore.joyDebug;
@@ -255,6 +177,7 @@ bool Zub::createInputDevice() {
     }
     activeInput->loadKeyBindings();
     activeInput->validateKeyBindings();
+    refreshPorts();
     return true;
 }
 
@@ -269,12 +192,16 @@ bool Zub::openDisplayDriver() {
     displaySettings.writeTraceLog = traceLine;
     displaySettings.ddrawDebug = appCore.ddrawDebug;
     IDisplay* display = makeDisplay(appCore.renderMethod);
+    installDriverPorts(display, activeSound, activeInput);
     if (!display || !display->startOutput()) {
+        activeDisplay = nullptr;
+        refreshPorts();
         delete display;
         if (isFullScreenMode(appCore.videoMode)) writeIntPreference("video", 0);
         return false;
     }
     activeDisplay = display;
+    refreshPorts();
     mainWnd->applyVideoMode(appCore.videoMode);
     if (!activeInput && !createInputDevice()) {
         requestQuit();
@@ -286,9 +213,11 @@ bool Zub::openDisplayDriver() {
 
 void Zub::destroyDisplayDriver() {
     if (!activeDisplay) return;
-    activeDisplay->stopOutput();
-    delete activeDisplay;
+    IDisplay* display = activeDisplay;
     activeDisplay = nullptr;
+    refreshPorts();
+    display->stopOutput();
+    delete display;
 }
 
 bool Zub::OnInit() {
@@ -304,10 +233,7 @@ bool Zub::OnInit() {
     locateShellFiles();
     readConfigSettings();
     restorePreferences();
-    shellPorts.display = &displayPort;
-    shellPorts.sound = &soundPort;
-    shellPorts.input = &inputPort;
-    shellPorts.window = &windowPort;
+    refreshPorts();
     if (!createInputDevice()) {
         earlyExitStatus = 1;
         return false;
@@ -375,9 +301,12 @@ void Zub::shutDown() {
     // The sound driver's destructor completes the WAV and AVI recordings.
     destroySoundDriver();
     closeRomFile(false);
-    delete activeInput;
+    Input* input = activeInput;
     activeInput = nullptr;
+    refreshPorts();
+    delete input;
     destroyDisplayDriver();
+    removeDriverPorts();
     deleteAllTempFiles();
 }
 

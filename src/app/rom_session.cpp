@@ -10,6 +10,7 @@
 #include "app/game_overrides.h"
 #include "app/open_game.h"
 #include "app/screen_messages.h"
+#include "app/shell_ports.h"
 #include "gb/gb_setup.h"
 #include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
@@ -131,7 +132,7 @@ bool openRomFile(bool keepSession) {
     romLoaded = 1;
     if (a.autoSaveCheatList) loadCheatListForRom();
     pushRecentFile(a.filenamePreference == 0 ? stripArchiveMember(logical) : logical);
-    if (romSessionHooks.applyVideoMode) romSessionHooks.applyVideoMode();
+    if (shellPorts.window) shellPorts.window->applyVideoMode(a.videoMode);
     activeFrameSkip = selectActiveFrameSkip();
     presentedFrameCount = 0;
     a.rewindFrameCounter = 0;

@@ -6,8 +6,6 @@
 #include <string>
 
 struct RomSessionHooks {
-    // Fits the window to the new screen size (applyVideoMode with the current mode).
-    void (*applyVideoMode)() = nullptr;
     // Redraws the window and its children.
     void (*redraw)() = nullptr;
 };

@@ -1,15 +1,18 @@
 // The main window: its events, its menu bar from the menu template, its commands and keys.
 #include "app/MainWnd.h"
 
+#include <wx/choicdlg.h>
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 #include "app/AppCore.h"
+#include "app/ArchiveFile.h"
 #include "app/FileDlg.h"
 #include "app/Zub.h"
 #include "app/accelerator_keys.h"
+#include "app/display_text.h"
 #include "app/drivers/DirectInput.h"
 #include "app/drivers/DirectSound.h"
 #include "app/drivers/DisplayShared.h"
@@ -77,6 +80,27 @@ u8 modifiersOf(const wxKeyEvent& event) {
     return m;
 }
 
+// The "Choose File" dialog: the archive's candidates in sorted order, the first selected.
+int chooseArchiveMember(const ArchiveFile& file, const std::vector<ArchiveCandidate>& candidates) {
+    wxArrayString names;
+    for (const auto& c : candidates)
+        names.Add(wxString::FromUTF8(boundedDisplayText(c.name, 255)));
+    wxSingleChoiceDialog dialog(
+        wxGetApp().mainWnd, "",
+        wxString::FromUTF8("Choose File in " + file.formatName() + " Archive"), names);
+    dialog.SetSelection(0);
+    if (dialog.ShowModal() != wxID_OK) return -1;
+    const int i = dialog.GetSelection();
+    return i >= 0 && i < int(candidates.size()) ? candidates[size_t(i)].index : -1;
+}
+
+bool archiveWarning(const std::string& text, const std::string& caption, bool okCancel) {
+    wxMessageDialog box(wxGetApp().mainWnd, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                        okCancel ? (wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING)
+                                 : (wxOK | wxICON_WARNING));
+    return box.ShowModal() == wxID_OK;
+}
+
 bool romRunning() {
     return romLoaded != 0;
 }
@@ -99,6 +123,8 @@ MainWnd::MainWnd()
     Bind(wxEVT_PAINT, &MainWnd::onPaint, this);
     Bind(wxEVT_CHAR_HOOK, &MainWnd::onCharHook, this);
     Bind(wxEVT_MENU_OPEN, &MainWnd::onMenuOpen, this);
+    archiveMemberChooser = chooseArchiveMember;
+    archiveWarningBox = archiveWarning;
     romSessionHooks.redraw = [] {
         if (MainWnd* w = wxGetApp().mainWnd) w->Refresh(true);
     };
@@ -106,6 +132,8 @@ MainWnd::MainWnd()
 
 MainWnd::~MainWnd() {
     romSessionHooks = {};
+    archiveMemberChooser = nullptr;
+    archiveWarningBox = nullptr;
     Zub& app = wxGetApp();
     if (app.mainWnd == this) app.mainWnd = nullptr;
 }

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
@@ -42,12 +44,19 @@ namespace {
 // Counts the modal dialogs and message boxes: the toolkit sends idle events inside their
 // loops too, and no frame may run while one is open.
 class ModalDepthHook : public wxModalDialogHook {
+public:
+    std::vector<wxDialog*> open; // innermost last
+
 protected:
-    int Enter(wxDialog*) override {
+    int Enter(wxDialog* dialog) override {
         wxGetApp().modalDepth++;
+        open.push_back(dialog);
         return wxID_NONE;
     }
-    void Exit(wxDialog*) override { wxGetApp().modalDepth--; }
+    void Exit(wxDialog*) override {
+        wxGetApp().modalDepth--;
+        if (!open.empty()) open.pop_back();
+    }
 };
 
 class WindowWindowPort : public WindowPort {
@@ -90,11 +99,19 @@ void onStopSignal(int) {
 }
 class StopSignalTimer : public wxTimer {
 public:
-    void Notify() override {
-        if (stopSignalled) wxGetApp().requestQuit();
-    }
+    void Notify() override;
 };
 StopSignalTimer* stopTimer = nullptr;
+
+// An open dialog is cancelled first: the window must not go while a dialog it owns runs.
+void StopSignalTimer::Notify() {
+    if (!stopSignalled) return;
+    if (modalHook && !modalHook->open.empty()) {
+        modalHook->open.back()->EndModal(wxID_CANCEL);
+        return;
+    }
+    wxGetApp().requestQuit();
+}
 
 void traceLine(const char* text) {
     writeTraceLog("%s", text);

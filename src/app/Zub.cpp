@@ -92,7 +92,7 @@ ModalDepthHook* modalHook = nullptr;
 int earlyExitStatus = -1; // set when the start ends before the message loop
 
 // SIGTERM and SIGINT end the program through the window's close, so the battery and the
-// settings are written as on any other exit.
+// settings are written as on any other exit. The same timer repaints a paused game.
 volatile std::sig_atomic_t stopSignalled = 0;
 void onStopSignal(int) {
     stopSignalled = 1;
@@ -105,6 +105,11 @@ StopSignalTimer* stopTimer = nullptr;
 
 // An open dialog is cancelled first: the window must not go while a dialog it owns runs.
 void StopSignalTimer::Notify() {
+    Zub& app = wxGetApp();
+    // A paused or inactive game's window is redrawn now and then (messages come and go),
+    // not on every idle pass, which would keep the processor busy.
+    if (romLoaded && app.mainWnd && !appCore.quitting && (emulationPaused || !app.appActive))
+        app.mainWnd->Refresh(false);
     if (!stopSignalled) return;
     if (modalHook && !modalHook->open.empty()) {
         modalHook->open.back()->EndModal(wxID_CANCEL);
@@ -292,9 +297,7 @@ void Zub::onIdle(wxIdleEvent& event) {
         activeMachine.runFrame(activeMachine.ticksPerCall);
         appCore.rewindSnapshotRequest = false;
         event.RequestMore();
-        return;
     }
-    if (mainWnd) mainWnd->Refresh(false);
 }
 
 void Zub::requestQuit() {

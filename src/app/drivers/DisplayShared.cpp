@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gba/video_line.h"
+#include "services/osd_text.h"
 
 DisplaySettings displaySettings; // not saved: filled by the shell from its preferences
 // The image filters own these two; until they are linked, these weak ones stand in.
@@ -213,11 +214,15 @@ FrameImage prepareFrameImage(u8* target, int targetPitch, bool copyUnfiltered) {
         image = {source, sourcePitch, sourcePitch / bytes, w, h, bpp, false};
     }
 
-    if (s.videoMode > 3 && s.showSpeed != 0 && s.drawOsdText) {
+    if (s.videoMode > 3 && s.showSpeed != 0 && drawable) {
         const std::string text =
             formatSpeedText(s.showSpeed, s.speedPercent, s.frameSkip, s.presentedFramesPerSecond);
-        s.drawOsdText(drawable, image.pitch, 10, image.height - 10, text.c_str(),
-                      s.showSpeedTransparent || s.transparentText);
+        const bool blend = s.showSpeedTransparent || s.transparentText;
+        if (s.drawOsdText)
+            s.drawOsdText(drawable, image.pitch, 10, image.height - 10, text.c_str(), blend);
+        else
+            ::drawOsdText(drawable, image.pitch, image.height, 10, image.height - 10, text.c_str(),
+                          blend, nullptr);
     }
     if (s.textMethod == 1 && image.filtered && s.paintScreenMessages)
         s.paintScreenMessages(drawable, image.pitch, 0, image.height);

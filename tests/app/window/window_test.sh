@@ -3,6 +3,8 @@
 # copied into a fresh folder, so its "zub.ini" and game folders land there.
 #   window_test.sh quit ZUB ROM      -quitAfter 120 exits 0 and leaves the settings file
 #   window_test.sh picture ZUB ROM   a 2x window shows the game, and Down changes it
+#   window_test.sh battery ZUB ROM   the SRAM the game wrote is in its battery file after
+#                                    the program was stopped by a signal
 set -u
 mode=$1 zub=$2 rom=$3
 work=$(mktemp -d)
@@ -25,7 +27,7 @@ quit)
 picture)
   ./zub "$rom" -videoScale 2 &
   pid=$!
-  sleep 6
+  sleep 8
   import -window root -crop 480x320+0+0 before.png
   for i in 1 2; do xdotool keydown Down; sleep 0.5; xdotool keyup Down; sleep 0.3; done
   sleep 1
@@ -43,5 +45,17 @@ picture)
   diff=$(compare -metric AE before.png after.png null: 2>&1)
   echo "pixels changed by the keys: $diff"
   [ "${diff%% *}" != 0 ] || { echo "the keys did not change the picture"; exit 1; }
+  ;;
+battery)
+  ./zub "$rom" &
+  pid=$!
+  sleep 3
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  save=battery/$(basename "${rom%.*}").sav
+  [ -f "$save" ] || { echo "no battery file $save"; ls -R; exit 1; }
+  got=$(dd if="$save" bs=1 skip=256 count=4 2>/dev/null)
+  [ "$got" = "@ABC" ] || { echo "battery file holds '$got' at 0x100"; exit 1; }
+  echo "battery written: ok"
   ;;
 esac

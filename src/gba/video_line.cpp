@@ -77,30 +77,160 @@ inline u32 pickPixel(int x, u32 enabled, u32 skip, u32 backdrop, u32& flag) {
     return best;
 }
 
+// The layer-at-a-time compose of the variants without windows: the same front-pixel search
+// as pickPixel, one layer over the whole line at a time (backdrop, BG0-BG3, then OBJ, a
+// later layer winning only with a strictly smaller key), in loops free of data-dependent
+// branches. Layers whose line holds nothing opaque are left out: a transparent pixel
+// never wins over the backdrop.
+alignas(64) u32 frontLine[240];  // not saved: per-line scratch
+alignas(64) u32 frontFlags[240]; // not saved: per-line scratch
+alignas(64) u32 backLine[240];   // not saved: per-line scratch, the pixel behind the front
+alignas(64) u32 backFlags[240];  // not saved: per-line scratch
+
+constexpr u32 kKeyMask = 0xFF000000;
+
+inline void mergeFront(const u32* __restrict src, u32 flag) {
+    for (int x = 0; x < 240; x++) {
+        const u32 p = src[x];
+        const bool wins = (p & kKeyMask) < (frontLine[x] & kKeyMask);
+        frontFlags[x] = wins ? flag : frontFlags[x];
+        frontLine[x] = wins ? p : frontLine[x];
+    }
+}
+
+// Keeps the two first-smallest pixels: the front and the one pickPixel finds when it
+// leaves the front's layer out.
+inline void mergeFrontAndBack(const u32* __restrict src, u32 flag) {
+    for (int x = 0; x < 240; x++) {
+        const u32 p = src[x];
+        const u32 key = p & kKeyMask;
+        const u32 front = frontLine[x];
+        const u32 frontFlag = frontFlags[x];
+        const bool wins = key < (front & kKeyMask);
+        const bool second = key < (backLine[x] & kKeyMask);
+        backLine[x] = wins ? front : second ? p : backLine[x];
+        backFlags[x] = wins ? frontFlag : second ? flag : backFlags[x];
+        frontLine[x] = wins ? p : front;
+        frontFlags[x] = wins ? flag : frontFlag;
+    }
+}
+
+template <u32 Bgs, bool Back> void composeLayers(u32 backdrop) {
+    for (int x = 0; x < 240; x++) {
+        frontLine[x] = backdrop;
+        frontFlags[x] = kLayerBackdrop;
+    }
+    if constexpr (Back) {
+        // Behind a backdrop front lies the backdrop again: pickPixel never leaves it out.
+        for (int x = 0; x < 240; x++) {
+            backLine[x] = backdrop;
+            backFlags[x] = kLayerBackdrop;
+        }
+    }
+    const u32 present = Bgs & bgLineOpaque;
+    for (int bg = 0; bg < 4; bg++) {
+        if (!(present & (1u << bg))) continue;
+        if constexpr (Back)
+            mergeFrontAndBack(bgLineBuffers[bg], 1u << bg);
+        else
+            mergeFront(bgLineBuffers[bg], 1u << bg);
+    }
+}
+
 template <int Mode> void drawBackgrounds() {
     const int changed2 = int(VCOUNT) < lastRenderedLine ? 3 : bg2RefChanged;
     if constexpr (Mode <= 1) {
         constexpr int textCount = Mode == 0 ? 4 : 2;
         for (int bg = 0; bg < textCount; bg++)
-            if (activeLayers & (0x100 << bg))
-                gbaDrawTextBackground(*kBgControl[bg], *kBgHofs[bg], *kBgVofs[bg],
-                                      bgLineBuffers[bg]);
+            if (activeLayers & (0x100 << bg)) {
+                const bool opaque = gbaDrawTextBackground(*kBgControl[bg], *kBgHofs[bg],
+                                                          *kBgVofs[bg], bgLineBuffers[bg]);
+                bgLineOpaque = u8(opaque ? bgLineOpaque | 1 << bg : bgLineOpaque & ~(1 << bg));
+            }
     }
     if constexpr (Mode == 0) return;
     if constexpr (Mode == 1 || Mode == 2) {
-        if (activeLayers & 0x400) gbaDrawAffineBg2(changed2, bgLineBuffers[2]);
+        if (activeLayers & 0x400) {
+            gbaDrawAffineBg2(changed2, bgLineBuffers[2]);
+            bgLineOpaque |= 4;
+        }
     }
     if constexpr (Mode == 2) {
         if (activeLayers & 0x800) {
             const int changed3 = int(VCOUNT) < lastRenderedLine ? 3 : bg3RefChanged;
             gbaDrawAffineBackground(BG3CNT, BG3X_L, BG3X_H, BG3Y_L, BG3Y_H, BG3PA, BG3PB, BG3PC,
                                     BG3PD, bg3CurrentX, bg3CurrentY, changed3, bgLineBuffers[3]);
+            bgLineOpaque |= 8;
         }
     }
     if (!(activeLayers & 0x400)) return;
+    bgLineOpaque |= 4;
     if constexpr (Mode == 3) gbaDrawMode3Bitmap(changed2);
     if constexpr (Mode == 4) gbaDrawMode4Bitmap(changed2);
     if constexpr (Mode == 5) gbaDrawMode5Bitmap(changed2);
+}
+
+// The plain and effects variants: backgrounds first, the sprite line last (a sprite pixel
+// in front of a background of the same priority), then the effects per pixel.
+template <u32 Bgs, bool Effects> void composeWithoutWindows() {
+    const u32 backdrop = readLe16(pramBuffer) | kBackdropKey;
+    const u32 effect = (BLDMOD >> 6) & 3;
+    const u32 firstTarget = BLDMOD & 0x3F;
+    const u32 secondTarget = (BLDMOD >> 8) & 0x3F;
+    const u32 eva = blendCoefficients[COLEV & 0x1F];
+    const u32 evb = blendCoefficients[(COLEV >> 8) & 0x1F];
+    const u32 evy = blendCoefficients[COLEY & 0x1F];
+    // Only alpha blending of a first target needs the pixel behind a non-sprite front.
+    const bool back = Effects && effect == 1 && firstTarget;
+    if (back)
+        composeLayers<Bgs, true>(backdrop);
+    else
+        composeLayers<Bgs, false>(backdrop);
+    if (!objLineDrawn) {
+        if (!Effects || !firstTarget || effect == 0) {
+            for (int x = 0; x < 240; x++)
+                lineMixBuffer[x] = frontLine[x];
+            return;
+        }
+    } else if (back) {
+        mergeFrontAndBack(objLineBuffer, kLayerObj);
+    } else {
+        // The pixel behind a sprite front is the backgrounds' front.
+        for (int x = 0; x < 240; x++) {
+            const u32 p = objLineBuffer[x];
+            const bool wins = (p & kKeyMask) < (frontLine[x] & kKeyMask);
+            backLine[x] = frontLine[x];
+            backFlags[x] = frontFlags[x];
+            frontFlags[x] = wins ? kLayerObj : frontFlags[x];
+            frontLine[x] = wins ? p : frontLine[x];
+        }
+    }
+    for (int x = 0; x < 240; x++) {
+        const u32 front = frontLine[x];
+        const u32 flag = frontFlags[x];
+        u32 color = front;
+        if (flag == kLayerObj && (front & kSemiTransparentBit)) {
+            // Semi-transparent sprites blend in every variant, whatever the effect field says.
+            if (secondTarget & backFlags[x])
+                color = gbaBlendAlpha(front, backLine[x], eva, evb);
+            else if (effect == 2 && (firstTarget & kLayerObj))
+                color = gbaBrighten(front, evy);
+            else if (effect == 3 && (firstTarget & kLayerObj))
+                color = gbaDarken(front, evy);
+        } else if constexpr (Effects) {
+            if (firstTarget & flag) {
+                if (effect == 1) {
+                    if (secondTarget & backFlags[x])
+                        color = gbaBlendAlpha(front, backLine[x], eva, evb);
+                } else if (effect == 2) {
+                    color = gbaBrighten(front, evy);
+                } else if (effect == 3) {
+                    color = gbaDarken(front, evy);
+                }
+            }
+        }
+        lineMixBuffer[x] = color;
+    }
 }
 
 template <int Mode, Variant V> void renderLine() {
@@ -115,6 +245,15 @@ template <int Mode, Variant V> void renderLine() {
     constexpr bool masked = V == kWindows;
     drawBackgrounds<Mode>();
     gbaDrawSprites();
+    if constexpr (!masked) {
+        composeWithoutWindows<bgs, V == kEffects>();
+        if constexpr (Mode >= 1) {
+            bg2RefChanged = 0;
+            if constexpr (Mode == 2) bg3RefChanged = 0;
+            lastRenderedLine = VCOUNT;
+        }
+        return;
+    }
     if constexpr (masked) {
         gbaDrawObjWindow();
         gbaBuildWindowLineMask(windowLineMask);
@@ -250,6 +389,7 @@ void gbaResetVideoState() {
         objLineBuffer[x] = kTransparentPixel;
         objWindowLineBuffer[x] = kTransparentPixel;
     }
+    objLineDrawn = false;
     for (int& budget : spriteBudgetLeft)
         budget = 0;
 }

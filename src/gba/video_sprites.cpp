@@ -6,6 +6,7 @@
 #include "gba/memory_bus.h"
 
 u32 objLineBuffer[240] = {};       // not saved: rebuilt for every rendered line
+bool objLineDrawn = true;          // not saved: follows objLineBuffer
 u32 objWindowLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
 int spriteBudgetLeft[128] = {};    // not saved: rebuilt for every rendered line
 
@@ -144,6 +145,7 @@ template <bool Window> int walkAffineSprite(const Sprite& sp, int budget, Sprite
     int texX = dy * pb - (fw / 2) * pa + sp.width * 128;
     int texY = dy * pd - (fw / 2) * pc + sp.height * 128;
     if (bitmapModeSkipsTile(sp)) return budget;
+    if constexpr (!Window) objLineDrawn = true;
     const TexelSource src = texelSource(sp);
     const u32 f = ((sp.attr2 >> 10) & 3) << 25 | sp.mode << 16;
     for (int k = 0; k < fw; k++) {
@@ -180,6 +182,7 @@ template <bool Window> int walkRegularSprite(const Sprite& sp, int budget, Sprit
     const bool mosaicOn = !Window && (sp.attr0 & 0x1000);
     if (mosaicOn) dy -= dy % ((MOSAIC >> 12) + 1);
     if (bitmapModeSkipsTile(sp)) return budget;
+    if constexpr (!Window) objLineDrawn = true;
     const TexelSource src = texelSource(sp);
     const u32 f = ((sp.attr2 >> 10) & 3) << 25 | sp.mode << 16;
     const bool hflip = sp.attr1 & 0x1000;
@@ -230,8 +233,10 @@ int chargeObjWindowSprite(const Sprite& sp, int budget) {
 } // namespace
 
 void gbaDrawSprites() {
-    for (u32& px : objLineBuffer)
-        px = kTransparentPixel;
+    if (objLineDrawn)
+        for (u32& px : objLineBuffer)
+            px = kTransparentPixel;
+    objLineDrawn = false;
     if (!(activeLayers & 0x1000)) return;
     int budget = (DISPCNT & 0x20) ? kSpriteBudgetHBlankFree : kSpriteBudget;
     SpriteMosaic mosaic{0, ((MOSAIC >> 8) & 0xF) + 1};

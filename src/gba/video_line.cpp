@@ -63,19 +63,27 @@ alignas(64) u32 frontFlags[240]; // not saved: per-line scratch
 alignas(64) u32 backLine[240];   // not saved: per-line scratch, the pixel behind the front
 alignas(64) u32 backFlags[240];  // not saved: per-line scratch
 
-constexpr u32 kKeyMask = 0xFF000000;
+// All ones where a's depth key is smaller than b's, else zero; with selectBits, the
+// loops stay free of branches, which lets the compiler vectorise them.
+inline u32 keyLess(u32 a, u32 b) {
+    return 0u - u32(int(a >> 24) < int(b >> 24));
+}
+inline u32 selectBits(u32 mask, u32 a, u32 b) {
+    return (a & mask) | (b & ~mask);
+}
 
 template <bool Masked> inline u32 candidate(const u32* src, int x, u32 flag) {
-    if constexpr (Masked) return (windowLineMask[x] & flag) ? src[x] : kTransparentPixel;
+    if constexpr (Masked)
+        return selectBits(0u - u32((windowLineMask[x] & flag) != 0), src[x], kTransparentPixel);
     return src[x];
 }
 
 template <bool Masked> inline void mergeFront(const u32* __restrict src, u32 flag) {
     for (int x = 0; x < 240; x++) {
         const u32 p = candidate<Masked>(src, x, flag);
-        const bool wins = (p & kKeyMask) < (frontLine[x] & kKeyMask);
-        frontFlags[x] = wins ? flag : frontFlags[x];
-        frontLine[x] = wins ? p : frontLine[x];
+        const u32 wins = keyLess(p, frontLine[x]);
+        frontFlags[x] = selectBits(wins, flag, frontFlags[x]);
+        frontLine[x] = selectBits(wins, p, frontLine[x]);
     }
 }
 
@@ -84,15 +92,14 @@ template <bool Masked> inline void mergeFront(const u32* __restrict src, u32 fla
 template <bool Masked> inline void mergeFrontAndBack(const u32* __restrict src, u32 flag) {
     for (int x = 0; x < 240; x++) {
         const u32 p = candidate<Masked>(src, x, flag);
-        const u32 key = p & kKeyMask;
         const u32 front = frontLine[x];
         const u32 frontFlag = frontFlags[x];
-        const bool wins = key < (front & kKeyMask);
-        const bool second = key < (backLine[x] & kKeyMask);
-        backLine[x] = wins ? front : second ? p : backLine[x];
-        backFlags[x] = wins ? frontFlag : second ? flag : backFlags[x];
-        frontLine[x] = wins ? p : front;
-        frontFlags[x] = wins ? flag : frontFlag;
+        const u32 wins = keyLess(p, front);
+        const u32 second = keyLess(p, backLine[x]);
+        backLine[x] = selectBits(wins, front, selectBits(second, p, backLine[x]));
+        backFlags[x] = selectBits(wins, frontFlag, selectBits(second, flag, backFlags[x]));
+        frontLine[x] = selectBits(wins, p, front);
+        frontFlags[x] = selectBits(wins, flag, frontFlag);
     }
 }
 
@@ -101,11 +108,13 @@ template <bool Masked> inline void mergeFrontAndBack(const u32* __restrict src, 
 template <bool Masked> inline void mergeObjOverBackgrounds() {
     for (int x = 0; x < 240; x++) {
         const u32 p = candidate<Masked>(objLineBuffer, x, kLayerObj);
-        const bool wins = (p & kKeyMask) < (frontLine[x] & kKeyMask);
-        backLine[x] = frontLine[x];
-        backFlags[x] = frontFlags[x];
-        frontFlags[x] = wins ? kLayerObj : frontFlags[x];
-        frontLine[x] = wins ? p : frontLine[x];
+        const u32 front = frontLine[x];
+        const u32 frontFlag = frontFlags[x];
+        const u32 wins = keyLess(p, front);
+        backLine[x] = front;
+        backFlags[x] = frontFlag;
+        frontFlags[x] = selectBits(wins, kLayerObj, frontFlag);
+        frontLine[x] = selectBits(wins, p, front);
     }
 }
 

@@ -5,8 +5,13 @@
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 
-u32 objLineBuffer[240] = {};       // not saved: rebuilt for every rendered line
-bool objLineDrawn = true;          // not saved: follows objLineBuffer
+u32 objLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
+bool objLineDrawn = true;    // not saved: follows objLineBuffer
+
+namespace {
+bool objWindowLineDrawn = true;     // not saved: false while objWindowLineBuffer is all clear
+bool objWindowSpritesOnLine = true; // not saved: an OBJ-window sprite has budget on the line
+} // namespace
 u32 objWindowLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
 int spriteBudgetLeft[128] = {};    // not saved: rebuilt for every rendered line
 
@@ -237,11 +242,14 @@ void gbaDrawSprites() {
         for (u32& px : objLineBuffer)
             px = kTransparentPixel;
     objLineDrawn = false;
+    objWindowSpritesOnLine = false;
     if (!(activeLayers & 0x1000)) return;
     int budget = (DISPCNT & 0x20) ? kSpriteBudgetHBlankFree : kSpriteBudget;
     SpriteMosaic mosaic{0, ((MOSAIC >> 8) & 0xF) + 1};
     for (int s = 0; s < 128; s++) {
         spriteBudgetLeft[s] = budget;
+        // The OBJ-window pass draws the sprites this one finds with budget left.
+        if (budget > 0 && ((oamBuffer[s * 8 + 1] >> 2) & 3) == 2) objWindowSpritesOnLine = true;
         budget -= 2;
         if (budget <= 0) continue;
         Sprite sp = decodeSprite(s);
@@ -258,9 +266,12 @@ void gbaDrawSprites() {
 }
 
 void gbaDrawObjWindow() {
-    for (u32& px : objWindowLineBuffer)
-        px = kTransparentPixel;
-    if ((activeLayers & 0x9000) != 0x9000) return;
+    if (objWindowLineDrawn)
+        for (u32& px : objWindowLineBuffer)
+            px = kTransparentPixel;
+    objWindowLineDrawn = false;
+    if ((activeLayers & 0x9000) != 0x9000 || !objWindowSpritesOnLine) return;
+    objWindowLineDrawn = true;
     SpriteMosaic unused{0, 1};
     for (int s = 0; s < 128; s++) {
         const int budget = spriteBudgetLeft[s];

@@ -82,10 +82,48 @@ u16 sgbPaletteBase(int x, int y) {
     return u16(4 * sgbAttributeMap[row * kSgbAttrColumns + (x >> 3)]);
 }
 
+// On a mono line without the Super Game Boy whose BGP log holds one value, every pixel
+// takes its colour from that value: the four colours, corrected, and whether they apply.
+bool flatLine = false;   // not saved: set for every composed line
+u16 flatColours[4] = {}; // not saved: as flatLine
+
+void prepareFlatLine() {
+    flatLine = false;
+    if (gbColorMode || gbSgbActive) return;
+    const u8 bgp = gbBgpLog[0];
+    u8 differs = 0;
+    for (int i = 1; i < kGbLineLogEntries; i++)
+        differs |= u8(gbBgpLog[i] ^ bgp);
+    if (differs) return;
+    for (int c = 0; c < 4; c++)
+        flatColours[c] = corrected(gbColorPalette[(bgp >> (2 * c)) & 3]);
+    flatLine = true;
+}
+
 // Writes the pixels of the background (codeBase 0) or the window (codeBase 0x100) from
 // x on, taking the row's bits from bit down to 0, up to the line's end; returns the next x.
 template <bool Color> int putTilePixels(int x, int bit, const TileRow& row, u16 codeBase) {
     const u16 code = row.priority ? kGbCodePriority : codeBase;
+    if (!Color && flatLine) {
+        if (bit == 7 && x <= 152) {
+            const u32 low = row.low;
+            const u32 high = row.high;
+            u16* colours = gbLineBuffer + x;
+            u16* codes = gbLineAttrBuffer + x;
+            for (int i = 0; i < 8; i++) {
+                const u32 c = ((low >> (7 - i)) & 1) | (((high >> (7 - i)) & 1) << 1);
+                colours[i] = flatColours[c];
+                codes[i] = u16(code + c);
+            }
+            return x + 8;
+        }
+        for (; bit >= 0 && x < 160; bit--, x++) {
+            const int c = ((row.low >> bit) & 1) | (((row.high >> bit) & 1) << 1);
+            gbLineBuffer[x] = flatColours[c];
+            gbLineAttrBuffer[x] = u16(code + c);
+        }
+        return x;
+    }
     const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
     const int delay = gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay;
     const int ly = gbIoLy;
@@ -198,6 +236,7 @@ void gbComposeLine() {
     // Mono hardware draws neither layer while LCDC bit 0 is clear; colour hardware uses
     // the bit as the background's priority instead.
     const bool layersOn = (gbIoLcdc & 0x01) || gbColorMode;
+    prepareFlatLine();
     if (layersOn && (userLayerMask & kLayerBackground)) {
         if (gbColorMode)
             drawBackground<true>();

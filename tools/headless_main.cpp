@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "app/drivers/WaveRecorderFile.h"
+#include "app/frame_services.h"
 #include "app/open_game.h"
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
@@ -21,6 +22,7 @@
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
+#include "headless_filter.h"
 #include "headless_gdb.h"
 #include "headless_lua.h"
 #include "headless_movie.h"
@@ -65,7 +67,9 @@ std::string printerPagePath(const std::string& path, int page) {
 bool openRom(const HeadlessOptions& options) {
     const GameBios bios{options.bios.empty() ? nullptr : options.bios.c_str(),
                         !options.bios.empty()};
-    if (!openGameFile(options.rom.c_str(), bios)) return false;
+    GameSettings settings;
+    settings.flashSize = options.flashSize;
+    if (!openGameFile(options.rom.c_str(), bios, settings)) return false;
     // A BIOS file asked for on the command line must be the one that runs.
     if (machineKind == 0 && !options.bios.empty() && !biosFileInUse) return false;
     if (machineKind == 1) {
@@ -167,6 +171,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zub-headless: %s\n%s", error.c_str(), headlessUsage());
         return 2;
     }
+    if (!options.filter.empty() && !headlessFilterKnown(options.filter)) return 2;
     resetHeadlessShell();
     headlessShell.printErrors = true;
     buildColorLookup(32, 19, 11, 3);
@@ -175,7 +180,7 @@ int main(int argc, char** argv) {
     headlessShell.joypad = [&](int controller) {
         return controller == 0 ? headlessMovieInput(heldControllerWord(options, frame)) : 0u;
     };
-    headlessShell.frameSkip = options.frameSkip;
+    activeFrameSkip = options.frameSkip;
     headlessShell.onFrameEnd = captureFrameSound;
     headlessShell.reopenRom = [&options] {
         activeMachine.shutDown();
@@ -314,7 +319,9 @@ int main(int argc, char** argv) {
         if (f) std::fclose(f);
     }
     if (!options.screenshot.empty()) {
-        const bool ok = endsWith(options.screenshot, ".bmp")
+        const bool ok = !options.filter.empty()
+                            ? writeFilteredScreenshot(options.screenshot, options.filter, gb)
+                        : endsWith(options.screenshot, ".bmp")
                             ? activeMachine.saveBmpScreenshot(options.screenshot.c_str())
                             : activeMachine.savePngScreenshot(options.screenshot.c_str());
         if (!ok)

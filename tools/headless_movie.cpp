@@ -5,6 +5,7 @@
 
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
+#include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
 #include "services/movie/movie_engine.h"
@@ -83,6 +84,16 @@ FrameDigest takeFrameDigest(u32 frame, bool drawn) {
     return d;
 }
 
+namespace {
+// A power-on start opens the game again; when that failed there is nothing to run.
+bool gameStillOpen() {
+    if (romLoaded && activeMachine.runFrame) return true;
+    std::fprintf(stderr, "zub-headless: the game could not be opened again for the movie\n");
+    stopMovie(true);
+    return false;
+}
+} // namespace
+
 bool startHeadlessMovie(const HeadlessOptions& options) {
     if (options.movieEnd >= 0) movieOnEndBehavior = options.movieEnd;
     if (!options.recordMovie.empty()) {
@@ -94,12 +105,12 @@ bool startHeadlessMovie(const HeadlessOptions& options) {
             std::fprintf(stderr, "Failed to create movie %s\n", options.recordMovie.c_str());
             return false;
         }
-        return true;
+        return gameStillOpen();
     }
     if (options.playMovie.empty()) return true;
     const char* path = options.playMovie.c_str();
     switch (startMoviePlayback(path, options.readOnly ? 1 : 0)) {
-    case kMovieStartOk: return true;
+    case kMovieStartOk: return gameStillOpen();
     case kMovieStartNoFile:
         std::fprintf(stderr, "Could not find movie file \"%s\".\n", path);
         break;

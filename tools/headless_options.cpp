@@ -50,11 +50,14 @@ const char* headlessUsage() {
            "  --load-state FILE     load a save state before the run\n"
            "  --save-state FILE     write a save state after the run\n"
            "  --battery FILE        load the battery file (if present), write it at the end\n"
+           "  --flash-size KB       GBA: flash of 64 or 128 KB for a game saving to flash\n"
            "  --hold FIRST-LAST:MASK hold a controller word over frames (repeatable)\n"
            "  --serial FILE         Game Boy: write the bytes sent over the serial port\n"
            "  --serial-stop TEXT    Game Boy: stop once the serial output contains TEXT\n"
            "  --printer FILE        Game Boy: a printer on the serial port; each printed page\n"
            "                        is written as a PNG (FILE, then FILE-2, FILE-3, ...)\n"
+           "  --filter NAME         write the screenshot through an image filter (PNG; an\n"
+           "                        unknown name lists the known ones)\n"
            "  --cheat CODE          add a cheat code before the run (repeatable): GBA\n"
            "                        XXXXXXXX:YY[YY[YYYY]], CodeBreaker \"XXXXXXXX YYYY\",\n"
            "                        GameShark Advance XXXXXXXXYYYYYYYY (\"ar:\" before it for\n"
@@ -129,6 +132,13 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
                 return false;
             }
             options.soundQuality = int(q);
+        } else if (arg == "--flash-size") {
+            long long kb;
+            if (!value(v) || !parseNumber(v, kb) || (kb != 64 && kb != 128)) {
+                error = error.empty() ? "bad flash size (64 or 128)" : error;
+                return false;
+            }
+            options.flashSize = int(kb) * 1024;
         } else if (arg == "--serial") {
             if (!value(v)) return false;
             options.serial = v;
@@ -138,6 +148,9 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         } else if (arg == "--printer") {
             if (!value(v)) return false;
             options.printer = v;
+        } else if (arg == "--filter") {
+            if (!value(v)) return false;
+            options.filter = v;
         } else if (arg == "--lua") {
             if (!value(v)) return false;
             options.lua = v;

@@ -26,9 +26,11 @@ struct HeadlessOptions {
     std::string saveState;  // a state written after the run
     std::string battery;    // loaded before the run (when it exists), written after it
     int soundQuality = 1;   // 1, 2 or 4: 44100, 22050 or 11025 samples per second
+    int flashSize = 0;      // GBA flash of 0x10000 or 0x20000 bytes; 0: the default 64 KB
     std::string serial;     // Game Boy: file receiving the bytes sent over the serial port
     std::string serialStop; // Game Boy: stop after the frame whose serial output has this
     std::string printer;    // Game Boy: a printer on the serial port; pages go to this PNG
+    std::string filter;     // image filter the screenshot is written through (PNG)
     std::string lua;        // a Lua script run with the emulation
     // Cheat codes added before the run, in order, after the cheat list (".clt") if any.
     std::vector<std::string> cheats;

@@ -2,102 +2,93 @@
 
 #include "headless_shell.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "app/app_clock.h"
-#include "app/string_table.h"
+#include "app/error_box.h"
+#include "app/frame_services.h"
+#include "app/screen_messages.h"
+#include "app/shell_ports.h"
 #include "gba/machine_ops.h"
-#include "gba/memory_bus.h"
 #include "services/lua/lua_gui.h"
 #include "services/shell_services.h"
+#include "services/shell_settings.h"
 #include "services/system.h"
 
 HeadlessShell headlessShell;
 
+namespace {
+
+// What the window would show is recorded for the tests and the runner instead.
+class HeadlessObserver : public ShellObserver {
+public:
+    bool errorBox(int stringId, const std::string& text) override {
+        headlessShell.errors.push_back(text);
+        headlessShell.errorIds.push_back(stringId);
+        if (headlessShell.printErrors) std::fprintf(stderr, "%s\n", text.c_str());
+        return true;
+    }
+    void messagePosted(int slot, const std::string& text) override {
+        headlessShell.messages.emplace_back(slot, text);
+    }
+    void pauseChanged(bool paused) override {
+        if (paused) headlessShell.pauses++;
+    }
+    void screenshotRequested() override { headlessShell.screenshots++; }
+    void frameEnded() override {
+        headlessShell.framesEnded++;
+        if (headlessShell.onFrameEnd) headlessShell.onFrameEnd();
+    }
+};
+
+// Presenting a frame counts it.
+class HeadlessDisplay : public DisplayPort {
+public:
+    void presentFrame() override { headlessShell.framesShown++; }
+    void resizeFilterOutput(int, int) override {}
+    void yieldToGdi() override {}
+};
+
+// The keys come from the runner's or the test's joypad function.
+class HeadlessInput : public InputPort {
+public:
+    u32 readJoypadBits(int controller, bool) override {
+        return headlessShell.joypad ? headlessShell.joypad(controller) : 0;
+    }
+    bool pollInputDevices() override { return false; }
+};
+
+HeadlessObserver observer; // not saved: stateless
+HeadlessDisplay display;   // not saved: stateless
+HeadlessInput input;       // not saved: stateless
+
+void recordLogText(const std::string& piece) {
+    headlessShell.log += piece;
+}
+
+bool installHooks() {
+    shellPorts.observer = &observer;
+    shellPorts.display = &display;
+    shellPorts.input = &input;
+    logTextListener = recordLogText;
+    // Without a sound driver the throttle would pace every frame to real time.
+    synchronize = 0;
+    return true;
+}
+
+const bool hooksInstalled = installHooks(); // not saved: set once before main
+
+} // namespace
+
 void resetHeadlessShell() {
     headlessShell = HeadlessShell{};
-}
-
-void showErrorBox(int stringId, const char* defaultFormat, ...) {
-    const char* format = defaultFormat;
-    if (stringId != 0) {
-        if (const char* text = loadResourceString(stringId)) format = text;
-    }
-    char text[1024];
-    va_list args;
-    va_start(args, defaultFormat);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
-    headlessShell.errors.emplace_back(text);
-    headlessShell.errorIds.push_back(stringId);
-    if (headlessShell.printErrors) std::fprintf(stderr, "%s\n", text);
-}
-
-// A guest string is read until its terminator or this many bytes, so a guest that
-// forgets the terminator cannot make us walk through all of memory.
-constexpr int kGuestStringLimit = 4096;
-
-void logGuestString(const char* text, u32 address) {
-    if (text) {
-        headlessShell.log += text;
-        return;
-    }
-    for (int i = 0; i < kGuestStringLimit; i++) {
-        const u8 c = pageMapReadByte(address + u32(i));
-        if (c == 0) break;
-        headlessShell.log += char(c);
-    }
-}
-
-bool pollInputThrottled() {
-    return false;
-}
-void requestRepaint() {}
-void resizeAfterBorderChange() {}
-void haltSoundBuffer() {}
-void restartSoundBuffer() {}
-
-u32 shellReadJoypad(int controller, bool) {
-    return headlessShell.joypad ? headlessShell.joypad(controller) : 0;
-}
-
-void shellEndOfFrame() {
-    headlessShell.framesEnded++;
-    if (headlessShell.onFrameEnd) headlessShell.onFrameEnd();
-}
-
-void showEmulatedFrame() {
-    headlessShell.framesShown++;
-    presentedFrameCount++;
-    compositeLuaGuiOnScreen();
-}
-
-int computeFrameSkip() {
-    return headlessShell.frameSkip;
-}
-
-u32 shellMilliseconds() {
-    return appClock().milliseconds();
-}
-
-void writeSpeedToTitle() {}
-
-int captureScreenshot(int number) {
-    headlessShell.screenshots++;
-    return number + 1;
-}
-
-void setEmulationPaused(bool paused) {
-    emulationPaused = paused ? 1 : 0;
-    if (paused) headlessShell.pauses++;
-}
-
-void postScreenMessage(int slot, const char* text, int) {
-    headlessShell.messages.emplace_back(slot, text ? text : "");
+    clearLogText();
+    activeFrameSkip = 0;
+    installHooks();
 }
 
 bool createSoundDriver() {
+    headlessShell.soundDriversCreated++;
     return true;
 }
 void destroySoundDriver() {}

@@ -9,14 +9,17 @@
 
 #include "gba/types.h"
 
-// What the headless shell services recorded, and the knobs tests and the runner set.
+// What the headless shell recorded, and the knobs tests and the runner set. The shell's
+// own services (src/app) run the frame; the headless shell gives them a counting display,
+// keys from a function and an observer that records what a window would show. The frame
+// skip is the shell's: set activeFrameSkip (or the frame-skip settings, then
+// selectActiveFrameSkip).
 struct HeadlessShell {
     std::vector<std::string> errors; // formatted error-box texts, in order
     std::vector<int> errorIds;
     std::string log;          // text appended through logGuestString
-    int framesShown = 0;      // showEmulatedFrame calls
-    int framesEnded = 0;      // shellEndOfFrame calls
-    int frameSkip = 0;        // computeFrameSkip: frames skipped between drawn ones
+    int framesShown = 0;      // frames presented
+    int framesEnded = 0;      // frame ends
     bool printErrors = false; // also write error texts to stderr
     // Joypad word per frame: returns the front end's word for controller 0.
     std::function<u32(int controller)> joypad;
@@ -29,6 +32,7 @@ struct HeadlessShell {
     int pauses = 0;         // setEmulationPaused(true) calls
     int batteryDeletes = 0; // deleteBatteryForRom calls
     int screenshots = 0;    // captureScreenshot calls
+    int soundDriversCreated = 0;
     // Reopens the game for a power-on movie; without it the machine is reset.
     std::function<bool()> reopenRom;
     int printerPages = 0; // showPrinterPage calls

@@ -5,6 +5,8 @@
 // machine. The window, the headless runner and the test fixtures all open games through it;
 // the window adds its own steps (archives, patches, settings, battery, sound) around it.
 
+#include <string>
+
 #include "gba/types.h"
 
 // How the GBA boots: the BIOS file and whether to use it. Without one (or when it cannot be
@@ -14,12 +16,26 @@ struct GameBios {
     bool use = false;
 };
 
-// Opens the image file at path: its kind is detected, the machine loads it, and for the GBA
-// the machine is initialised, given its BIOS and reset. On success romLoaded is 1,
-// machineKind the machine and activeMachine its table. On failure (a file of neither kind:
-// error box 50; a loader failure: the loader's own message) false comes back; a game running
-// before is shut down either way, so no game is left loaded.
-bool openGameFile(const char* path, const GameBios& bios = {});
+// The settings a game is opened with.
+struct GameSettings {
+    // Applies the IPS patch named after the image (ipsPatchPathFor) when that file exists.
+    bool autoIps = true;
+    // GBA flash chip size before any battery file says otherwise: 0x10000 or 0x20000 bytes;
+    // 0 keeps the machine's default of 64 KB.
+    int flashSize = 0;
+};
+
+// Opens the image file at path: its kind is detected, the machine loads it, its IPS patch is
+// applied, and for the GBA the flash size is set and the machine is initialised, given its
+// BIOS and reset. On success romLoaded is 1, machineKind the machine and activeMachine its
+// table. On failure (a file of neither kind: error box 50; a loader failure: the loader's
+// own message) false comes back; a game running before is shut down either way, so no game
+// is left loaded.
+bool openGameFile(const char* path, const GameBios& bios = {}, const GameSettings& settings = {});
+
+// The IPS patch of an image: beside it, named after it with ".ips" in place of its
+// extension (and of a ".gz" after it): "game.ips" for "game.gba" or "game.gbc.gz".
+std::string ipsPatchPathFor(const char* imagePath);
 
 // The GBA steps after the ROM is in place (gbaLoadRom done, romBuffer filled): init, BIOS,
 // reset, active machine. Returns false only when a wanted BIOS file could not be used (the

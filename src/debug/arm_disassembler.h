@@ -16,7 +16,7 @@ struct DisasmOpcodeEntry {
 };
 
 constexpr int kArmOpcodeRows = 40;
-constexpr int kThumbOpcodeRows = 63;
+constexpr int kThumbOpcodeRows = 62;
 extern const DisasmOpcodeEntry armOpcodeTable[kArmOpcodeRows];
 extern const DisasmOpcodeEntry thumbOpcodeTable[kThumbOpcodeRows];
 

@@ -142,6 +142,7 @@ struct UnitReader {
     const DebugSections& sections;
     DebugUnit& unit;
     std::unordered_map<u32, Abbrev> abbrevs;
+    std::unordered_map<u32, DebugType*> typesByOffset; // the unit's types, for lookups
     const u8* unitEnd;
     long budget = kEntryBudget;
     bool bad = false; // the rest of the unit's data is given up
@@ -283,16 +284,15 @@ struct UnitReader {
     }
 
     DebugType* voidType() {
-        for (const auto& t : unit.types)
-            if (t->offset == 0) return t.get();
+        if (const auto it = typesByOffset.find(0); it != typesByOffset.end()) return it->second;
         unit.types.push_back(std::make_unique<DebugType>());
-        return unit.types.back().get();
+        return typesByOffset[0] = unit.types.back().get();
     }
 
     DebugType* resolveType(u32 offset, int depth) {
         if (offset == 0) return voidType();
-        for (const auto& t : unit.types)
-            if (t->offset == offset) return t.get();
+        if (const auto it = typesByOffset.find(offset); it != typesByOffset.end())
+            return it->second;
         Cursor c{nullptr, nullptr};
         if (depth > kMaxDepth || bad || !cursorAt(offset, c)) return voidType();
         const Entry e = readEntry(c);
@@ -346,6 +346,7 @@ struct UnitReader {
         // Registered before its attributes and members are read, so a structure that
         // points to itself finds its own record.
         unit.types.push_back(std::move(record));
+        typesByOffset[offset] = t;
         readTypeBody(c, e, *t, depth);
         return t;
     }

@@ -182,7 +182,10 @@ bool parseElfImage(const u8* image, u32 imageSize, int* size) {
     const u32 phOffset = le32(image + 28);
     const u16 phSize = le16(image + 42);
     const u16 phCount = le16(image + 44);
-    for (u32 i = 0; i < phCount; i++) {
+    // Headers and sections may overlap, but all of them together copy no more than the
+    // machine holds: a file of many huge overlapping pieces stops there.
+    constexpr u64 kCopyLimit = u64(kRomSize) + kWramSize;
+    for (u32 i = 0; i < phCount && copied < kCopyLimit; i++) {
         const u8* ph = image + phOffset + i * phSize;
         copied +=
             copyToTarget(image, imageSize, le32(ph + 12), le32(ph + 4), le32(ph + 16), workRam);
@@ -205,6 +208,7 @@ bool parseElfImage(const u8* image, u32 imageSize, int* size) {
     for (const u8* h : sections.headers) {
         // A section without file bytes (.bss) has nothing to copy.
         if (!(le32(h + 8) & kSectionAllocated) || le32(h + 4) == kSectionNoBits) continue;
+        if (copied >= kCopyLimit) break;
         copied += copyToTarget(image, imageSize, le32(h + 12), le32(h + 16), le32(h + 20), workRam);
     }
     *size = int(copied > 0x7FFFFFFF ? 0x7FFFFFFF : copied);

@@ -42,3 +42,10 @@ void cancelGdbWaiting(int* listenSocket) {
     closeGdbSocket(*listenSocket);
     *listenSocket = -1;
 }
+
+void disconnectGdbClient() {
+    removeGdbBreakpoints();
+    if (gdbCloseFn) gdbCloseFn();
+    gdbInControl = 0;
+    gdbReplyPending = 0;
+}

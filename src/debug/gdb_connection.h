@@ -20,3 +20,6 @@ int startGdbListening(const char* portText, bool allInterfaces, int* listenSocke
 bool acceptGdbClient(int listenSocket, int timeoutMs);
 // The waiting dialog's Cancel: closes the listening socket.
 void cancelGdbWaiting(int* listenSocket);
+// The Disconnect command: takes the breakpoints out, closes both sockets through the
+// transport and gives the machine back to the emulation.
+void disconnectGdbClient();

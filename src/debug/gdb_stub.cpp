@@ -512,6 +512,10 @@ bool gdbTakeControlAtBreakTrap() {
     return true;
 }
 
+void removeGdbBreakpoints() {
+    removeAllBreakpoints();
+}
+
 void resetGdbStub() {
     pendingCount = 0;
     breakpointCount = 0;

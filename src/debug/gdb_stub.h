@@ -41,3 +41,5 @@ bool transmitGdbPacket(const char* text);
 bool gdbTakeControlAtBreakTrap();
 // Forgets a half-received packet and the write watches; for a new connection.
 void resetGdbStub();
+// Puts back the code under the debugger's software breakpoints.
+void removeGdbBreakpoints();

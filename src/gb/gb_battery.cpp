@@ -2,6 +2,7 @@
 
 #include "gb/gb_battery.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -368,7 +369,7 @@ bool gbWriteBatteryByType(const char* path, bool withClock) {
     // A cartridge whose memory is missing writes nothing.
     if (image.size == 0) return true;
     if (!writeFileReplacing(path, image.data, image.size)) {
-        showErrorBox(16, "Error creating file %s", path);
+        showErrorBox(16, "Error creating file %s", pathWithReason(path, errno).c_str());
         return false;
     }
     return true;

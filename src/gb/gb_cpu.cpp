@@ -307,9 +307,9 @@ void halt() {
 
 void stop() {
     fetch8();
-    if (gbColorMode && (gbBusMemory[0xFF4D] & 1)) {
+    if (gbColorMode && (gbBusMemory[kGbIoKey1] & 1)) {
         gbToggleDoubleSpeed();
-        gbBusMemory[0xFF4D] = gbDoubleSpeed ? 0x80 : 0x00;
+        gbBusMemory[kGbIoKey1] = gbDoubleSpeed ? 0x80 : 0x00;
     }
 }
 

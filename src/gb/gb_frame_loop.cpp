@@ -113,12 +113,12 @@ inline bool cpuHalted() {
 
 inline void setStat(u8 value) {
     gbIoStat = value;
-    gbBusMemory[0xFF41] = value;
+    gbBusMemory[kGbIoStat] = value;
 }
 
 inline void setLy(u8 value) {
     gbIoLy = value;
-    gbBusMemory[0xFF44] = value;
+    gbBusMemory[kGbIoLy] = value;
 }
 
 inline int lastExtra() {
@@ -226,7 +226,7 @@ void interruptSide() {
     switch (gbLcdIrqState) {
     case 0: // end of HBlank
         if (gbIoLy == 144) {
-            if (!gbColorHardware()) gbRequestIrq(0x01);
+            if (!gbColorHardware()) gbRequestIrq(kGbIrqVblank);
             gbStatLines &= u8(~(2 | 4));
             if ((gbIoStat & 0x10) && !(gbStatLines & 1) &&
                 (!(gbStatLines & 8) || gbColorHardware())) {
@@ -308,7 +308,7 @@ void drawingSide() {
         refillLog(gbMode3ExtraLog);
         if (gbIoLy == 144) {
             if (gbColorHardware() && (gbIoLcdc & 0x80)) {
-                gbRequestIrq(0x01);
+                gbRequestIrq(kGbIrqVblank);
                 gbIrqRaisedThisStep |= 1;
             }
             gbLcdDrawTicks += gbVblankTicks;
@@ -378,8 +378,8 @@ void compareSide() {
         else if (gbIoLy == 0)
             gbLycTicks += gbLineTicks - gbLine153Ticks;
     }
-    gbBusMemory[0xFF0F] = gbIoIf;
-    gbBusMemory[0xFF41] = gbIoStat;
+    gbBusMemory[kGbIoIf] = gbIoIf;
+    gbBusMemory[kGbIoStat] = gbIoStat;
 }
 
 void runLcd(int t) {
@@ -407,7 +407,7 @@ void runLcd(int t) {
         }
         if (!any) break;
     }
-    gbBusMemory[0xFF0F] = gbIoIf;
+    gbBusMemory[kGbIoIf] = gbIoIf;
     setStat(u8((gbIoStat & 0xFC) | gbLcdDrawState));
 }
 
@@ -432,7 +432,7 @@ void runLcdOff(int t) {
             completeFrame();
         }
     }
-    gbBusMemory[0xFF41] = gbIoStat;
+    gbBusMemory[kGbIoStat] = gbIoStat;
 }
 
 void runSerial(int t) {
@@ -440,12 +440,12 @@ void runSerial(int t) {
     while (gbSerialTicks <= 0) {
         gbSerialBits++;
         if (gbSerialBits >= 8) {
-            const u8 sent = gbBusMemory[0xFF01];
-            gbBusMemory[0xFF01] = gbSerialDevice ? gbSerialDevice(sent) : 0xFF;
+            const u8 sent = gbBusMemory[kGbIoSb];
+            gbBusMemory[kGbIoSb] = gbSerialDevice ? gbSerialDevice(sent) : 0xFF;
             gbSerialTicks = 0;
             gbSerialBits = 0;
-            gbBusMemory[0xFF02] &= 0x7F;
-            gbRequestIrq(0x08);
+            gbBusMemory[kGbIoSc] &= 0x7F;
+            gbRequestIrq(kGbIrqSerial);
             gbSerialRunning = 0;
             return;
         }
@@ -476,7 +476,7 @@ void runTimer(int t) {
     }
     gbTacEnableChanged = 0;
     gbTacSelectChanged = 0;
-    gbBusMemory[0xFF05] = gbIoTima;
+    gbBusMemory[kGbIoTima] = gbIoTima;
 }
 
 void eventPass(int t) {
@@ -513,13 +513,13 @@ void eventPass(int t) {
             gbIoDiv++;
             gbDivTicks += gbDivPeriod;
         }
-        gbBusMemory[0xFF04] = gbIoDiv;
+        gbBusMemory[kGbIoDiv] = gbIoDiv;
     }
     if (gbIoLcdc & 0x80)
         runLcd(t);
     else
         runLcdOff(t);
-    if (gbSerialRunning && (gbBusMemory[0xFF02] & 1)) runSerial(t);
+    if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) runSerial(t);
     runSound(t);
     if (gbTimerOn) runTimer(t);
     gbDividerPhase = (gbDividerPhase - t) & 0xFF;
@@ -652,7 +652,7 @@ void gbServeJoypadIrq() {
 }
 
 void gbRequestStatIrq() {
-    gbRequestIrq(0x02);
+    gbRequestIrq(kGbIrqStat);
 }
 
 int gbTicksToNextEvent(int bound) {
@@ -681,7 +681,7 @@ void gbLatchJoypad() {
         for (int i = 1; i < pads; i++)
             gbPadState[i] = readJoypadForCore(i, false);
     }
-    if (pad0 & 0xFF) gbRequestIrq(0x10);
+    if (pad0 & 0xFF) gbRequestIrq(kGbIrqJoypad);
     joypadExtraBits = pad0 >> 18;
     speedKeyHeld = (pad0 >> 18) & 1;
 }

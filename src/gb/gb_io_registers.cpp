@@ -42,7 +42,7 @@ namespace {
 
 void setStatByte(u8 value) {
     gbIoStat = value;
-    gbBusMemory[0xFF41] = value;
+    gbBusMemory[kGbIoStat] = value;
 }
 
 // Mid-line changes of SCY, SCX and the palettes take effect from the current dot on.
@@ -124,7 +124,7 @@ void writeTac(u8 value) {
         if (extra) gbIncrementTima();
     }
     gbIoTac = value;
-    gbBusMemory[0xFF07] = value;
+    gbBusMemory[kGbIoTac] = value;
 }
 
 void writeLcdc(u8 value) {
@@ -136,7 +136,7 @@ void writeLcdc(u8 value) {
             gbWindowLine = -2;
     }
     gbIoLcdc = value;
-    gbBusMemory[0xFF40] = value;
+    gbBusMemory[kGbIoLcdc] = value;
     if (!((old ^ value) & 0x80)) return;
     if ((value & 0x80) && gbLcdOnLockout == 0) {
         // Both sides start OAM search of line 0, the interrupt side one tick ahead.
@@ -148,7 +148,7 @@ void writeLcdc(u8 value) {
         gbLcdIrqState = gbLcdDrawState = 2;
         setStatByte(u8((gbIoStat & 0xFC) | 2));
         gbIoLy = 0;
-        gbBusMemory[0xFF44] = 0;
+        gbBusMemory[kGbIoLy] = 0;
         gbStatLines = 0;
         gbLycComparePending = 0;
         gbLcdSideToggle = 0;
@@ -162,7 +162,7 @@ void writeLcdc(u8 value) {
     } else {
         // Off, or switched on again too soon, which counts as another switch-off.
         gbIoLcdc = u8(value & 0x7F);
-        gbBusMemory[0xFF40] = gbIoLcdc;
+        gbBusMemory[kGbIoLcdc] = gbIoLcdc;
         gbLcdOnLockout = gbStepTicks + 6;
         gbLcdOffWhiteDone = 0;
         gbLcdIrqState = gbLcdDrawState = 0;
@@ -193,17 +193,17 @@ void writeStat(u8 value) {
         }
     }
     gbCompareLyc();
-    gbBusMemory[0xFF0F] = gbIoIf;
-    gbBusMemory[0xFF41] = gbIoStat;
+    gbBusMemory[kGbIoIf] = gbIoIf;
+    gbBusMemory[kGbIoStat] = gbIoStat;
 }
 
 void writeHdma5(u8 value) {
     gbIoHdma5 = u8(value & 0x7F);
-    gbBusMemory[0xFF55] = gbIoHdma5;
+    gbBusMemory[kGbIoHdma5] = gbIoHdma5;
     if (gbHdmaActive) {
         if (!(value & 0x80)) {
             gbIoHdma5 |= 0x80;
-            gbBusMemory[0xFF55] = gbIoHdma5;
+            gbBusMemory[kGbIoHdma5] = gbIoHdma5;
             gbHdmaActive = 0;
         }
         return;
@@ -227,7 +227,7 @@ u8 readJoypad() {
         default: break;
         }
     }
-    const u8 stored = gbBusMemory[0xFF00];
+    const u8 stored = gbBusMemory[kGbIoP1];
     u8 result;
     switch (stored & 0x30) {
     case 0x20: // directions selected
@@ -238,7 +238,7 @@ u8 readJoypad() {
         break;
     default: result = sgbMultiplayerOn ? u8(sgbPlayerId | 0xF0) : 0xFF; break;
     }
-    gbBusMemory[0xFF00] = result;
+    gbBusMemory[kGbIoP1] = result;
     frameLagged = 0;
     return result;
 }
@@ -249,145 +249,145 @@ void gbIncrementTima() {
     gbIoTima = u8(gbIoTima + 1);
     if (gbIoTima == 0) {
         gbIoTima = gbIoTma;
-        gbRequestIrq(0x04);
+        gbRequestIrq(kGbIrqTimer);
     }
-    gbBusMemory[0xFF05] = gbIoTima;
+    gbBusMemory[kGbIoTima] = gbIoTima;
 }
 
 u8 gbReadIoRegister(u16 address) {
     switch (address) {
-    case 0xFF00: return readJoypad();
-    case 0xFF04: return gbIoDiv;
-    case 0xFF05: return gbIoTima;
-    case 0xFF06: return gbIoTma;
-    case 0xFF07: return u8(gbIoTac | 0xF8);
-    case 0xFF0F: return u8(gbBusMemory[0xFF0F] | 0xE0);
-    case 0xFF40: return gbIoLcdc;
-    case 0xFF41:
+    case kGbIoP1: return readJoypad();
+    case kGbIoDiv: return gbIoDiv;
+    case kGbIoTima: return gbIoTima;
+    case kGbIoTma: return gbIoTma;
+    case kGbIoTac: return u8(gbIoTac | 0xF8);
+    case kGbIoIf: return u8(gbBusMemory[kGbIoIf] | 0xE0);
+    case kGbIoLcdc: return gbIoLcdc;
+    case kGbIoStat:
         if (!(gbModelBits & kGbModelGba) && !gbDoubleSpeed && gbLcdIrqState == 2 &&
             gbLcdDrawState == 1)
-            return u8((gbBusMemory[0xFF41] & 0x7C) | 0x80);
-        return u8(gbBusMemory[0xFF41] | 0x80);
-    case 0xFF42: return gbIoScy;
-    case 0xFF43: return gbIoScx;
-    case 0xFF44:
+            return u8((gbBusMemory[kGbIoStat] & 0x7C) | 0x80);
+        return u8(gbBusMemory[kGbIoStat] | 0x80);
+    case kGbIoScy: return gbIoScy;
+    case kGbIoScx: return gbIoScx;
+    case kGbIoLy:
         if (!(gbIoLcdc & 0x80)) return 0;
         if (!(gbModelBits & kGbModelGba) && gbLcdIrqState == 1 && gbLcdIrqTicks == 113) return 0;
         return gbIoLy;
-    case 0xFF45: return gbIoLyc;
-    case 0xFF46: return gbIoDma;
-    case 0xFF4A: return gbIoWy;
-    case 0xFF4B: return gbIoWx;
+    case kGbIoLyc: return gbIoLyc;
+    case kGbIoDma: return gbIoDma;
+    case kGbIoWy: return gbIoWy;
+    case kGbIoWx: return gbIoWx;
     // The colour-only registers are absent on mono hardware and read 0xFF there; games
     // test for colour hardware this way.
-    case 0xFF4D: return gbColorMode ? gbBusMemory[0xFF4D] : 0xFF;
-    case 0xFF4F: return gbColorMode ? u8(gbIoVbk | 0xFE) : 0xFF;
-    case 0xFF51: return gbColorMode ? gbIoHdma1 : 0xFF;
-    case 0xFF52: return gbColorMode ? gbIoHdma2 : 0xFF;
-    case 0xFF53: return gbColorMode ? gbIoHdma3 : 0xFF;
-    case 0xFF54: return gbColorMode ? gbIoHdma4 : 0xFF;
-    case 0xFF55: return gbColorMode ? gbIoHdma5 : 0xFF;
-    case 0xFF68:
-    case 0xFF6A: return gbColorMode ? u8(gbBusMemory[address] | 0x40) : 0xFF;
-    case 0xFF69:
-    case 0xFF6B: return gbColorMode && paletteAccessible() ? gbBusMemory[address] : 0xFF;
-    case 0xFF70: return gbColorMode ? u8(gbIoSvbk | 0xF8) : 0xFF;
+    case kGbIoKey1: return gbColorMode ? gbBusMemory[kGbIoKey1] : 0xFF;
+    case kGbIoVbk: return gbColorMode ? u8(gbIoVbk | 0xFE) : 0xFF;
+    case kGbIoHdma1: return gbColorMode ? gbIoHdma1 : 0xFF;
+    case kGbIoHdma2: return gbColorMode ? gbIoHdma2 : 0xFF;
+    case kGbIoHdma3: return gbColorMode ? gbIoHdma3 : 0xFF;
+    case kGbIoHdma4: return gbColorMode ? gbIoHdma4 : 0xFF;
+    case kGbIoHdma5: return gbColorMode ? gbIoHdma5 : 0xFF;
+    case kGbIoBcps:
+    case kGbIoOcps: return gbColorMode ? u8(gbBusMemory[address] | 0x40) : 0xFF;
+    case kGbIoBcpd:
+    case kGbIoOcpd: return gbColorMode && paletteAccessible() ? gbBusMemory[address] : 0xFF;
+    case kGbIoSvbk: return gbColorMode ? u8(gbIoSvbk | 0xF8) : 0xFF;
     case 0xFFFF: return gbIoIe;
     default: return gbBusMemory[address];
     }
 }
 
 void gbWriteIoRegister(u16 address, u8 value) {
-    if ((address >= 0xFF10 && address <= 0xFF26 && address != 0xFF15 && address != 0xFF1F) ||
-        (address >= 0xFF30 && address <= 0xFF3F)) {
+    if ((address >= kGbIoNr10 && address <= kGbIoNr52 && address != 0xFF15 && address != 0xFF1F) ||
+        (address >= kGbIoWaveRam && address <= 0xFF3F)) {
         gbApuWriteRegister(address, value);
         return;
     }
     switch (address) {
-    case 0xFF00:
-        gbBusMemory[0xFF00] = u8((gbBusMemory[0xFF00] & 0x0F) | (value & 0xF0) | 0xC0);
+    case kGbIoP1:
+        gbBusMemory[kGbIoP1] = u8((gbBusMemory[kGbIoP1] & 0x0F) | (value & 0xF0) | 0xC0);
         if (gbSgbActive) sgbReceivePacketBit(value);
         return;
-    case 0xFF02:
-        gbBusMemory[0xFF02] = value;
+    case kGbIoSc:
+        gbBusMemory[kGbIoSc] = value;
         // A flag, kept as 0 or 1: states store it and their loader accepts nothing else.
         gbSerialRunning = (value & 0x80) ? 1 : 0;
         gbSerialBits = 0;
         if (gbSerialRunning) gbSerialTicks = gbSerialPeriod;
         return;
-    case 0xFF04:
+    case kGbIoDiv:
         gbIoDiv = 0;
-        gbBusMemory[0xFF04] = 0;
+        gbBusMemory[kGbIoDiv] = 0;
         gbDivTicks = gbDivPeriod;
         // The divider bit the timer watches falls when it is cleared.
         if (gbTimerOn && (gbDividerPhase & (gbTimerPeriod >> 1)) == 0) gbIncrementTima();
         gbDividerPhase = 255;
         return;
-    case 0xFF05:
+    case kGbIoTima:
         gbIoTima = value;
-        gbBusMemory[0xFF05] = value;
+        gbBusMemory[kGbIoTima] = value;
         return;
-    case 0xFF06:
+    case kGbIoTma:
         gbIoTma = value;
-        gbBusMemory[0xFF06] = value;
+        gbBusMemory[kGbIoTma] = value;
         return;
-    case 0xFF07: writeTac(value); return;
-    case 0xFF0F: gbSetIf(value); return;
-    case 0xFF40: writeLcdc(value); return;
-    case 0xFF41: writeStat(value); return;
-    case 0xFF42:
+    case kGbIoTac: writeTac(value); return;
+    case kGbIoIf: gbSetIf(value); return;
+    case kGbIoLcdc: writeLcdc(value); return;
+    case kGbIoStat: writeStat(value); return;
+    case kGbIoScy:
         gbIoScy = value;
-        gbBusMemory[0xFF42] = value;
+        gbBusMemory[kGbIoScy] = value;
         writeLineLog(gbScyLog, value, true);
         return;
-    case 0xFF43:
+    case kGbIoScx:
         gbIoScx = value;
-        gbBusMemory[0xFF43] = value;
+        gbBusMemory[kGbIoScx] = value;
         writeLineLog(gbScxLog, value, false);
         return;
-    case 0xFF44: return; // LY is read-only
-    case 0xFF45:
+    case kGbIoLy: return; // LY is read-only
+    case kGbIoLyc:
         if (value == gbIoLyc) return;
         gbIoLyc = value;
-        gbBusMemory[0xFF45] = value;
+        gbBusMemory[kGbIoLyc] = value;
         if (gbIoLcdc & 0x80) gbCompareLyc();
         return;
-    case 0xFF46:
+    case kGbIoDma:
         gbRunOamDma(u16(value << 8));
         gbIoDma = value;
-        gbBusMemory[0xFF46] = value;
+        gbBusMemory[kGbIoDma] = value;
         return;
-    case 0xFF47:
-        gbBusMemory[0xFF47] = value;
+    case kGbIoBgp:
+        gbBusMemory[kGbIoBgp] = value;
         writeLineLog(gbBgpLog, value, false);
         unpackShades(gbBgShades, value);
         return;
-    case 0xFF48:
-        gbBusMemory[0xFF48] = value;
+    case kGbIoObp0:
+        gbBusMemory[kGbIoObp0] = value;
         writeLineLog(gbObp0Log, value, false);
         unpackShades(gbObj0Shades, value);
         return;
-    case 0xFF49:
-        gbBusMemory[0xFF49] = value;
+    case kGbIoObp1:
+        gbBusMemory[kGbIoObp1] = value;
         writeLineLog(gbObp1Log, value, false);
         unpackShades(gbObj1Shades, value);
         return;
-    case 0xFF4A:
+    case kGbIoWy:
         gbIoWy = value;
-        gbBusMemory[0xFF4A] = value;
+        gbBusMemory[kGbIoWy] = value;
         if (gbIoLy <= gbIoWy && (gbWindowLine < 0 || gbWindowLine >= 144)) gbWindowLine = -1;
         if (gbLcdDrawState != 3) gbCheckWindowStart();
         return;
-    case 0xFF4B:
+    case kGbIoWx:
         gbIoWx = value;
-        gbBusMemory[0xFF4B] = value;
+        gbBusMemory[kGbIoWx] = value;
         if (gbLcdDrawState != 3) gbWxLatch = value;
         return;
-    case 0xFF4D:
+    case kGbIoKey1:
         if (gbColorMode)
-            gbBusMemory[0xFF4D] = u8((gbBusMemory[0xFF4D] & 0xFE) | (value & 1) | 0x7E);
+            gbBusMemory[kGbIoKey1] = u8((gbBusMemory[kGbIoKey1] & 0xFE) | (value & 1) | 0x7E);
         return;
-    case 0xFF4F: {
+    case kGbIoVbk: {
         if (!gbColorMode) return;
         const int bank = value & 1;
         if (bank != gbVramBank) {
@@ -395,11 +395,11 @@ void gbWriteIoRegister(u16 address, u8 value) {
             gbPageMap[9] = gbPageMap[8] + 0x1000;
             gbVramBank = bank;
             gbIoVbk = u8(bank);
-            gbBusMemory[0xFF4F] = u8(bank | 0xFE);
+            gbBusMemory[kGbIoVbk] = u8(bank | 0xFE);
         }
         return;
     }
-    case 0xFF50:
+    case kGbIoBoot:
         if (biosFileInUse && gbBootRomMapped && !skipBios && (value & 1)) {
             // The boot overlay leaves page 0; what the boot code left above its first 256
             // bytes goes back into the ROM.
@@ -407,61 +407,61 @@ void gbWriteIoRegister(u16 address, u8 value) {
             gbBootRomMapped = 0;
             std::memcpy(gbCartRom + 0x100, gbBusMemory + 0x100, 0x0F00);
         }
-        gbBusMemory[0xFF50] = value;
+        gbBusMemory[kGbIoBoot] = value;
         return;
     case 0xFF6C: gbBusMemory[0xFF6C] = u8(value | 0xFE); return;
     case 0xFF75: gbBusMemory[0xFF75] = u8(value | 0x8F); return;
     case 0xFFFF:
         gbIoIe = value;
-        gbBusMemory[0xFFFF] = value;
+        gbBusMemory[kGbIoIe] = value;
         return;
     default: break;
     }
     if (gbColorMode) {
         switch (address) {
-        case 0xFF51:
+        case kGbIoHdma1:
             gbHdmaSource = u16((value << 8) | (gbHdmaSource & 0xF0));
             gbIoHdma1 = value;
             gbBusMemory[address] = value;
             return;
-        case 0xFF52:
+        case kGbIoHdma2:
             gbHdmaSource = u16((gbHdmaSource & 0xFF00) | (value & 0xF0));
             gbIoHdma2 = u8(value & 0xF0);
             gbBusMemory[address] = gbIoHdma2;
             return;
-        case 0xFF53:
+        case kGbIoHdma3:
             gbHdmaDest = u16((value << 8) | (gbHdmaDest & 0xF0));
             gbIoHdma3 = value;
             gbBusMemory[address] = value;
             return;
-        case 0xFF54:
+        case kGbIoHdma4:
             gbHdmaDest = u16((gbHdmaDest & 0xFF00) | (value & 0xF0));
             gbIoHdma4 = u8(value & 0xF0);
             gbBusMemory[address] = gbIoHdma4;
             return;
-        case 0xFF55: writeHdma5(value); return;
-        case 0xFF68:
-        case 0xFF6A:
+        case kGbIoHdma5: writeHdma5(value); return;
+        case kGbIoBcps:
+        case kGbIoOcps:
             gbBusMemory[address] = value;
-            gbBusMemory[address + 1] = paletteByte(address == 0xFF68 ? 0 : 32, value);
+            gbBusMemory[address + 1] = paletteByte(address == kGbIoBcps ? 0 : 32, value);
             return;
-        case 0xFF69: writePaletteData(0xFF68, 0, value); return;
-        case 0xFF6B: writePaletteData(0xFF6A, 32, value); return;
-        case 0xFF70: {
+        case kGbIoBcpd: writePaletteData(0xFF68, 0, value); return;
+        case kGbIoOcpd: writePaletteData(0xFF6A, 32, value); return;
+        case kGbIoSvbk: {
             int bank = value & 7;
             if (bank == 0) bank = 1;
             if (bank != gbWramBank) {
                 gbPageMap[13] = gbColorWram + bank * 0x1000;
                 gbWramBank = bank;
                 gbIoSvbk = u8(value & 7);
-                gbBusMemory[0xFF70] = u8((value & 7) | 0xF8);
+                gbBusMemory[kGbIoSvbk] = u8((value & 7) | 0xF8);
             }
             return;
         }
         default: break;
         }
-    } else if ((address >= 0xFF51 && address <= 0xFF55) ||
-               (address >= 0xFF68 && address <= 0xFF6B) || address == 0xFF70) {
+    } else if ((address >= kGbIoHdma1 && address <= kGbIoHdma5) ||
+               (address >= kGbIoBcps && address <= kGbIoOcpd) || address == kGbIoSvbk) {
         return; // colour-only: nothing there to store into on mono hardware
     }
     gbBusMemory[address] = value;

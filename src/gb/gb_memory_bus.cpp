@@ -98,8 +98,8 @@ template <bool Fetch> u8 readBus(u16 address) {
         if (address < 0xFF00) return readUnusedArea(address);
         if constexpr (Fetch) {
             switch (address) {
-            case 0xFF00:
-            case 0xFF01: return gbBusMemory[address]; // no joypad scan from a fetch
+            case kGbIoP1:
+            case kGbIoSb: return gbBusMemory[address]; // no joypad scan from a fetch
             case 0xFF03:
             case 0xFF08:
             case 0xFF09:
@@ -244,12 +244,12 @@ void gbStepHdma() {
     gbIoHdma2 = u8(gbHdmaSource & 0xF0);
     gbIoHdma3 = u8((gbHdmaDest >> 8) & 0x1F);
     gbIoHdma4 = u8(gbHdmaDest & 0xF0);
-    gbBusMemory[0xFF51] = gbIoHdma1;
-    gbBusMemory[0xFF52] = gbIoHdma2;
-    gbBusMemory[0xFF53] = gbIoHdma3;
-    gbBusMemory[0xFF54] = gbIoHdma4;
+    gbBusMemory[kGbIoHdma1] = gbIoHdma1;
+    gbBusMemory[kGbIoHdma2] = gbIoHdma2;
+    gbBusMemory[kGbIoHdma3] = gbIoHdma3;
+    gbBusMemory[kGbIoHdma4] = gbIoHdma4;
     gbIoHdma5 = u8((gbIoHdma5 & 0x80) | ((gbHdmaLength / 16 - 1) & 0xFF));
-    gbBusMemory[0xFF55] = gbIoHdma5;
+    gbBusMemory[kGbIoHdma5] = gbIoHdma5;
     if (gbIoHdma5 & 0x80) gbHdmaActive = 0;
 
     // The processor stands still while the bytes move.

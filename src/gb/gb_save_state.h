@@ -14,6 +14,10 @@
 
 constexpr int kGbStateVersion = 13;
 
+// The stream-level reader and writer, for the movie engine and the scripts' own streams.
+bool gbReadState(StateStream stream);
+bool gbWriteState(StateStream stream);
+
 // One variable of the state's variable block: stored in `storedBytes` little-endian bytes
 // whatever the width of the machine's own variable (`hostBytes`), so the block keeps its
 // layout while units narrow or widen their globals.
@@ -36,12 +40,7 @@ constexpr int kGbStateFixedBytes = 4 + 15 + 4 + 4 + kGbStateVariableBytes + 2 + 
 int gbSgbBlockBytes();
 int gbSoundBlockBytes();
 
-bool gbReadState(StateStream stream);
-bool gbWriteState(StateStream stream);
-
-// State files (gzip) and RamStateImage buffers, through the shared entry points of
-// state_files.h.
-extern const StateFormat gbStateFormat;
+extern const StateFormat gbStateFormat; // files and memory images, through state_files.h
 inline constexpr auto& gbLoadStateFile = loadStateFileOf<gbStateFormat>;
 inline constexpr auto& gbSaveStateFile = saveStateFileOf<gbStateFormat>;
 inline constexpr auto& gbLoadStateFromMemory = loadStateFromMemoryOf<gbStateFormat>;

@@ -2,6 +2,7 @@
 
 #include "gb/gb_setup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -49,7 +50,10 @@ u16* gbColorFilterTable = nullptr; // not saved: rebuilt at every allocation
 u8 gbColorOption = 0;              // not saved: a setting
 int gbPaletteOption = 0;           // not saved: a setting
 u16 gbMonoPaletteTable[kGbMonoPalettes][8] = {
-    {0x7FFF, 0x56B5, 0x318C, 0x0000, 0x7FFF, 0x56B5, 0x318C, 0x0000}, // shades of grey
+    // Each set starts as four shades of grey, twice.
+    {0x7FFF, 0x56B5, 0x318C, 0x0000, 0x7FFF, 0x56B5, 0x318C, 0x0000},
+    {0x7FFF, 0x56B5, 0x318C, 0x0000, 0x7FFF, 0x56B5, 0x318C, 0x0000},
+    {0x7FFF, 0x56B5, 0x318C, 0x0000, 0x7FFF, 0x56B5, 0x318C, 0x0000},
 };
 u8 gbBgShades[4] = {0, 1, 2, 3};   // saved in states
 u8 gbObj0Shades[4] = {0, 1, 2, 3}; // saved in states
@@ -64,6 +68,8 @@ namespace {
 
 // The screen block is allocated 4 bytes before screenBuffer and freed through that start.
 u8* gbScreenBlock = nullptr; // not saved: the picture is redrawn every frame
+// The saved picture is kGbScreenBytes; the block also covers the rows the filters read.
+constexpr u32 kGbScreenBlockBytes = std::max(kGbScreenBytes, screenBlockBytes(256, 224));
 
 constexpr int kRomSizes = 9;
 constexpr int kRamSizes[6] = {0, 8192, 8192, 32768, 131072, 65536};
@@ -151,8 +157,8 @@ bool allocateMemories() {
         if (gbBusMemory) std::memset(gbBusMemory, 0xFF, 0x10000);
     }
     if (!gbScreenBlock) {
-        gbScreenBlock = new (std::nothrow) u8[kGbScreenBytes + 4];
-        if (gbScreenBlock) std::memset(gbScreenBlock, 0, kGbScreenBytes + 4);
+        gbScreenBlock = new (std::nothrow) u8[kGbScreenBlockBytes + 4];
+        if (gbScreenBlock) std::memset(gbScreenBlock, 0, kGbScreenBlockBytes + 4);
     }
     if (!gbColorFilterTable) gbColorFilterTable = new (std::nothrow) u16[0x8000];
     if (!gbBusMemory || !gbScreenBlock || !gbColorFilterTable) {
@@ -250,7 +256,7 @@ void resetMemory() {
         freeArray(gbColorWram);
     }
     std::memset(gbLineAttrBuffer, 0, sizeof gbLineAttrBuffer);
-    if (gbScreenBlock) std::memset(gbScreenBlock, 0, kGbScreenBytes + 4);
+    if (gbScreenBlock) std::memset(gbScreenBlock, 0, kGbScreenBlockBytes + 4);
     const bool mono = gbModelBits == kGbModelMono || gbModelBits == kGbModelSgb;
     std::memset(gbScyLog, 0, sizeof gbScyLog);
     std::memset(gbScxLog, 0, sizeof gbScxLog);
@@ -267,13 +273,13 @@ void resetRegisters() {
     gbIoIf = 1;
     gbIoTima = gbIoTma = gbIoTac = 0;
     u8* io = gbBusMemory;
-    io[0xFF0F] = 1;
+    io[kGbIoIf] = 1;
     gbIoLcdc = 0x91;
-    io[0xFF40] = 0x91;
-    io[0xFF47] = 0xFC;
-    io[0xFF4D] = gbColorMode ? 0x7E : 0xFF;
-    io[0xFF56] = gbColorMode ? 0x3E : 0xFF;
-    io[0xFF02] = gbColorMode ? 0x7C : 0x7E;
+    io[kGbIoLcdc] = 0x91;
+    io[kGbIoBgp] = 0xFC;
+    io[kGbIoKey1] = gbColorMode ? 0x7E : 0xFF;
+    io[kGbIoRp] = gbColorMode ? 0x3E : 0xFF;
+    io[kGbIoSc] = gbColorMode ? 0x7C : 0x7E;
     gbIoScy = gbIoScx = gbIoLyc = gbIoWy = gbIoWx = gbIoVbk = gbIoSvbk = gbIoIe = 0;
     gbIoDma = gbIoHdma1 = gbIoHdma2 = gbIoHdma3 = gbIoHdma4 = gbIoHdma5 = 0xFF;
 
@@ -283,21 +289,21 @@ void resetRegisters() {
     gbCpuDE = s.de;
     gbCpuHL = s.hl;
     gbIoLy = s.ly;
-    io[0xFF44] = s.ly;
+    io[kGbIoLy] = s.ly;
     gbIoDiv = s.div;
-    io[0xFF04] = s.div;
+    io[kGbIoDiv] = s.div;
     gbIoStat = s.stat;
-    io[0xFF41] = s.stat;
+    io[kGbIoStat] = s.stat;
     gbLcdIrqState = 1;
     gbLcdIrqTicks = s.irqTicks;
     gbLyTicks = s.lyTicks;
     gbDivTicks = s.divTicks;
     gbDividerPhase = s.dividerPhase;
     if (gbColorHardware()) {
-        io[0xFF26] = 0xF1;
+        io[kGbIoNr52] = 0xF1;
         gbIoHdma5 = 0xFF;
-        io[0xFF68] = 0xC0;
-        io[0xFF6A] = 0xC0;
+        io[kGbIoBcps] = 0xC0;
+        io[kGbIoOcps] = 0xC0;
     }
 }
 
@@ -311,14 +317,14 @@ void mapBootOverlay() {
     std::memcpy(gbBusMemory, gbBootRom, kGbBootRomSize);
     gbCpuPC = 0;
     gbIoDiv = 0;
-    gbBusMemory[0xFF04] = 0;
+    gbBusMemory[kGbIoDiv] = 0;
     gbDivTicks = 63;
     gbDividerPhase = 62;
     gbLcdIrqState = 0;
     gbLcdIrqTicks = 0;
     gbIoLcdc = 0x11;
     gbIoStat = u8(gbIoStat & 0xFC);
-    gbBusMemory[0xFF41] = gbIoStat;
+    gbBusMemory[kGbIoStat] = gbIoStat;
     gbLyTicks = gbLineTicks;
     gbPageMap[0] = gbBusMemory;
     gbBootRomMapped = 1;
@@ -514,7 +520,7 @@ void gbResetMachine() {
     gbSelectHardwareModel();
     if (gbDoubleSpeed) {
         gbToggleDoubleSpeed();
-        gbBusMemory[0xFF4D] = 0;
+        gbBusMemory[kGbIoKey1] = 0;
     }
     resetTiming();
     resetMemory();

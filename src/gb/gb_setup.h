@@ -41,10 +41,10 @@ extern u8* gbColorWram; // 32 KB
 extern int gbVramBank;
 extern int gbWramBank;
 extern u16 gbColorPalette[128];
-extern u16* gbColorFilterTable; // 32768 entries
-extern u8 gbColorOption;        // the "colorOption" setting
-extern int gbPaletteOption;     // the "gbPaletteOption" setting: mono palette number
-constexpr int kGbMonoPalettes = 1;
+extern u16* gbColorFilterTable;    // 32768 entries
+extern u8 gbColorOption;           // the "colorOption" setting
+extern int gbPaletteOption;        // the "gbPaletteOption" setting: mono palette number
+constexpr int kGbMonoPalettes = 3; // the user's three sets (preference "gbPalette")
 extern u16 gbMonoPaletteTable[kGbMonoPalettes][8];
 extern u8 gbBgShades[4];
 extern u8 gbObj0Shades[4];

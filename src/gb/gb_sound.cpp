@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gb/gb_frame_loop.h"
+#include "gb/gb_io_registers.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gba/frame_loop.h"
@@ -33,7 +34,7 @@ s32 stateTicksPerSample = 0; // not saved: scratch of the state table
 s32 stateChannelMask = 0;    // not saved: scratch of the state table
 
 // The sound variable table, in the order of the state block.
-constexpr StateVariable kGbSoundVariables[] = {
+constexpr std::array<StateVariable, 10> kGbSoundHead = {{
     {&stateStartPending, 4},
     {&stateReserved, 4},
     {&stateSampleCounter, 4},
@@ -44,56 +45,11 @@ constexpr StateVariable kGbSoundVariables[] = {
     {&psg.psgMasterOn, 4},
     {&soundTickIndex, 4},
     {&gbApuVinBits, 4},
-    // channel 1
-    {&psg.ch1On, 4},
-    {&psg.ch1Length, 4},
-    {&psg.ch1Step, 4},
-    {&psg.ch1Phase, 4},
-    {&psg.ch1LengthEnabled, 4},
-    {&psg.ch1Volume, 4},
-    {&psg.ch1EnvelopeCount, 4},
-    {&psg.ch1EnvelopeStep, 4},
-    {&psg.ch1EnvelopeUp, 4},
-    {&psg.ch1SweepCount, 4},
-    {&psg.ch1SweepStep, 4},
-    {&psg.ch1SweepShift, 4},
-    {&psg.ch1SweepDown, 4},
-    {&psg.ch1SweepSpare, 4},
-    // channel 2
-    {&psg.ch2On, 4},
-    {&psg.ch2Length, 4},
-    {&psg.ch2Step, 4},
-    {&psg.ch2Phase, 4},
-    {&psg.ch2LengthEnabled, 4},
-    {&psg.ch2Volume, 4},
-    {&psg.ch2EnvelopeCount, 4},
-    {&psg.ch2EnvelopeStep, 4},
-    {&psg.ch2EnvelopeUp, 4},
-    // channel 3
-    {&psg.ch3On, 4},
-    {&psg.ch3Length, 4},
-    {&psg.ch3Step, 4},
-    {&psg.ch3Phase, 4},
-    {&psg.ch3LengthEnabled, 4},
-    {&psg.ch3VolumeCode, 4},
-    // channel 4
-    {&psg.ch4On, 4},
-    {&psg.ch4Length, 4},
-    {&psg.ch4Step, 4},
-    {&psg.ch4Phase, 4},
-    {&psg.ch4ClockShift, 4},
-    {&psg.ch4Lfsr, 4},
-    {&psg.ch4ShiftStep, 4},
-    {&psg.ch4ShiftPhase, 4},
-    {&psg.ch4SevenBit, 4},
-    {&psg.ch4LengthEnabled, 4},
-    {&psg.ch4Volume, 4},
-    {&psg.ch4EnvelopeCount, 4},
-    {&psg.ch4EnvelopeStep, 4},
-    {&psg.ch4EnvelopeUp, 4},
-    {&stateChannelMask, 4},
-    {nullptr, 0},
-};
+}};
+constexpr auto kGbSoundTable =
+    joinStateTables(kGbSoundHead, kPsgChannelStateVariables, kPsgNoiseTailStateVariables,
+                    std::array<StateVariable, 1>{{{&stateChannelMask, 4}}});
+constexpr const StateVariable* kGbSoundVariables = kGbSoundTable.data();
 static_assert(stateTableBytes(kGbSoundVariables) == 54 * 4);
 
 constexpr int kSampleArrayBytes = kSoundFrameSamples;
@@ -111,11 +67,11 @@ u8& reg(u16 address) {
 }
 
 void clearStatus(int channel) {
-    reg(0xFF26) = u8(reg(0xFF26) & ~(1 << channel));
+    reg(kGbIoNr52) = u8(reg(kGbIoNr52) & ~(1 << channel));
 }
 
 void setStatus(int channel) {
-    reg(0xFF26) = u8(reg(0xFF26) | (1 << channel));
+    reg(kGbIoNr52) = u8(reg(kGbIoNr52) | (1 << channel));
 }
 
 s32 frequencyOf(int channel) {
@@ -182,7 +138,7 @@ void writeSquare(const GbSquare& c, int offset, u8 value) {
             setStatus(ch);
             setEnvelope(reg(u16(base + 2)), psg.*c.volume, psg.*c.envelopeUp, psg.*c.envelopeStep,
                         psg.*c.envelopeCount);
-            if (ch == 0) loadSweep(reg(0xFF10));
+            if (ch == 0) loadSweep(reg(kGbIoNr10));
             psg.*c.phase = 0;
             psg.*c.on = 1;
         }
@@ -257,68 +213,68 @@ void stepSquare(const GbSquare& c) {
 } // namespace
 
 void gbApuWriteRegister(u16 address, u8 value) {
-    if (address >= 0xFF10 && address <= 0xFF14) {
-        if (address == 0xFF10) {
+    if (address >= kGbIoNr10 && address <= kGbIoNr14) {
+        if (address == kGbIoNr10) {
             reg(address) = value | 0x80;
             loadSweep(value);
         } else {
             writeSquare(kSquares[0], address - 0xFF10, value);
         }
-    } else if (address >= 0xFF16 && address <= 0xFF19) {
+    } else if (address >= kGbIoNr21 && address <= kGbIoNr24) {
         writeSquare(kSquares[1], address - 0xFF15, value);
     } else {
         switch (address) {
-        case 0xFF1A:
+        case kGbIoNr30:
             reg(address) = value | 0x7F;
             if (!(value & 0x80)) {
                 psg.ch3On = 0;
                 clearStatus(2);
             }
             break;
-        case 0xFF1B:
+        case kGbIoNr31:
             reg(address) = 0xFF;
             gbApuLengthReload[2] = psg.ch3Length = (256 - value) * kSamplesPerLengthStep;
             break;
-        case 0xFF1C:
+        case kGbIoNr32:
             reg(address) = value | 0x9F;
             psg.ch3VolumeCode = (value >> 5) & 3;
             break;
-        case 0xFF1D:
+        case kGbIoNr33:
             reg(address) = 0xFF;
             gbApuFrequencyLow[2] = value;
             psg.ch3Step = waveStep(frequencyOf(2));
             break;
-        case 0xFF1E:
+        case kGbIoNr34:
             reg(address) = value | 0xBF;
             gbApuFrequencyHigh[2] = value;
             psg.ch3LengthEnabled = (value & 0x40) ? 1 : 0;
             psg.ch3Step = waveStep(frequencyOf(2));
-            if ((value & 0x80) && (reg(0xFF1A) & 0x80)) {
+            if ((value & 0x80) && (reg(kGbIoNr30) & 0x80)) {
                 setStatus(2);
                 psg.ch3Length = gbApuLengthReload[2];
                 psg.ch3Phase = 0;
                 psg.ch3On = 1;
             }
             break;
-        case 0xFF20:
+        case kGbIoNr41:
             reg(address) = value;
             gbApuLengthReload[3] = psg.ch4Length = (64 - (value & 0x3F)) * kSamplesPerLengthStep;
             break;
-        case 0xFF21:
+        case kGbIoNr42:
             reg(address) = value;
             setEnvelope(value, psg.ch4Volume, psg.ch4EnvelopeUp, psg.ch4EnvelopeStep,
                         psg.ch4EnvelopeCount);
             break;
-        case 0xFF22:
+        case kGbIoNr43:
             reg(address) = value;
             writeNoiseControl(value);
             break;
-        case 0xFF23:
+        case kGbIoNr44:
             reg(address) = value | 0xBF;
             psg.ch4LengthEnabled = (value & 0x40) ? 1 : 0;
             if (value & 0x80) {
                 setStatus(3);
-                setEnvelope(reg(0xFF21), psg.ch4Volume, psg.ch4EnvelopeUp, psg.ch4EnvelopeStep,
+                setEnvelope(reg(kGbIoNr42), psg.ch4Volume, psg.ch4EnvelopeUp, psg.ch4EnvelopeStep,
                             psg.ch4EnvelopeCount);
                 psg.ch4Length = gbApuLengthReload[3];
                 psg.ch4Phase = psg.ch4ShiftPhase = 0;
@@ -326,17 +282,17 @@ void gbApuWriteRegister(u16 address, u8 value) {
                 psg.ch4On = 1;
             }
             break;
-        case 0xFF24:
+        case kGbIoNr50:
             reg(address) = value;
             gbApuVinBits = value & 0x88;
             psg.psgVolumeLo = value & 7;
             psg.psgVolumeHi = (value >> 4) & 7;
             break;
-        case 0xFF25:
+        case kGbIoNr51:
             reg(address) = value;
             psg.psgRouting = value & soundChannelMask;
             break;
-        case 0xFF26:
+        case kGbIoNr52:
             psg.psgMasterOn = (value & kNr52Master) ? 1 : 0;
             if (!psg.psgMasterOn) {
                 psg.ch1On = psg.ch2On = psg.ch3On = psg.ch4On = 0;
@@ -365,7 +321,7 @@ void gbApuWave() {
     if (wasOn && (psg.ch3Length != 0 || !psg.ch3LengthEnabled)) {
         psg.ch3Phase = advancePhase(psg.ch3Phase, psg.ch3Step, q);
         const u32 phase = u32(psg.ch3Phase);
-        const u8 byte = reg(u16(0xFF30 + (phase >> 25)));
+        const u8 byte = reg(u16(kGbIoWaveRam + (phase >> 25)));
         const int nibble = (phase & (1u << 24)) ? (byte & 0x0F) : (byte >> 4);
         switch (psg.ch3VolumeCode & 3) {
         case 1: sample = 2 * nibble - 16; break;
@@ -404,7 +360,7 @@ void gbApuNoise() {
 }
 
 void gbApuMix() {
-    const int enables = reg(0xFF25) & soundChannelMask;
+    const int enables = reg(kGbIoNr51) & soundChannelMask;
     const int index =
         (soundTickIndex >= 0 && soundTickIndex < kSoundFrameSamples) ? soundTickIndex : 0;
     s32 a = 0;
@@ -456,22 +412,23 @@ void gbApuReset() {
         u16 address;
         u8 value;
     } kPowerOnWrites[] = {
-        {0xFF10, 0x80}, {0xFF11, 0xBF}, {0xFF12, 0xF3}, {0xFF14, 0xBF}, {0xFF16, 0x3F},
-        {0xFF17, 0x00}, {0xFF19, 0xBF}, {0xFF1A, 0x7F}, {0xFF1B, 0xFF}, {0xFF1C, 0xBF},
-        {0xFF1E, 0xBF}, {0xFF20, 0xFF}, {0xFF21, 0x00}, {0xFF22, 0x00}, {0xFF23, 0xBF},
-        {0xFF24, 0x77}, {0xFF25, 0xF3},
+        {kGbIoNr10, 0x80}, {kGbIoNr11, 0xBF}, {kGbIoNr12, 0xF3}, {kGbIoNr14, 0xBF},
+        {kGbIoNr21, 0x3F}, {kGbIoNr22, 0x00}, {kGbIoNr24, 0xBF}, {kGbIoNr30, 0x7F},
+        {kGbIoNr31, 0xFF}, {kGbIoNr32, 0xBF}, {kGbIoNr34, 0xBF}, {kGbIoNr41, 0xFF},
+        {kGbIoNr42, 0x00}, {kGbIoNr43, 0x00}, {kGbIoNr44, 0xBF}, {kGbIoNr50, 0x77},
+        {kGbIoNr51, 0xF3},
     };
     for (const auto& w : kPowerOnWrites)
         gbApuWriteRegister(w.address, w.value);
     const bool sgbHardware = (gbModelBits & kGbModelSgb) != 0;
-    gbApuWriteRegister(0xFF26, sgbHardware ? 0xF0 : 0xF1);
+    gbApuWriteRegister(kGbIoNr52, sgbHardware ? 0xF0 : 0xF1);
     if (gbModelBits & kGbModelMono) {
-        gbApuWriteRegister(0xFF24, 0x77);
-        gbApuWriteRegister(0xFF25, 0xF3);
+        gbApuWriteRegister(kGbIoNr50, 0x77);
+        gbApuWriteRegister(kGbIoNr51, 0xF3);
     }
     psg.ch1On = psg.ch2On = psg.ch3On = psg.ch4On = 0;
     for (int i = 0; i < 16; i++)
-        reg(u16(0xFF30 + i)) = (i & 1) ? 0xFF : 0x00;
+        reg(u16(kGbIoWaveRam + i)) = (i & 1) ? 0xFF : 0x00;
 }
 
 void gbApuWriteState(StateStream stream) {
@@ -537,8 +494,8 @@ void gbApuReadState(int, StateStream stream) {
     soundTickIndex = (index >= 0 && index < kSoundFrameSamples) ? index : 0;
     soundOutputCount = 2 * soundTickIndex;
     if (gbBusMemory) {
-        psg.ch1Duty = squareDutyPatterns[reg(0xFF11) >> 6];
-        psg.ch2Duty = squareDutyPatterns[reg(0xFF16) >> 6];
+        psg.ch1Duty = squareDutyPatterns[reg(kGbIoNr11) >> 6];
+        psg.ch2Duty = squareDutyPatterns[reg(kGbIoNr21) >> 6];
     }
     soundSampleCounter = stateSampleCounter;
     recomputeSilence();

@@ -209,17 +209,17 @@ void resetRamAndRegisters(int flags) {
             gbaWriteIoRegister(o, 0);
         for (u32 o = 0x0B0; o <= 0x0DE; o += 2)
             gbaWriteIoRegister(o, 0);
-        gbaWriteIoRegister(0x130, 0);
+        gbaWriteIoRegister(kIoKeyinput, 0);
         // The affine backgrounds start with identity matrices.
-        gbaWriteIoRegister(0x020, 0x100);
-        gbaWriteIoRegister(0x030, 0x100);
-        gbaWriteIoRegister(0x026, 0x100);
-        gbaWriteIoRegister(0x036, 0x100);
+        gbaWriteIoRegister(kIoBg2pa, 0x100);
+        gbaWriteIoRegister(kIoBg3pa, 0x100);
+        gbaWriteIoRegister(kIoBg2pd, 0x100);
+        gbaWriteIoRegister(kIoBg3pd, 0x100);
     }
     if (flags & 0x20) {
         for (u32 o = 0x110; o <= 0x11E; o += 2)
             gbaWriteIoRegister(o, 0);
-        gbaWriteIoRegister(0x134, 0x8000);
+        gbaWriteIoRegister(kIoRcnt, 0x8000);
         for (u32 o = 0x140; o <= 0x14C; o += 2)
             gbaWriteIoRegister(o, 0);
     }
@@ -227,7 +227,7 @@ void resetRamAndRegisters(int flags) {
         gbaWriteByteHooked(0x04000084, 0);
         gbaWriteByteHooked(0x04000084, 0x80);
         gbaWriteWordHooked(0x04000080, 0x880E0000);
-        gbaWriteIoRegister(0x088, u16(gbaReadHalfHooked(0x04000088) & 0x3FF));
+        gbaWriteIoRegister(kIoSoundbias, u16(gbaReadHalfHooked(0x04000000 + kIoSoundbias) & 0x3FF));
         // 0x70 and then 0 in SOUND3CNT_L clear both wave RAM banks.
         gbaWriteByteHooked(0x04000070, 0x70);
         for (u32 o = 0x090; o <= 0x09E; o += 2)
@@ -240,7 +240,7 @@ void resetRamAndRegisters(int flags) {
 }
 
 void hleRegisterRamReset() {
-    gbaWriteIoRegister(0x000, 0x0080);
+    gbaWriteIoRegister(kIoDispcnt, 0x0080);
     if (reg(0)) resetRamAndRegisters(int(reg(0) & 0xFF));
 }
 

@@ -6,6 +6,7 @@
 
 #include "gba/dma.h"
 #include "gba/frame_loop.h"
+#include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "gba/sound_channels.h"
 #include "services/system.h"
@@ -30,7 +31,11 @@ s32 savedTicksPerSample = 0;
 s32 savedDsbEnabled = 0;
 s32 savedDsbSample = 0;
 
-constexpr StateVariable soundStateVariables[] = {
+namespace {
+
+// The sound state block, in its order: the head, the generator channels (with a spare word
+// inside the noise channel) and Direct Sound.
+constexpr std::array<StateVariable, 9> kSoundStateHead = {{
     {&soundStartPending, 4},
     {&psg.psgSpare[0], 4},
     {&savedSampleCounter, 4},
@@ -40,50 +45,8 @@ constexpr StateVariable soundStateVariables[] = {
     {&psg.psgRouting, 4},
     {&psg.psgMasterOn, 4},
     {&soundTickIndex, 4},
-    {&psg.ch1On, 4},
-    {&psg.ch1Length, 4},
-    {&psg.ch1Step, 4},
-    {&psg.ch1Phase, 4},
-    {&psg.ch1LengthEnabled, 4},
-    {&psg.ch1Volume, 4},
-    {&psg.ch1EnvelopeCount, 4},
-    {&psg.ch1EnvelopeStep, 4},
-    {&psg.ch1EnvelopeUp, 4},
-    {&psg.ch1SweepCount, 4},
-    {&psg.ch1SweepStep, 4},
-    {&psg.ch1SweepShift, 4},
-    {&psg.ch1SweepDown, 4},
-    {&psg.ch1SweepSpare, 4},
-    {&psg.ch2On, 4},
-    {&psg.ch2Length, 4},
-    {&psg.ch2Step, 4},
-    {&psg.ch2Phase, 4},
-    {&psg.ch2LengthEnabled, 4},
-    {&psg.ch2Volume, 4},
-    {&psg.ch2EnvelopeCount, 4},
-    {&psg.ch2EnvelopeStep, 4},
-    {&psg.ch2EnvelopeUp, 4},
-    {&psg.ch3On, 4},
-    {&psg.ch3Length, 4},
-    {&psg.ch3Step, 4},
-    {&psg.ch3Phase, 4},
-    {&psg.ch3LengthEnabled, 4},
-    {&psg.ch3VolumeCode, 4},
-    {&psg.ch4On, 4},
-    {&psg.ch4Length, 4},
-    {&psg.ch4Step, 4},
-    {&psg.ch4Phase, 4},
-    {&psg.ch4ClockShift, 4},
-    {&psg.ch4Lfsr, 4},
-    {&psg.ch4ShiftStep, 4},
-    {&psg.ch4ShiftPhase, 4},
-    {&psg.ch4SevenBit, 4},
-    {&psg.psgSpare[1], 4},
-    {&psg.ch4LengthEnabled, 4},
-    {&psg.ch4Volume, 4},
-    {&psg.ch4EnvelopeCount, 4},
-    {&psg.ch4EnvelopeStep, 4},
-    {&psg.ch4EnvelopeUp, 4},
+}};
+constexpr std::array<StateVariable, 18> kDirectSoundStateVariables = {{
     {&soundChannelMask, 4},
     {&directSoundControl, 4},
     {&fifoAReadIndex, 4},
@@ -102,8 +65,15 @@ constexpr StateVariable soundStateVariables[] = {
     {&savedDsbSample, 4},
     {channelSamples, sizeof channelSamples},
     {soundOutputBuffer, 1470},
-    {nullptr, 0},
-};
+}};
+constexpr auto kSoundStateTable =
+    joinStateTables(kSoundStateHead, kPsgChannelStateVariables,
+                    std::array<StateVariable, 1>{{{&psg.psgSpare[1], 4}}},
+                    kPsgNoiseTailStateVariables, kDirectSoundStateVariables);
+
+} // namespace
+
+constexpr const StateVariable* soundStateVariables = kSoundStateTable.data();
 
 constexpr StateVariable soundWaveBankVariables[] = {
     {psg.ch3WaveRam, sizeof psg.ch3WaveRam},
@@ -115,6 +85,7 @@ constexpr StateVariable soundWaveBankVariables[] = {
 
 namespace {
 
+static_assert(kSoundStateTable.size() == 72);
 static_assert(stateTableEntries(soundStateVariables) == 71);
 static_assert(stateTableBytes(soundStateVariables) == kSoundStateBytes);
 static_assert(stateTableEntries(soundWaveBankVariables) == 4);
@@ -177,9 +148,9 @@ void popFifo(const Fifo& f) {
 
 void gbaWriteSoundHalf(u32 offset, u16 value) {
     switch (offset) {
-    case 0x82: {
+    case kIoSoundcntH: {
         const u16 v = value & 0xFF0F;
-        writeLe16(ioBuffer + 0x82, v);
+        writeLe16(ioBuffer + kIoSoundcntH, v);
         directSoundControl = v & 0x770F;
         if (v & 0x0800) emptyFifo(fifoOfA());
         dsaEnabled = (v & 0x0300) != 0;
@@ -189,13 +160,13 @@ void gbaWriteSoundHalf(u32 offset, u16 value) {
         dsbTimer = (v >> 14) & 1;
         break;
     }
-    case 0x88: writeLe16(ioBuffer + 0x88, value & 0xC3FF); break;
-    case 0xA0:
-    case 0xA2: writeFifo(fifoOfA(), offset, value); break;
-    case 0xA4:
-    case 0xA6: writeFifo(fifoOfB(), offset, value); break;
+    case kIoSoundbias: writeLe16(ioBuffer + kIoSoundbias, value & 0xC3FF); break;
+    case kIoFifoA:
+    case kIoFifoA + 2: writeFifo(fifoOfA(), offset, value); break;
+    case kIoFifoB:
+    case kIoFifoB + 2: writeFifo(fifoOfB(), offset, value); break;
     default:
-        if (offset >= 0x90 && offset <= 0x9E && !(offset & 1)) {
+        if (offset >= kIoWaveRam && offset < kIoWaveRam + 16 && !(offset & 1)) {
             // Into the bank that is not playing, and into the I/O window that shows it.
             const u32 at = ((offset & 0x0E) + 16) ^ u32((psg.ch3Bank & 1) * 16);
             psg.ch3WaveRam[at] = u8(value);
@@ -236,8 +207,8 @@ void gbaSoundTick() {
 
 void gbaMixSound() {
     const int i = soundTickIndex;
-    psg.psgRouting = ioBuffer[0x81] & soundChannelMask;
-    const u8 ratios = ioBuffer[0x82];
+    psg.psgRouting = ioBuffer[kIoSoundcntLRouting] & soundChannelMask;
+    const u8 ratios = ioBuffer[kIoSoundcntH];
 
     int psgLeft = 0;
     int psgRight = 0;
@@ -289,11 +260,11 @@ void gbaReadSoundState(StateStream stream, int version) {
     if (version >= 3) {
         readVariableList(stream, soundWaveBankVariables);
     } else {
-        psg.ch3Bank = (ioBuffer[0x70] >> 6) & 1;
-        psg.ch3TwoBanks = (ioBuffer[0x70] >> 5) & 1;
-        psg.ch3Force = (ioBuffer[0x73] >> 7) & 1;
-        std::memcpy(psg.ch3WaveRam, ioBuffer + 0x90, 16);
-        std::memcpy(psg.ch3WaveRam + 16, ioBuffer + 0x90, 16);
+        psg.ch3Bank = (ioBuffer[kIoSound3Select] >> 6) & 1;
+        psg.ch3TwoBanks = (ioBuffer[kIoSound3Select] >> 5) & 1;
+        psg.ch3Force = (ioBuffer[kIoSound3Volume] >> 7) & 1;
+        std::memcpy(psg.ch3WaveRam, ioBuffer + kIoWaveRam, 16);
+        std::memcpy(psg.ch3WaveRam + 16, ioBuffer + kIoWaveRam, 16);
     }
 
     u8 qualityBytes[4] = {1, 0, 0, 0};
@@ -307,8 +278,8 @@ void gbaReadSoundState(StateStream stream, int version) {
         soundOutputCount = loadedIndex * 2;
     }
 
-    psg.ch1Duty = squareDutyPatterns[ioBuffer[0x62] >> 6];
-    psg.ch2Duty = squareDutyPatterns[ioBuffer[0x68] >> 6];
+    psg.ch1Duty = squareDutyPatterns[ioBuffer[kIoSound1DutyLength] >> 6];
+    psg.ch2Duty = squareDutyPatterns[ioBuffer[kIoSound2DutyLength] >> 6];
     // Values no register write can give come only from a damaged file: keep indexes
     // inside the rings and volumes where the mixer's arithmetic cannot overflow.
     psg.psgVolumeLo &= 7;

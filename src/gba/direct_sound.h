@@ -36,7 +36,7 @@ extern s32 savedDsbEnabled;
 extern s32 savedDsbSample;
 
 // The sound block of a save state: 71 entries then, from version 3, the wave banks.
-extern const StateVariable soundStateVariables[];
+extern const StateVariable* const soundStateVariables;
 extern const StateVariable soundWaveBankVariables[];
 constexpr int kSoundStateBytes = 6206;
 constexpr int kSoundWaveBankBytes = 44;

@@ -109,8 +109,8 @@ void gbaCheckDma(int trigger, int channelMask) {
         gbaRunDma(dmaSource[n], dmaDest[n], sourceStep, destStep, count, wide);
         if (n < 3) dmaOpenBusActive = 1;
         if (control & 0x4000) {
-            IF |= u16(0x100 << n);
-            writeLe16(ioBuffer + 0x202, IF);
+            IF |= u16(kIrqDma0 << n);
+            writeLe16(ioBuffer + kIoIf, IF);
             nextEventTicks = elapsedTicks;
         }
         if (((control >> 5) & 3) == 3) dmaDest[n] = u32(*kDmaDestHigh[n]) << 16 | *kDmaDestLow[n];
@@ -120,7 +120,7 @@ void gbaCheckDma(int trigger, int channelMask) {
             // The transfer may have rewritten its own control word: clear the enable bit
             // of what is there now.
             *kDmaControl[n] &= 0x7FFF;
-            writeLe16(ioBuffer + 0xBA + 12 * n, *kDmaControl[n]);
+            writeLe16(ioBuffer + ioDmaControl(n), *kDmaControl[n]);
         }
     }
 }

@@ -68,23 +68,23 @@ constexpr u16 kCaptureLastLine = 161;
 
 void setIf(u16 bits) {
     IF |= bits;
-    writeLe16(ioBuffer + 0x202, IF);
+    writeLe16(ioBuffer + kIoIf, IF);
 }
 
 void setDispstat(u16 value) {
     DISPSTAT = value;
-    writeLe16(ioBuffer + 0x004, value);
+    writeLe16(ioBuffer + kIoDispstat, value);
 }
 
 void setVcount(u16 value) {
     VCOUNT = value;
-    writeLe16(ioBuffer + 0x006, value);
+    writeLe16(ioBuffer + kIoVcount, value);
 }
 
 void storeTimerCounter(int n, u16 value) {
     static u16* const kCounter[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
     *kCounter[n] = value;
-    writeLe16(ioBuffer + 0x100 + 4 * n, value);
+    writeLe16(ioBuffer + ioTimerCounter(n), value);
 }
 
 void timerFifoSteps(int timer) {
@@ -108,7 +108,7 @@ void videoCaptureDma() {
         gbaCheckDma(DMA_SPECIAL, 0x8);
     } else if (VCOUNT == kCaptureLastLine + 1 && !(DM3CNT_H & 0x200)) {
         DM3CNT_H &= 0x7FFF;
-        writeLe16(ioBuffer + 0xDE, DM3CNT_H);
+        writeLe16(ioBuffer + ioDmaControl(3), DM3CNT_H);
     }
 }
 
@@ -124,14 +124,14 @@ void scanlineEvent() {
         lcdEventTicks += kHBlankTicks;
         gbaCheckDma(DMA_HBLANK, 0xF);
         videoCaptureDma();
-        if (DISPSTAT & 0x10) setIf(0x2);
+        if (DISPSTAT & 0x10) setIf(kIrqHblank);
     } else if (!vblank) {
         setVcount(u16(VCOUNT + 1));
         lcdEventTicks += kHDrawTicks;
         setDispstat(u16(DISPSTAT & ~2));
         if (VCOUNT == 160) {
             setDispstat(u16(DISPSTAT | 1));
-            if (DISPSTAT & 0x8) setIf(0x1);
+            if (DISPSTAT & 0x8) setIf(kIrqVblank);
             gbaCheckDma(DMA_VBLANK, 0xF);
             if (cheatsEnabled) applyGbaCheats(P1 ^ 0x3FF, int(joypadExtraBits));
             finishFrame();
@@ -141,7 +141,7 @@ void scanlineEvent() {
         setDispstat(u16(DISPSTAT | 2));
         lcdEventTicks += kHBlankTicks;
         videoCaptureDma();
-        if (DISPSTAT & 0x10) setIf(0x2);
+        if (DISPSTAT & 0x10) setIf(kIrqHblank);
         wrapFrameIfDone();
     } else {
         setVcount(u16(VCOUNT + 1));
@@ -157,7 +157,7 @@ void timerPass(int t) {
     for (int n = 0; n < 4; n++) {
         TimerState& timer = gbaTimers[n];
         if (!timer.running) continue;
-        const u16 control = readLe16(ioBuffer + 0x102 + 4 * n);
+        const u16 control = readLe16(ioBuffer + ioTimerControl(n));
         const bool countUp = n > 0 && (control & 4);
         if (countUp) {
             if (!overflowed[n - 1]) continue;
@@ -249,7 +249,7 @@ int findNextEventTicks() {
     for (int n = 0; n < 4; n++) {
         const TimerState& t = gbaTimers[n];
         if (!t.running) continue;
-        if (n > 0 && (readLe16(ioBuffer + 0x102 + 4 * n) & 4)) continue;
+        if (n > 0 && (readLe16(ioBuffer + ioTimerControl(n)) & 4)) continue;
         if (t.ticksLeft < next) next = t.ticksLeft;
     }
     if (biosDelayTicks && biosDelayTicks < next) next = biosDelayTicks;
@@ -260,7 +260,7 @@ int findNextEventTicks() {
 void gbaCompareVcount() {
     if (VCOUNT == (DISPSTAT >> 8)) {
         setDispstat(u16(DISPSTAT | 4));
-        if (DISPSTAT & 0x20) setIf(0x4);
+        if (DISPSTAT & 0x20) setIf(kIrqVcount);
     } else {
         setDispstat(u16(DISPSTAT & ~4));
     }
@@ -274,7 +274,7 @@ void gbaLatchJoypad() {
     pollInputThrottled();
     const u32 pad = readJoypadForCore(0, tiltSensorEnabled);
     P1 = u16(~pad & 0x3FF);
-    writeLe16(ioBuffer + 0x130, P1);
+    writeLe16(ioBuffer + kIoKeyinput, P1);
     joypadExtraBits = pad >> 18;
     speedKeyHeld = (pad >> 18) & 1;
 }
@@ -283,12 +283,12 @@ void gbaBeginFrame() {
     if (!frameCompleted) return;
     if (luaState) callLuaFrameCallback(CALL_BEFOREEMULATION);
     gbaLatchJoypad();
-    const u16 keyControl = readLe16(ioBuffer + 0x132);
+    const u16 keyControl = readLe16(ioBuffer + kIoKeycnt);
     if ((keyControl & 0x4000) || cpuStopped) {
         const u16 keys = u16(~P1 & 0x3FF);
         const bool condition =
             (keyControl & 0x8000) ? keys == (keyControl & 0x3FF) : (keys & keyControl & 0x3FF) != 0;
-        if (condition) setIf(0x1000);
+        if (condition) setIf(kIrqKeypad);
     }
     applyMovieResetRequest();
     frameCompleted = 0;

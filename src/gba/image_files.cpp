@@ -3,6 +3,7 @@
 #include "gba/image_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -13,6 +14,7 @@
 #include <zlib.h>
 
 #include "gba/machine_setup.h"
+#include "gba/state_files.h"
 #include "services/shell_services.h"
 
 namespace {
@@ -98,7 +100,7 @@ void stripGzipExtension(const char* name, char* target, int targetSize) {
 u8* loadImageFromGzip(const char* path, ImageNameCheck, u8* buffer, int* size) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) {
-        showErrorBox(9, "Error opening image %s", path);
+        showErrorBox(9, "Error opening image %s", pathWithReason(path, errno).c_str());
         return nullptr;
     }
     const bool longEnough = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) >= 4;
@@ -110,7 +112,7 @@ u8* loadImageFromGzip(const char* path, ImageNameCheck, u8* buffer, int* size) {
     }
     gzFile gz = gzopen(path, "rb");
     if (!gz) {
-        showErrorBox(9, "Error opening image %s", path);
+        showErrorBox(9, "Error opening image %s", pathWithReason(path, errno).c_str());
         return nullptr;
     }
     // The whole stream, every member of it: the trailer's length counts only the last
@@ -203,7 +205,7 @@ u8* loadImageFile(const char* path, ImageNameCheck accept, u8* buffer, int* size
     if (isGzipName(path)) return loadImageFromGzip(path, accept, buffer, size);
     std::FILE* f = std::fopen(path, "rb");
     if (!f) {
-        showErrorBox(9, "Error opening image %s", path);
+        showErrorBox(9, "Error opening image %s", pathWithReason(path, errno).c_str());
         return nullptr;
     }
     std::fseek(f, 0, SEEK_END);
@@ -273,7 +275,9 @@ int detectImageKind(const char* path) {
 bool loadBiosFile(u8* buffer, const char* path) {
     if (!buffer || !path || !*path) return false;
     int size = 0x4000;
-    if (loadImageFile(path, isGbaBiosName, buffer, &size) && size == 0x4000) return true;
+    // A file that cannot be read has said why already; only a wrong size is told here.
+    if (!loadImageFile(path, isGbaBiosName, buffer, &size)) return false;
+    if (size == 0x4000) return true;
     showErrorBox(12, "Invalid BIOS file size");
     return false;
 }

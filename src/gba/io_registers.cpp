@@ -57,7 +57,7 @@ void writeDisplayControl(u16 value) {
     const bool blankReleased = ((base ^ value) & 0x80) && !(value & 0x80);
     const bool layersChanged = (base ^ value) & 0x0F00;
     const u16 newlyOn = u16(value & ~base & 0x0F00);
-    store(0x000, DISPCNT, u16(value & 0xFFF7));
+    store(kIoDispcnt, DISPCNT, u16(value & 0xFFF7));
     // A background switched on shows only after a few lines; off is immediate.
     if (newlyOn) {
         layerEnableDelay = 4;
@@ -67,7 +67,7 @@ void writeDisplayControl(u16 value) {
     }
     windowsActive = (activeLayers & 0x6000) != 0;
     if (blankReleased && !(DISPSTAT & 1)) {
-        store(0x004, DISPSTAT, u16(DISPSTAT & ~3));
+        store(kIoDispstat, DISPSTAT, u16(DISPSTAT & ~3));
         lcdEventTicks = kHDrawTicks;
         gbaCompareVcount();
     }
@@ -86,8 +86,8 @@ void writeSerialControl(u16 value) {
     if (value & 0x80) {
         value &= 0xFF7F;
         if ((value & 0x4001) == 0x4001) {
-            ioBuffer[0x12A] = 0xFF;
-            store(0x202, IF, u16(IF | 0x80));
+            ioBuffer[kIoSiodata8] = 0xFF;
+            store(kIoIf, IF, u16(IF | kIrqSerial));
             value &= 0x7F7F;
         }
     }

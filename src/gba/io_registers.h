@@ -85,6 +85,110 @@ extern u16 IE;
 extern u16 IF;
 extern u16 IME;
 
+// Offsets of the registers inside the I/O block (ioBuffer, address 0x04000000 + offset),
+// one name per register as the hardware documents it. A register of two halves has the
+// low half's offset; the I/O viewer and the debugger name registers through this list.
+constexpr u32 kIoDispcnt = 0x000;
+constexpr u32 kIoDispstat = 0x004;
+constexpr u32 kIoVcount = 0x006;
+constexpr u32 kIoBg0cnt = 0x008;
+constexpr u32 kIoBg1cnt = 0x00A;
+constexpr u32 kIoBg2cnt = 0x00C;
+constexpr u32 kIoBg3cnt = 0x00E;
+constexpr u32 kIoBg0hofs = 0x010;
+constexpr u32 kIoBg0vofs = 0x012;
+constexpr u32 kIoBg1hofs = 0x014;
+constexpr u32 kIoBg1vofs = 0x016;
+constexpr u32 kIoBg2hofs = 0x018;
+constexpr u32 kIoBg2vofs = 0x01A;
+constexpr u32 kIoBg3hofs = 0x01C;
+constexpr u32 kIoBg3vofs = 0x01E;
+constexpr u32 kIoBg2pa = 0x020;
+constexpr u32 kIoBg2pb = 0x022;
+constexpr u32 kIoBg2pc = 0x024;
+constexpr u32 kIoBg2pd = 0x026;
+constexpr u32 kIoBg2x = 0x028;
+constexpr u32 kIoBg2y = 0x02C;
+constexpr u32 kIoBg3pa = 0x030;
+constexpr u32 kIoBg3pb = 0x032;
+constexpr u32 kIoBg3pc = 0x034;
+constexpr u32 kIoBg3pd = 0x036;
+constexpr u32 kIoBg3x = 0x038;
+constexpr u32 kIoBg3y = 0x03C;
+constexpr u32 kIoWin0h = 0x040;
+constexpr u32 kIoWin1h = 0x042;
+constexpr u32 kIoWin0v = 0x044;
+constexpr u32 kIoWin1v = 0x046;
+constexpr u32 kIoWinin = 0x048;
+constexpr u32 kIoWinout = 0x04A;
+constexpr u32 kIoMosaic = 0x04C;
+constexpr u32 kIoBldcnt = 0x050;
+constexpr u32 kIoBldalpha = 0x052;
+constexpr u32 kIoBldy = 0x054;
+// Sound: the byte registers of the generator channels, then mixing and the FIFOs.
+constexpr u32 kIoSound1Sweep = 0x060;
+constexpr u32 kIoSound1DutyLength = 0x062;
+constexpr u32 kIoSound1Envelope = 0x063;
+constexpr u32 kIoSound1Frequency = 0x064;
+constexpr u32 kIoSound2DutyLength = 0x068;
+constexpr u32 kIoSound2Envelope = 0x069;
+constexpr u32 kIoSound2Frequency = 0x06C;
+constexpr u32 kIoSound3Select = 0x070;
+constexpr u32 kIoSound3Length = 0x072;
+constexpr u32 kIoSound3Volume = 0x073;
+constexpr u32 kIoSound3Frequency = 0x074;
+constexpr u32 kIoSound4Length = 0x078;
+constexpr u32 kIoSound4Envelope = 0x079;
+constexpr u32 kIoSound4Control = 0x07C;
+constexpr u32 kIoSoundcntL = 0x080;
+constexpr u32 kIoSoundcntLRouting = 0x081;
+constexpr u32 kIoSoundcntH = 0x082;
+constexpr u32 kIoSoundcntX = 0x084;
+constexpr u32 kIoSoundbias = 0x088;
+constexpr u32 kIoWaveRam = 0x090;
+constexpr u32 kIoFifoA = 0x0A0;
+constexpr u32 kIoFifoB = 0x0A4;
+// DMA channel n and timer n.
+constexpr u32 ioDmaSource(int n) {
+    return 0x0B0 + 12 * u32(n);
+}
+constexpr u32 ioDmaDest(int n) {
+    return 0x0B4 + 12 * u32(n);
+}
+constexpr u32 ioDmaCount(int n) {
+    return 0x0B8 + 12 * u32(n);
+}
+constexpr u32 ioDmaControl(int n) {
+    return 0x0BA + 12 * u32(n);
+}
+constexpr u32 ioTimerCounter(int n) {
+    return 0x100 + 4 * u32(n);
+}
+constexpr u32 ioTimerControl(int n) {
+    return 0x102 + 4 * u32(n);
+}
+constexpr u32 kIoSiocnt = 0x128;
+constexpr u32 kIoSiodata8 = 0x12A;
+constexpr u32 kIoKeyinput = 0x130;
+constexpr u32 kIoKeycnt = 0x132;
+constexpr u32 kIoRcnt = 0x134;
+constexpr u32 kIoIe = 0x200;
+constexpr u32 kIoIf = 0x202;
+constexpr u32 kIoWaitcnt = 0x204;
+constexpr u32 kIoIme = 0x208;
+constexpr u32 kIoPostflg = 0x300;
+constexpr u32 kIoHaltcnt = 0x301;
+
+// Interrupt bits of IE and IF.
+constexpr u16 kIrqVblank = 0x0001;
+constexpr u16 kIrqHblank = 0x0002;
+constexpr u16 kIrqVcount = 0x0004;
+constexpr u16 kIrqTimer0 = 0x0008; // timer n: kIrqTimer0 << n
+constexpr u16 kIrqSerial = 0x0080;
+constexpr u16 kIrqDma0 = 0x0100; // DMA channel n: kIrqDma0 << n
+constexpr u16 kIrqKeypad = 0x1000;
+constexpr u16 kIrqGamePak = 0x2000;
+
 constexpr int kIoShadowCount = 77;
 // The shadows in register order, for the state format.
 extern u16* const kIoShadowTable[kIoShadowCount];

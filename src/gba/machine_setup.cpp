@@ -2,6 +2,7 @@
 
 #include "gba/machine_setup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -92,7 +93,9 @@ bool allocateRest() {
         {&pramBuffer, kPramSize, "PRAM"}, {&vramBuffer, kVramSize, "VRAM"},
         {&oamBuffer, kOamSize, "OAM"},    {&ioBuffer, kIoSize, "IO"},
     };
-    screenBlock = allocateBlock(kGbaScreenBytes);
+    // The saved picture is kGbaScreenBytes; the block also covers the rows the filters read.
+    constexpr u32 blockBytes = std::max(kGbaScreenBytes, screenBlockBytes(240, 160));
+    screenBlock = allocateBlock(blockBytes);
     if (!screenBlock) {
         showErrorBox(41, "Failed to allocate memory for %s", "PIX");
         return false;
@@ -243,14 +246,14 @@ void gbaReset() {
     }
     armFlagN = armFlagZ = armFlagC = armFlagV = 0;
 
-    writeLe16(ioBuffer + 0x000, 0x80);
-    writeLe16(ioBuffer + 0x006, VCOUNT);
-    writeLe16(ioBuffer + 0x020, 0x100);
-    writeLe16(ioBuffer + 0x026, 0x100);
-    writeLe16(ioBuffer + 0x030, 0x100);
-    writeLe16(ioBuffer + 0x036, 0x100);
-    writeLe16(ioBuffer + 0x130, 0x3FF);
-    writeLe16(ioBuffer + 0x088, 0x200);
+    writeLe16(ioBuffer + kIoDispcnt, 0x80);
+    writeLe16(ioBuffer + kIoVcount, VCOUNT);
+    writeLe16(ioBuffer + kIoBg2pa, 0x100);
+    writeLe16(ioBuffer + kIoBg2pd, 0x100);
+    writeLe16(ioBuffer + kIoBg3pa, 0x100);
+    writeLe16(ioBuffer + kIoBg3pd, 0x100);
+    writeLe16(ioBuffer + kIoKeyinput, 0x3FF);
+    writeLe16(ioBuffer + kIoSoundbias, 0x200);
 
     armRegisterFile[kRegCpsr] |= 0x40;
     packCpsr();
@@ -287,10 +290,10 @@ void gbaReset() {
     buildWindow1Mask();
 
     if (!biosFileInUse) {
-        gbaWriteIoRegister(0x000, 0x80);
+        gbaWriteIoRegister(kIoDispcnt, 0x80);
         resetRamAndRegisters(multibootImage ? 0xFE : 0xFF);
     } else if (multibootImage) {
-        gbaWriteIoRegister(0x000, 0x80);
+        gbaWriteIoRegister(kIoDispcnt, 0x80);
         resetRamAndRegisters(0xFE);
     }
 

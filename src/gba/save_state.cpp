@@ -2,9 +2,11 @@
 
 #include "gba/save_state.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
@@ -545,7 +547,7 @@ void finishLoad(int version) {
     buildWindow1Mask();
     restoreSaveHandler();
     refillPipeline();
-    gbaWriteIoRegister(0x204, readLe16(ioBuffer + 0x204));
+    gbaWriteIoRegister(kIoWaitcnt, readLe16(ioBuffer + kIoWaitcnt));
     currentControllerWords[0] = u32(~P1 & 0x3FF);
     updateInputDisplayText();
     updateMovieFrameCounterText();
@@ -635,7 +637,16 @@ u8 gbaBatteryWritesEnabled = 1; // not saved: set by every ROM load
 bool gbaLoadBatteryFile(const char* path) {
     if (!path) return false;
     std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    struct stat st;
+    const int why = !f ? errno : (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) ? EISDIR : 0;
+    if (why) {
+        if (f) std::fclose(f);
+        // No file yet is a new game; a file there that cannot be read is never overwritten.
+        if (why == ENOENT) return false;
+        showErrorBox(6, "Cannot open file %s", pathWithReason(path, why).c_str());
+        gbaBatteryWritesEnabled = 0;
+        return false;
+    }
     long fileSize = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
     std::rewind(f);
@@ -655,9 +666,13 @@ bool gbaLoadBatteryFile(const char* path) {
     // Read it whole first: a short file must not leave half a battery behind.
     u8* data = static_cast<u8*>(std::malloc(size_t(count)));
     const bool read = data && std::fread(data, 1, size_t(count), f) == size_t(count);
+    const int readError = errno;
     std::fclose(f);
     if (!read) {
         std::free(data);
+        showErrorBox(6, "Cannot open file %s",
+                     pathWithReason(path, data ? readError : ENOMEM).c_str());
+        gbaBatteryWritesEnabled = 0;
         return false;
     }
     if (count <= kEepromBufferSize) {
@@ -692,7 +707,7 @@ bool gbaSaveBatteryFile(const char* path) {
         size = flashCapacity == kFlashBufferSize ? kFlashBufferSize : kFlashBankSize;
     }
     if (!writeFileReplacing(path, data, size)) {
-        showErrorBox(16, "Error creating file %s", path);
+        showErrorBox(16, "Error creating file %s", pathWithReason(path, errno).c_str());
         return false;
     }
     return true;

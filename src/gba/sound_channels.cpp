@@ -6,6 +6,7 @@
 
 #include "gba/direct_sound.h"
 #include "gba/frame_loop.h"
+#include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "services/system.h"
 
@@ -48,8 +49,10 @@ struct SquareChannel : PsgSquareFields {
     int row;
 };
 
-constexpr SquareChannel kSquare1 = {kPsgSquareFields[0], 0x62, 0x63, 0x64, 0x01, 0};
-constexpr SquareChannel kSquare2 = {kPsgSquareFields[1], 0x68, 0x69, 0x6C, 0x02, 1};
+constexpr SquareChannel kSquare1 = {
+    kPsgSquareFields[0], kIoSound1DutyLength, kIoSound1Envelope, kIoSound1Frequency, 0x01, 0};
+constexpr SquareChannel kSquare2 = {
+    kPsgSquareFields[1], kIoSound2DutyLength, kIoSound2Envelope, kIoSound2Frequency, 0x02, 1};
 
 s32 frequencyAt(u32 lowOffset) {
     return s32((ioBuffer[lowOffset + 1] & 7) << 8 | ioBuffer[lowOffset]);
@@ -60,7 +63,7 @@ s32 squareStepOf(s32 frequency) {
 }
 
 void clearStatus(u8 bit) {
-    ioBuffer[0x84] = u8(ioBuffer[0x84] & ~bit);
+    ioBuffer[kIoSoundcntX] = u8(ioBuffer[kIoSoundcntX] & ~bit);
 }
 
 // The envelope byte of channels 1, 2 and 4: bits 4-7 start volume, bit 3 up, 0-2 rate.
@@ -82,12 +85,12 @@ s32 ch1SweepStepOf(u8 sweep) {
 }
 
 void restartSquare(const SquareChannel& c) {
-    ioBuffer[0x84] |= c.statusBit;
+    ioBuffer[kIoSoundcntX] |= c.statusBit;
     restartEnvelope(ioBuffer[c.envelopeOffset], psg.*c.volume, psg.*c.envelopeUp,
                     psg.*c.envelopeStep, psg.*c.envelopeCount);
     psg.*c.length = (64 - (ioBuffer[c.lengthOffset] & 0x3F)) * kSamplesPerLengthStep;
     if (c.row == 0) {
-        const u8 sweep = ioBuffer[0x60];
+        const u8 sweep = ioBuffer[kIoSound1Sweep];
         psg.ch1SweepStep = psg.ch1SweepCount = ch1SweepStepOf(sweep);
         psg.ch1SweepShift = sweep & 7;
         psg.ch1SweepDown = (sweep >> 3) & 1;
@@ -116,8 +119,8 @@ void writeSquare(const SquareChannel& c, u32 offset, u8 value) {
 }
 
 void restartWave() {
-    ioBuffer[0x84] |= 0x04;
-    psg.ch3Length = (256 - ioBuffer[0x72]) * kSamplesPerLengthStep;
+    ioBuffer[kIoSoundcntX] |= 0x04;
+    psg.ch3Length = (256 - ioBuffer[kIoSound3Length]) * kSamplesPerLengthStep;
     psg.ch3Phase = 0;
     psg.ch3On = 1;
 }
@@ -132,12 +135,12 @@ void setNoiseSteps(u8 control) {
 }
 
 void restartNoise() {
-    ioBuffer[0x84] |= 0x08;
-    restartEnvelope(ioBuffer[0x79], psg.ch4Volume, psg.ch4EnvelopeUp, psg.ch4EnvelopeStep,
-                    psg.ch4EnvelopeCount);
-    psg.ch4Length = (64 - (ioBuffer[0x78] & 0x3F)) * kSamplesPerLengthStep;
+    ioBuffer[kIoSoundcntX] |= 0x08;
+    restartEnvelope(ioBuffer[kIoSound4Envelope], psg.ch4Volume, psg.ch4EnvelopeUp,
+                    psg.ch4EnvelopeStep, psg.ch4EnvelopeCount);
+    psg.ch4Length = (64 - (ioBuffer[kIoSound4Length] & 0x3F)) * kSamplesPerLengthStep;
     psg.ch4Phase = psg.ch4ShiftPhase = 0;
-    setNoiseSteps(ioBuffer[0x7C]);
+    setNoiseSteps(ioBuffer[kIoSound4Control]);
     psg.ch4Lfsr = psg.ch4SevenBit ? 0x7F : 0x7FFF;
     psg.ch4On = 1;
 }
@@ -155,7 +158,7 @@ void sweepStep(int q) {
     if (psg.ch1SweepCount == 0) return;
     psg.ch1SweepCount = psgCountDown(psg.ch1SweepCount, q);
     if (psg.ch1SweepCount > 0) return;
-    const s32 f = frequencyAt(0x64);
+    const s32 f = frequencyAt(kIoSound1Frequency);
     s32 n = f;
     // A change that rounds to 0 leaves the frequency as it is, as the hardware does.
     if (psg.ch1SweepShift > 0) {
@@ -171,8 +174,8 @@ void sweepStep(int q) {
     } else {
         psg.ch1SweepCount = s32(u32(psg.ch1SweepCount) + u32(psg.ch1SweepStep));
         psg.ch1Step = squareStepOf(n);
-        ioBuffer[0x64] = u8(n);
-        ioBuffer[0x65] = u8((ioBuffer[0x65] & ~7) | (n >> 8));
+        ioBuffer[kIoSound1Frequency] = u8(n);
+        ioBuffer[kIoSound1Frequency + 1] = u8((ioBuffer[kIoSound1Frequency + 1] & ~7) | (n >> 8));
     }
 }
 
@@ -200,86 +203,88 @@ u8& waveRamByteNotPlaying(u32 offset) {
 
 void gbaWriteSoundRegister(u32 offset, u8 value) {
     switch (offset) {
-    case 0x60:
-        ioBuffer[0x60] = value & 0x7F;
+    case kIoSound1Sweep:
+        ioBuffer[kIoSound1Sweep] = value & 0x7F;
         psg.ch1SweepShift = value & 7;
         psg.ch1SweepDown = (value >> 3) & 1;
         psg.ch1SweepStep = psg.ch1SweepCount = ch1SweepStepOf(value);
         psg.ch1SweepSpare = 0;
         break;
-    case 0x62:
-    case 0x63:
-    case 0x64:
-    case 0x65: writeSquare(kSquare1, offset, value); break;
-    case 0x68:
-    case 0x69:
-    case 0x6C:
-    case 0x6D: writeSquare(kSquare2, offset, value); break;
-    case 0x70: {
-        ioBuffer[0x70] = value & 0xE0;
+    case kIoSound1DutyLength:
+    case kIoSound1Envelope:
+    case kIoSound1Frequency:
+    case kIoSound1Frequency + 1: writeSquare(kSquare1, offset, value); break;
+    case kIoSound2DutyLength:
+    case kIoSound2Envelope:
+    case kIoSound2Frequency:
+    case kIoSound2Frequency + 1: writeSquare(kSquare2, offset, value); break;
+    case kIoSound3Select: {
+        ioBuffer[kIoSound3Select] = value & 0xE0;
         if (!(value & 0x80)) {
             psg.ch3On = 0;
             clearStatus(0x04);
         }
         const s32 bank = (value >> 6) & 1;
         // The I/O window shows the bank that is written, which is the one not playing.
-        if (bank != psg.ch3Bank) std::memcpy(ioBuffer + 0x90, psg.ch3WaveRam + (bank ^ 1) * 16, 16);
+        if (bank != psg.ch3Bank)
+            std::memcpy(ioBuffer + kIoWaveRam, psg.ch3WaveRam + (bank ^ 1) * 16, 16);
         psg.ch3Bank = bank;
         psg.ch3TwoBanks = (value >> 5) & 1;
         break;
     }
-    case 0x72:
-        ioBuffer[0x72] = value;
+    case kIoSound3Length:
+        ioBuffer[kIoSound3Length] = value;
         psg.ch3Length = (256 - value) * kSamplesPerLengthStep;
         break;
-    case 0x73:
-        ioBuffer[0x73] = value & 0xE0;
+    case kIoSound3Volume:
+        ioBuffer[kIoSound3Volume] = value & 0xE0;
         psg.ch3VolumeCode = (value >> 5) & 3;
         psg.ch3Force = (value >> 7) & 1;
         break;
-    case 0x74:
-        ioBuffer[0x74] = value;
-        psg.ch3Step = s32(0x30000000 / (2048 - frequencyAt(0x74)));
+    case kIoSound3Frequency:
+        ioBuffer[kIoSound3Frequency] = value;
+        psg.ch3Step = s32(0x30000000 / (2048 - frequencyAt(kIoSound3Frequency)));
         break;
-    case 0x75:
-        ioBuffer[0x75] = value & 0xC7;
-        psg.ch3Step = s32(0x30000000 / (2048 - frequencyAt(0x74)));
+    case kIoSound3Frequency + 1:
+        ioBuffer[kIoSound3Frequency + 1] = value & 0xC7;
+        psg.ch3Step = s32(0x30000000 / (2048 - frequencyAt(kIoSound3Frequency)));
         psg.ch3LengthEnabled = (value >> 6) & 1;
-        if ((value & 0x80) && (ioBuffer[0x70] & 0x80)) restartWave();
+        if ((value & 0x80) && (ioBuffer[kIoSound3Select] & 0x80)) restartWave();
         break;
-    case 0x78:
-        ioBuffer[0x78] = value & 0x3F;
+    case kIoSound4Length:
+        ioBuffer[kIoSound4Length] = value & 0x3F;
         psg.ch4Length = (64 - (value & 0x3F)) * kSamplesPerLengthStep;
         break;
-    case 0x79:
-        writeEnvelope(0x79, value, psg.ch4EnvelopeUp, psg.ch4EnvelopeStep, psg.ch4Volume);
+    case kIoSound4Envelope:
+        writeEnvelope(kIoSound4Envelope, value, psg.ch4EnvelopeUp, psg.ch4EnvelopeStep,
+                      psg.ch4Volume);
         break;
-    case 0x7C:
-        ioBuffer[0x7C] = value;
+    case kIoSound4Control:
+        ioBuffer[kIoSound4Control] = value;
         setNoiseSteps(value);
         break;
-    case 0x7D:
-        ioBuffer[0x7D] = value & 0xC0;
+    case kIoSound4Control + 1:
+        ioBuffer[kIoSound4Control + 1] = value & 0xC0;
         psg.ch4LengthEnabled = (value >> 6) & 1;
         if (value & 0x80) restartNoise();
         break;
-    case 0x80:
-        ioBuffer[0x80] = value & 0x77;
+    case kIoSoundcntL:
+        ioBuffer[kIoSoundcntL] = value & 0x77;
         psg.psgVolumeLo = value & 7;
         psg.psgVolumeHi = (value >> 4) & 7;
         break;
-    case 0x81:
-        ioBuffer[0x81] = value;
+    case kIoSoundcntLRouting:
+        ioBuffer[kIoSoundcntLRouting] = value;
         psg.psgRouting = value & soundChannelMask;
         break;
-    case 0x84:
+    case kIoSoundcntX:
         // The status bits 0-3 are read-only; switching off leaves them as they were.
-        ioBuffer[0x84] = u8((ioBuffer[0x84] & 0x0F) | (value & 0x80));
+        ioBuffer[kIoSoundcntX] = u8((ioBuffer[kIoSoundcntX] & 0x0F) | (value & 0x80));
         psg.psgMasterOn = (value >> 7) & 1;
         if (!psg.psgMasterOn) psg.ch1On = psg.ch2On = psg.ch3On = psg.ch4On = 0;
         break;
     default:
-        if (offset >= 0x90 && offset <= 0x9F) waveRamByteNotPlaying(offset) = value;
+        if (offset >= kIoWaveRam && offset < kIoWaveRam + 16) waveRamByteNotPlaying(offset) = value;
         break;
     }
 }
@@ -367,5 +372,5 @@ void gbaResetSound() {
 
     for (int i = 0; i < 32; i++)
         psg.ch3WaveRam[i] = (i & 1) ? 0xFF : 0x00;
-    std::memcpy(ioBuffer + 0x90, psg.ch3WaveRam, 16);
+    std::memcpy(ioBuffer + kIoWaveRam, psg.ch3WaveRam, 16);
 }

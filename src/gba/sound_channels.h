@@ -2,6 +2,7 @@
 
 // The four sound-generator channels shared by both machines.
 
+#include "gba/state_stream.h"
 #include "gba/types.h"
 
 // The four sound-generator channels inherited from the Game Boy. The channel state and the
@@ -50,6 +51,57 @@ struct PsgState {
 };
 
 extern PsgState psg;
+
+// The channel variables both machines' sound state blocks store, in their order: channels
+// 1-3 and the noise channel up to its 7-bit flag, then (after what each machine puts
+// between) the rest of the noise channel.
+inline constexpr std::array<StateVariable, 38> kPsgChannelStateVariables = {{
+    {&psg.ch1On, 4},
+    {&psg.ch1Length, 4},
+    {&psg.ch1Step, 4},
+    {&psg.ch1Phase, 4},
+    {&psg.ch1LengthEnabled, 4},
+    {&psg.ch1Volume, 4},
+    {&psg.ch1EnvelopeCount, 4},
+    {&psg.ch1EnvelopeStep, 4},
+    {&psg.ch1EnvelopeUp, 4},
+    {&psg.ch1SweepCount, 4},
+    {&psg.ch1SweepStep, 4},
+    {&psg.ch1SweepShift, 4},
+    {&psg.ch1SweepDown, 4},
+    {&psg.ch1SweepSpare, 4},
+    {&psg.ch2On, 4},
+    {&psg.ch2Length, 4},
+    {&psg.ch2Step, 4},
+    {&psg.ch2Phase, 4},
+    {&psg.ch2LengthEnabled, 4},
+    {&psg.ch2Volume, 4},
+    {&psg.ch2EnvelopeCount, 4},
+    {&psg.ch2EnvelopeStep, 4},
+    {&psg.ch2EnvelopeUp, 4},
+    {&psg.ch3On, 4},
+    {&psg.ch3Length, 4},
+    {&psg.ch3Step, 4},
+    {&psg.ch3Phase, 4},
+    {&psg.ch3LengthEnabled, 4},
+    {&psg.ch3VolumeCode, 4},
+    {&psg.ch4On, 4},
+    {&psg.ch4Length, 4},
+    {&psg.ch4Step, 4},
+    {&psg.ch4Phase, 4},
+    {&psg.ch4ClockShift, 4},
+    {&psg.ch4Lfsr, 4},
+    {&psg.ch4ShiftStep, 4},
+    {&psg.ch4ShiftPhase, 4},
+    {&psg.ch4SevenBit, 4},
+}};
+inline constexpr std::array<StateVariable, 5> kPsgNoiseTailStateVariables = {{
+    {&psg.ch4LengthEnabled, 4},
+    {&psg.ch4Volume, 4},
+    {&psg.ch4EnvelopeCount, 4},
+    {&psg.ch4EnvelopeStep, 4},
+    {&psg.ch4EnvelopeUp, 4},
+}};
 
 // The fields of PsgState that one square channel's register writes and steps use; both
 // machines drive their two square channels through these maps.

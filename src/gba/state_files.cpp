@@ -2,9 +2,14 @@
 
 #include "gba/state_files.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -38,20 +43,86 @@ bool ByteBuffer::reserve(int total) {
     return true;
 }
 
+namespace {
+
+// The file a write to path replaces: the end of a chain of symbolic links, else path.
+std::filesystem::path replacedFile(const char* path) {
+    std::filesystem::path file(path);
+    std::error_code error;
+    for (int depth = 0; depth < 40 && std::filesystem::is_symlink(file, error); depth++) {
+        const std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        if (error) break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file;
+}
+
+} // namespace
+
 std::string temporaryNameFor(const char* path) {
+    const std::string file = replacedFile(path).string();
+    struct stat old;
+    const bool existed = ::stat(file.c_str(), &old) == 0;
+    // Never more open than the old file while it is written (the owner may always write
+    // it); replaceWith gives it the old bits exactly.
+    const mode_t mode = existed ? ((old.st_mode & 07777) | 0600) : 0666;
     for (unsigned counter = 1;; counter++) {
-        std::string name = std::string(path) + ".tmp" + std::to_string(counter);
-        std::error_code error;
-        if (!std::filesystem::exists(name, error)) return name;
+        std::string name = file + ".tmp" + std::to_string(counter);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST && counter < 100000) continue;
+        if (fd >= 0) {
+            // The creation mask may have taken bits the old file had.
+            if (existed) ::fchmod(fd, mode);
+            ::close(fd);
+        }
+        // Any other failure (no folder, no permission) is the caller's open to report.
+        return name;
     }
 }
 
 bool replaceWith(const std::string& temporary, const char* path) {
+    const std::filesystem::path file = replacedFile(path);
+    struct stat old;
+    if (::stat(file.c_str(), &old) == 0) ::chmod(temporary.c_str(), old.st_mode & 07777);
     std::error_code error;
-    std::filesystem::rename(temporary, path, error);
+    std::filesystem::rename(temporary, file, error);
     if (!error) return true;
     std::filesystem::remove(temporary, error);
+    errno = error.value();
     return false;
+}
+
+std::string pathWithReason(const char* path, int error) {
+    return std::string(path) + ": " + std::strerror(error);
+}
+
+WholeRead readStateFileForLoad(const char* path, ByteBuffer& bytes, int maxBytes) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        showErrorBox(6, "Cannot open file %s", pathWithReason(path, errno).c_str());
+        return WholeRead::NotOpened;
+    }
+    struct stat st;
+    const bool statted = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (statted && S_ISDIR(st.st_mode)) {
+        showErrorBox(6, "Cannot open file %s", pathWithReason(path, EISDIR).c_str());
+        return WholeRead::NotOpened;
+    }
+    if (statted && S_ISREG(st.st_mode) && st.st_size == 0) {
+        showErrorBox(0, "%s is empty: it holds no save state", path);
+        return WholeRead::NotOpened;
+    }
+    const WholeRead read = readGzipFileWhole(path, bytes, maxBytes);
+    // zlib reads a file that is no gzip file as it stands.
+    bool zeros = bytes.size > 0;
+    for (int i = 0; zeros && i < bytes.size; i++)
+        zeros = bytes.data[i] == 0;
+    if (zeros) {
+        showErrorBox(0, "%s holds nothing but zero bytes: it holds no save state", path);
+        return WholeRead::NotOpened;
+    }
+    return read;
 }
 
 WholeRead readGzipFileWhole(const char* path, ByteBuffer& bytes, int maxBytes) {
@@ -76,12 +147,21 @@ bool writeFileReplacing(const char* path, const u8* data, int size) {
     if (!path || size < 0) return false;
     const std::string temporary = temporaryNameFor(path);
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
+    if (!f) {
+        const int reason = errno;
+        std::error_code error;
+        std::filesystem::remove(temporary, error);
+        errno = reason;
+        return false;
+    }
     const bool written = std::fwrite(data, 1, size_t(size), f) == size_t(size);
+    int reason = errno;
     const bool closed = std::fclose(f) == 0;
+    if (written) reason = errno;
     if (!written || !closed) {
         std::error_code error;
         std::filesystem::remove(temporary, error);
+        errno = reason;
         return false;
     }
     return replaceWith(temporary, path);
@@ -122,7 +202,7 @@ void reportUnreadableState(const ByteBuffer& bytes, int versionErrorId) {
 bool loadStateFile(const StateFormat& format, const char* path) {
     if (!path) return false;
     ByteBuffer bytes;
-    const WholeRead read = readGzipFileWhole(path, bytes, format.maxBytes);
+    const WholeRead read = readStateFileForLoad(path, bytes, format.maxBytes);
     if (read == WholeRead::NotOpened) return false;
     if (read == WholeRead::Incomplete) {
         reportUnreadableState(bytes, format.versionErrorId);
@@ -136,16 +216,22 @@ bool saveStateFile(const StateFormat& format, const char* path) {
     const std::string temporary = temporaryNameFor(path);
     StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
     bool saved = false;
+    int reason = errno;
     if (stream) {
+        errno = 0;
         const bool written = format.write(stream);
+        if (!written) reason = errno ? errno : EIO;
         const bool closed = streamClose(stream) >= 0;
+        if (written && !closed) reason = errno ? errno : EIO;
         saved = written && closed && replaceWith(temporary, path);
-        if (!saved) {
-            std::error_code error;
-            std::filesystem::remove(temporary, error);
-        }
+        if (written && closed && !saved) reason = errno;
     }
-    if (!saved && format.reportFailedSave) showErrorBox(16, "Error creating file %s", path);
+    if (!saved) {
+        std::error_code error;
+        std::filesystem::remove(temporary, error);
+    }
+    if (!saved && format.reportFailedSave)
+        showErrorBox(16, "Error creating file %s", pathWithReason(path, reason).c_str());
     return saved;
 }
 

@@ -2,6 +2,9 @@
 
 // State streams and variable tables.
 
+#include <array>
+#include <cstddef>
+
 #include "gba/machine_ops.h"
 #include "gba/types.h"
 
@@ -21,6 +24,22 @@ constexpr int stateTableBytes(const StateVariable* table) {
     for (; table->size; ++table)
         total += table->size;
     return total;
+}
+
+// A table assembled from parts (arrays without an end entry), with the end entry appended:
+// units whose state blocks store the same run of variables build their tables from it.
+template <std::size_t... N>
+constexpr std::array<StateVariable, (N + ... + 0) + 1>
+joinStateTables(const std::array<StateVariable, N>&... parts) {
+    std::array<StateVariable, (N + ... + 0) + 1> table{};
+    std::size_t at = 0;
+    auto append = [&](const auto& part) {
+        for (const StateVariable& v : part)
+            table[at++] = v;
+    };
+    (append(parts), ...);
+    table[at] = {nullptr, 0};
+    return table;
 }
 
 // Entries of a table before its end entry, for the same static_asserts.

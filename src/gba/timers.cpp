@@ -29,12 +29,12 @@ void gbaUpdateTimers() {
         t.shift = kPrescalerShift[c & 3];
         if (!t.running && (c & 0x80)) {
             *kTimerCounter[n] = u16(t.reload);
-            writeLe16(ioBuffer + 0x100 + 4 * n, u16(t.reload));
+            writeLe16(ioBuffer + ioTimerCounter(n), u16(t.reload));
             t.ticksLeft = (0x10000 - t.reload) << t.shift;
         }
         t.running = (c >> 7) & 1;
         *kTimerControl[n] = c & 0xC7;
-        writeLe16(ioBuffer + 0x102 + 4 * n, u16(c & 0xC7));
+        writeLe16(ioBuffer + ioTimerControl(n), u16(c & 0xC7));
     }
     nextEventTicks = findNextEventTicks();
     timerRescanPending = 0;

@@ -11,6 +11,13 @@ constexpr int kGbaScreenWidth = 240;
 constexpr int kGbaScreenHeight = 160;
 constexpr u32 kGbaScreenBytes = 4 * 241 * 162; // 156168
 extern u8* screenBuffer;
+// The image filters read neighbours around the picture: the owner of the screen block keeps
+// one zeroed pixel before screenBuffer and, after the border row and the picture, two rows
+// the filters read and one more zeroed row. Sized for 32 bits, the widest rows.
+constexpr int kScreenRowsAfterPicture = 3;
+constexpr u32 screenBlockBytes(int width, int height) {
+    return u32(height + 1 + kScreenRowsAfterPicture) * u32(width + 1) * 4;
+}
 
 // Pixel format chosen by the display driver; the machines only read these.
 extern int screenBitsPerPixel; // 16, 24 or 32

@@ -5,7 +5,9 @@
 #include "gba/types.h"
 
 // Services the machines and the system layer call in the front end. The application
-// implements them; tests/support implements them without a window.
+// shell (src/app) implements them over its ports, for the window and the headless runner
+// alike; the sound driver's, the ROM commands' and the printer window's are still
+// implemented by each front end (tools/headless_shell without a window).
 
 // Shows a modal error: a non-zero id takes the string table's text as the format,
 // otherwise the default format.
@@ -42,7 +44,7 @@ void writeSpeedToTitle();
 int captureScreenshot(int number);
 void setEmulationPaused(bool paused);
 // A line of text on the screen: slot 0 one-shot messages, 1 the frame counter, 2 and 3 the
-// input display, 4 the cartridge clocks; durationMs 0 keeps it until replaced.
+// input display, 4 the cartridge clocks; a negative durationMs keeps it until replaced.
 void postScreenMessage(int slot, const char* text, int durationMs);
 
 // Sound driver: created at ROM open and at each quality change; the driver sets

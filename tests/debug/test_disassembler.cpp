@@ -176,11 +176,12 @@ TEST(DisassemblerTables, RowsFollowTheInterpreterFamilies) {
             const DisasmOpcodeEntry& e = thumbOpcodeTable[row];
             ASSERT_EQ(op & e.mask, e.value) << std::hex << op;
             const ThumbFamily f = thumbFamilyOfSlot(int(slot));
-            if (f == ThumbFamily::Undefined)
+            if (f == ThumbFamily::Undefined) {
                 EXPECT_EQ(e.families, 0u) << std::hex << op << " " << e.format;
-            else
+            } else {
                 EXPECT_NE(e.families & (1u << unsigned(f)), 0u)
                     << std::hex << op << " " << e.format;
+            }
         }
     }
     u32 seed = 12345;

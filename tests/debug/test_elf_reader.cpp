@@ -182,6 +182,11 @@ TEST_F(ElfAndMultiboot, ManySegmentsStayBoundedAndImagesWithoutAnyAreRefused) {
         {"a note", {{4, 0x08000000, 64, 64}}, 64, nullptr},
         {"no segment", {}, 0, "No loadable segment in ELF file"},
         {"only empty segments", {{1, 0x08000000, 0, 0}}, 0, "No loadable segment in ELF file"},
+        {"a segment larger than the file", {{1, 0x08000000, 0x7FFFFFFF, 0x7FFFFFFF}}, 64, nullptr},
+        {"only outside the machine",
+         {{1, 0x05000000, 64, 64}},
+         0,
+         "No loadable segment in ELF file"},
     };
     const std::string path = "/tmp/zub-segments-" + std::to_string(getpid()) + ".elf";
     for (const Case& c : cases) {

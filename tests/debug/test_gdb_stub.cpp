@@ -386,10 +386,10 @@ TEST(GdbConnection, ListenAcceptAndCancel) {
                   gdbSendFn(reinterpret_cast<const u8*>("$#00"), 4) == 4,
               false)
         << "a send to a closed peer fails without a signal";
-    gdbCloseFn();
+    disconnectGdbClient();
     EXPECT_EQ(gdbRemoteSocket, -1);
     EXPECT_EQ(gdbListenSocket, -1);
-    gdbInControl = 0;
+    EXPECT_EQ(gdbInControl, 0);
     gdbSendFn = nullptr;
     gdbReceiveFn = nullptr;
     gdbCloseFn = nullptr;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <zlib.h>
@@ -14,6 +16,7 @@
 #include "gb/gb_mappers.h"
 #include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"
+#include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
 #include "gba/ram_gzip_stream.h"
@@ -37,7 +40,7 @@ protected:
     std::string sav;
     void SetUp() override {
         GbMachineTest::SetUp();
-        dir = ::testing::TempDir() + "zub_gb_battery_" +
+        dir = ::testing::TempDir() + "zub_gb_battery_" + std::to_string(getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(dir);
         sav = dir + "/game.sav";
@@ -275,6 +278,43 @@ TEST_F(GbBattery, Tama5FileHoldsRamMemoryAndClock) {
     EXPECT_EQ(headlessShell.errorIds.front(), 18);
     EXPECT_TRUE(gbTama5State.clock.year == 1972 || gbTama5State.clock.year == 1973);
     EXPECT_EQ(gbTama5State.clock.lastUpdate, s32(fixedClock()));
+}
+
+TEST_F(GbBattery, WritesThroughALinkKeepTheLinkAndTheFilesMode) {
+    load(0x03, 2);
+    fillRam(3);
+    std::filesystem::create_directories(dir + "/saves");
+    struct Case {
+        const char* name;
+        bool (*save)(const char*);
+    };
+    const Case cases[] = {{"state", gbSaveStateFile}, {"battery", gbSaveBatteryFile}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string real = dir + "/saves/" + c.name;
+        const std::string link = dir + "/" + c.name + ".link";
+        sav = real;
+        writeBytes({1, 2, 3});
+        ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+        std::filesystem::create_symlink(std::string("saves/") + c.name, link);
+        ASSERT_TRUE(c.save(link.c_str()));
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
+        EXPECT_GT(std::filesystem::file_size(real), 3u) << "the linked file got the new contents";
+        struct stat st;
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "/saves"))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+        headlessShell.errors.clear();
+        const std::string nowhere = dir + "/missing/" + c.name;
+        EXPECT_FALSE(c.save(nowhere.c_str()));
+        // The battery says why; a failed state save is the caller's to tell.
+        if (c.save == gbSaveBatteryFile) {
+            ASSERT_EQ(headlessShell.errors.size(), 1u) << "a failed save says so";
+            EXPECT_EQ(headlessShell.errors[0],
+                      "Error creating file " + nowhere + ": No such file or directory");
+        }
+    }
 }
 
 class GbSharkSnapshot : public GbBattery {

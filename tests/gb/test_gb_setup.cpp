@@ -156,6 +156,14 @@ TEST_F(GbSetup, ImageIsSizedByItsHeaderCode) {
     longImage.resize(80 * 1024, 0x77);
     ASSERT_TRUE(loadImage(longImage));
     EXPECT_EQ(gbCartRomLength, 0x10000);
+    // Opened from a file, the cut is told.
+    const std::string path = dir + "/long.gb";
+    writeFile(path, longImage);
+    resetHeadlessShell();
+    ASSERT_TRUE(gbOpenRomImage(path.c_str()));
+    EXPECT_EQ(headlessShell.errors,
+              std::vector<std::string>{path + " holds 81920 bytes, more than the 65536 its header "
+                                              "gives: the last 16384 bytes are not used"});
 }
 
 TEST_F(GbSetup, RamSizesAndMasks) {

@@ -60,4 +60,38 @@ TEST(GbStateHeadless, StatesAndBatteryFilesCarryARunOn) {
     std::filesystem::remove_all(dir);
 }
 
+// A clock cartridge's battery file without its clock block: the message says the run
+// continues, and it does, with the RAM loaded.
+TEST(GbStateHeadless, ClockBatteryWithoutItsClockBlockContinues) {
+    std::vector<u8> image = readFile(testProgramPath("state_workout.gb"));
+    if (image.empty()) GTEST_SKIP() << "test program missing";
+    image[0x147] = 0x10; // MBC3 with clock, RAM and battery
+    image[0x149] = 0x02;
+    const std::string dir =
+        ::testing::TempDir() + "zub_gb_clock_headless_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string rom = dir + "/clock.gb";
+    const std::string sav = dir + "/clock.sav";
+    std::FILE* f = std::fopen(rom.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(image.data(), 1, image.size(), f);
+    std::fclose(f);
+    std::vector<u8> ram(8192);
+    for (size_t i = 0; i < ram.size(); i++)
+        ram[i] = u8(i * 5 + 1);
+    f = std::fopen(sav.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(ram.data(), 1, ram.size(), f);
+    std::fclose(f);
+    const std::string out =
+        runHeadless("--frames 1 --battery '" + sav + "' --peek 0xA000:2 '" + rom + "'").out;
+    EXPECT_NE(out.find("Failed to read RTC from save game " + sav + " (continuing)"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("cannot load"), std::string::npos) << out;
+    EXPECT_NE(out.find("frames=1 "), std::string::npos) << "the run went on\n" << out;
+    EXPECT_GT(std::filesystem::file_size(sav), 8192u) << "written back with a clock block";
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

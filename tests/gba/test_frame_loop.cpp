@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/frame_services.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/dma.h"
 #include "gba/frame_loop.h"
@@ -49,7 +50,7 @@ TEST_F(HaltedMachine, FramesEndAtVBlankExactlyOneFrameApart) {
 }
 
 TEST_F(HaltedMachine, ResetRestartsTheFrameSkipCount) {
-    headlessShell.frameSkip = 1; // every other frame drawn
+    activeFrameSkip = 1; // every other frame drawn
     // Which frames after a reset are drawn does not depend on the frames before it.
     std::vector<int> drawn[2];
     for (int before = 1; before <= 2; before++) {

@@ -229,7 +229,9 @@ TEST_F(ImageFiles, BiosFileMustBeExactly16K) {
     EXPECT_EQ(headlessShell.errorIds, std::vector<int>{12});
     resetHeadlessShell();
     EXPECT_FALSE(checkBiosFile(dir.file("none.bin").c_str()));
-    EXPECT_EQ(headlessShell.errorIds, (std::vector<int>{9, 12}));
+    EXPECT_EQ(headlessShell.errorIds, std::vector<int>{9}) << "a missing file has no size";
+    EXPECT_EQ(headlessShell.errors.back(),
+              "Error opening image " + dir.file("none.bin") + ": No such file or directory");
     EXPECT_FALSE(checkBiosFile(""));
 }
 

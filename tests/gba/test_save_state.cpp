@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -563,6 +565,18 @@ TEST_F(GbaStateTest, BatteryOfNoSaveTypesSizeIsRefusedAndNeverOverwritten) {
         EXPECT_EQ(readFile(path), data);
     }
     std::remove(path.c_str());
+    // A missing file is a new game; a folder in its place is refused by name.
+    gbaBatteryWritesEnabled = 1;
+    resetHeadlessShell();
+    EXPECT_FALSE(gbaLoadBatteryFile(path.c_str()));
+    EXPECT_TRUE(headlessShell.errors.empty());
+    EXPECT_EQ(gbaBatteryWritesEnabled, 1);
+    std::filesystem::create_directories(path);
+    EXPECT_FALSE(gbaLoadBatteryFile(path.c_str()));
+    EXPECT_EQ(headlessShell.errors,
+              std::vector<std::string>{"Cannot open file " + path + ": Is a directory"});
+    EXPECT_EQ(gbaBatteryWritesEnabled, 0);
+    std::filesystem::remove(path);
     ASSERT_GT(gbaLoadRom(nullptr), 0);
     EXPECT_EQ(gbaBatteryWritesEnabled, 1) << "a new game writes its battery again";
 }
@@ -578,6 +592,82 @@ TEST_F(GbaStateTest, CountersAtTheirMaximumWrapOnTheNextFrame) {
     ASSERT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 1);
     EXPECT_EQ(u32(emulatedFrameCount), 0x80000000u);
     EXPECT_EQ(u32(lagFrameCount), 0x80000000u) << "a frame that read no keys is lagged";
+}
+
+TEST_F(GbaStateTest, WritesThroughALinkKeepTheLinkAndTheFilesMode) {
+    const std::string dir = tempPath("zub_links");
+    std::filesystem::create_directories(dir + "/saves");
+    resolvedSaveType = SAVE_FLASH;
+    struct Case {
+        const char* name;
+        bool (*save)(const char*);
+    };
+    const Case cases[] = {{"state", gbaSaveStateFile}, {"battery", gbaSaveBatteryFile}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string real = dir + "/saves/" + c.name;
+        const std::string link = dir + "/" + c.name + ".link";
+        writeBytes(real, {1, 2, 3});
+        ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+        std::filesystem::create_symlink(std::string("saves/") + c.name, link);
+        ASSERT_TRUE(c.save(link.c_str()));
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
+        EXPECT_GT(readFile(real).size(), 3u) << "the linked file got the new contents";
+        struct stat st;
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "/saves"))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+        // A plain file keeps its mode too.
+        ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        ASSERT_TRUE(c.save(real.c_str()));
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        // A failure says which file and the system's reason.
+        resetHeadlessShell();
+        const std::string nowhere = dir + "/missing/" + c.name;
+        EXPECT_FALSE(c.save(nowhere.c_str()));
+        ASSERT_EQ(headlessShell.errors.size(), 1u);
+        EXPECT_EQ(headlessShell.errors[0],
+                  "Error creating file " + nowhere + ": No such file or directory");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(GbaStateTest, StateFilesThatCannotBeStatesSayWhichAndWhy) {
+    const std::string dir = tempPath("zub_no_states");
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        std::string expected; // the whole message; PATH stands for the file
+    };
+    const Case cases[] = {
+        {"missing", "Cannot open file PATH: No such file or directory"},
+        {"folder", "Cannot open file PATH: Is a directory"},
+        {"empty", "PATH is empty: it holds no save state"},
+        {"zeros", "PATH holds nothing but zero bytes: it holds no save state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        if (std::string(c.name) == "folder") std::filesystem::create_directories(path);
+        if (std::string(c.name) == "empty") {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            std::fclose(f);
+        }
+        if (std::string(c.name) == "zeros") {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            const std::vector<u8> zeros(5000, 0);
+            std::fwrite(zeros.data(), 1, zeros.size(), f);
+            std::fclose(f);
+        }
+        resetHeadlessShell();
+        EXPECT_FALSE(gbaLoadStateFile(path.c_str()));
+        std::string expected = c.expected;
+        expected.replace(expected.find("PATH"), 4, path);
+        EXPECT_EQ(headlessShell.errors, std::vector<std::string>{expected});
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(GbaStateTest, BatteryOfAnUntouchedGameIsNotWritten) {

@@ -18,6 +18,7 @@
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/system.h"
+#include "state_bytes.h"
 
 using GbaSetup = GbaMachineTest;
 
@@ -173,6 +174,23 @@ TEST_F(GbaSetup, AnEmptyImageFailsWithAMessageAndHoldsNothing) {
     gbaInit();
     loadBiosForInit(nullptr, false);
     gbaReset();
+}
+
+TEST_F(GbaSetup, AnImageLargerThanTheCartridgeSaysWhatIsCut) {
+    const std::string path = tempPath("zub_huge.gba");
+    std::vector<u8> image(kRomSize + 4096, 0x5A);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(image.data(), 1, image.size(), f);
+    std::fclose(f);
+    resetHeadlessShell();
+    EXPECT_GT(gbaLoadRom(path.c_str()), 0);
+    EXPECT_EQ(romBuffer[kRomSize - 1], 0x5A);
+    EXPECT_EQ(headlessShell.errors,
+              std::vector<std::string>{path + " holds 33558528 bytes, more than the 33554432 "
+                                              "the machine can hold: the last 4096 bytes are "
+                                              "not loaded"});
+    std::remove(path.c_str());
 }
 
 TEST_F(GbaSetup, ARejectedBiosLeavesOnlyTheReplacement) {

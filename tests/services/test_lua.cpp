@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "gb_fixture.h"
 #include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
@@ -477,6 +478,56 @@ TEST_F(LuaGuiTest, GdImagesRoundTripAndBadOnesAreRefused) {
     EXPECT_TRUE(draw("gui.gdoverlay(" + tc + "127, 255, 0, 0))").empty());
     draw("gui.gdoverlay(0, 0, " + tc + "0, 255, 0, 0), 0.5)");
     EXPECT_EQ(overlay(0, 0), 0x7FFF0000u);
+}
+
+} // namespace
+
+namespace {
+
+// The Game Boy's memory through scripts: the echo of work RAM, cartridge ROM reads, the
+// CPU's registers and an exec hook the CPU reports per instruction.
+class LuaGbTest : public GbMachineTest {
+protected:
+    void SetUp() override {
+        GbMachineTest::SetUp();
+        output.clear();
+        luaFrontEnd = LuaFrontEnd{};
+        luaFrontEnd.windowOutput = captureOutput;
+        luaFrontEnd.openScriptWindow = scriptWindow;
+    }
+    void TearDown() override {
+        stopLuaScript();
+        luaFrontEnd = LuaFrontEnd{};
+        GbMachineTest::TearDown();
+    }
+    std::string eval(const std::string& chunk) {
+        output.clear();
+        if (luaL_dostring(luaState, chunk.c_str()) != 0) {
+            output += lua_tostring(luaState, -1);
+            lua_pop(luaState, 1);
+        }
+        return output;
+    }
+};
+
+TEST_F(LuaGbTest, EchoRomAndRegisters) {
+    std::vector<u8> image = makeGbImage();
+    image[0x134] = 0x5A, image[0x135] = 0xA5;
+    ASSERT_TRUE(loadImage(image));
+    ASSERT_TRUE(startLuaScript(writeScript("hits = 0 memory.registerexec(0x100, function(a, s) "
+                                           "hits = hits + 1 size = s end)")
+                                   .c_str()));
+    eval("memory.writebyte(0xC000, 0x12) memory.writebyte(0xDFFF, 0x34)");
+    EXPECT_EQ(eval("print(memory.readbyte(0xE000), memory.readword(0xDFFF))"),
+              std::to_string(0x12) + "\t" + std::to_string(0x1234) + "\n");
+    EXPECT_EQ(eval("print(memory.gbromreadword(0x134), memory.gbromreadbytesigned(0x135))"),
+              std::to_string(0xA55A) + "\t" + std::to_string(s8(0xA5)) + "\n");
+    EXPECT_EQ(eval("memory.setregister('a', 0x7F) print(memory.getregister('A'), "
+                   "memory.getregister('af') >= 0x7F00)"),
+              "127\ttrue\n");
+    // JR -2 at 0x100 runs that instruction again and again: the hook sees every fetch.
+    activeMachine.runFrame(activeMachine.ticksPerCall);
+    EXPECT_EQ(eval("print(hits > 1000, size)"), "true\t1\n");
 }
 
 } // namespace

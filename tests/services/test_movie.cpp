@@ -53,6 +53,7 @@ class MovieTest : public GbaMachineTest {
 protected:
     void SetUp() override {
         GbaMachineTest::SetUp();
+        saved = {saveTypeOption, flashCapacity, gbEmulatorType, soundQuality, skipBios, rtcActive};
         setClockSecondsSource(fixedClock);
         // b . at the entry, and a cartridge header the identity fields come from.
         std::vector<u8> image(0xC0, 0);
@@ -72,6 +73,8 @@ protected:
         gbEmulatorType = 0;
         movieOnEndBehavior = MOVIE_END_STOP;
         movieOnEndPause = 0;
+        stopMovie(true);
+        currentMovie.pauseFrame = -1;
         headlessShell.joypad = [this](int) { return pad; };
         dir = ::testing::TempDir() + "zub_movie_" + std::to_string(getpid());
         fs::create_directories(dir);
@@ -82,8 +85,21 @@ protected:
         romLoaded = 0;
         std::error_code error;
         fs::remove_all(dir, error);
+        // The settings a movie sets stay the movie's after it stops.
+        saveTypeOption = saved.saveType;
+        flashCapacity = saved.flashSize;
+        gbEmulatorType = saved.gbType;
+        setSoundQuality(saved.quality);
+        skipBios = saved.skipBios;
+        rtcActive = saved.clock;
         GbaMachineTest::TearDown();
     }
+    struct Settings {
+        s32 saveType, flashSize;
+        int gbType;
+        s32 quality;
+        u8 skipBios, clock;
+    } saved = {};
     void frames(int n) {
         for (int i = 0; i < n; i++)
             activeMachine.runFrame(activeMachine.ticksPerCall);
@@ -236,6 +252,100 @@ TEST_F(MovieTest, EndBehaviours) {
     EXPECT_GE(headlessShell.pauses, 1);
 }
 
+TEST_F(MovieTest, ThePauseFrameIsTestedWhenTheMovieChangesState) {
+    const std::string path = record("pause.zuf", {1, 2, 3, 4, 5});
+    setMoviePauseFrame(0);
+    headlessShell.pauses = 0;
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 1), kMovieStartOk);
+    EXPECT_EQ(headlessShell.pauses, 1) << "a pause frame of 0 pauses at the start";
+    EXPECT_EQ(getMoviePauseFrame(), -1);
+    // Playing through the pause frame without a state change does not pause.
+    setMoviePauseFrame(2);
+    frames(3);
+    EXPECT_EQ(headlessShell.pauses, 1);
+    stopMovie(true);
+    EXPECT_EQ(getMoviePauseFrame(), -1) << "stopping clears it";
+}
+
+// Recording from frame 2 of a five-frame movie in each edit mode, with A and Right live.
+TEST_F(MovieTest, EditModesTreatTheLaterFramesAsTheySay) {
+    struct Case {
+        MovieEditMode mode;
+        u32 length;
+        std::vector<u8> log; // low bytes of the five frames' words
+    };
+    const Case cases[] = {
+        {EDIT_DISCARD, 3, {0x01, 0x03, 0x11}},
+        {EDIT_OVERWRITE, 5, {0x01, 0x03, 0x11, 0x03, 0x01}},
+        {EDIT_XOR, 5, {0x01, 0x03, 0x14, 0x03, 0x01}}, // A was stored: it toggles off
+    };
+    for (const Case& c : cases) {
+        const std::string path = record("edit.zuf", {0x01, 0x03, 0x05, 0x03, 0x01});
+        ASSERT_EQ(startMoviePlayback(path.c_str(), 0), kMovieStartOk);
+        frames(2);
+        setMovieEditMode(c.mode);
+        const u32 rerecords = getMovieRerecordCount();
+        ASSERT_TRUE(resumeMovieRecording());
+        ASSERT_TRUE(resumeMoviePlayback());
+        EXPECT_EQ(getMovieRerecordCount(), rerecords) << "no frame recorded: no re-record";
+        ASSERT_TRUE(resumeMovieRecording());
+        pad = 0x011;
+        frames(1);
+        EXPECT_EQ(getMovieRerecordCount(), rerecords + 1);
+        EXPECT_EQ(getMovieLength(), c.length) << c.mode;
+        stopMovie(true);
+        const std::vector<u8> file = readFile(path);
+        ASSERT_EQ(file.size(), 256 + 2 * c.log.size()) << c.mode;
+        for (size_t f = 0; f < c.log.size(); f++)
+            EXPECT_EQ(file[256 + 2 * f], c.log[f]) << c.mode << " frame " << f;
+    }
+}
+
+TEST_F(MovieTest, AResetRequestedWhilePlayingWaitsForRecording) {
+    const std::string path = record("wait.zuf", {1, 1, 1, 1});
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 0), kMovieStartOk);
+    frames(1);
+    requestMovieReset();
+    frames(1);
+    EXPECT_EQ(movieResetThisFrame, 0) << "playback plays the log";
+    ASSERT_TRUE(resumeMovieRecording());
+    frames(1);
+    EXPECT_EQ(movieResetThisFrame, 1) << "recorded into the first frame recorded";
+    stopMovie(true);
+    EXPECT_EQ(readFile(path)[256 + 2 * 2 + 1], 0x08);
+    // Stopping drops a pending request.
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 0), kMovieStartOk);
+    requestMovieReset();
+    stopMovie(true);
+    EXPECT_EQ(movieResetRequested, 0);
+}
+
+// The GBA's cheat hook latches the keys again mid-frame: the frame's recorded reset request
+// survives, and an XOR frame is toggled once, not once per latch.
+TEST_F(MovieTest, RepeatedLatchesInAFrameRecordItOnce) {
+    const std::string path = record("latch.zuf", {0x001, 0x001, 0x001});
+    ASSERT_EQ(startMoviePlayback(path.c_str(), 0), kMovieStartOk);
+    ASSERT_TRUE(resumeMovieRecording());
+    pad = 0x010;
+    requestMovieReset();
+    readJoypadForCore(0, false);
+    readJoypadForCore(0, false);
+    EXPECT_EQ(currentControllerWords[0], 0x810u);
+    setMovieEditMode(EDIT_XOR);
+    advanceMovieFrame();
+    pad = 0x003;
+    for (int i = 0; i < 3; i++)
+        readJoypadForCore(0, false);
+    EXPECT_EQ(currentControllerWords[0], 0x002u) << "A toggled off once, B on";
+    advanceMovieFrame();
+    stopMovie(true);
+    const std::vector<u8> file = readFile(path);
+    ASSERT_EQ(file.size(), 256u + 6u);
+    EXPECT_EQ(file[256], 0x10);
+    EXPECT_EQ(file[257], 0x08);
+    EXPECT_EQ(file[258], 0x02);
+}
+
 TEST_F(MovieTest, ResetRequestsAreRecordedAndReplayed) {
     u8 metadata[kMovieMetadataBytes] = {};
     const std::string path = dir + "/reset.zuf";
@@ -306,6 +416,34 @@ TEST_F(MovieTest, StatesReRecordAndReadOnlyLoadsCheckThePath) {
               "Failed to load movie snapshot;\nSnapshot not from this movie.");
 }
 
+TEST_F(MovieTest, StatesPastTheEndAndAfterAResetRequest) {
+    movieOnEndBehavior = MOVIE_END_KEEP;
+    u8 metadata[kMovieMetadataBytes] = {};
+    const std::string path = dir + "/past.zuf";
+    ASSERT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    std::vector<u8> at3(1 << 20), at5(1 << 20);
+    frames(2);
+    requestMovieReset();
+    frames(1); // frame 2 resets the machine
+    ASSERT_TRUE(activeMachine.saveStateToMemory(at3.data(), int(at3.size())));
+    frames(2);
+    ASSERT_TRUE(activeMachine.saveStateToMemory(at5.data(), int(at5.size())));
+    // Back to frame 3 in the editable movie: the movie is three frames long again, and the
+    // next word recorded carries the reset-applied bit of the frame before.
+    ASSERT_TRUE(activeMachine.loadStateFromMemory(at3.data(), int(at3.size())));
+    EXPECT_EQ(getMovieLength(), 3u);
+    EXPECT_EQ(movieResetThisFrame, 1);
+    frames(1);
+    EXPECT_EQ(currentControllerWords[0] & kResetAppliedBit, kResetAppliedBit);
+    ASSERT_TRUE(activeMachine.loadStateFromMemory(at3.data(), int(at3.size())));
+    // Read-only, a state beyond the end whose log agrees with the whole movie: finished there.
+    toggleMovieReadOnly();
+    ASSERT_TRUE(activeMachine.loadStateFromMemory(at5.data(), int(at5.size())));
+    EXPECT_TRUE(isMovieFinished());
+    EXPECT_EQ(getMovieCurrentFrame(), 5u);
+    EXPECT_EQ(getMovieLength(), 3u) << "a read-only load keeps the movie's log";
+}
+
 TEST_F(MovieTest, AFailedWriteKeepsTheInputAndStoppingWritesItAgain) {
     u8 metadata[kMovieMetadataBytes] = {};
     const std::string path = dir + "/full.zuf";
@@ -333,6 +471,22 @@ TEST_F(MovieTest, AFailedWriteKeepsTheInputAndStoppingWritesItAgain) {
     ASSERT_EQ(file.size(), 256u + 6u);
     EXPECT_EQ(std::vector<u8>(file.begin() + 256, file.end()), (std::vector<u8>{1, 0, 2, 0, 3, 0}));
     EXPECT_EQ(file[0x0C], 2);
+
+    // Still full at the stop: what reached the disk stays as it was, not padded.
+    ASSERT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    pad = 1;
+    frames(1);
+    real = currentMovie.file;
+    currentMovie.file = std::fopen("/dev/full", "r+");
+    ASSERT_NE(currentMovie.file, nullptr);
+    frames(2);
+    headlessShell.messages.clear();
+    stopMovie(true);
+    std::fclose(real);
+    EXPECT_TRUE(hasMessage("Movie file could not be written"));
+    const std::vector<u8> partial = readFile(path);
+    ASSERT_EQ(partial.size(), 256u + 2u);
+    EXPECT_EQ(partial[0x0C], 0) << "its header names the one frame it holds";
 }
 
 TEST_F(MovieTest, AFailedStartRemovesOnlyItsOwnFile) {
@@ -373,6 +527,16 @@ TEST_F(MovieTest, SnapshotMoviesStartFromTheirState) {
     EXPECT_EQ(emulatedFrameCount, counter - 2) << "the start state's counters";
     frames(2);
     EXPECT_EQ(currentControllerWords[0], 5u);
+    stopMovie(true);
+    // A damaged start block: refused, and the settings the header would set stay.
+    std::vector<u8> bytes = readFile(path);
+    bytes[256 + 40] ^= 0xFF;
+    bytes[0x20] = 3; // a Game Boy type the movie would select
+    writeFile(path, bytes);
+    gbEmulatorType = 1;
+    EXPECT_EQ(startMoviePlayback(path.c_str(), 1), kMovieStartBadFormat);
+    EXPECT_EQ(gbEmulatorType, 1);
+    EXPECT_FALSE(isMovieActive());
 }
 
 TEST(MoviePaths, SameFileWhenCanonicalPathsAreEqual) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "gb/gb_setup.h"
+#include "headless_shell.h"
 #include "services/sound_output.h"
+#include "services/system.h"
 
 namespace {
 
@@ -112,6 +115,53 @@ TEST_F(SoundOutput, ChannelMasksSetBothNibbles) {
     disableSoundChannels(0x2);
     EXPECT_EQ(soundChannelMask, 0x100);
     soundChannelMask = saved;
+}
+
+TEST_F(SoundOutput, OnlyANewQualityRecreatesTheDriver) {
+    const s32 quality = soundQuality;
+    setSoundQuality(2);
+    const int created = headlessShell.soundDriversCreated;
+    soundTickIndex = 17;
+    soundOutputCount = 34;
+    setSoundQuality(2);
+    EXPECT_EQ(headlessShell.soundDriversCreated, created) << "the same quality keeps it";
+    EXPECT_EQ(soundTickIndex, 0);
+    EXPECT_EQ(soundOutputCount, 0);
+    EXPECT_EQ(soundTicksPerSample, 2 * soundTicksBase);
+    setSoundQuality(4);
+    EXPECT_EQ(headlessShell.soundDriversCreated, created + 1);
+    EXPECT_EQ(soundOutputByteCount, 44100 / 60 * 4 / 4);
+    setSoundQuality(quality);
+}
+
+TEST(ScreenSizes, FollowTheMachineAndTheBorder) {
+    const int kind = machineKind;
+    const u8 border = gbBorderShown;
+    struct Case {
+        int machine;
+        u8 border;
+        int system, width, height, x, y, lcdWidth, lcdHeight;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 240, 160, 0, 0, 240, 160},
+        {1, 0, 1, 160, 144, 0, 0, 160, 144},
+        {1, 1, 2, 256, 224, 48, 40, 160, 144},
+        {5, 0, -1, 240, 160, 0, 0, 240, 160},
+    };
+    for (const Case& c : cases) {
+        machineKind = c.machine;
+        gbBorderShown = c.border;
+        int w = 0, h = 0, x = -1, y = -1, lw = 0, lh = 0;
+        getSystemScreenSize(w, h);
+        getScreenBorderOffset(x, y);
+        getLcdSize(lw, lh);
+        EXPECT_EQ(getSystemKind(), c.system);
+        EXPECT_EQ(std::vector<int>({w, h, x, y, lw, lh}),
+                  std::vector<int>({c.width, c.height, c.x, c.y, c.lcdWidth, c.lcdHeight}))
+            << c.machine << " " << int(c.border);
+    }
+    machineKind = kind;
+    gbBorderShown = border;
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_save_state.h"
@@ -88,18 +87,6 @@ void expectPayload(const std::string& name, const std::vector<u8>& bytes) {
 
 std::string tempFile(const char* name) {
     return ::testing::TempDir() + "zub_fixture_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::vector<u8> gunzipFile(const std::string& path) {
-    std::vector<u8> out;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return out;
-    u8 buffer[65536];
-    int n;
-    while ((n = gzread(f, buffer, sizeof buffer)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    gzclose(f);
-    return out;
 }
 
 std::vector<u8> unpackImage(std::vector<u8>& image) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sys/wait.h>
 
+#include <zlib.h>
+
 HeadlessRun runHeadless(const std::string& arguments) {
     const std::string command = std::string(ZUB_HEADLESS) + " " + arguments + " 2>&1";
     HeadlessRun r{{}, -1};
@@ -24,4 +26,16 @@ u64 fnv(const void* data, size_t n, u64 h) {
     for (size_t i = 0; i < n; i++)
         h = (h ^ p[i]) * 1099511628211ull;
     return h;
+}
+
+std::vector<u8> gunzipFile(const std::string& path) {
+    std::vector<u8> out;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) return out;
+    u8 buffer[65536];
+    int n;
+    while ((n = gzread(f, buffer, sizeof buffer)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    gzclose(f);
+    return out;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // Helpers several test files share: the headless runner as a child process, a repeatable
-// random stream and a byte hash.
+// random stream, a byte hash and gzip files read back.
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "gba/types.h"
 
@@ -30,6 +31,9 @@ template <int shift, class Int> struct XorShiftRng {
     u8 byte() { return u8(next()); }
     bool chance(int percent) { return int(next() % 100u) < percent; }
 };
+
+// The uncompressed bytes of a gzip file (what arrived before an error, or nothing).
+std::vector<u8> gunzipFile(const std::string& path);
 
 // FNV-1a over bytes, continuing from h.
 constexpr u64 kFnvBasis = 1469598103934665603ull;

@@ -1,6 +1,9 @@
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,46 @@ TEST(Headless, StatesAndBatteryCarryARunAcross) {
     EXPECT_EQ(runHeadless(program + " --load-state " + dir + "missing.sgm").status, 1);
     std::remove(state.c_str());
     std::remove(battery.c_str());
+}
+
+namespace {
+
+void copyFile(const std::string& from, const std::string& to) {
+    const std::vector<u8> bytes = readFile(from);
+    std::FILE* f = std::fopen(to.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+} // namespace
+
+TEST(Headless, AppliesTheGamesIpsPatchAndSizesItsFlash) {
+    const std::string dir = ::testing::TempDir() + "zub" + std::to_string(getpid()) + "_open";
+    std::filesystem::create_directories(dir);
+    copyFile(testProgramPath("breakpoint.gba"), dir + "/game.gba");
+    // "mov r0, #5" becomes "mov r0, #9": r1 = r0 + 7.
+    const u8 patch[] = {'P', 'A', 'T', 'C', 'H', 0, 0, 0, 0, 1, 9, 'E', 'O', 'F'};
+    std::FILE* f = std::fopen((dir + "/game.ips").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(patch, 1, sizeof patch, f);
+    std::fclose(f);
+    const HeadlessRun patched = runHeadless(dir + "/game.gba --print-registers");
+    EXPECT_EQ(patched.status, 0) << patched.out;
+    EXPECT_NE(patched.out.find("r1=00000010"), std::string::npos) << patched.out;
+
+    // A flash game's battery at each flash size.
+    for (const auto& [kb, bytes] : {std::pair{"", 65536u}, {"64", 65536u}, {"128", 131072u}}) {
+        SCOPED_TRACE(kb);
+        const std::string battery = dir + "/flash" + kb + ".sav";
+        const std::string size = *kb ? std::string(" --flash-size ") + kb : "";
+        const HeadlessRun r = runHeadless("--quiet --frames 30 --battery " + battery + size + " " +
+                                          testProgramPath("busy_machine.gba"));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(readFile(battery).size(), bytes);
+    }
+    EXPECT_EQ(runHeadless("--flash-size 96 " + dir + "/game.gba").status, 2);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Headless, RunsALuaScriptWithTheEmulation) {

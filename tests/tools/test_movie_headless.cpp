@@ -2,6 +2,7 @@
 // held keys and a reset, plays it back read-only with the same per-frame digests (also with
 // frame skip 9), and --verify finds the first frame of a changed movie.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -51,6 +52,22 @@ TEST_P(MovieHeadless, RecordsAndReplaysFrameExactly) {
     EXPECT_EQ(file[256 + 2 * 320 + 1], 0x08) << "the reset request is in the log";
     EXPECT_EQ(file[256 + 2 * 321 + 1], 0x04) << "and the frame after it marks it applied";
     EXPECT_EQ(file[256 + 2 * 150], 0x01);
+    // The game's identity, from its cartridge header.
+    const std::vector<u8> image = readFile(rom);
+    const bool gb = std::string(GetParam().name) == "gb";
+    const size_t title = gb ? 0x134 : 0xA0;
+    EXPECT_TRUE(std::equal(file.begin() + 0x24, file.begin() + 0x30, image.begin() + title));
+    EXPECT_EQ(file[0x16], gb ? (image[0x143] & 0x80 ? 2 : 0) : 1) << "system flags";
+    if (gb) {
+        EXPECT_EQ(file[0x31], image[0x14D]);
+        EXPECT_EQ(file[0x32], image[0x14F]) << "the big-endian global checksum, stored little";
+        EXPECT_EQ(file[0x33], image[0x14E]);
+        EXPECT_EQ(std::vector<u8>(file.begin() + 0x34, file.begin() + 0x38),
+                  (std::vector<u8>{image[0x146], 0, 0, 0}));
+    } else {
+        EXPECT_EQ(file[0x31], image[0xBD]);
+        EXPECT_TRUE(std::equal(file.begin() + 0x34, file.begin() + 0x38, image.begin() + 0xAC));
+    }
 
     const HeadlessRun played = runHeadless(rom + " --play " + movie +
                                            " --read-only --frame-digests " + base + "-play.txt");
@@ -131,3 +148,56 @@ TEST(MovieHeadlessEnd, EndBehavioursAndRefusedFiles) {
 }
 
 } // namespace
+
+namespace {
+
+int headerWord(const std::vector<u8>& file, size_t at) {
+    return file.size() < at + 4
+               ? -1
+               : int(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | u32(file[at + 3]) << 24);
+}
+
+} // namespace
+
+// A state saved during a recording carries the movie: loaded into the read-only movie it
+// plays on from its frame; loaded into the editable movie it re-records from there.
+TEST(MovieHeadlessStates, LoadStateDuringPlayAndRecord) {
+    const std::string program = testProgramPath("halt_loop.gba");
+    const std::string base = ::testing::TempDir() + "zub_mh_state" + std::to_string(getpid());
+    const std::string movie = base + ".zuf", state = base + ".sgm";
+    ASSERT_EQ(runHeadless(program + " --frames 40 --hold 0-39:0x1 --record " + movie +
+                          " --save-state " + state)
+                  .status,
+              0);
+    const std::vector<u8> recorded = readFile(movie);
+    ASSERT_EQ(recorded.size(), 256u + 80u);
+
+    const HeadlessRun readOnly =
+        runHeadless(program + " --play " + movie + " --read-only" + " --load-state " + state +
+                    " --frames 5 --show-messages");
+    EXPECT_EQ(readOnly.status, 0) << readOnly.out;
+    EXPECT_NE(readOnly.out.find("message: Movie end"), std::string::npos) << readOnly.out;
+    EXPECT_EQ(readFile(movie), recorded);
+
+    const HeadlessRun editable = runHeadless(program + " --play " + movie + " --load-state " +
+                                             state + " --frames 10 --hold 0-9:0x2");
+    EXPECT_EQ(editable.status, 0) << editable.out;
+    const std::vector<u8> extended = readFile(movie);
+    ASSERT_EQ(extended.size(), 256u + 100u);
+    EXPECT_EQ(headerWord(extended, 0x0C), 49) << "50 frames";
+    EXPECT_EQ(headerWord(extended, 0x10), 2) << "the start and one re-record";
+    EXPECT_EQ(extended[256 + 2 * 39], 0x01);
+    EXPECT_EQ(extended[256 + 2 * 40], 0x02);
+
+    // A state from outside the movie is refused while it plays.
+    const HeadlessRun plain = runHeadless(program + " --frames 3 --save-state " + state);
+    ASSERT_EQ(plain.status, 0);
+    const HeadlessRun refused =
+        runHeadless(program + " --play " + movie + " --read-only --load-state " + state);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("Can't load a non-movie snapshot while a movie is active."),
+              std::string::npos)
+        << refused.out;
+    std::remove(movie.c_str());
+    std::remove(state.c_str());
+}

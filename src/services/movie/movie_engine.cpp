@@ -43,6 +43,9 @@ constexpr int kMaxStartBlockBytes = 32 << 20;
 
 // Controllers latched in the current frame: a repeated call in the same frame (the GBA's
 // cheat hook polls mid-frame) works from what the first call found.
+// The Game Boy frame-timing setting the movie's own value replaced.
+u8 savedGbFrameTiming = 0; // not saved: the session's own setting
+
 u8 latchedControllers = 0;       // not saved: one frame's
 u16 latchedStoredWords[4] = {};  // the record's words before the first call
 u16 latchedResetRequest[4] = {}; // the 0x800 the first call recorded
@@ -145,6 +148,7 @@ void captureMovieSettings(MovieFileHeader& h) {
     movieSavedOptions[1] = gbBorderShown;
     movieSavedOptions[2] = gbBorderShown;
     movieSavedOptions[3] = borderAutomatic;
+    savedGbFrameTiming = gbV20FrameTimingHack;
     setSoundQuality(1);
     useOldGbTiming = 0;
     gbBorderShown = (gbEmulatorType == 2 || gbEmulatorType == 5) ? 1 : 0;
@@ -153,6 +157,7 @@ void captureMovieSettings(MovieFileHeader& h) {
 
 void applyMovieHeaderSettings(const MovieFileHeader& h) {
     movieSavedOptions[0] = gbEmulatorType;
+    savedGbFrameTiming = gbV20FrameTimingHack;
     gbEmulatorType = int(h.gbEmulatorType);
     skipBios = (h.optionFlags & kMovieOptionSkipBios) ? 1 : 0;
     rtcActive = (h.optionFlags & kMovieOptionClock) ? 1 : 0;
@@ -172,6 +177,7 @@ void restoreMovieSettings() {
     gbBorderShown = u8(movieSavedOptions[1]);
     borderAutomatic = movieSavedOptions[3];
     gbEmulatorType = movieSavedOptions[0];
+    gbV20FrameTimingHack = savedGbFrameTiming;
 }
 
 void powerOnForMovie() {
@@ -254,23 +260,23 @@ void freeMovie() {
 }
 
 // A failed write earlier: header, metadata and the whole log once more.
-void rewriteWholeFile() {
+bool rewriteWholeFile() {
     u8 header[kMovieHeaderBytes];
     encodeMovieHeader(currentMovie.header, header);
     bool ok = writeAt(0, header, sizeof header) &&
               writeAt(kMovieHeaderBytes, currentMovie.metadata, kMovieMetadataBytes);
     currentMovie.writeFailed = 0;
-    ok = ok && writeMovieInputLog();
-    if (!ok || std::fflush(currentMovie.file) != 0)
-        message("Movie file could not be written");
-    else
-        message("Movie file written again after a failed write");
+    ok = ok && writeMovieInputLog() && std::fflush(currentMovie.file) == 0;
+    message(ok ? "Movie file written again after a failed write"
+               : "Movie file could not be written");
+    return ok;
 }
 
 void endMovie() {
-    if (currentMovie.writeFailed) rewriteWholeFile();
-    // A movie only played keeps its file byte for byte.
-    if (currentMovie.fileDirty) setMovieLengthOnDisk(int(currentMovie.header.length));
+    const bool written = !currentMovie.writeFailed || rewriteWholeFile();
+    // A movie only played keeps its file byte for byte; one whose log could not be written
+    // is not cut or padded to a length it does not hold.
+    if (written && currentMovie.fileDirty) setMovieLengthOnDisk(int(currentMovie.header.length));
     if (currentMovie.file) std::fclose(currentMovie.file);
     currentMovie.file = nullptr;
     restoreMovieSettings();
@@ -355,10 +361,13 @@ int startMovieRecording(const char* path, const u8 metadata[kMovieMetadataBytes]
     if (!file) return finishStart(kMovieStartNoFile);
     if (!stopped) setMovieMode(MOVIE_INACTIVE);
 
+    bool settingsTaken = false;
+    // A failed start leaves the settings as they were and no file of its own behind.
     auto fail = [&](int code) {
         std::fclose(file);
         std::error_code error;
         std::filesystem::remove(temporary, error);
+        if (settingsTaken) restoreMovieSettings();
         return finishStart(code);
     };
 
@@ -371,6 +380,7 @@ int startMovieRecording(const char* path, const u8 metadata[kMovieMetadataBytes]
     h.systemFlags = systemFlags;
     h.revision = kMovieRevision;
     captureMovieSettings(h);
+    settingsTaken = true;
     collectRomIdentity(h, h.romTitle, h.gameCode, h.checksum, h.romCheckByte);
 
     u8 meta[kMovieMetadataBytes];
@@ -397,10 +407,14 @@ int startMovieRecording(const char* path, const u8 metadata[kMovieMetadataBytes]
         return fail(kMovieStartNoFile);
     if (!replaceWith(temporary, absolute.c_str())) {
         std::fclose(file);
+        restoreMovieSettings();
         return finishStart(kMovieStartNoFile);
     }
 
+    // A pause frame set while no movie was open applies to the new one.
+    const s32 pauseFrame = currentMovie.pauseFrame;
     freeMovie();
+    currentMovie.pauseFrame = pauseFrame;
     currentMovie.header = h;
     std::memcpy(currentMovie.metadata, meta, kMovieMetadataBytes);
     copyPath(currentMovie.path, absolute);
@@ -415,6 +429,7 @@ int startMovieRecording(const char* path, const u8 metadata[kMovieMetadataBytes]
     if (!growLog(currentMovie.bytesPerFrame * 2)) {
         std::fclose(file);
         freeMovie();
+        restoreMovieSettings();
         return finishStart(kMovieStartNoGame);
     }
     currentMovie.state = MOVIE_RECORDING; // so that setMovieMode sees an active movie
@@ -437,8 +452,10 @@ int startMoviePlayback(const char* path, u8 readOnlyChoice) {
         readOnly = 2;
     }
     if (!file) return finishStart(kMovieStartNoFile);
+    bool settingsApplied = false;
     auto fail = [&](int code) {
         std::fclose(file);
+        if (settingsApplied) restoreMovieSettings();
         return finishStart(code);
     };
 
@@ -451,6 +468,7 @@ int startMoviePlayback(const char* path, u8 readOnlyChoice) {
     if (std::fread(meta, 1, sizeof meta, file) != sizeof meta) return fail(kMovieStartBadFormat);
 
     applyMovieHeaderSettings(h);
+    settingsApplied = true;
     if (h.startFlags & (kMovieStartSnapshot | kMovieStartBattery)) {
         if (!readStartBlock(file, h)) return fail(kMovieStartBadFormat);
     } else {
@@ -462,7 +480,9 @@ int startMoviePlayback(const char* path, u8 readOnlyChoice) {
     if (std::fseek(file, long(h.controllerDataOffset), SEEK_SET) != 0)
         return fail(kMovieStartBadFormat);
 
+    const s32 pauseFrame = currentMovie.pauseFrame;
     freeMovie();
+    currentMovie.pauseFrame = pauseFrame;
     currentMovie.header = h;
     std::memcpy(currentMovie.metadata, meta, sizeof meta);
     copyPath(currentMovie.path, absolute);

@@ -1,0 +1,6 @@
+#include "app/AppCore.h"
+
+#include "app/shell_ports.h"
+
+AppCore appCore;
+ShellPorts shellPorts;

@@ -235,6 +235,23 @@ int chargeObjWindowSprite(const Sprite& sp, int budget) {
     return budget;
 }
 
+// Whether sprite s covers the line VCOUNT, with the height doubled where the walks and the
+// OBJ-window charge double it: a sprite that does not changes neither the line nor the
+// budget, so the line pass skips it before decoding it fully.
+inline bool spriteCoversLine(int s) {
+    const u8* entry = oamBuffer + s * 8;
+    const u32 attr0 = readLe16(entry);
+    u32 shape = attr0 >> 14;
+    u32 size = entry[3] >> 6;
+    if (shape == 3) shape = size = 0;
+    int height = kSpriteHeight[shape][size];
+    if ((attr0 & 0x300) == 0x300) height *= 2;
+    int y = int(attr0 & 0xFF);
+    if (y + height > 256) y -= 256;
+    const int dy = int(VCOUNT) - y;
+    return dy >= 0 && dy < height;
+}
+
 } // namespace
 
 void gbaDrawSprites() {
@@ -251,7 +268,7 @@ void gbaDrawSprites() {
         // The OBJ-window pass draws the sprites this one finds with budget left.
         if (budget > 0 && ((oamBuffer[s * 8 + 1] >> 2) & 3) == 2) objWindowSpritesOnLine = true;
         budget -= 2;
-        if (budget <= 0) continue;
+        if (budget <= 0 || !spriteCoversLine(s)) continue;
         Sprite sp = decodeSprite(s);
         if (sp.mode == 3) sp.mode = 0;
         if (sp.mode == 2) {

@@ -27,6 +27,7 @@
 #include "headless_lua.h"
 #include "headless_movie.h"
 #include "headless_options.h"
+#include "headless_osd.h"
 #include "headless_shell.h"
 #include "services/cheats.h"
 #include "services/lua/lua_host.h"
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
     resetHeadlessShell();
     headlessShell.printErrors = true;
     buildColorLookup(32, 19, 11, 3);
+    applyHeadlessStatusTextOptions(options);
 
     int frame = 0;
     headlessShell.joypad = [&](int controller) {
@@ -319,6 +321,7 @@ int main(int argc, char** argv) {
         if (f) std::fclose(f);
     }
     if (!options.screenshot.empty()) {
+        paintHeadlessStatusTexts();
         const bool ok = !options.filter.empty()
                             ? writeFilteredScreenshot(options.screenshot, options.filter, gb)
                         : endsWith(options.screenshot, ".bmp")

@@ -77,6 +77,9 @@ const char* headlessUsage() {
            "  --frame-skip N        frames skipped between drawn frames (default 0)\n"
            "  --movie-end N         at a movie's end: 0 stop, 1 restart, 2 append, 3 keep\n"
            "  --show-messages       print the screen messages\n"
+           "  --show-frame-counter  the screenshot shows the frame counter line\n"
+           "  --show-input          the screenshot shows the input display\n"
+           "  --show-lag            the screenshot shows the frame counter with the lag count\n"
            "  --gdb PORT            GBA: wait for a GDB client on 127.0.0.1:PORT before running\n"
            "                        (0: a free port; the port bound is printed)\n";
 }
@@ -180,6 +183,12 @@ bool parseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
             options.readOnly = true;
         } else if (arg == "--show-messages") {
             options.showMessages = true;
+        } else if (arg == "--show-frame-counter") {
+            options.showFrameCounter = true;
+        } else if (arg == "--show-input") {
+            options.showInput = true;
+        } else if (arg == "--show-lag") {
+            options.showLag = true;
         } else if (arg == "--frame-skip" || arg == "--movie-end") {
             long long n;
             const long long high = arg == "--frame-skip" ? 9 : 3;

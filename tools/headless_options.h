@@ -49,7 +49,12 @@ struct HeadlessOptions {
     int frameSkip = 0;         // frames skipped between drawn frames
     int movieEnd = -1;         // "movieOnEndBehavior" (0 stop, 1 restart, 2 append, 3 keep)
     bool showMessages = false; // prints the screen messages
-    int gdbPort = -1;          // GBA: wait for a debugger on 127.0.0.1 at this port (0: any) first
+    // The screenshot shows the status lines: the frame counter, the input display, the frame
+    // counter with the lag count.
+    bool showFrameCounter = false;
+    bool showInput = false;
+    bool showLag = false;
+    int gdbPort = -1; // GBA: wait for a debugger on 127.0.0.1 at this port (0: any) first
 };
 
 // Returns false with a message in error when the arguments are not understood.

@@ -42,6 +42,11 @@ void postScreenMessage(int slot, const char* text, int durationMs) {
     postScreenMessage(std::string(text ? text : ""), slot, durationMs, nullptr);
 }
 
+void postColouredScreenMessage(int slot, const char* text, int durationMs,
+                               const char* colourCodes) {
+    postScreenMessage(std::string(text ? text : ""), slot, durationMs, colourCodes);
+}
+
 void resizeAfterBorderChange() {
     if (!appCore.quitting && romLoaded && machineKind == 1 && shellPorts.window)
         shellPorts.window->applyVideoMode(appCore.videoMode);

@@ -18,6 +18,7 @@
 #include "gba/video_line.h"
 #include "services/lua/lua_gui.h"
 #include "services/movie/movie_engine.h"
+#include "services/movie/movie_status_text.h"
 #include "services/shell_settings.h"
 #include "services/system.h"
 
@@ -25,6 +26,7 @@ int activeFrameSkip = 0;
 ImageFilterProc pixelFilterFn = nullptr;
 FrameBlendProc frameBlendFn = nullptr;
 u8 filterDeltaBuffer[kFilterDeltaBytes];
+AviSyncCounters aviSyncCounters; // not saved: restarted with each recording
 void (*refreshRamSearchAfterFrame)() = nullptr;
 
 namespace {
@@ -36,10 +38,6 @@ int listenerCount = 0;
 constexpr int kThrottleSteps[] = {6,   15,  25,  25,  37,  50,  75,  87,  100,
                                   112, 125, 150, 200, 300, 400, 600, 800, 1000};
 
-// AVI video follows the audio through these counters (the sound driver advances
-// framesDue as it writes audio).
-int aviFramesWritten = 0;
-int aviFramesDue = 0;
 std::vector<u16> encoderFrame;
 const SoundPort* rateGivenTo = nullptr; // the driver lastPlaybackRate was given to
 
@@ -163,6 +161,9 @@ void showEmulatedFrame() {
     if (a.quitting) return;
     presentedFrameCount++;
     updateMovieFrameCounterText();
+    inputAutofireMask = a.autofireMask;
+    inputAutofirePhaseMask = a.autofirePhase ? a.autofireMask : a.autofireAltMask;
+    inputAutoholdMask = a.autoholdMask;
     updateInputDisplayText();
 
     int width, height;
@@ -216,12 +217,12 @@ void refreshToolWindows() {
 void captureAviVideoFrame(int width, int height) {
     AppCore& a = appCore;
     if (!shellPorts.sound) {
-        aviFramesDue = aviFramesWritten + 1;
-        if (aviFramesDue > 10000) aviFramesDue -= 10000;
+        aviSyncCounters.framesDue = aviSyncCounters.framesWritten + 1;
+        if (aviSyncCounters.framesDue > 10000) aviSyncCounters.framesDue -= 10000;
     }
     bool first = true;
     do {
-        aviFramesWritten++;
+        aviSyncCounters.framesWritten++;
         if (a.aviCapture && (!a.altAviRecordMethod || first)) {
             if (!shellPorts.avi && shellPorts.capture) {
                 shellPorts.avi = shellPorts.capture->openAvi(a.aviFileName, width, height);
@@ -241,7 +242,7 @@ void captureAviVideoFrame(int width, int height) {
             shellPorts.capture->logVideoFrame(encoderFrame.data(), width, height);
         }
         first = false;
-    } while (aviFramesWritten < aviFramesDue);
+    } while (aviSyncCounters.framesWritten < aviSyncCounters.framesDue);
 }
 
 void chooseImageFilter() {

@@ -46,6 +46,15 @@ extern ImageFilterProc pixelFilterFn;
 extern FrameBlendProc frameBlendFn;
 void chooseImageFilter();
 void chooseFrameBlender();
+// AVI frames written by the video capture, frames the audio so far is due, audio bytes: the
+// video capture and the sound driver keep the two streams of a recording in step with them.
+struct AviSyncCounters {
+    u64 framesWritten = 0;
+    u64 framesDue = 0;
+    u64 audioBytesWritten = 0;
+};
+extern AviSyncCounters aviSyncCounters;
+
 // The filters' previous-frame buffer, alive for the whole run.
 extern u8 filterDeltaBuffer[kFilterDeltaBytes];
 

@@ -10,10 +10,11 @@
 #include "gb/gb_setup.h"
 #include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
+#include "services/osd_text.h"
 #include "services/shell_settings.h"
 #include "services/system.h"
 
-void (*screenMessageDrawer)(u8*, int, int, int, const char*, bool, const char*) = nullptr;
+void (*screenMessageDrawer)(u8*, int, int, int, int, const char*, bool, const char*) = drawOsdText;
 void (*logTextListener)(const std::string&) = nullptr;
 
 namespace {
@@ -62,7 +63,7 @@ void paintScreenMessages(u8* frame, int pitch, int x, int bottom) {
             continue;
         }
         if (screenMessageDrawer)
-            screenMessageDrawer(frame, pitch, x, bottom - 10 - 10 * i, s.text.c_str(),
+            screenMessageDrawer(frame, pitch, bottom, x, bottom - 10 - 10 * i, s.text.c_str(),
                                 transparentText != 0,
                                 s.colourCodes.empty() ? nullptr : s.colourCodes.c_str());
     }

@@ -18,9 +18,10 @@ void postTimedMessage(const std::string& text);
 // higher) and expires those whose time is up; with "disableStatus" only slots 1 and 2
 // stay, the others are cleared without being drawn.
 void paintScreenMessages(u8* frame, int pitch, int x, int bottom);
-// The text drawer paintScreenMessages uses (the head-up display's font); null draws nothing.
-extern void (*screenMessageDrawer)(u8* pixels, int pitch, int x, int y, const char* text,
-                                   bool transparent, const char* colourCodes);
+// The text drawer paintScreenMessages uses (drawOsdText, the head-up display's font, by
+// default; it clips to the rows above bottom); null draws nothing.
+extern void (*screenMessageDrawer)(u8* pixels, int pitch, int height, int x, int y,
+                                   const char* text, bool transparent, const char* colourCodes);
 
 // Pausing cancels a pending frame advance and turbo, stops the sound and asks for a
 // repaint; resuming restarts the sound.

@@ -46,6 +46,9 @@ void setEmulationPaused(bool paused);
 // A line of text on the screen: slot 0 one-shot messages, 1 the frame counter, 2 and 3 the
 // input display, 4 the cartridge clocks; a negative durationMs keeps it until replaced.
 void postScreenMessage(int slot, const char* text, int durationMs);
+// The same with a colour code per character (null or empty: none); durationMs -1 keeps it
+// until replaced. The status lines (frame counter, input display) come through here.
+void postColouredScreenMessage(int slot, const char* text, int durationMs, const char* colourCodes);
 
 // Sound driver: created at ROM open and at each quality change; the driver sets
 // soundOutputOpen once it opened.

@@ -14,7 +14,7 @@ struct Drawn {
 };
 std::vector<Drawn> drawn;
 
-void recordText(u8*, int, int, int y, const char* text, bool transparent, const char* codes) {
+void recordText(u8*, int, int, int, int y, const char* text, bool transparent, const char* codes) {
     drawn.push_back({y, text, transparent, codes ? codes : ""});
 }
 
@@ -23,13 +23,15 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         drawn.clear();
+        savedDrawer = screenMessageDrawer;
         screenMessageDrawer = recordText;
     }
     void TearDown() override {
-        screenMessageDrawer = nullptr;
+        screenMessageDrawer = savedDrawer;
         ShellTest::TearDown();
     }
     void paint() { paintScreenMessages(nullptr, 0, 0, 160); }
+    decltype(screenMessageDrawer) savedDrawer = nullptr;
 };
 
 class FakeInput : public InputPort {

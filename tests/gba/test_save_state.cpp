@@ -28,6 +28,7 @@
 #include "services/movie/movie_engine.h"
 #include "services/system.h"
 #include "state_bytes.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -637,36 +638,7 @@ TEST_F(GbaStateTest, WritesThroughALinkKeepTheLinkAndTheFilesMode) {
 TEST_F(GbaStateTest, StateFilesThatCannotBeStatesSayWhichAndWhy) {
     const std::string dir = tempPath("zub_no_states");
     std::filesystem::create_directories(dir);
-    struct Case {
-        const char* name;
-        std::string expected; // the whole message; PATH stands for the file
-    };
-    const Case cases[] = {
-        {"missing", "Cannot open file PATH: No such file or directory"},
-        {"folder", "Cannot open file PATH: Is a directory"},
-        {"empty", "PATH is empty: it holds no save state"},
-        {"zeros", "PATH holds nothing but zero bytes: it holds no save state"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = dir + "/" + c.name;
-        if (std::string(c.name) == "folder") std::filesystem::create_directories(path);
-        if (std::string(c.name) == "empty") {
-            std::FILE* f = std::fopen(path.c_str(), "wb");
-            std::fclose(f);
-        }
-        if (std::string(c.name) == "zeros") {
-            std::FILE* f = std::fopen(path.c_str(), "wb");
-            const std::vector<u8> zeros(5000, 0);
-            std::fwrite(zeros.data(), 1, zeros.size(), f);
-            std::fclose(f);
-        }
-        resetHeadlessShell();
-        EXPECT_FALSE(gbaLoadStateFile(path.c_str()));
-        std::string expected = c.expected;
-        expected.replace(expected.find("PATH"), 4, path);
-        EXPECT_EQ(headlessShell.errors, std::vector<std::string>{expected});
-    }
+    expectUnusableStateFilesRefused(gbaLoadStateFile, dir);
     std::filesystem::remove_all(dir);
 }
 

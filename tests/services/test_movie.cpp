@@ -2,6 +2,7 @@
 // of a recorded file, refused headers, end behaviours, re-records through save states,
 // failed writes and starts, and a seeded mutation fuzz of movie files.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_setup.h"
@@ -19,12 +21,14 @@
 #include "gba/flash.h"
 #include "gba/machine_ops.h"
 #include "gba/machine_setup.h"
+#include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/movie/movie_engine.h"
 #include "services/movie/movie_state_block.h"
 #include "services/system.h"
 #include "services/time_source.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -605,3 +609,63 @@ TEST_F(MovieTest, MutatedMovieFilesAreRefusedOrPlayedWithoutWriting) {
 }
 
 } // namespace
+
+// Movie blocks inside states, damaged at random: each state either loads or is refused
+// with the machine, the movie and its file exactly as they were.
+TEST_F(MovieTest, DamagedMovieBlocksInStatesChangeNothingWhenRefused) {
+    u8 metadata[kMovieMetadataBytes] = {};
+    const std::string path = dir + "/blocks.zuf";
+    ASSERT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    for (u32 p : {1u, 2u, 3u, 4u}) {
+        pad = p;
+        frames(1);
+    }
+    const std::string statePath = dir + "/blocks.sgm";
+    ASSERT_TRUE(activeMachine.saveStateFile(statePath.c_str()));
+    const std::vector<u8> state = gunzipFile(statePath);
+    ASSERT_FALSE(state.empty());
+    // The block opens with the movie's id, the current frame and the last frame's number.
+    u8 opening[12];
+    writeLe32(opening, currentMovie.header.movieId);
+    writeLe32(opening + 4, currentMovie.currentFrame);
+    writeLe32(opening + 8, currentMovie.header.length - 1);
+    const auto found = std::search(state.begin(), state.end(), opening, opening + 12);
+    ASSERT_NE(found, state.end()) << "the state carries the movie block";
+    const size_t block = size_t(found - state.begin());
+
+    std::vector<u8> before(1 << 20), after(1 << 20);
+    XorShiftRng<0, u32> rng{0x5EED1234u};
+    int refused = 0;
+    for (int round = 0; round < 120; round++) {
+        std::vector<u8> damaged = state;
+        const int flips = 1 + int(rng.below(4));
+        for (int i = 0; i < flips; i++) {
+            // The block's length and flag just before it, its opening and its log.
+            const size_t at = block - 8 + rng.below(8 + 12 + 8);
+            if (at < damaged.size()) damaged[at] = rng.byte();
+        }
+        const std::string damagedPath = dir + "/damaged.sgm";
+        gzFile out = gzopen(damagedPath.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        gzwrite(out, damaged.data(), unsigned(damaged.size()));
+        gzclose(out);
+
+        ASSERT_TRUE(activeMachine.saveStateToMemory(before.data(), int(before.size())));
+        const MovieRecord movieBefore = currentMovie;
+        const std::vector<u8> fileBefore = readFile(path);
+        if (activeMachine.loadStateFile(damagedPath.c_str())) {
+            // A block that still makes sense: put everything back for the next round.
+            ASSERT_TRUE(activeMachine.loadStateFile(statePath.c_str()));
+            continue;
+        }
+        refused++;
+        ASSERT_TRUE(activeMachine.saveStateToMemory(after.data(), int(after.size())));
+        EXPECT_EQ(before, after) << "round " << round;
+        EXPECT_EQ(currentMovie.state, movieBefore.state);
+        EXPECT_EQ(currentMovie.currentFrame, movieBefore.currentFrame);
+        EXPECT_EQ(currentMovie.header.length, movieBefore.header.length);
+        EXPECT_EQ(currentMovie.header.rerecordCount, movieBefore.header.rerecordCount);
+        EXPECT_EQ(readFile(path), fileBefore);
+    }
+    EXPECT_GT(refused, 0);
+}

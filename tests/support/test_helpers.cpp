@@ -3,9 +3,14 @@
 #include "test_helpers.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
+#include <vector>
 
+#include <gtest/gtest.h>
 #include <zlib.h>
+
+#include "headless_shell.h"
 
 HeadlessRun runHeadless(const std::string& arguments) {
     const std::string command = std::string(ZUB_HEADLESS) + " " + arguments + " 2>&1";
@@ -38,4 +43,37 @@ std::vector<u8> gunzipFile(const std::string& path) {
         out.insert(out.end(), buffer, buffer + n);
     gzclose(f);
     return out;
+}
+
+void expectUnusableStateFilesRefused(bool (*loadStateFile)(const char*), const std::string& dir) {
+    struct Case {
+        const char* name;
+        std::string expected; // the whole message; PATH stands for the file
+    };
+    const Case cases[] = {
+        {"missing", "Cannot open file PATH: No such file or directory"},
+        {"folder", "Cannot open file PATH: Is a directory"},
+        {"empty", "PATH is empty: it holds no save state"},
+        {"zeros", "PATH holds nothing but zero bytes: it holds no save state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        if (std::string(c.name) == "folder") std::filesystem::create_directories(path);
+        if (std::string(c.name) == "empty") {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            std::fclose(f);
+        }
+        if (std::string(c.name) == "zeros") {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            const std::vector<u8> zeros(5000, 0);
+            std::fwrite(zeros.data(), 1, zeros.size(), f);
+            std::fclose(f);
+        }
+        resetHeadlessShell();
+        EXPECT_FALSE(loadStateFile(path.c_str()));
+        std::string expected = c.expected;
+        expected.replace(expected.find("PATH"), 4, path);
+        EXPECT_EQ(headlessShell.errors, std::vector<std::string>{expected});
+    }
 }

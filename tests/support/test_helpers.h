@@ -38,3 +38,7 @@ std::vector<u8> gunzipFile(const std::string& path);
 // FNV-1a over bytes, continuing from h.
 constexpr u64 kFnvBasis = 1469598103934665603ull;
 u64 fnv(const void* data, size_t n, u64 h = kFnvBasis);
+
+// A missing file, a folder, an empty file and a file of zeros given to a machine's state
+// loader: each is refused with the one message that names the file and the reason.
+void expectUnusableStateFilesRefused(bool (*loadStateFile)(const char*), const std::string& dir);

@@ -105,6 +105,65 @@ TEST_P(MovieHeadless, RecordsAndReplaysFrameExactly) {
     EXPECT_LE(first, 190) << verify.out;
 }
 
+// The digest fields after the frame number, so lines of two runs compare frame for frame.
+std::vector<std::string> digestTails(const std::vector<u8>& file) {
+    std::vector<std::string> tails;
+    std::string line;
+    for (u8 c : file) {
+        if (c != '\n') {
+            line += char(c);
+            continue;
+        }
+        tails.push_back(line.substr(line.find(' ') + 1));
+        line.clear();
+    }
+    return tails;
+}
+
+// Re-recording: a state taken at frame 100 of a 300-frame movie, loaded while the movie is
+// editable, records a 50-frame branch from there; a fresh read-only playback reproduces the
+// branch, the re-record count is 2, and a state off the new path is refused read-only.
+TEST_P(MovieHeadless, AStateLoadedInEditModeRecordsABranch) {
+    const std::string movie = base + ".zuf";
+    const std::string s100 = base + "-100.sgm", s120 = base + "-120.sgm";
+    ASSERT_EQ(
+        runHeadless(rom + " --frames 300 --hold 30-60:0x8 --hold 90-250:0x10 --record " + movie)
+            .status,
+        0);
+    ASSERT_EQ(runHeadless(rom + " --play " + movie + " --frames 100 --save-state " + s100).status,
+              0);
+    ASSERT_EQ(runHeadless(rom + " --play " + movie + " --frames 120 --save-state " + s120).status,
+              0);
+    const HeadlessRun branch =
+        runHeadless(rom + " --play " + movie + " --load-state " + s100 +
+                    " --frames 50 --hold 0-49:0x21 --frame-digests " + base + ".txt");
+    ASSERT_EQ(branch.status, 0) << branch.out;
+    const std::vector<u8> file = readFile(movie);
+    ASSERT_EQ(file.size(), 256u + 150u * 2u) << "the branch ends the movie";
+    EXPECT_EQ(file[0x10] | file[0x11] << 8 | file[0x12] << 16 | file[0x13] << 24, 2)
+        << "the re-record count";
+    EXPECT_EQ(file[256 + 2 * 120], 0x21) << "the branch's keys are in the log";
+
+    const HeadlessRun played = runHeadless(rom + " --play " + movie +
+                                           " --read-only --frame-digests " + base + "-play.txt");
+    ASSERT_EQ(played.status, 0) << played.out;
+    const std::vector<std::string> full = digestTails(readFile(base + "-play.txt"));
+    const std::vector<std::string> tail = digestTails(readFile(base + ".txt"));
+    ASSERT_EQ(full.size(), 150u);
+    ASSERT_EQ(tail.size(), 50u);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), full.begin() + 100));
+
+    const HeadlessRun offPath =
+        runHeadless(rom + " --play " + movie + " --read-only --load-state " + s120);
+    EXPECT_EQ(offPath.status, 1) << offPath.out;
+    EXPECT_NE(offPath.out.find("Failed to load movie snapshot;\nSnapshot inconsistent with movie."),
+              std::string::npos)
+        << offPath.out;
+    EXPECT_EQ(readFile(movie), file) << "the refused load wrote nothing";
+    for (const std::string& f : {s100, s120})
+        std::remove(f.c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, MovieHeadless,
                          ::testing::Values(Game{"gba", "homebrew/gba/minicraft-gba/minicraft.gba"},
                                            Game{"gb", "homebrew/gb/ucity/ucity.gbc"}),
@@ -200,4 +259,25 @@ TEST(MovieHeadlessStates, LoadStateDuringPlayAndRecord) {
         << refused.out;
     std::remove(movie.c_str());
     std::remove(state.c_str());
+}
+
+// A state with a movie block, saved by an earlier build during the stored movie, still loads
+// into that movie read-only and plays on from its frame.
+TEST(MovieHeadlessFixtures, AStoredStateWithAMovieBlockLoads) {
+    const std::string fixtures = std::string(ZUB_TOOL_FIXTURES);
+    const std::string movie =
+        ::testing::TempDir() + "zub_mh_fixture" + std::to_string(getpid()) + ".zuf";
+    const std::vector<u8> stored = readFile(fixtures + "/halt_loop_movie.zuf");
+    ASSERT_FALSE(stored.empty());
+    std::FILE* f = std::fopen(movie.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(stored.data(), 1, stored.size(), f);
+    std::fclose(f);
+    const HeadlessRun r = runHeadless(testProgramPath("halt_loop.gba") + " --play " + movie +
+                                      " --read-only --load-state " + fixtures +
+                                      "/halt_loop_movie_frame10.sgm --frames 5");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("frames=5 "), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(movie), stored);
+    std::remove(movie.c_str());
 }

@@ -1,6 +1,7 @@
 #include "app/drivers/WaveRecorderFile.h"
 
-#include "services/system.h"
+#include "services/shell_services.h"
+#include "services/sound_output.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool WaveRecorderFile::openWaveFile(const char* path) {
     writeFailed = false;
     if (!file) return false;
     if (!writeBytes(file, "RIFF", 4) || !writeLe(file, 0, 4) || !writeBytes(file, "WAVE", 4))
-        writeFailed = true;
+        reportWriteFailure();
     return true;
 }
 
@@ -45,7 +46,7 @@ void WaveRecorderFile::writeWaveFormat(const WaveFormat& format) {
               writeBytes(file, "data", 4);
     dataSizeOffset = std::ftell(file);
     ok = ok && dataSizeOffset >= 0 && writeLe(file, 0, 4);
-    if (!ok) writeFailed = true;
+    if (!ok) reportWriteFailure();
 }
 
 void WaveRecorderFile::appendWaveData(int n) {
@@ -53,11 +54,19 @@ void WaveRecorderFile::appendWaveData(int n) {
     // Never past the output buffer, and never past what the 32-bit sizes can describe.
     if (size_t(n) > sizeof soundOutputBuffer) n = int(sizeof soundOutputBuffer);
     if (u32(n) > 0xFFFFFFFFu - kHeaderBytes - dataBytes) {
-        writeFailed = true;
+        // The sizes are 32-bit: end the recording as a complete file rather than wrap them.
+        const bool ok = closeWaveFile();
+        showErrorBox(0, "WAV recording stopped: the file reached the format's 4 GB limit%s.",
+                     ok ? "" : ", and it could not be finished");
         return;
     }
-    if (!writeBytes(file, soundOutputBuffer, size_t(n))) writeFailed = true;
+    if (!writeBytes(file, soundOutputBuffer, size_t(n))) reportWriteFailure();
     dataBytes += u32(n);
+}
+
+void WaveRecorderFile::reportWriteFailure() {
+    if (!writeFailed) showErrorBox(0, "WAV recording: writing the file failed; the sound is lost.");
+    writeFailed = true;
 }
 
 bool WaveRecorderFile::closeWaveFile() {
@@ -69,6 +78,7 @@ bool WaveRecorderFile::closeWaveFile() {
         ok = ok && std::fseek(file, dataSizeOffset, SEEK_SET) == 0 && writeLe(file, dataBytes, 4);
     if (std::fclose(file) != 0) ok = false;
     file = nullptr;
+    if (!ok) reportWriteFailure();
     const bool result = ok && !writeFailed;
     writeFailed = false;
     return result;

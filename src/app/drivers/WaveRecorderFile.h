@@ -31,9 +31,14 @@ struct WaveRecorderFile {
     bool openWaveFile(const char* path);
     // The "fmt " chunk and the head of the "data" chunk; nothing without a file.
     void writeWaveFormat(const WaveFormat& format);
-    // Appends the first n bytes of soundOutputBuffer; nothing without a file.
+    // Appends the first n bytes of soundOutputBuffer; nothing without a file. A block that
+    // would take the file past 4 GiB closes it first, complete, with a message.
     void appendWaveData(int n);
     // Patches both sizes and closes; false when any write of the recording failed.
     bool closeWaveFile();
     bool closeWaveFileIfOpen();
+
+private:
+    // Tells the user once per recording; closeWaveFile still returns false.
+    void reportWriteFailure();
 };

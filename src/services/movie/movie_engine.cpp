@@ -914,8 +914,3 @@ int readMovieFileInfo(const char* path, MovieFileInfo* info) {
         info->readOnly = 1;
     return kMovieHeaderOk;
 }
-
-// The status texts belong to the on-screen display; until it draws them there is
-// nothing to rebuild.
-void updateInputDisplayText() {}
-void updateMovieFrameCounterText() {}

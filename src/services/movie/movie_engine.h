@@ -146,6 +146,6 @@ int readMovieFileInfo(const char* path, MovieFileInfo* info);
 // that does not exist yet is compared by its canonical folder and name.
 bool moviePathsEqual(const char* a, const char* b);
 
-// Status texts of the on-screen display.
+// Status texts of the on-screen display (services/movie/movie_status_text.cpp).
 void updateInputDisplayText();
 void updateMovieFrameCounterText();

@@ -1,0 +1,186 @@
+#include "app/drivers/DirectSound.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "app/drivers/AVIWrite.h"
+#include "app/drivers/VideoLog.h"
+#include "services/shell_services.h"
+#include "services/sound_output.h"
+
+SoundSettings soundSettings; // not saved: filled by the shell
+CaptureState captureState;   // not saved: the recording commands' state
+int soundRingBytes = 29400;  // not saved: set by the driver's open
+
+namespace {
+
+void audioCallback(void* user, Uint8* stream, int len) {
+    static_cast<SoundRing*>(user)->pull(stream, len);
+}
+
+} // namespace
+
+int soundRate(int quality) {
+    return quality == 2 ? 22050 : quality == 4 ? 11025 : 44100;
+}
+
+// A sixtieth of a second rounded up to whole stereo samples.
+int soundPartBytes(int quality) {
+    return quality == 2 ? 1472 : quality == 4 ? 736 : 2940;
+}
+
+ISound* makeDirectSound() {
+    return new DirectSound;
+}
+
+DirectSound::~DirectSound() {
+    if (captureState.aviRecorder) {
+        delete captureState.aviRecorder;
+        captureState.aviRecorder = nullptr;
+    }
+    captureState.aviRecording = false;
+    if (captureState.wavRecorder) {
+        captureState.wavRecorder->closeWaveFileIfOpen();
+        delete captureState.wavRecorder;
+        captureState.wavRecorder = nullptr;
+    }
+    captureState.wavRecording = false;
+    if (device_) SDL_CloseAudioDevice(device_);
+    if (audioInitialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device_) soundOutputOpen = 0;
+}
+
+bool DirectSound::openSoundOutput() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "%s\n", SDL_GetError());
+        showErrorBox(51, "Cannot create DirectSound %08x", 0x80004005u);
+        return false;
+    }
+    audioInitialised_ = true;
+    if (soundQuality != 1 && soundQuality != 2 && soundQuality != 4) soundQuality = 1;
+    format_ = pcmStereo16Format(u32(soundRate(soundQuality)));
+    soundRingBytes = soundPartBytes(soundQuality) * kSoundRingParts;
+    ring_.configure(soundPartBytes(soundQuality));
+    ring_.setNotifications(!soundSettings.useOldSync);
+
+    SDL_AudioSpec want{}, have{};
+    want.freq = int(format_.samplesPerSecond);
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = 512;
+    want.callback = audioCallback;
+    want.userdata = &ring_;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        std::fprintf(stderr, "%s\n", SDL_GetError());
+        showErrorBox(53, "Cannot CreateSoundBuffer %08x", 0x80004005u);
+        return false;
+    }
+    // The device runs from now on; the ring stays silent until the shell starts it.
+    SDL_PauseAudioDevice(device_, 0);
+    soundOutputOpen = 1;
+    return true;
+}
+
+void DirectSound::holdDevice(bool hold) {
+    if (device_) SDL_PauseAudioDevice(device_, hold ? 1 : 0);
+}
+
+void DirectSound::pauseSoundOutput() {
+    if (device_) ring_.stop();
+}
+
+void DirectSound::rewindSoundOutput() {
+    if (device_) ring_.rewind();
+}
+
+void DirectSound::resumeSoundOutput() {
+    if (device_) ring_.play();
+}
+
+bool DirectSound::isSoundPlaying() {
+    return device_ && ring_.playing();
+}
+
+void DirectSound::zeroPlaybackBuffer() {
+    if (device_) ring_.zero();
+}
+
+void DirectSound::setPlaybackRate(float speed) {
+    if (!device_ || format_.samplesPerSecond == 0 || speed == lastSpeed_) return;
+    lastSpeed_ = speed;
+    const u32 rate = format_.samplesPerSecond;
+    const u32 frequency = u32(std::max(0.06f, std::min(4.0f, speed)) * float(rate));
+    ring_.setRate(double(frequency) / rate);
+}
+
+void DirectSound::feedRecorders(int n) {
+    CaptureState& c = captureState;
+    if (c.wavRecording) {
+        if (!c.wavRecorder) {
+            c.wavRecorder = new WaveRecorderFile;
+            if (c.wavRecorder->openWaveFile(c.wavFileName.c_str()))
+                c.wavRecorder->writeWaveFormat(format_);
+            else // a recording that cannot start must not look like one that runs
+                showErrorBox(16, "Error creating file %s", c.wavFileName.c_str());
+        }
+        if (c.wavRecorder->file) c.wavRecorder->appendWaveData(n);
+    }
+    logAudioBlock(int(format_.samplesPerSecond), 16, 2, n / 4);
+    if (!soundSettings.altAviRecordMethod && c.aviRecording && c.aviRecorder &&
+        !c.aviRecorder->hasFailed()) {
+        if (!c.aviRecorder->hasAudioStream()) c.aviRecorder->createAudioStream(format_);
+        c.aviRecorder->appendAudioBytes(soundOutputBuffer, n);
+    }
+}
+
+bool DirectSound::shouldWait() const {
+    const SoundSettings& s = soundSettings;
+    const int throttle = s.throttle == 0 ? 100 : s.throttle;
+    if (s.speedKeyHeld || s.frameSearchInRange || !s.synchronize) return false;
+    if (throttle > 100 && s.accuratePitchThrottle) return false;
+    return throttle >= 6 && throttle <= 400;
+}
+
+void DirectSound::submitSoundFrame() {
+    const int n = std::min<int>(soundOutputByteCount, int(sizeof soundOutputBuffer));
+    if (n <= 0) return;
+    AviSyncCounters& sync = aviSyncCounters;
+    const u64 bytesPerSecond = format_.bytesPerSecond;
+    // Blocks are repeated into the recorders until the AVI audio is no longer behind its
+    // video; in 64 bits, so long runs without a recording cannot overflow the product.
+    do {
+        sync.audioBytesWritten += u64(n);
+        if (bytesPerSecond) sync.framesDue = sync.audioBytesWritten * 60 / bytesPerSecond;
+        if (device_) feedRecorders(n);
+    } while (bytesPerSecond && sync.framesWritten >= sync.framesDue);
+    if (sync.framesDue > 10000 && sync.framesWritten > 10000) {
+        sync.framesWritten -= 10000;
+        sync.audioBytesWritten -= bytesPerSecond * 10000 / 60;
+        sync.framesDue = sync.audioBytesWritten * 60 / bytesPerSecond;
+    }
+    if (!device_) return;
+
+    const int ringBytes = ring_.ringBytes();
+    const u32 w = u32(soundRingWriteOffset) % u32(ringBytes);
+    if (shouldWait()) {
+        if (!ring_.playing()) {
+            soundStartPending = 1;
+        } else if (!soundStartPending) {
+            for (;;) {
+                const u32 cursor = ring_.playCursor();
+                if (cursor < w || cursor > w + u32(n) || !ring_.playing()) break;
+                ring_.waitForPart(kSoundWaitMs);
+            }
+        }
+    }
+    const bool silent = (soundSettings.muteFrameAdvance && soundSettings.frameAdvancePending) ||
+                        soundSettings.mutedWhileInactive;
+    if (silent)
+        ring_.writeSilence(int(w), n);
+    else
+        ring_.write(int(w), reinterpret_cast<const u8*>(soundOutputBuffer), n);
+    soundRingWriteOffset = s32((w + u32(n)) % u32(ringBytes));
+}

@@ -22,8 +22,7 @@
 
 namespace {
 
-std::vector<u8> readProgram(const char* name) {
-    const std::string path = std::string(ZUB_BENCH_PROGRAMS) + "/" + name;
+std::vector<u8> readFile(const std::string& path) {
     std::vector<u8> data;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return data;
@@ -35,15 +34,21 @@ std::vector<u8> readProgram(const char* name) {
     return data;
 }
 
-// The front end's road: load, init, built-in BIOS, reset; every frame drawn.
+std::vector<u8> readProgram(const char* name) {
+    return readFile(std::string(ZUB_BENCH_PROGRAMS) + "/" + name);
+}
+
+// The front end's road: load, init, built-in BIOS, reset; every frame drawn. A program
+// name with a slash is a path; others are the benchmark's own programs.
 bool startMachine(const char* program) {
     resetHeadlessShell();
     buildColorLookup(32, 19, 11, 3);
     soundOutputOpen = 1;
     if (gbaLoadRom(nullptr) <= 0) return false;
     std::memset(romBuffer, 0, kRomSize);
-    const std::vector<u8> image = program ? readProgram(program) : std::vector<u8>{};
-    if (program && image.empty()) return false;
+    std::vector<u8> image;
+    if (program) image = std::strchr(program, '/') ? readFile(program) : readProgram(program);
+    if (program && (image.empty() || image.size() > kRomSize)) return false;
     std::memcpy(romBuffer, image.data(), image.size());
     romSize = image.empty() ? 4 : int(image.size());
     startGbaGame();
@@ -144,6 +149,92 @@ void BM_HeavyVideoFrame(benchmark::State& state) {
     stopMachine();
 }
 
+// The homebrew games of the shared test folder, Start held from frame 100 on (past the
+// title screens), every frame drawn.
+void BM_HomebrewFrames(benchmark::State& state) {
+    static const char* const kGames[] = {"meteorain-gba-jam-2021/MeteoRain.gba",
+                                         "minicraft-gba/minicraft.gba"};
+    const std::string path = std::string(ZUB_GBA_HOMEBREW) + "/" + kGames[state.range(0)];
+    state.SetLabel(kGames[state.range(0)]);
+    if (!startMachine(path.c_str())) {
+        state.SkipWithError("game missing");
+        return;
+    }
+    int frame = 0;
+    headlessShell.joypad = [&frame](int) { return frame >= 100 ? 0x8u : 0u; };
+    for (; frame < 300; frame++)
+        runFrame();
+    for (auto _ : state) {
+        runFrame();
+        frame++;
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    stopMachine();
+}
+
+// One line of each mode (range 0) and renderer variant (range 1: plain, alpha blending,
+// two windows and the OBJ window) over random tiles, maps and bitmaps with every layer
+// of the mode and 128 sprites, 64 of them semi-transparent: the time per line.
+void BM_RenderLine(benchmark::State& state) {
+    if (!startMachine(nullptr)) {
+        state.SkipWithError("no machine");
+        return;
+    }
+    const int mode = int(state.range(0));
+    const int variant = int(state.range(1));
+    u32 x = 777;
+    auto next = [&x] {
+        x = x * 1103515245u + 12345u;
+        return x >> 8;
+    };
+    for (u32 i = 0; i < kVramSize; i += 2)
+        gbaWriteHalf(0x06000000 + i, (next() & 3) ? u16(next()) : 0);
+    for (u32 i = 0; i < kPramSize; i += 2)
+        gbaWriteHalf(0x05000000 + i, u16(next() & 0x7FFF));
+    for (int s = 0; s < 128; s++) {
+        // 16x16 to 32x32 sprites over the screen; the odd ones semi-transparent, every
+        // eighth one shaping the OBJ window.
+        const u16 kind = (s & 7) == 0 ? 0x0800 : (s & 1) ? 0x0400 : 0;
+        gbaWriteHalf(0x07000000 + s * 8, u16(kind | (next() % 160)));
+        gbaWriteHalf(0x07000000 + s * 8 + 2, u16((1 + (s & 1)) << 14 | (next() % 240)));
+        gbaWriteHalf(0x07000000 + s * 8 + 4, u16(512 + (next() & 0x1FF)));
+    }
+    auto io = [](u32 offset, u16 value) { gbaWriteHalf(0x04000000 + offset, value); };
+    io(0x08, 0x0800);
+    io(0x0A, 0x0981);
+    io(0x0C, 0x0A02);
+    io(0x0E, 0x0B83);
+    io(0x10, 3);
+    io(0x14, 5);
+    io(0x20, 0x100);
+    io(0x26, 0x100);
+    io(0x30, 0x100);
+    io(0x36, 0x100);
+    io(0x40, 0x10E0);
+    io(0x44, 0x1090);
+    io(0x42, 0x50C0);
+    io(0x46, 0x2080);
+    io(0x48, 0x3F1F);
+    io(0x4A, 0x3F3B);
+    io(0x50, variant == 0 ? 0 : 0x3E41);
+    io(0x52, 0x0808);
+    io(0x00, u16(mode | 0x1F40 | (variant == 2 ? 0xE000 : 0)));
+    activeLayers = u16(DISPCNT & userLayerMask);
+    gbaSelectLineRenderer();
+    int line = 0;
+    for (auto _ : state) {
+        VCOUNT = u16(line);
+        gbaLineRenderer();
+        line = line == 159 ? 0 : line + 1;
+    }
+    state.SetLabel(std::string("mode ") + std::to_string(mode) +
+                   (variant == 0   ? " plain"
+                    : variant == 1 ? " alpha"
+                                   : " windows"));
+    stopMachine();
+}
+
 void BM_SaveStateToMemory(benchmark::State& state) {
     if (!startMachine("busy_machine.gba")) {
         state.SkipWithError("busy_machine.gba missing");
@@ -220,6 +311,10 @@ BENCHMARK(BM_BusyProgramFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArmInstructions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbInstructions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeavyVideoFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomebrewFrames)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLine)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveStateToMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStateFromMemory)->Unit(benchmark::kMillisecond);
 

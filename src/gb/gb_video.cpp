@@ -61,10 +61,10 @@ struct TileRow {
     bool priority;
 };
 
-TileRow fetchTileRow(int mapOffset, int tileRow) {
+template <bool Color> TileRow fetchTileRow(int mapOffset, int tileRow) {
     const int tile = vramBank(0)[mapOffset];
     int attributes = 0;
-    if (gbColorMode) attributes = vramBank(1)[mapOffset];
+    if constexpr (Color) attributes = vramBank(1)[mapOffset];
     if (attributes & 0x40) tileRow = 7 - tileRow;
     const int dataOffset = (gbIoLcdc & 0x10) ? tile * 16 : 0x800 + (tile ^ 0x80) * 16;
     const u8* data = vramBank((attributes & 0x08) ? 1 : 0) + dataOffset + tileRow * 2;
@@ -82,23 +82,69 @@ u16 sgbPaletteBase(int x, int y) {
     return u16(4 * sgbAttributeMap[row * kSgbAttrColumns + (x >> 3)]);
 }
 
-// Writes pixel x of the background (codeBase 0) or the window (codeBase 0x100).
-void putTilePixel(int x, int bit, const TileRow& row, u16 codeBase) {
-    const int c = ((row.low >> bit) & 1) | (((row.high >> bit) & 1) << 1);
-    u16 colour;
-    if (gbColorMode) {
-        colour = gbColorPalette[row.palette * 4 + c];
-    } else {
-        const int bgp = gbBgpLog[logIndex(x, gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay)];
-        int shade = (bgp >> (2 * c)) & 3;
-        if (gbSgbActive && shade != 0) shade += sgbPaletteBase(x, gbIoLy);
-        colour = gbColorPalette[shade];
-    }
-    gbLineBuffer[x] = corrected(colour);
-    gbLineAttrBuffer[x] = u16((row.priority ? kGbCodePriority : codeBase) + c);
+// On a mono line without the Super Game Boy whose BGP log holds one value, every pixel
+// takes its colour from that value: the four colours, corrected, and whether they apply.
+bool flatLine = false;   // not saved: set for every composed line
+u16 flatColours[4] = {}; // not saved: as flatLine
+
+void prepareFlatLine() {
+    flatLine = false;
+    if (gbColorMode || gbSgbActive) return;
+    const u8 bgp = gbBgpLog[0];
+    u8 differs = 0;
+    for (int i = 1; i < kGbLineLogEntries; i++)
+        differs |= u8(gbBgpLog[i] ^ bgp);
+    if (differs) return;
+    for (int c = 0; c < 4; c++)
+        flatColours[c] = corrected(gbColorPalette[(bgp >> (2 * c)) & 3]);
+    flatLine = true;
 }
 
-void drawBackground() {
+// Writes the pixels of the background (codeBase 0) or the window (codeBase 0x100) from
+// x on, taking the row's bits from bit down to 0, up to the line's end; returns the next x.
+template <bool Color> int putTilePixels(int x, int bit, const TileRow& row, u16 codeBase) {
+    const u16 code = row.priority ? kGbCodePriority : codeBase;
+    if (!Color && flatLine) {
+        if (bit == 7 && x <= 152) {
+            const u32 low = row.low;
+            const u32 high = row.high;
+            u16* colours = gbLineBuffer + x;
+            u16* codes = gbLineAttrBuffer + x;
+            for (int i = 0; i < 8; i++) {
+                const u32 c = ((low >> (7 - i)) & 1) | (((high >> (7 - i)) & 1) << 1);
+                colours[i] = flatColours[c];
+                codes[i] = u16(code + c);
+            }
+            return x + 8;
+        }
+        for (; bit >= 0 && x < 160; bit--, x++) {
+            const int c = ((row.low >> bit) & 1) | (((row.high >> bit) & 1) << 1);
+            gbLineBuffer[x] = flatColours[c];
+            gbLineAttrBuffer[x] = u16(code + c);
+        }
+        return x;
+    }
+    const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
+    const int delay = gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay;
+    const int ly = gbIoLy;
+    for (; bit >= 0 && x < 160; bit--, x++) {
+        const int c = ((row.low >> bit) & 1) | (((row.high >> bit) & 1) << 1);
+        u16 colour;
+        if constexpr (Color) {
+            colour = gbColorPalette[row.palette * 4 + c];
+        } else {
+            const int bgp = gbBgpLog[logIndex(x, delay)];
+            int shade = (bgp >> (2 * c)) & 3;
+            if (gbSgbActive && shade != 0) shade += sgbPaletteBase(x, ly);
+            colour = gbColorPalette[shade];
+        }
+        gbLineBuffer[x] = filter ? filter[colour & 0x7FFF] : colour;
+        gbLineAttrBuffer[x] = u16(code + c);
+    }
+    return x;
+}
+
+template <bool Color> void drawBackground() {
     const int mapBase = (gbIoLcdc & 0x08) ? 0x1C00 : 0x1800;
     const int ly = gbIoLy;
     int x = 0;
@@ -108,9 +154,8 @@ void drawBackground() {
         const int scy = gbScyLog[logIndex(x, gbDoubleSpeed ? kScyDelayDouble : kScyDelay)];
         const int y = (ly + scy) & 0xFF;
         const int mapOffset = mapBase + (y >> 3) * 32 + (((x + scx) >> 3) & 31);
-        const TileRow row = fetchTileRow(mapOffset, y & 7);
-        for (int bit = first ? 7 - (scx & 7) : 7; bit >= 0 && x < 160; bit--, x++)
-            putTilePixel(x, bit, row, 0);
+        const TileRow row = fetchTileRow<Color>(mapOffset, y & 7);
+        x = putTilePixels<Color>(x, first ? 7 - (scx & 7) : 7, row, 0);
         first = false;
     }
 }
@@ -127,7 +172,7 @@ void fillBlankBackground() {
     }
 }
 
-void drawWindowLine(int wx) {
+template <bool Color> void drawWindowLine(int wx) {
     int x = 0;
     int bit = 7;
     int cleared = 0;
@@ -150,9 +195,8 @@ void drawWindowLine(int wx) {
     const int mapBase = (gbIoLcdc & 0x40) ? 0x1C00 : 0x1800;
     const int mapRow = mapBase + (gbWindowLine >> 3) * 32;
     for (int column = 0; x < 160; column = (column + 1) & 31) {
-        const TileRow row = fetchTileRow(mapRow + column, gbWindowLine & 7);
-        for (; bit >= 0 && x < 160; bit--, x++)
-            putTilePixel(x, bit, row, kGbCodeWindow);
+        const TileRow row = fetchTileRow<Color>(mapRow + column, gbWindowLine & 7);
+        x = putTilePixels<Color>(x, bit, row, kGbCodeWindow);
         bit = 7;
     }
     for (int i = 0; i < cleared; i++)
@@ -168,7 +212,12 @@ void drawWindow() {
     int wx = gbWxLatch - 7;
     if (wx < -7) wx = -7;
     if (wx > 159 || gbWindowLine < 0 || gbWindowLine > 143) return;
-    if (userLayerMask & kLayerWindow) drawWindowLine(wx);
+    if (userLayerMask & kLayerWindow) {
+        if (gbColorMode)
+            drawWindowLine<true>(wx);
+        else
+            drawWindowLine<false>(wx);
+    }
     gbWindowLine++;
 }
 
@@ -187,9 +236,13 @@ void gbComposeLine() {
     // Mono hardware draws neither layer while LCDC bit 0 is clear; colour hardware uses
     // the bit as the background's priority instead.
     const bool layersOn = (gbIoLcdc & 0x01) || gbColorMode;
-    if (layersOn && (userLayerMask & kLayerBackground))
-        drawBackground();
-    else
+    prepareFlatLine();
+    if (layersOn && (userLayerMask & kLayerBackground)) {
+        if (gbColorMode)
+            drawBackground<true>();
+        else
+            drawBackground<false>();
+    } else
         fillBlankBackground();
     if (layersOn) drawWindow();
 }

@@ -24,6 +24,7 @@ u8 bg3RefChanged = 0;           // not saved: as bg2RefChanged
 u8 window0XMask[240] = {};      // not saved: rebuilt by buildWindow0Mask
 u8 window1XMask[240] = {};      // not saved: rebuilt by buildWindow1Mask
 u32 bgLineBuffers[4][240] = {}; // not saved: per-line scratch
+u8 bgLineOpaque = 0xF;          // not saved: follows bgLineBuffers
 
 namespace {
 
@@ -73,9 +74,11 @@ void writeDisplayControl(u16 value) {
     gbaSelectLineRenderer();
     if (layersChanged) {
         for (int bg = 0; bg < 4; bg++)
-            if (!(activeLayers & (0x100 << bg)))
+            if (!(activeLayers & (0x100 << bg))) {
                 for (u32& px : bgLineBuffers[bg])
                     px = kTransparentPixel;
+                bgLineOpaque &= u8(~(1 << bg));
+            }
     }
 }
 
@@ -156,6 +159,7 @@ void clearBgLineBuffers() {
     for (auto& line : bgLineBuffers)
         for (u32& px : line)
             px = kTransparentPixel;
+    bgLineOpaque = 0;
 }
 
 void gbaWriteIoRegister(u32 offset, u16 value) {

@@ -206,6 +206,8 @@ extern u8 window0XMask[240];
 extern u8 window1XMask[240];
 constexpr u32 kTransparentPixel = 0x80000000;
 extern u32 bgLineBuffers[4][240];
+// Bit n set while bgLineBuffers[n] may hold an opaque pixel: the compose skips the others.
+extern u8 bgLineOpaque;
 
 // Stores a halfword register write (offset even, below 0x400) with its side effect.
 void gbaWriteIoRegister(u32 offset, u16 value);

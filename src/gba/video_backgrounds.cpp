@@ -98,7 +98,7 @@ void updateBg2Reference(int changed) {
 
 } // namespace
 
-void gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line) {
+bool gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line) {
     const u32 width = (control & 0x4000) ? 512 : 256;
     const u32 height = (control & 0x8000) ? 512 : 256;
     u32 bgY = (vofs + VCOUNT) & (height - 1);
@@ -115,6 +115,8 @@ void gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line) {
     const u32 pixelBits = u32(control & 3) << 25 | kBackgroundBit;
     const bool colors256 = control & 0x80;
     const u32 tileY = bgY & 7;
+    const u8* palette = pramBuffer;
+    bool opaque = false;
 
     u32 bgX = hofs & (width - 1);
     int x = 0;
@@ -126,29 +128,57 @@ void gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line) {
         const bool hflip = entry & 0x400;
         u32 fx0 = bgX & 7;
         const int run = int(8 - fx0) < 240 - x ? int(8 - fx0) : 240 - x;
+        u32* out = line + x;
         if (charOffset + tile * (colors256 ? 64 : 32) >= kBackgroundVramSize) {
             // Background tiles never come from sprite video RAM: the hardware shows nothing.
             for (int i = 0; i < run; i++)
-                line[x++] = kTransparentPixel;
+                out[i] = kTransparentPixel;
         } else if (colors256) {
             const u8* texels = charBase + tile * 64 + fy * 8;
             for (int i = 0; i < run; i++, fx0++) {
                 const u32 index = texels[hflip ? 7 - fx0 : fx0];
-                line[x++] = index ? backgroundColor(index) | pixelBits : kTransparentPixel;
+                out[i] = index ? readLe16(palette + index * 2) | pixelBits : kTransparentPixel;
+                opaque |= index != 0;
+            }
+        } else if (run == 8) {
+            // A whole tile row: one 32-bit read of eight texels; an empty row is a fill.
+            const u32 texels = readLe32(charBase + tile * 32 + fy * 4);
+            if (!texels) {
+                for (int i = 0; i < 8; i++)
+                    out[i] = kTransparentPixel;
+            } else {
+                opaque = true;
+                const u8* colors = palette + (entry >> 12) * 32;
+                if (hflip) {
+                    for (int i = 0; i < 8; i++) {
+                        const u32 index = (texels >> ((7 - i) * 4)) & 0xF;
+                        out[i] =
+                            index ? readLe16(colors + index * 2) | pixelBits : kTransparentPixel;
+                    }
+                } else {
+                    for (int i = 0; i < 8; i++) {
+                        const u32 index = (texels >> (i * 4)) & 0xF;
+                        out[i] =
+                            index ? readLe16(colors + index * 2) | pixelBits : kTransparentPixel;
+                    }
+                }
             }
         } else {
             const u8* texels = charBase + tile * 32 + fy * 4;
-            const u32 palette = (entry >> 12) * 16;
+            const u32 base = (entry >> 12) * 16;
             for (int i = 0; i < run; i++, fx0++) {
                 const u32 fx = hflip ? 7 - fx0 : fx0;
                 const u32 index = (texels[fx >> 1] >> ((fx & 1) * 4)) & 0xF;
-                line[x++] =
-                    index ? backgroundColor(palette + index) | pixelBits : kTransparentPixel;
+                out[i] =
+                    index ? readLe16(palette + (base + index) * 2) | pixelBits : kTransparentPixel;
+                opaque |= index != 0;
             }
         }
+        x += run;
         bgX = (bgX + u32(run)) & (width - 1);
     }
     applyHorizontalMosaic(control, line);
+    return opaque;
 }
 
 void gbaDrawAffineBackground(u16 control, u16 xLow, u16 xHigh, u16 yLow, u16 yHigh, u16 pa, u16 pb,

@@ -14,7 +14,8 @@ extern int bg3CurrentY;
 // Each drawer writes all 240 pixels of its line: background pixels (colour | priority
 // << 25 | 0x01000000) or the transparent value. They read VCOUNT as the line drawn.
 
-void gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line);
+// Returns whether the line holds any opaque pixel.
+bool gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line);
 
 // changed: bit 0 reloads the current X from the reference registers, bit 1 Y; otherwise
 // the point advances by PB, PD. The current point is updated in place.

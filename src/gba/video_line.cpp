@@ -52,29 +52,147 @@ u16* const kBgControl[4] = {&BG0CNT, &BG1CNT, &BG2CNT, &BG3CNT};
 u16* const kBgHofs[4] = {&BG0HOFS, &BG1HOFS, &BG2HOFS, &BG3HOFS};
 u16* const kBgVofs[4] = {&BG0VOFS, &BG1VOFS, &BG2VOFS, &BG3VOFS};
 
-// One candidate of the front-pixel search: it wins only with a strictly smaller key.
-template <u32 Flag, bool Masked>
-inline void consider(u32 p, u32 enabled, u32 skip, u32& best, u32& flag) {
-    if ((skip & Flag) || (Masked && !(enabled & Flag))) return;
-    if ((p & 0xFF000000) < (best & 0xFF000000)) {
-        best = p;
-        flag = Flag;
+// The compose works a layer at a time over the whole line: backdrop, BG0-BG3, then OBJ,
+// a later layer winning only with a strictly smaller depth key, so that a sprite lies in
+// front of a background of the same priority and the lower-numbered of two backgrounds
+// wins. The loops carry no data-dependent branches. Layers whose line holds nothing
+// opaque are left out (a transparent pixel never wins over the backdrop); with windows,
+// a pixel of a layer the window hides counts as transparent.
+alignas(64) u32 frontLine[240];  // not saved: per-line scratch
+alignas(64) u32 frontFlags[240]; // not saved: per-line scratch
+alignas(64) u32 backLine[240];   // not saved: per-line scratch, the pixel behind the front
+alignas(64) u32 backFlags[240];  // not saved: per-line scratch
+
+// All ones where a's depth key is smaller than b's, else zero; with selectBits, the
+// loops stay free of branches, which lets the compiler vectorise them.
+inline u32 keyLess(u32 a, u32 b) {
+    return 0u - u32(int(a >> 24) < int(b >> 24));
+}
+inline u32 selectBits(u32 mask, u32 a, u32 b) {
+    return (a & mask) | (b & ~mask);
+}
+
+template <bool Masked> inline u32 candidate(const u32* src, int x, u32 flag) {
+    if constexpr (Masked)
+        return selectBits(0u - u32((windowLineMask[x] & flag) != 0), src[x], kTransparentPixel);
+    return src[x];
+}
+
+template <bool Masked> inline void mergeFront(const u32* __restrict src, u32 flag) {
+    for (int x = 0; x < 240; x++) {
+        const u32 p = candidate<Masked>(src, x, flag);
+        const u32 wins = keyLess(p, frontLine[x]);
+        frontFlags[x] = selectBits(wins, flag, frontFlags[x]);
+        frontLine[x] = selectBits(wins, p, frontLine[x]);
     }
 }
 
-// The pixel in front at x among the backdrop, the mode's backgrounds (in order BG0-BG3)
-// and, with WithObj, the sprite line; skip names a layer left out (the front's own when
-// looking for the pixel behind it).
-template <u32 Bgs, bool WithObj, bool Masked>
-inline u32 pickPixel(int x, u32 enabled, u32 skip, u32 backdrop, u32& flag) {
-    u32 best = backdrop;
-    flag = kLayerBackdrop;
-    if constexpr (Bgs & 1) consider<0x01, Masked>(bgLineBuffers[0][x], enabled, skip, best, flag);
-    if constexpr (Bgs & 2) consider<0x02, Masked>(bgLineBuffers[1][x], enabled, skip, best, flag);
-    if constexpr (Bgs & 4) consider<0x04, Masked>(bgLineBuffers[2][x], enabled, skip, best, flag);
-    if constexpr (Bgs & 8) consider<0x08, Masked>(bgLineBuffers[3][x], enabled, skip, best, flag);
-    if constexpr (WithObj) consider<kLayerObj, Masked>(objLineBuffer[x], enabled, skip, best, flag);
-    return best;
+// Keeps the first two smallest: the front, and behind it the pixel the search finds when
+// it leaves the front's layer out.
+template <bool Masked> inline void mergeFrontAndBack(const u32* __restrict src, u32 flag) {
+    for (int x = 0; x < 240; x++) {
+        const u32 p = candidate<Masked>(src, x, flag);
+        const u32 front = frontLine[x];
+        const u32 frontFlag = frontFlags[x];
+        const u32 wins = keyLess(p, front);
+        const u32 second = keyLess(p, backLine[x]);
+        backLine[x] = selectBits(wins, front, selectBits(second, p, backLine[x]));
+        backFlags[x] = selectBits(wins, frontFlag, selectBits(second, flag, backFlags[x]));
+        frontLine[x] = selectBits(wins, p, front);
+        frontFlags[x] = selectBits(wins, flag, frontFlag);
+    }
+}
+
+// The sprite layer over a front of backgrounds only: what lies behind a sprite front is
+// that front.
+template <bool Masked> inline void mergeObjOverBackgrounds() {
+    for (int x = 0; x < 240; x++) {
+        const u32 p = candidate<Masked>(objLineBuffer, x, kLayerObj);
+        const u32 front = frontLine[x];
+        const u32 frontFlag = frontFlags[x];
+        const u32 wins = keyLess(p, front);
+        backLine[x] = front;
+        backFlags[x] = frontFlag;
+        frontFlags[x] = selectBits(wins, kLayerObj, frontFlag);
+        frontLine[x] = selectBits(wins, p, front);
+    }
+}
+
+template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop) {
+    for (int x = 0; x < 240; x++) {
+        frontLine[x] = backdrop;
+        frontFlags[x] = kLayerBackdrop;
+    }
+    if constexpr (Back) {
+        // Behind a backdrop front lies the backdrop again: the search never leaves it out.
+        for (int x = 0; x < 240; x++) {
+            backLine[x] = backdrop;
+            backFlags[x] = kLayerBackdrop;
+        }
+    }
+    const u32 present = Bgs & bgLineOpaque;
+    for (int bg = 0; bg < 4; bg++) {
+        if (!(present & (1u << bg))) continue;
+        if constexpr (Back)
+            mergeFrontAndBack<Masked>(bgLineBuffers[bg], 1u << bg);
+        else
+            mergeFront<Masked>(bgLineBuffers[bg], 1u << bg);
+    }
+}
+
+template <u32 Bgs, Variant V> void composeLine() {
+    constexpr bool masked = V == kWindows;
+    const u32 backdrop = readLe16(pramBuffer) | kBackdropKey;
+    const u32 effect = (BLDMOD >> 6) & 3;
+    const u32 firstTarget = BLDMOD & 0x3F;
+    const u32 secondTarget = (BLDMOD >> 8) & 0x3F;
+    const u32 eva = blendCoefficients[COLEV & 0x1F];
+    const u32 evb = blendCoefficients[(COLEV >> 8) & 0x1F];
+    const u32 evy = blendCoefficients[COLEY & 0x1F];
+    // Only alpha blending of a first target needs the pixel behind a non-sprite front.
+    const bool back = V != kPlain && effect == 1 && firstTarget;
+    if (back)
+        composeBackgrounds<Bgs, true, masked>(backdrop);
+    else
+        composeBackgrounds<Bgs, false, masked>(backdrop);
+    if (!objLineDrawn) {
+        if (V == kPlain || !firstTarget || effect == 0) {
+            for (int x = 0; x < 240; x++)
+                lineMixBuffer[x] = frontLine[x];
+            return;
+        }
+    } else if (back) {
+        mergeFrontAndBack<masked>(objLineBuffer, kLayerObj);
+    } else {
+        mergeObjOverBackgrounds<masked>();
+    }
+    for (int x = 0; x < 240; x++) {
+        const u32 front = frontLine[x];
+        const u32 flag = frontFlags[x];
+        u32 color = front;
+        if (flag == kLayerObj && (front & kSemiTransparentBit)) {
+            // Semi-transparent sprites blend in every variant, whatever the effect field
+            // and the window's effect bit say.
+            if (secondTarget & backFlags[x])
+                color = gbaBlendAlpha(front, backLine[x], eva, evb);
+            else if (effect == 2 && (firstTarget & kLayerObj))
+                color = gbaBrighten(front, evy);
+            else if (effect == 3 && (firstTarget & kLayerObj))
+                color = gbaDarken(front, evy);
+        } else if constexpr (V != kPlain) {
+            if ((!masked || (windowLineMask[x] & 0x20)) && (firstTarget & flag)) {
+                if (effect == 1) {
+                    if (secondTarget & backFlags[x])
+                        color = gbaBlendAlpha(front, backLine[x], eva, evb);
+                } else if (effect == 2) {
+                    color = gbaBrighten(front, evy);
+                } else if (effect == 3) {
+                    color = gbaDarken(front, evy);
+                }
+            }
+        }
+        lineMixBuffer[x] = color;
+    }
 }
 
 template <int Mode> void drawBackgrounds() {
@@ -82,22 +200,29 @@ template <int Mode> void drawBackgrounds() {
     if constexpr (Mode <= 1) {
         constexpr int textCount = Mode == 0 ? 4 : 2;
         for (int bg = 0; bg < textCount; bg++)
-            if (activeLayers & (0x100 << bg))
-                gbaDrawTextBackground(*kBgControl[bg], *kBgHofs[bg], *kBgVofs[bg],
-                                      bgLineBuffers[bg]);
+            if (activeLayers & (0x100 << bg)) {
+                const bool opaque = gbaDrawTextBackground(*kBgControl[bg], *kBgHofs[bg],
+                                                          *kBgVofs[bg], bgLineBuffers[bg]);
+                bgLineOpaque = u8(opaque ? bgLineOpaque | 1 << bg : bgLineOpaque & ~(1 << bg));
+            }
     }
     if constexpr (Mode == 0) return;
     if constexpr (Mode == 1 || Mode == 2) {
-        if (activeLayers & 0x400) gbaDrawAffineBg2(changed2, bgLineBuffers[2]);
+        if (activeLayers & 0x400) {
+            gbaDrawAffineBg2(changed2, bgLineBuffers[2]);
+            bgLineOpaque |= 4;
+        }
     }
     if constexpr (Mode == 2) {
         if (activeLayers & 0x800) {
             const int changed3 = int(VCOUNT) < lastRenderedLine ? 3 : bg3RefChanged;
             gbaDrawAffineBackground(BG3CNT, BG3X_L, BG3X_H, BG3Y_L, BG3Y_H, BG3PA, BG3PB, BG3PC,
                                     BG3PD, bg3CurrentX, bg3CurrentY, changed3, bgLineBuffers[3]);
+            bgLineOpaque |= 8;
         }
     }
     if (!(activeLayers & 0x400)) return;
+    bgLineOpaque |= 4;
     if constexpr (Mode == 3) gbaDrawMode3Bitmap(changed2);
     if constexpr (Mode == 4) gbaDrawMode4Bitmap(changed2);
     if constexpr (Mode == 5) gbaDrawMode5Bitmap(changed2);
@@ -111,55 +236,13 @@ template <int Mode, Variant V> void renderLine() {
         if constexpr (Mode >= 1) lastRenderedLine = VCOUNT;
         return;
     }
-    constexpr u32 bgs = modeBackgrounds(Mode);
-    constexpr bool masked = V == kWindows;
     drawBackgrounds<Mode>();
     gbaDrawSprites();
-    if constexpr (masked) {
+    if constexpr (V == kWindows) {
         gbaDrawObjWindow();
         gbaBuildWindowLineMask(windowLineMask);
     }
-    const u32 backdrop = readLe16(pramBuffer) | kBackdropKey;
-    const u32 effect = (BLDMOD >> 6) & 3;
-    const u32 firstTarget = BLDMOD & 0x3F;
-    const u32 secondTarget = (BLDMOD >> 8) & 0x3F;
-    const u32 eva = blendCoefficients[COLEV & 0x1F];
-    const u32 evb = blendCoefficients[(COLEV >> 8) & 0x1F];
-    const u32 evy = blendCoefficients[COLEY & 0x1F];
-
-    for (int x = 0; x < 240; x++) {
-        const u32 enabled = masked ? windowLineMask[x] : 0x3F;
-        u32 flag;
-        const u32 front = pickPixel<bgs, true, masked>(x, enabled, 0, backdrop, flag);
-        u32 color = front;
-        if (flag == kLayerObj && (front & kSemiTransparentBit)) {
-            // Semi-transparent sprites blend in every variant, whatever the effect field
-            // and the window's effect bit say.
-            u32 secondFlag;
-            const u32 second = pickPixel<bgs, false, masked>(x, enabled, 0, backdrop, secondFlag);
-            if (secondTarget & secondFlag)
-                color = gbaBlendAlpha(front, second, eva, evb);
-            else if (effect == 2 && (firstTarget & kLayerObj))
-                color = gbaBrighten(front, evy);
-            else if (effect == 3 && (firstTarget & kLayerObj))
-                color = gbaDarken(front, evy);
-        } else if constexpr (V != kPlain) {
-            if ((!masked || (enabled & 0x20)) && (firstTarget & flag)) {
-                if (effect == 1) {
-                    u32 secondFlag;
-                    const u32 second =
-                        pickPixel<bgs, true, masked>(x, enabled, flag, backdrop, secondFlag);
-                    if (secondTarget & secondFlag) color = gbaBlendAlpha(front, second, eva, evb);
-                } else if (effect == 2) {
-                    color = gbaBrighten(front, evy);
-                } else if (effect == 3) {
-                    color = gbaDarken(front, evy);
-                }
-            }
-        }
-        lineMixBuffer[x] = color;
-    }
-
+    composeLine<modeBackgrounds(Mode), V>();
     if constexpr (Mode >= 1) {
         bg2RefChanged = 0;
         if constexpr (Mode == 2) bg3RefChanged = 0;
@@ -250,6 +333,7 @@ void gbaResetVideoState() {
         objLineBuffer[x] = kTransparentPixel;
         objWindowLineBuffer[x] = kTransparentPixel;
     }
+    objLineDrawn = false;
     for (int& budget : spriteBudgetLeft)
         budget = 0;
 }

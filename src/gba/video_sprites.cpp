@@ -5,7 +5,13 @@
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 
-u32 objLineBuffer[240] = {};       // not saved: rebuilt for every rendered line
+u32 objLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
+bool objLineDrawn = true;    // not saved: follows objLineBuffer
+
+namespace {
+bool objWindowLineDrawn = true;     // not saved: false while objWindowLineBuffer is all clear
+bool objWindowSpritesOnLine = true; // not saved: an OBJ-window sprite has budget on the line
+} // namespace
 u32 objWindowLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
 int spriteBudgetLeft[128] = {};    // not saved: rebuilt for every rendered line
 
@@ -144,6 +150,7 @@ template <bool Window> int walkAffineSprite(const Sprite& sp, int budget, Sprite
     int texX = dy * pb - (fw / 2) * pa + sp.width * 128;
     int texY = dy * pd - (fw / 2) * pc + sp.height * 128;
     if (bitmapModeSkipsTile(sp)) return budget;
+    if constexpr (!Window) objLineDrawn = true;
     const TexelSource src = texelSource(sp);
     const u32 f = ((sp.attr2 >> 10) & 3) << 25 | sp.mode << 16;
     for (int k = 0; k < fw; k++) {
@@ -180,6 +187,7 @@ template <bool Window> int walkRegularSprite(const Sprite& sp, int budget, Sprit
     const bool mosaicOn = !Window && (sp.attr0 & 0x1000);
     if (mosaicOn) dy -= dy % ((MOSAIC >> 12) + 1);
     if (bitmapModeSkipsTile(sp)) return budget;
+    if constexpr (!Window) objLineDrawn = true;
     const TexelSource src = texelSource(sp);
     const u32 f = ((sp.attr2 >> 10) & 3) << 25 | sp.mode << 16;
     const bool hflip = sp.attr1 & 0x1000;
@@ -227,18 +235,40 @@ int chargeObjWindowSprite(const Sprite& sp, int budget) {
     return budget;
 }
 
+// Whether sprite s covers the line VCOUNT, with the height doubled where the walks and the
+// OBJ-window charge double it: a sprite that does not changes neither the line nor the
+// budget, so the line pass skips it before decoding it fully.
+inline bool spriteCoversLine(int s) {
+    const u8* entry = oamBuffer + s * 8;
+    const u32 attr0 = readLe16(entry);
+    u32 shape = attr0 >> 14;
+    u32 size = entry[3] >> 6;
+    if (shape == 3) shape = size = 0;
+    int height = kSpriteHeight[shape][size];
+    if ((attr0 & 0x300) == 0x300) height *= 2;
+    int y = int(attr0 & 0xFF);
+    if (y + height > 256) y -= 256;
+    const int dy = int(VCOUNT) - y;
+    return dy >= 0 && dy < height;
+}
+
 } // namespace
 
 void gbaDrawSprites() {
-    for (u32& px : objLineBuffer)
-        px = kTransparentPixel;
+    if (objLineDrawn)
+        for (u32& px : objLineBuffer)
+            px = kTransparentPixel;
+    objLineDrawn = false;
+    objWindowSpritesOnLine = false;
     if (!(activeLayers & 0x1000)) return;
     int budget = (DISPCNT & 0x20) ? kSpriteBudgetHBlankFree : kSpriteBudget;
     SpriteMosaic mosaic{0, ((MOSAIC >> 8) & 0xF) + 1};
     for (int s = 0; s < 128; s++) {
         spriteBudgetLeft[s] = budget;
+        // The OBJ-window pass draws the sprites this one finds with budget left.
+        if (budget > 0 && ((oamBuffer[s * 8 + 1] >> 2) & 3) == 2) objWindowSpritesOnLine = true;
         budget -= 2;
-        if (budget <= 0) continue;
+        if (budget <= 0 || !spriteCoversLine(s)) continue;
         Sprite sp = decodeSprite(s);
         if (sp.mode == 3) sp.mode = 0;
         if (sp.mode == 2) {
@@ -253,9 +283,12 @@ void gbaDrawSprites() {
 }
 
 void gbaDrawObjWindow() {
-    for (u32& px : objWindowLineBuffer)
-        px = kTransparentPixel;
-    if ((activeLayers & 0x9000) != 0x9000) return;
+    if (objWindowLineDrawn)
+        for (u32& px : objWindowLineBuffer)
+            px = kTransparentPixel;
+    objWindowLineDrawn = false;
+    if ((activeLayers & 0x9000) != 0x9000 || !objWindowSpritesOnLine) return;
+    objWindowLineDrawn = true;
     SpriteMosaic unused{0, 1};
     for (int s = 0; s < 128; s++) {
         const int budget = spriteBudgetLeft[s];

@@ -7,6 +7,8 @@
 // The sprite line of the line being rendered: line pixels with priority << 25 and the
 // sprite mode in bits 16-17, or the transparent value.
 extern u32 objLineBuffer[240];
+// False while objLineBuffer is known to be all transparent (no sprite touched the line).
+extern bool objLineDrawn;
 // 1 where an OBJ-window sprite covers the pixel, else the transparent value.
 extern u32 objWindowLineBuffer[240];
 // The per-line budget as it stood before each sprite, handed to the OBJ-window pass.

@@ -84,41 +84,6 @@ int waitFetchPcNonSeq32() {
     return fetchNonSeq(regionOf(armPipelinePc), waitStatesNonSeq32);
 }
 
-int waitFetchSeq16(u32 address) {
-    const u32 r = regionOf(address);
-    if (!isRomRegion(r)) {
-        romPrefetchQueue = 0;
-        return waitStatesSeq16[r];
-    }
-    if (romPrefetchQueue & 1) {
-        dropOne();
-        return 0;
-    }
-    if (romPrefetchQueue > 0xFF) {
-        romPrefetchQueue = 0;
-        return waitStatesNonSeq16[r];
-    }
-    return waitStatesSeq16[r];
-}
-
-int waitFetchSeq32(u32 address) {
-    const u32 r = regionOf(address);
-    if (!isRomRegion(r)) return waitStatesSeq32[r];
-    if (romPrefetchQueue & 1) {
-        if (romPrefetchQueue & 2) {
-            dropTwo();
-            return 0;
-        }
-        dropOne();
-        return waitStatesSeq16[r];
-    }
-    if (romPrefetchQueue > 0xFF) {
-        romPrefetchQueue = 0;
-        return waitStatesNonSeq32[r];
-    }
-    return waitStatesSeq32[r];
-}
-
 void gbaWriteWaitControl(u16 value) {
     static constexpr u8 kFirstAccess[4] = {4, 3, 2, 8};
     const u8 sram = kFirstAccess[value & 3];

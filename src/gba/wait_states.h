@@ -19,8 +19,40 @@ int waitDataNonSeq32(u32 address);
 int waitDataSeq32(u32 address);
 int waitDataNonSeq16(u32 address);
 int waitFetchNonSeq16(u32 address);
-int waitFetchSeq16(u32 address);
-int waitFetchSeq32(u32 address);
+// Inline: every instruction's fetch goes through one of them.
+inline int waitFetchSeq16(u32 address) {
+    const u32 r = (address >> 24) & 0xF;
+    if (r < 8 || r > 13) {
+        romPrefetchQueue = 0;
+        return waitStatesSeq16[r];
+    }
+    if (romPrefetchQueue & 1) {
+        romPrefetchQueue = ((romPrefetchQueue & 0xFF) >> 1) | (romPrefetchQueue & ~0xFFu);
+        return 0;
+    }
+    if (romPrefetchQueue > 0xFF) {
+        romPrefetchQueue = 0;
+        return waitStatesNonSeq16[r];
+    }
+    return waitStatesSeq16[r];
+}
+inline int waitFetchSeq32(u32 address) {
+    const u32 r = (address >> 24) & 0xF;
+    if (r < 8 || r > 13) return waitStatesSeq32[r];
+    if (romPrefetchQueue & 1) {
+        if (romPrefetchQueue & 2) {
+            romPrefetchQueue = ((romPrefetchQueue & 0xFF) >> 2) | (romPrefetchQueue & ~0xFFu);
+            return 0;
+        }
+        romPrefetchQueue = ((romPrefetchQueue & 0xFF) >> 1) | (romPrefetchQueue & ~0xFFu);
+        return waitStatesSeq16[r];
+    }
+    if (romPrefetchQueue > 0xFF) {
+        romPrefetchQueue = 0;
+        return waitStatesNonSeq32[r];
+    }
+    return waitStatesSeq32[r];
+}
 int waitFetchPcNonSeq32();
 
 // The WAITCNT write effect.

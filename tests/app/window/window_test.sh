@@ -27,11 +27,26 @@ quit)
 picture)
   ./zub "$rom" -videoScale 2 &
   pid=$!
+  # Under load the game runs slower than real time: wait for its menu, then for the keys.
   sleep 8
-  import -window root -crop 480x320+0+0 before.png
-  for i in 1 2; do xdotool keydown Down; sleep 0.5; xdotool keyup Down; sleep 0.3; done
-  sleep 1
-  import -window root -crop 480x320+0+0 after.png
+  colours=0
+  for try in $(seq 20); do
+    import -window root -crop 480x320+0+0 before.png
+    colours=$(identify -format %k before.png)
+    [ "$colours" -ge 4 ] && break
+    sleep 1
+  done
+  echo "colours in the window: $colours"
+  [ "$colours" -ge 4 ] || { echo "the window shows no game picture"; kill -9 $pid; exit 1; }
+  diff=0
+  for try in $(seq 5); do
+    xdotool keydown Down; sleep 0.5; xdotool keyup Down; sleep 1
+    import -window root -crop 480x320+0+0 after.png
+    diff=$(compare -metric AE before.png after.png null: 2>&1)
+    [ "${diff%% *}" != 0 ] && break
+  done
+  echo "pixels changed by the keys: $diff"
+  [ "${diff%% *}" != 0 ] || { echo "the keys did not change the picture"; kill -9 $pid; exit 1; }
   # A stop signal ends the program as its window's close does.
   kill -TERM $pid
   timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
@@ -39,17 +54,11 @@ picture)
   status=$?
   [ $status -eq 0 ] || { echo "exit status $status after SIGTERM"; exit 1; }
   grep -q '^\[preferences\]' zub.ini || { echo "no settings written after SIGTERM"; exit 1; }
-  colours=$(identify -format %k before.png)
-  echo "colours in the window: $colours"
-  [ "$colours" -ge 4 ] || { echo "the window shows no game picture"; exit 1; }
-  diff=$(compare -metric AE before.png after.png null: 2>&1)
-  echo "pixels changed by the keys: $diff"
-  [ "${diff%% *}" != 0 ] || { echo "the keys did not change the picture"; exit 1; }
   ;;
 battery)
   ./zub "$rom" &
   pid=$!
-  sleep 3
+  sleep 5
   kill -TERM $pid
   timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
   save=battery/$(basename "${rom%.*}").sav

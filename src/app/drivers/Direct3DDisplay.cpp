@@ -53,15 +53,7 @@ bool Direct3DDisplay::startOutput() {
 }
 
 void Direct3DDisplay::stopOutput() {
-    if (context_ && canvas_ && texture_) {
-        canvas_->SetCurrent(*context_);
-        glDeleteTextures(1, &texture_);
-    }
-    texture_ = 0;
-    delete context_;
-    context_ = nullptr;
-    if (canvas_) canvas_->Destroy();
-    canvas_ = nullptr;
+    releaseGlOutput(canvas_, context_, texture_);
     imageWidth_ = imageHeight_ = 0;
 }
 

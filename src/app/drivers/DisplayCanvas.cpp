@@ -145,6 +145,18 @@ GLDisplayCanvas* makeGlDisplayCanvas() {
     return canvas;
 }
 
+void releaseGlOutput(GLDisplayCanvas*& canvas, wxGLContext*& context, unsigned& texture) {
+    if (context && canvas && texture) {
+        canvas->SetCurrent(*context);
+        glDeleteTextures(1, &texture);
+    }
+    texture = 0;
+    delete context;
+    context = nullptr;
+    if (canvas) canvas->Destroy();
+    canvas = nullptr;
+}
+
 wxDEFINE_EVENT(EVT_JOYPAD_KEY, wxCommandEvent);
 
 void sendJoypadKeyToFocus(int device, int subCode) {

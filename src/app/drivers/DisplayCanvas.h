@@ -54,6 +54,9 @@ void drawGlMessages(const std::vector<CanvasMessage>& messages, int width, int h
 // The canvas of a back-end, made over displayHostWindow's client area; null without a host.
 DisplayCanvas* makeDisplayCanvas();
 GLDisplayCanvas* makeGlDisplayCanvas();
+// Releases what a GL back-end's start made: its texture (in its own context), the context
+// and the canvas; all three are left empty.
+void releaseGlOutput(GLDisplayCanvas*& canvas, wxGLContext*& context, unsigned& texture);
 
 // Key capture for the binding dialogs: the input driver's report of a newly pressed key
 // (device, sub-code), sent to the window that has the focus.

@@ -9,6 +9,7 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
+#include "app/game_files.h"
 #include "app/game_overrides.h"
 #include "app/rom_session.h"
 #include "gba/flash.h"
@@ -100,4 +101,37 @@ TEST_F(RomSession, OverridesFileSetsTheFlashSize) {
     { std::ofstream(overridesFilePath()) << "[" << section << "]\nflashSize=12345\n"; }
     ASSERT_TRUE(open(game));
     EXPECT_EQ(flashCapacity, 0x10000);
+}
+
+// minicraft writes a 128 KB flash chip; with "zub-over.ini" giving its game that size, what
+// it writes into the second bank survives closing and opening the game again.
+TEST_F(RomSession, A128KFlashSaveSurvivesARestartWithTheOverride) {
+    const std::string rom = testRomPath("homebrew/gba/minicraft-gba/minicraft.gba");
+    if (rom.empty() || !fs::exists(rom)) GTEST_SKIP() << "homebrew games missing";
+    const std::string game = (dir / "minicraft.gba").string();
+    fs::copy_file(rom, game);
+    const std::string section = readGameCodeSection(game);
+    ASSERT_FALSE(section.empty());
+    { std::ofstream(overridesFilePath()) << "[" << section << "]\nflashSize=131072\n"; }
+    ASSERT_TRUE(open(game));
+    ASSERT_EQ(flashCapacity, 0x20000);
+    // The chip's own commands: bank 1, then program one byte there.
+    auto command = [](u8 c) {
+        gbaWriteByte(0x0E005555, 0xAA);
+        gbaWriteByte(0x0E002AAA, 0x55);
+        gbaWriteByte(0x0E005555, c);
+    };
+    command(0xB0);
+    gbaWriteByte(0x0E000000, 1);
+    command(0xA0);
+    gbaWriteByte(0x0E000123, 0x5A);
+    ASSERT_EQ(flashBuffer[0x10123], 0x5A);
+    const std::string battery = batteryFileForRom();
+    closeRomFile(false);
+    ASSERT_TRUE(fs::exists(battery)) << battery;
+    EXPECT_EQ(fs::file_size(battery), 131072u);
+
+    flashBuffer[0x10123] = 0;
+    ASSERT_TRUE(open(game));
+    EXPECT_EQ(flashBuffer[0x10123], 0x5A) << "the second bank came back";
 }

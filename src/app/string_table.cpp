@@ -94,6 +94,9 @@ constexpr StringEntry kStrings[] = {
     {134, "AVI File_*.avi_All Files_*.*__"},
     {135, "Select AVI file name"},
     {141, "Select movie name"},
+    {142, "The bug report information is now available on the Windows Clipboard. Please paste "
+          "it into any bug report made by email or on forums to help solve problems more "
+          "easily."},
     {162, "Re-record from %d"},
     {163, "Rewind to %d"},
     {164, "Loaded cheats"},

@@ -14,17 +14,16 @@ const AcceleratorEntry kAccelerators[] = {
     {188, 0, 40342},
 };
 
-// Punctuation keys: X key code (evdev key code + 8) -> virtual key, with the key's name.
+// Punctuation keys: X key code (evdev key code + 8) -> virtual key, with the character the
+// menu shows for it (one the toolkit also reads as that key).
 struct OemKey {
     int xKeycode;
     u16 virtualKey;
-    const char* name;
+    const char* menuText;
 };
 const OemKey kOemKeys[] = {
-    {47, 186, "Semicolon;"},  {61, 191, "Slash/"},      {49, 192, "Tilde~"},
-    {34, 219, "LBracket["},   {51, 220, "Backslash\\"}, {35, 221, "RBracket]"},
-    {48, 222, "Apostrophe'"}, {21, 187, "Plus+"},       {20, 189, "Minus-"},
-    {59, 188, "Comma,"},      {60, 190, "Period."},     {94, 226, "<> or \\|"},
+    {47, 186, ";"}, {61, 191, "/"}, {49, 192, "`"}, {34, 219, "["}, {51, 220, "\\"}, {35, 221, "]"},
+    {48, 222, "'"}, {21, 187, "="}, {20, 189, "-"}, {59, 188, ","}, {60, 190, "."},
 };
 
 std::string keyName(u16 vk) {
@@ -34,7 +33,7 @@ std::string keyName(u16 vk) {
     if (vk == 0x13) return "Pause";
     if (vk == 27) return "Escape";
     for (const auto& k : kOemKeys)
-        if (k.virtualKey == vk) return k.name;
+        if (k.virtualKey == vk) return k.menuText;
     return {};
 }
 

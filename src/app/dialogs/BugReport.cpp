@@ -30,6 +30,8 @@ BugReport::BugReport(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Bug Report"
     edit_ = new wxTextCtrl(this, kReportEdit, shownText(report), wxDefaultPosition,
                            wxSize(520, 360), wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
     edit_->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
+    edit_->SetInsertionPoint(0);
+    edit_->ShowPosition(0); // from the first line, not the caret's place at the end
     top->Add(edit_, 1, wxEXPAND | wxALL, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* copy = new wxButton(this, kCopyButton, "&Copy");

@@ -33,7 +33,9 @@ public:
 
 private:
     void registerCommands();
-    void registerHelpCommands(); // MainWndHelp.cpp
+    void registerHelpCommands();       // MainWndHelp.cpp
+    void registerPreferenceCommands(); // MainWndPreferences.cpp
+    void reloadMainMenu();
     void buildMenuBar();
     wxMenu* buildMenu(const std::vector<MenuNode>& nodes);
     void onMenu(wxCommandEvent& event);

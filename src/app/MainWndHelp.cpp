@@ -96,4 +96,5 @@ void MainWnd::registerHelpCommands() {
             updateInputDisplayText();
         },
         [](int, CommandUiState& s) { s.checked = showInputDisplay != 0; });
+    registerPreferenceCommands();
 }

@@ -133,7 +133,7 @@ TEST_F(BugReportTest, WithoutAGameOnlyTheSettings) {
 TEST_F(BugReportTest, GameLinesOfBothMachines) {
     const std::string gba = testRomPath("homebrew/gba/minicraft-gba/minicraft.gba");
     const std::string gb = testRomPath("homebrew/gb/tobutobugirl/tobu.gb");
-    if (gba.empty() || gb.empty()) GTEST_SKIP() << "homebrew games missing";
+    if (gba.empty() || gb.empty()) GTEST_SKIP() << "the test ROMs are absent";
 
     appCore.romFileName = gba;
     ASSERT_TRUE(openRomFile(false));

@@ -22,7 +22,9 @@ std::string field(const std::vector<RomInfoField>& fields, int controlId) {
 std::vector<u8> gameImage(const char* relative) {
     const std::string path = testRomPath(relative);
     if (path.empty()) return {};
-    return readFile(path);
+    std::vector<u8> data = readFile(path);
+    if (data.empty()) ADD_FAILURE() << "cannot read " << path;
+    return data;
 }
 
 // A Game Boy header with the given bytes over an image of 32 KB of zeros.
@@ -40,7 +42,7 @@ TEST(RomInfo, HomebrewGamesShowTheirHeaders) {
     const std::vector<u8> meteo = gameImage("homebrew/gba/meteorain-gba-jam-2021/MeteoRain.gba");
     const std::vector<u8> tobu = gameImage("homebrew/gb/tobutobugirl/tobu.gb");
     const std::vector<u8> ucity = gameImage("homebrew/gb/ucity/ucity.gbc");
-    if (meteo.empty() || tobu.empty() || ucity.empty()) GTEST_SKIP() << "homebrew games missing";
+    if (meteo.empty() || tobu.empty() || ucity.empty()) GTEST_SKIP() << "the test ROMs are absent";
 
     const auto gba = gbaRomInfoFields(meteo.data(), meteo.size());
     const std::vector<std::pair<int, std::string>> gbaWant = {

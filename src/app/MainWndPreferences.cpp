@@ -5,6 +5,7 @@
 #include "app/AppCore.h"
 #include "app/MainWnd.h"
 #include "app/Zub.h"
+#include "app/dialogs/Directories.h"
 #include "app/dialogs/LangSelect.h"
 #include "app/dialogs/TextOptions.h"
 #include "app/language.h"
@@ -84,6 +85,11 @@ void MainWnd::registerPreferenceCommands() {
         [](int, CommandUiState& s) { s.checked = appCore.alwaysOnTop; });
     toggleItem(42403, &appCore.enableBackgroundInput);
     toggleItem(40123, &appCore.pauseWhenInactive);
+    c.add(40015, [this](int) {
+        prepareForDialog();
+        Directories dialog(this);
+        dialog.ShowModal();
+    });
     for (int id = 40072; id <= 40075; id++)
         checkItems_.insert(id);
     c.addRange(

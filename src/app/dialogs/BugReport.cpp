@@ -6,7 +6,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/AppCore.h"
 #include "app/bug_report.h"
+#include "app/shell_ports.h"
 #include "services/shell_services.h"
 
 namespace {
@@ -24,6 +26,9 @@ wxString shownText(const std::string& report) {
 } // namespace
 
 BugReport::BugReport(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Bug Report") {
+    // A full-screen display shows its desktop surface before the box takes the screen.
+    if (appCore.videoMode > 3 && appCore.tripleBuffering && shellPorts.display)
+        shellPorts.display->yieldToGdi();
     report = buildBugReport();
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Bug report data:"), 0, wxLEFT | wxTOP, 10);

@@ -5,6 +5,7 @@
 #include "app/AppCore.h"
 #include "app/MainWnd.h"
 #include "app/Zub.h"
+#include "app/dialogs/Associate.h"
 #include "app/dialogs/Directories.h"
 #include "app/dialogs/LangSelect.h"
 #include "app/dialogs/TextOptions.h"
@@ -88,6 +89,11 @@ void MainWnd::registerPreferenceCommands() {
     c.add(40015, [this](int) {
         prepareForDialog();
         Directories dialog(this);
+        dialog.ShowModal();
+    });
+    c.add(40091, [this](int) {
+        prepareForDialog();
+        Associate dialog(this);
         dialog.ShowModal();
     });
     for (int id = 40072; id <= 40075; id++)

@@ -53,6 +53,7 @@ void MainWnd::registerPreferenceCommands() {
         if (MainWnd* w = wxGetApp().mainWnd) w->CallAfter([w] { w->reloadMainMenu(); });
     };
     languageChooser = chooseLanguage;
+    if (appCore.alwaysOnTop) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
 
     c.add(
         40397,

@@ -5,8 +5,9 @@
 #   window_test.sh picture ZUB ROM   a 2x window shows the game, and Down changes it
 #   window_test.sh battery ZUB ROM   the SRAM the game wrote is in its battery file after
 #                                    the program was stopped by a signal
-#   window_test.sh rominfo ZUB ROM   File > Rom Information opens over the running game and
-#                                    closes; the frame counter's key shows and hides it
+#   window_test.sh rominfo ZUB ROM   File > Rom Information, Help > About and Help > Bug Report
+#                                    open over the running game and close; the frame counter's
+#                                    key shows and hides it
 #                                    (ZUB_WINDOW_SHOTS=folder keeps its screenshots)
 set -u
 mode=$1 zub=$2 rom=$3
@@ -86,6 +87,20 @@ rominfo)
   [ "$WIDTH" -ge 150 ] && [ "$HEIGHT" -ge 150 ] || fail "the dialog is too small for its fields"
   xdotool windowfocus --sync "$dialog"; xdotool key Escape; sleep 1
   [ -z "$(xdotool search --onlyvisible --name '^Rom information$')" ] || fail "the dialog did not close"
+  # Help > About and Help > Bug Report open and close the same way.
+  for item in "a:About Zub" "b:Bug Report"; do
+    key=${item%%:*} title=${item#*:} dialog=
+    for try in $(seq 5); do
+      xdotool windowfocus --sync "$win"; sleep 0.3
+      xdotool key alt+h; sleep 0.8; xdotool key "$key"; sleep 1.5
+      dialog=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
+      [ -n "$dialog" ] && break
+      xdotool key Escape; sleep 0.5
+    done
+    [ -n "$dialog" ] || fail "Help did not open $title"
+    xdotool windowfocus --sync "$dialog"; xdotool key Escape; sleep 1
+    [ -z "$(xdotool search --onlyvisible --name "^$title\$")" ] || fail "$title did not close"
+  done
 
   # Paused, the picture changes only with the head-up display: "." shows and hides the counter.
   xdotool windowfocus --sync "$win"; sleep 0.3

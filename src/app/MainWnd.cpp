@@ -261,6 +261,7 @@ void MainWnd::registerCommands() {
         40263, [this](int) { SetMenuBar(GetMenuBar() ? nullptr : menuBar_); },
         [](int, CommandUiState& s) { s.enabled = isFullScreenMode(appCore.videoMode); });
     registerHelpCommands();
+    registerStateCommands();
 }
 
 void MainWnd::onMenu(wxCommandEvent& event) {

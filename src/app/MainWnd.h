@@ -36,6 +36,7 @@ private:
     void registerHelpCommands();       // MainWndHelp.cpp
     void registerPreferenceCommands(); // MainWndPreferences.cpp
     void reloadMainMenu();
+    void registerStateCommands(); // MainWndState.cpp
     void buildMenuBar();
     wxMenu* buildMenu(const std::vector<MenuNode>& nodes);
     void onMenu(wxCommandEvent& event);

@@ -33,6 +33,7 @@ public:
 
 private:
     void registerCommands();
+    void registerRewindCommands(); // rewind, its settings and the frame search
     void buildMenuBar();
     wxMenu* buildMenu(const std::vector<MenuNode>& nodes);
     void onMenu(wxCommandEvent& event);

@@ -5,12 +5,28 @@
 namespace {
 
 const AcceleratorEntry kAccelerators[] = {
-    {'O', kModCtrl, 57601},  {'G', kModCtrl, 40135},  {'P', kModCtrl, 40014},
-    {0x13, 0, 40014},        {'R', kModCtrl, 40018},  {'X', kModCtrl, 40002},
-    {0x70, kModCtrl, 57616}, {0x71, kModCtrl, 57617}, {0x72, kModCtrl, 57618},
-    {0x73, kModCtrl, 57619}, {0x74, kModCtrl, 57620}, {0x75, kModCtrl, 57621},
-    {0x76, kModCtrl, 57622}, {0x77, kModCtrl, 57623}, {0x78, kModCtrl, 57624},
-    {0x79, kModCtrl, 57625}, {27, 0, 40263},
+    {'O', kModCtrl, 57601},
+    {'G', kModCtrl, 40135},
+    {'P', kModCtrl, 40014},
+    {0x13, 0, 40014},
+    {'R', kModCtrl, 40018},
+    {'X', kModCtrl, 40002},
+    {0x70, kModCtrl, 57616},
+    {0x71, kModCtrl, 57617},
+    {0x72, kModCtrl, 57618},
+    {0x73, kModCtrl, 57619},
+    {0x74, kModCtrl, 57620},
+    {0x75, kModCtrl, 57621},
+    {0x76, kModCtrl, 57622},
+    {0x77, kModCtrl, 57623},
+    {0x78, kModCtrl, 57624},
+    {0x79, kModCtrl, 57625},
+    {27, 0, 40263},
+    // Rewind and the frame search.
+    {'B', kModCtrl, 40258},
+    {221, 0, 40432},
+    {219, 0, 40439},
+    {'L', 0, 40438},
 };
 
 std::string keyName(u16 vk) {
@@ -19,6 +35,8 @@ std::string keyName(u16 vk) {
     if (vk >= 0x70 && vk <= 0x87) return "F" + std::to_string(vk - 0x70 + 1);
     if (vk == 0x13) return "Pause";
     if (vk == 27) return "Escape";
+    if (vk == 219) return "LBracket[";
+    if (vk == 221) return "RBracket]";
     return {};
 }
 

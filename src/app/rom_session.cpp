@@ -135,7 +135,7 @@ bool openRomFile(bool keepSession) {
     if (shellPorts.window) shellPorts.window->applyVideoMode(a.videoMode);
     activeFrameSkip = selectActiveFrameSkip();
     presentedFrameCount = 0;
-    a.rewindFrameCounter = 0;
+    a.rewindFrameCounter = a.rewindStoredCount = 0; // the ring's states are the old game's
     a.rewindSnapshotRequest = false;
     runPendingCommandLineWork();
     requestRepaint();

@@ -94,6 +94,7 @@ constexpr StringEntry kStrings[] = {
     {134, "AVI File_*.avi_All Files_*.*__"},
     {135, "Select AVI file name"},
     {141, "Select movie name"},
+    {145, "Invalid rewind interval value. Please enter a number between 0 and 600 seconds."},
     {162, "Re-record from %d"},
     {163, "Rewind to %d"},
     {164, "Loaded cheats"},

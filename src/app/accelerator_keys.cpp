@@ -35,8 +35,8 @@ std::string keyName(u16 vk) {
     if (vk >= 0x70 && vk <= 0x87) return "F" + std::to_string(vk - 0x70 + 1);
     if (vk == 0x13) return "Pause";
     if (vk == 27) return "Escape";
-    if (vk == 219) return "LBracket[";
-    if (vk == 221) return "RBracket]";
+    if (vk == 219) return "[";
+    if (vk == 221) return "]";
     return {};
 }
 

@@ -311,5 +311,5 @@ TEST(RewindKeys, BoundAsBuilt) {
     EXPECT_EQ(findAcceleratorCommand(219, 0), 40439);
     EXPECT_EQ(findAcceleratorCommand('L', 0), 40438);
     EXPECT_EQ(acceleratorText(40258), "Ctrl+B");
-    EXPECT_EQ(acceleratorText(40439), "LBracket[");
+    EXPECT_EQ(acceleratorText(40439), "[");
 }

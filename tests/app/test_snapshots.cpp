@@ -19,6 +19,7 @@
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "services/movie/movie_engine.h"
 #include "services/sound_output.h"
 #include "services/system.h"
 
@@ -233,6 +234,10 @@ TEST_F(Snapshots, FrameSearchPrevAndEarlyEnd) {
     EXPECT_FALSE(a.frameSearchActive || a.frameSearchInRange);
     frame();
     EXPECT_FALSE(a.frameSearchSkipping);
+    // Any change of the movie's mode ends a search.
+    frameSearchNext();
+    setMovieMode(MOVIE_INACTIVE);
+    EXPECT_FALSE(a.frameSearchActive || a.frameSearchInRange);
     closeRomFile(false);
     EXPECT_FALSE(canFrameSearch());
 }

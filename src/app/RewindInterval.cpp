@@ -15,7 +15,8 @@ RewindInterval::RewindInterval(wxWindow* parent, float intervalSeconds, int slot
         column->Add(new wxStaticText(this, wxID_ANY, text), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     };
     line("Enter the rewind interval (0.2 ... 600) in seconds:");
-    intervalBox_ = new wxTextCtrl(this, 1248, wxString::Format("%.1f", intervalSeconds));
+    intervalBox_ =
+        new wxTextCtrl(this, 1248, wxString::FromUTF8(formatRewindInterval(intervalSeconds)));
     intervalBox_->SetMaxLength(5);
     column->Add(intervalBox_, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     line("Or enter 0 to disable rewind.");

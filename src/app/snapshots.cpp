@@ -67,7 +67,10 @@ const char* skipSpaces(const char* p, const char* end) {
 }
 
 // The leading decimal number of a text as the dialog reads it; text that is none reads as 0.
-double leadingNumber(const std::string& text) {
+// A decimal comma counts as the point, whatever the user's locale.
+double leadingNumber(std::string text) {
+    for (char& c : text)
+        if (c == ',') c = '.';
     const char* end = text.data() + text.size();
     const char* p = skipSpaces(text.data(), end);
     if (p < end && *p == '+') p++;
@@ -202,6 +205,12 @@ RewindSettingsCheck checkRewindSettings(const std::string& intervalText,
     if (x > 0 && units == 0) units = 1;
     check.result = units | int(n << 16);
     return check;
+}
+
+std::string formatRewindInterval(double seconds) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 1);
+    return end.ec == std::errc() ? std::string(text, end.ptr) : "0.0";
 }
 
 void applyRewindSettings(int result) {

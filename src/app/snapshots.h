@@ -39,6 +39,8 @@ struct RewindSettingsCheck {
 };
 RewindSettingsCheck checkRewindSettings(const std::string& intervalText,
                                         const std::string& slotsText);
+// The interval as the dialog shows it: one decimal, with a point.
+std::string formatRewindInterval(double seconds);
 // The dialog's result applied (negative: cancelled): the new interval and slot count, both
 // written to the preferences at once, the ring reallocated when its size changed.
 void applyRewindSettings(int result);

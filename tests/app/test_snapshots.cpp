@@ -258,6 +258,7 @@ TEST(RewindSettingsDialog, ChecksAndPacksTheBoxes) {
         {"600.9", "1", RewindSettingsError::None, 3605, 1},
         {"abc", "12", RewindSettingsError::None, 0, 12},
         {" 1.5x", "0", RewindSettingsError::None, 9, 0},
+        {"0,5", "4", RewindSettingsError::None, 3, 4},
         {"601", "64", RewindSettingsError::Interval, 0, 0},
         {"-1", "64", RewindSettingsError::Interval, 0, 0},
         {"nan", "64", RewindSettingsError::Interval, 0, 0},
@@ -271,6 +272,9 @@ TEST(RewindSettingsDialog, ChecksAndPacksTheBoxes) {
             EXPECT_EQ(r.result, c.units | c.slotCount << 16) << c.interval << " " << c.slots;
         }
     }
+    // What the dialog shows reads back as the same interval.
+    EXPECT_EQ(formatRewindInterval(2.0), "2.0");
+    EXPECT_EQ(checkRewindSettings(formatRewindInterval(5 / 6.0), "8").result, 5 | 8 << 16);
 }
 
 // Applying the dialog: both keys written at once, the ring sized to the slots (kept when only

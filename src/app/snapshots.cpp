@@ -43,18 +43,6 @@ void runSearch() {
     setEmulationPaused(false);
 }
 
-// The ring's memory, or false when it cannot be had (rewinding then does nothing).
-bool allocateRing(AppCore& a) {
-    try {
-        a.rewindRing.assign(size_t(a.rewindSlots) * kStateImageBytes, 0);
-        return true;
-    } catch (const std::bad_alloc&) {
-        a.rewindRing.clear();
-        a.rewindRing.shrink_to_fit();
-        return false;
-    }
-}
-
 void freeRing(AppCore& a) {
     a.rewindRing.clear();
     a.rewindRing.shrink_to_fit();
@@ -139,6 +127,18 @@ void rewindOneState() {
         a.rewindSnapshotRequest = true;
         takePostFrameSnapshots();
         a.rewindSnapshotRequest = false;
+    }
+}
+
+bool allocateRewindRing() {
+    AppCore& a = appCore;
+    try {
+        a.rewindRing.assign(size_t(a.rewindSlots) * kStateImageBytes, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        a.rewindRing.clear();
+        a.rewindRing.shrink_to_fit();
+        return false;
     }
 }
 
@@ -228,7 +228,7 @@ void applyRewindSettings(int result) {
             freeRing(a);
             a.rewindWritePos = 0;
         }
-        if (a.rewindRing.empty()) allocateRing(a);
+        if (a.rewindRing.empty()) allocateRewindRing();
         a.rewindSnapshotRequest = true;
     } else {
         // Off in memory; the keys keep what was entered.

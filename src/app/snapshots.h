@@ -12,6 +12,10 @@
 // states at start + length and start + length + 1.
 void takePostFrameSnapshots();
 
+// Memory for rewindSlots states; false, and no ring (rewinding then does nothing), when the
+// memory cannot be had.
+bool allocateRewindRing();
+
 // File > Rewind: enabled while a game runs and the ring holds a state.
 bool canRewind();
 // Goes back one state; the last one is stored again at once, so Rewind returns to it.

@@ -5,8 +5,12 @@
 #   window_test.sh picture ZUB ROM   a 2x window shows the game, and Down changes it
 #   window_test.sh battery ZUB ROM   the SRAM the game wrote is in its battery file after
 #                                    the program was stopped by a signal
+#   window_test.sh drop ZUB ROM TOOL TITLE  started with no game, the window takes ROM dropped on it
+#                                    by another client (TOOL) and runs it (its
+#                                    header TITLE joins the window title)
+# With ZUB_SHOTS set to a folder, the screenshots are kept there.
 set -u
-mode=$1 zub=$2 rom=$3
+mode=$1 zub=$2 rom=$3 tool=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$zub" "$work/zub"
@@ -66,5 +70,39 @@ battery)
   got=$(dd if="$save" bs=1 skip=256 count=4 2>/dev/null)
   [ "$got" = "@ABC" ] || { echo "battery file holds '$got' at 0x100"; exit 1; }
   echo "battery written: ok"
+  ;;
+drop)
+  ./zub &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "window $WINDOW at $X,$Y size ${WIDTH}x$HEIGHT: $(xdotool getwindowname "$window")"
+  sleep 1
+  "$tool" drop $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$rom" || { kill -9 $pid; exit 1; }
+  # The game's header title joins the window title once it runs.
+  title=""
+  for try in $(seq 40); do
+    title=$(xdotool getwindowname "$window")
+    [ "$title" != "Zub - v24.4" ] && break
+    sleep 0.5
+  done
+  echo "title after the drop: $title"
+  # (the header's padding stays in the title)
+  [ "$(echo "$title" | sed 's/ *$//')" = "Zub - v24.4 $5" ] || { echo "the dropped game did not open"; kill -9 $pid; exit 1; }
+  colours=0
+  for try in $(seq 20); do
+    sleep 1
+    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" dropped.png
+    colours=$(identify -format %k dropped.png)
+    [ "$colours" -ge 4 ] && break
+  done
+  [ -n "${ZUB_SHOTS:-}" ] && cp dropped.png "$ZUB_SHOTS/dropped.png"
+  echo "colours in the window: $colours"
+  [ "$colours" -ge 4 ] || { echo "the dropped game shows no picture"; kill -9 $pid; exit 1; }
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  grep -q "^recent0=.*$(basename "$rom")" zub.ini || { echo "the dropped game is not in the recent list"; exit 1; }
+  echo "dropped game runs: ok"
   ;;
 esac

@@ -8,6 +8,9 @@
 #   window_test.sh drop ZUB ROM TOOL TITLE  started with no game, the window takes ROM dropped on it
 #                                    by another client (TOOL) and runs it (its
 #                                    header TITLE joins the window title)
+#   window_test.sh render ZUB ROM "M:W ..."  picks render method M from the menu with the
+#                                    mouse, then finds W written (the one that opened) and
+#                                    the game still shown, for each pair in turn
 # With ZUB_SHOTS set to a folder, the screenshots are kept there.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
@@ -16,6 +19,16 @@ trap 'rm -rf "$work"' EXIT
 cp "$zub" "$work/zub"
 cd "$work"
 export SDL_AUDIODRIVER=dummy TMPDIR="$work"
+
+# Options > Video > Render Method > item at height $1 of the last submenu, with the mouse:
+# a click opens the menu, resting on an item opens its submenu.
+pick_render_method() {
+  xdotool mousemove 70 12 click 1; sleep 0.7
+  xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
+  xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 400 88; sleep 1
+  xdotool mousemove 600 88; sleep 0.3; xdotool mousemove 600 "$1"; sleep 0.5
+  xdotool click 1
+}
 
 case $mode in
 quit)
@@ -104,5 +117,39 @@ drop)
   timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
   grep -q "^recent0=.*$(basename "$rom")" zub.ini || { echo "the dropped game is not in the recent list"; exit 1; }
   echo "dropped game runs: ok"
+  ;;
+render)
+  ./zub "$rom" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  sleep 6
+  for pair in $4; do
+    chosen=${pair%%:*} expected=${pair##*:}
+    case $chosen in 0) y=87 ;; 1) y=112 ;; 2) y=237 ;; 3) y=312 ;; esac
+    pick_render_method $y
+    got=""
+    for try in $(seq 20); do
+      sleep 0.5
+      got=$(sed -n 's/^renderMethod=//p' zub.ini 2>/dev/null | tr -d '\r')
+      [ "$got" = "$expected" ] && break
+    done
+    echo "render method $chosen chosen: $got written"
+    [ "$got" = "$expected" ] || { echo "expected $expected"; kill -9 $pid; exit 1; }
+    sleep 2
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x$((HEIGHT - 25))+$X+$((Y + 25))" "render$chosen.png"
+    [ -n "${ZUB_SHOTS:-}" ] && cp "render$chosen.png" "$ZUB_SHOTS/render$chosen-$expected.png"
+    colours=$(identify -format %k "render$chosen.png")
+    echo "colours in the window: $colours"
+    [ "$colours" -ge 4 ] || { echo "no picture after the switch"; kill -9 $pid; exit 1; }
+  done
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  wait $pid
+  status=$?
+  [ $status -eq 0 ] || { echo "exit status $status"; exit 1; }
+  [ "$(sed -n 's/^renderMethod=//p' zub.ini | tr -d '\r')" = "$expected" ] || { echo "the exit wrote another method"; exit 1; }
+  echo "render methods switched: ok"
   ;;
 esac

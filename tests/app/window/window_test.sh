@@ -11,6 +11,9 @@
 #   window_test.sh render ZUB ROM "M:W ..."  picks render method M from the menu with the
 #                                    mouse, then finds W written (the one that opened) and
 #                                    the game still shown, for each pair in turn
+#   window_test.sh saver ZUB ROM TOOL  with a 2-second screen saver, it does not start while
+#                                    the game runs, does once File > Pause paused it, and
+#                                    stops starting when the game runs again
 # With ZUB_SHOTS set to a folder, the screenshots are kept there.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
@@ -28,6 +31,17 @@ pick_render_method() {
   xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 400 88; sleep 1
   xdotool mousemove 600 88; sleep 0.3; xdotool mousemove 600 "$1"; sleep 0.5
   xdotool click 1
+  sleep 0.3; xdotool windowfocus "$window"
+}
+
+# File > Pause, with the mouse.
+toggle_pause() {
+  xdotool mousemove 5 5; sleep 0.5 # wakes a screen saver that is on
+  xdotool mousemove 19 12 click 1; sleep 0.7
+  xdotool mousemove 48 189; sleep 0.3; xdotool click 1
+  # The menu took the focus; with no window manager nobody gives it back, and an inactive
+  # window pauses its game.
+  sleep 0.3; xdotool windowfocus "$window"
 }
 
 case $mode in
@@ -126,7 +140,29 @@ render)
   sleep 6
   for pair in $4; do
     chosen=${pair%%:*} expected=${pair##*:}
-    case $chosen in 0) y=87 ;; 1) y=112 ;; 2) y=237 ;; 3) y=312 ;; esac
+    case $chosen in 0) y=87 ;; 1) y=112 ;; 2) y=237 ;; 3) y=312 ;; saver)
+  ./zub "$rom" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  # (set while the program is connected: the server resets it when its last client goes)
+  "$tool" saver-timeout 2
+  expect_saver() {
+    sleep 4
+    state=$("$tool" saver-state)
+    echo "$1: screen saver $state"
+    [ "${state%% *}" = "$2" ] || { echo "expected $2"; kill -9 $pid; exit 1; }
+  }
+  expect_saver "game running" off
+  toggle_pause
+  expect_saver "game paused" on
+  toggle_pause
+  expect_saver "game running again" off
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  echo "screen saver held off while running: ok"
+  ;;
+esac
     pick_render_method $y
     got=""
     for try in $(seq 20); do
@@ -151,5 +187,27 @@ render)
   [ $status -eq 0 ] || { echo "exit status $status"; exit 1; }
   [ "$(sed -n 's/^renderMethod=//p' zub.ini | tr -d '\r')" = "$expected" ] || { echo "the exit wrote another method"; exit 1; }
   echo "render methods switched: ok"
+  ;;
+saver)
+  ./zub "$rom" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  # (set while the program is connected: the server resets it when its last client goes)
+  "$tool" saver-timeout 2
+  expect_saver() {
+    sleep 4
+    state=$("$tool" saver-state)
+    echo "$1: screen saver $state"
+    [ "${state%% *}" = "$2" ] || { echo "expected $2"; kill -9 $pid; exit 1; }
+  }
+  expect_saver "game running" off
+  toggle_pause
+  expect_saver "game paused" on
+  toggle_pause
+  expect_saver "game running again" off
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  echo "screen saver held off while running: ok"
   ;;
 esac

@@ -215,7 +215,7 @@ int saverState() {
     const char* state = info->state == ScreenSaverOn    ? "on"
                         : info->state == ScreenSaverOff ? "off"
                                                         : "disabled";
-    std::printf("%s\n", state);
+    std::printf("%s (idle %lu ms, %lu ms)\n", state, info->idle, info->til_or_since);
     XFree(info);
     return 0;
 }

@@ -14,6 +14,9 @@
 #   window_test.sh saver ZUB ROM TOOL  with a 2-second screen saver, it does not start while
 #                                    the game runs, does once File > Pause paused it, and
 #                                    stops starting when the game runs again
+#   window_test.sh confirm ZUB ROM   Full Screen (640x480) from the menu asks to keep the
+#                                    mode: OK keeps it; asked again and left alone, the
+#                                    question goes after its countdown and a 2x window comes
 # With ZUB_SHOTS set to a folder, the screenshots are kept there.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
@@ -43,6 +46,27 @@ toggle_pause() {
   # window pauses its game.
   sleep 0.3; xdotool windowfocus "$window"
 }
+
+# Options > Video > Full Screen (640x480), with the mouse.
+pick_full_screen_640() {
+  xdotool mousemove 70 12 click 1; sleep 0.7
+  xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
+  xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 330 239; sleep 0.5
+  xdotool click 1
+}
+
+# Waits up to $1 half-seconds for the mode question; sets $question to its window.
+find_question() {
+  question=""
+  for try in $(seq "$1"); do
+    question=$(xdotool search --onlyvisible --name '^Confirm mode$' 2>/dev/null | head -1)
+    [ -n "$question" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+stored_video() { sed -n 's/^video=//p' zub.ini | tr -d '\r'; }
 
 case $mode in
 quit)
@@ -140,29 +164,7 @@ render)
   sleep 6
   for pair in $4; do
     chosen=${pair%%:*} expected=${pair##*:}
-    case $chosen in 0) y=87 ;; 1) y=112 ;; 2) y=237 ;; 3) y=312 ;; saver)
-  ./zub "$rom" &
-  pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
-  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
-  # (set while the program is connected: the server resets it when its last client goes)
-  "$tool" saver-timeout 2
-  expect_saver() {
-    sleep 4
-    state=$("$tool" saver-state)
-    echo "$1: screen saver $state"
-    [ "${state%% *}" = "$2" ] || { echo "expected $2"; kill -9 $pid; exit 1; }
-  }
-  expect_saver "game running" off
-  toggle_pause
-  expect_saver "game paused" on
-  toggle_pause
-  expect_saver "game running again" off
-  kill -TERM $pid
-  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
-  echo "screen saver held off while running: ok"
-  ;;
-esac
+    case $chosen in 0) y=87 ;; 1) y=112 ;; 2) y=237 ;; 3) y=312 ;; esac
     pick_render_method $y
     got=""
     for try in $(seq 20); do
@@ -209,5 +211,44 @@ saver)
   kill -TERM $pid
   timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
   echo "screen saver held off while running: ok"
+  ;;
+confirm)
+  ./zub "$rom" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  sleep 4
+  pick_full_screen_640
+  find_question 20 || { echo "no mode question after the full-screen command"; kill -9 $pid; exit 1; }
+  import -window root question.png
+  [ -n "${ZUB_SHOTS:-}" ] && cp question.png "$ZUB_SHOTS/question.png"
+  eval "$(xdotool getwindowgeometry --shell "$question")"
+  xdotool mousemove $((X + WIDTH - 94)) $((Y + HEIGHT - 28)) click 1 # OK
+  sleep 2
+  xdotool search --onlyvisible --name '^Confirm mode$' >/dev/null && { echo "OK did not close the question"; kill -9 $pid; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "after OK: video=$(stored_video), window ${WIDTH}x$HEIGHT"
+  [ "$(stored_video)" = 5 ] && [ "$WIDTH" -ge 1024 ] || { echo "the full-screen mode was not kept"; kill -9 $pid; exit 1; }
+  import -window root fullscreen.png
+  [ -n "${ZUB_SHOTS:-}" ] && cp fullscreen.png "$ZUB_SHOTS/fullscreen.png"
+  colours=$(identify -format %k fullscreen.png)
+  [ "$colours" -ge 4 ] || { echo "no picture in full screen"; kill -9 $pid; exit 1; }
+  # The same mode again only asks again; unanswered, the question goes by itself.
+  xdotool windowfocus "$window"
+  pick_full_screen_640
+  find_question 20 || { echo "no question for the mode already set"; kill -9 $pid; exit 1; }
+  gone=0
+  for try in $(seq 40); do
+    sleep 0.5
+    xdotool search --onlyvisible --name '^Confirm mode$' >/dev/null || { gone=1; break; }
+  done
+  [ $gone = 1 ] || { echo "the unanswered question stayed"; kill -9 $pid; exit 1; }
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "unanswered: video=$(stored_video), window ${WIDTH}x$HEIGHT"
+  [ "$(stored_video)" = 1 ] && [ "$WIDTH" -ge 480 ] && [ "$WIDTH" -lt 600 ] || { echo "no 2x window after the countdown"; kill -9 $pid; exit 1; }
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  echo "mode confirmation: ok"
   ;;
 esac

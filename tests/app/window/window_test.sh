@@ -17,6 +17,9 @@
 #   window_test.sh confirm ZUB ROM   Full Screen (640x480) from the menu asks to keep the
 #                                    mode: OK keeps it; asked again and left alone, the
 #                                    question goes after its countdown and a 2x window comes
+#   window_test.sh startfail ZUB ROM  (on a server without OpenGL) the stored OpenGL method in
+#                                    full screen cannot start: the program ends with status 1
+#                                    and leaves "video" 0 for the next start
 # With ZUB_SHOTS set to a folder, the screenshots are kept there.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
@@ -164,7 +167,16 @@ render)
   sleep 6
   for pair in $4; do
     chosen=${pair%%:*} expected=${pair##*:}
-    case $chosen in 0) y=87 ;; 1) y=112 ;; 2) y=237 ;; 3) y=312 ;; esac
+    case $chosen in 0) y=87 ;; 1) y=112 ;; 2) y=237 ;; 3) y=312 ;; startfail)
+  printf '[preferences]\nrenderMethod=3\nvideo=7\nfsWidth=640\nfsHeight=480\n' > zub.ini
+  timeout 60 ./zub "$rom"
+  status=$?
+  echo "exit status $status, video=$(stored_video), renderMethod=$(sed -n 's/^renderMethod=//p' zub.ini)"
+  [ $status -eq 1 ] || { echo "expected status 1"; exit 1; }
+  [ "$(stored_video)" = 0 ] || { echo "full screen still stored"; exit 1; }
+  echo "failed start leaves a window: ok"
+  ;;
+esac
     pick_render_method $y
     got=""
     for try in $(seq 20); do
@@ -250,5 +262,14 @@ confirm)
   kill -TERM $pid
   timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
   echo "mode confirmation: ok"
+  ;;
+startfail)
+  printf '[preferences]\nrenderMethod=3\nvideo=7\nfsWidth=640\nfsHeight=480\n' > zub.ini
+  timeout 60 ./zub "$rom"
+  status=$?
+  echo "exit status $status, video=$(stored_video), renderMethod=$(sed -n 's/^renderMethod=//p' zub.ini)"
+  [ $status -eq 1 ] || { echo "expected status 1"; exit 1; }
+  [ "$(stored_video)" = 0 ] || { echo "full screen still stored"; exit 1; }
+  echo "failed start leaves a window: ok"
   ;;
 esac

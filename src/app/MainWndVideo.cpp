@@ -1,10 +1,12 @@
 // Options > Video: the render method and its driver options, window sizes and full-screen
 // modes with their confirmation, full-screen behaviour, special effects and the graphics
 // layers; and the small dialogs these commands show.
+#include <cstdint>
 #include <cstring>
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -85,6 +87,58 @@ private:
     wxTextCtrl* edit_ = nullptr;
 };
 
+// Dialog 540: the full-screen modes, sorted; OK needs a selection.
+class VideoModeDialog : public wxDialog {
+public:
+    VideoModeDialog(wxWindow* parent, const std::vector<ListedVideoMode>& modes)
+        : wxDialog(parent, wxID_ANY, "Select video mode") {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxStaticText(this, wxID_ANY, "Available video modes:"), 0, wxALL, 8);
+        list_ = new wxListBox(this, 1240, wxDefaultPosition, wxSize(220, 200), 0, nullptr,
+                              wxLB_SINGLE | wxLB_SORT);
+        for (const ListedVideoMode& m : modes)
+            list_->Append(wxString::FromUTF8(m.text),
+                          reinterpret_cast<void*>(static_cast<uintptr_t>(m.mode)));
+        sizer->Add(list_, 1, wxLEFT | wxRIGHT | wxEXPAND, 8);
+        sizer->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 8);
+        SetSizerAndFit(sizer);
+        if (wxWindow* ok = FindWindow(wxID_OK)) ok->Disable();
+        list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+            if (wxWindow* ok = FindWindow(wxID_OK))
+                ok->Enable(list_->GetSelection() != wxNOT_FOUND);
+        });
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                const int i = list_->GetSelection();
+                if (i != wxNOT_FOUND)
+                    result_ = PackedScreenMode(
+                        reinterpret_cast<uintptr_t>(list_->GetClientData(unsigned(i))));
+                EndModal(wxID_OK);
+            },
+            wxID_OK);
+        CentreOnParent();
+    }
+    PackedScreenMode result() const { return result_; }
+
+private:
+    wxListBox* list_ = nullptr;
+    PackedScreenMode result_ = kScreenModeCancelled;
+};
+
+// The surface back-end's choice of a full-screen mode. There is one display driver here
+// (the default one), so no driver list is shown.
+PackedScreenMode pickVideoMode(DisplayDriverGuid** driverOut) {
+    const ScreenInfo screen = queryScreenInfo();
+    if (!screen.known) return kScreenModeCancelled;
+    VideoModeDialog dialog(wxGetApp().mainWnd,
+                           fullScreenModeList(screen.width, screen.height, screen.bitsPerPixel));
+    dialog.ShowModal();
+    const PackedScreenMode mode = dialog.result();
+    if (mode != kScreenModeCancelled && driverOut) *driverOut = nullptr;
+    return mode;
+}
+
 // Before a modal window in full screen with triple buffering, the display shows its
 // ordinary surface so that the dialog can be seen.
 void prepareForDialog() {
@@ -112,6 +166,7 @@ void MainWnd::confirmVideoMode() {
 }
 
 void MainWnd::registerVideoCommands() {
+    displaySettings.pickDirectDrawMode = pickVideoMode;
     CommandTable& c = commands;
     const auto check = [this](int id, auto&& value) {
         checkItems_.insert(id);

@@ -3,6 +3,9 @@
 // full-screen scale's text and the mode confirmation's countdown.
 
 #include <string>
+#include <vector>
+
+#include "app/drivers/IDisplay.h"
 
 // Graphics Layers 40127-40134: BG 0-3, OBJ, WIN 0, WIN 1, OBJ WIN as DISPCNT bits 8-15.
 int layerBitOfCommand(int id);
@@ -20,3 +23,15 @@ int parseMaxScale(const std::string& text);
 constexpr int kModeConfirmSeconds = 10;
 // One second of the countdown: the new count, 0 when the dialog ends.
 int modeConfirmTick(int& count);
+
+// The full-screen modes the mode list offers: depth 16, 24 or 32, at least 640 x 480.
+bool videoModeListed(int width, int height, int depth);
+// "%4dx%4dx%2d": " 640x 480x16".
+std::string videoModeItemText(int width, int height, int depth);
+struct ListedVideoMode {
+    std::string text;
+    PackedScreenMode mode;
+};
+// Full screen here is a borderless window over the desktop, so the modes are the common
+// sizes that fit the desktop and the desktop's own, at its depth; only listed ones.
+std::vector<ListedVideoMode> fullScreenModeList(int desktopWidth, int desktopHeight, int depth);

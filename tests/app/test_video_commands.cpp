@@ -152,3 +152,33 @@ TEST(VideoDialogs, MaxScaleTextAndTheTenSecondCountdown) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(modeConfirmTick(count), 0);
 }
+
+// The mode list: only 16, 24 and 32 bits at 640 x 480 or more, padded texts, the common sizes
+// that fit the desktop and the desktop itself once.
+TEST(VideoDialogs, FullScreenModeListFitsTheDesktop) {
+    EXPECT_FALSE(videoModeListed(640, 480, 8));
+    EXPECT_TRUE(videoModeListed(640, 480, 16));
+    EXPECT_FALSE(videoModeListed(639, 480, 32));
+    EXPECT_FALSE(videoModeListed(640, 479, 24));
+    EXPECT_EQ(videoModeItemText(640, 480, 16), " 640x 480x16");
+    EXPECT_EQ(videoModeItemText(1920, 1080, 32), "1920x1080x32");
+
+    const struct {
+        int width, height, depth;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {1024, 768, 32, {" 640x 480x32", " 800x 600x32", "1024x 768x32"}},
+        {1000, 700, 16, {" 640x 480x16", " 800x 600x16", "1000x 700x16"}},
+        {1024, 768, 8, {}},
+        {600, 400, 32, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> texts;
+        for (const ListedVideoMode& m : fullScreenModeList(c.width, c.height, c.depth)) {
+            texts.push_back(m.text);
+            EXPECT_EQ(m.text, videoModeItemText(int((m.mode >> 12) & 0xFFF), int(m.mode & 0xFFF),
+                                                int(m.mode >> 24)));
+        }
+        EXPECT_EQ(texts, c.texts) << c.width << "x" << c.height << "x" << c.depth;
+    }
+}

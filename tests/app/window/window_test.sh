@@ -259,6 +259,27 @@ confirm)
   eval "$(xdotool getwindowgeometry --shell "$window")"
   echo "unanswered: video=$(stored_video), window ${WIDTH}x$HEIGHT"
   [ "$(stored_video)" = 1 ] && [ "$WIDTH" -ge 480 ] && [ "$WIDTH" -lt 600 ] || { echo "no 2x window after the countdown"; kill -9 $pid; exit 1; }
+  # Other Full Screen... lists the modes; the second (800 x 600) is chosen and kept.
+  xdotool windowfocus "$window"
+  xdotool mousemove 70 12 click 1; sleep 0.7
+  xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
+  xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 330 289; sleep 0.5
+  xdotool click 1
+  list=$(timeout 10 xdotool search --sync --onlyvisible --name '^Select video mode$' | head -1)
+  [ -n "$list" ] || { echo "no mode list"; kill -9 $pid; exit 1; }
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$list")"
+  xdotool mousemove $((X + 60)) $((Y + 68)) click 1; sleep 0.5
+  import -window root modes.png
+  [ -n "${ZUB_SHOTS:-}" ] && cp modes.png "$ZUB_SHOTS/modes.png"
+  xdotool mousemove $((X + WIDTH - 73)) $((Y + HEIGHT - 26)) click 1 # OK
+  find_question 20 || { echo "no question after the mode list"; kill -9 $pid; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$question")"
+  xdotool mousemove $((X + WIDTH - 94)) $((Y + HEIGHT - 28)) click 1 # OK
+  sleep 2
+  chosen="$(stored_video) $(sed -n 's/^fsWidth=//p;s/^fsHeight=//p;s/^defaultVideoDriver=//p' zub.ini | tr -d '\r' | tr '\n' ' ')"
+  echo "other full screen: video, fsWidth, fsHeight, defaultVideoDriver = $chosen"
+  [ "$chosen" = "7 1 800 600 " ] || [ "$chosen" = "7 800 600 1 " ] || { echo "the chosen mode was not stored"; kill -9 $pid; exit 1; }
   kill -TERM $pid
   timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
   echo "mode confirmation: ok"

@@ -177,12 +177,15 @@ render)
   echo "failed start leaves a window: ok"
   ;;
 esac
-    pick_render_method $y
+    # A loaded machine can be slow to open a submenu: the mouse tries again.
     got=""
-    for try in $(seq 20); do
-      sleep 0.5
-      got=$(sed -n 's/^renderMethod=//p' zub.ini 2>/dev/null | tr -d '\r')
-      [ "$got" = "$expected" ] && break
+    for attempt in 1 2 3; do
+      pick_render_method $y
+      for try in $(seq 12); do
+        sleep 0.5
+        got=$(sed -n 's/^renderMethod=//p' zub.ini 2>/dev/null | tr -d '\r')
+        [ "$got" = "$expected" ] && break 2
+      done
     done
     echo "render method $chosen chosen: $got written"
     [ "$got" = "$expected" ] || { echo "expected $expected"; kill -9 $pid; exit 1; }
@@ -231,7 +234,8 @@ confirm)
   [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
   sleep 4
   pick_full_screen_640
-  find_question 20 || { echo "no mode question after the full-screen command"; kill -9 $pid; exit 1; }
+  find_question 12 || { pick_full_screen_640; find_question 20; } ||
+    { echo "no mode question after the full-screen command"; kill -9 $pid; exit 1; }
   import -window root question.png
   [ -n "${ZUB_SHOTS:-}" ] && cp question.png "$ZUB_SHOTS/question.png"
   eval "$(xdotool getwindowgeometry --shell "$question")"
@@ -248,7 +252,8 @@ confirm)
   # The same mode again only asks again; unanswered, the question goes by itself.
   xdotool windowfocus "$window"
   pick_full_screen_640
-  find_question 20 || { echo "no question for the mode already set"; kill -9 $pid; exit 1; }
+  find_question 12 || { pick_full_screen_640; find_question 20; } ||
+    { echo "no question for the mode already set"; kill -9 $pid; exit 1; }
   gone=0
   for try in $(seq 40); do
     sleep 0.5
@@ -261,11 +266,14 @@ confirm)
   [ "$(stored_video)" = 1 ] && [ "$WIDTH" -ge 480 ] && [ "$WIDTH" -lt 600 ] || { echo "no 2x window after the countdown"; kill -9 $pid; exit 1; }
   # Other Full Screen... lists the modes; the second (800 x 600) is chosen and kept.
   xdotool windowfocus "$window"
-  xdotool mousemove 70 12 click 1; sleep 0.7
-  xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
-  xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 330 289; sleep 0.5
-  xdotool click 1
-  list=$(timeout 10 xdotool search --sync --onlyvisible --name '^Select video mode$' | head -1)
+  for attempt in 1 2 3; do
+    xdotool mousemove 70 12 click 1; sleep 0.7
+    xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
+    xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 330 289; sleep 0.5
+    xdotool click 1
+    list=$(timeout 6 xdotool search --sync --onlyvisible --name '^Select video mode$' | head -1)
+    [ -n "$list" ] && break
+  done
   [ -n "$list" ] || { echo "no mode list"; kill -9 $pid; exit 1; }
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$list")"

@@ -20,6 +20,7 @@
 #   window_test.sh startfail ZUB ROM  (on a server without OpenGL) the stored OpenGL method in
 #                                    full screen cannot start: the program ends with status 1
 #                                    and leaves "video" 0 for the next start
+#   window_test.sh maxscale ZUB ROM  Full Screen Max Scale... takes a typed 2, kept at exit
 # With ZUB_SHOTS set to a folder, the screenshots are kept there.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
@@ -176,6 +177,36 @@ render)
   [ "$(stored_video)" = 0 ] || { echo "full screen still stored"; exit 1; }
   echo "failed start leaves a window: ok"
   ;;
+maxscale)
+  ./zub "$rom" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  sleep 3
+  for attempt in 1 2 3; do
+    xdotool mousemove 70 12 click 1; sleep 0.7
+    xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
+    xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 330 314; sleep 0.5
+    xdotool click 1
+    dialog=$(timeout 6 xdotool search --sync --onlyvisible --name '^Fullscreen scale$' | head -1)
+    [ -n "$dialog" ] && break
+  done
+  [ -n "$dialog" ] || { echo "no scale dialog"; kill -9 $pid; exit 1; }
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool windowfocus "$dialog"; sleep 0.3
+  xdotool mousemove $((X + 120)) $((Y + 46)) click --repeat 3 1; sleep 0.3 # the whole text
+  xdotool type 2; sleep 0.5
+  import -window root scale.png
+  [ -n "${ZUB_SHOTS:-}" ] && cp scale.png "$ZUB_SHOTS/scale.png"
+  xdotool mousemove $((X + WIDTH - 73)) $((Y + HEIGHT - 26)) click 1 # OK
+  sleep 1
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  scale=$(sed -n 's/^fsMaxScale=//p' zub.ini | tr -d '\r')
+  echo "fsMaxScale=$scale"
+  [ "$scale" = 2 ] || { echo "the typed scale was not kept"; exit 1; }
+  ;;
 esac
     # A loaded machine can be slow to open a submenu: the mouse tries again.
     got=""
@@ -300,5 +331,35 @@ startfail)
   [ $status -eq 1 ] || { echo "expected status 1"; exit 1; }
   [ "$(stored_video)" = 0 ] || { echo "full screen still stored"; exit 1; }
   echo "failed start leaves a window: ok"
+  ;;
+maxscale)
+  ./zub "$rom" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  sleep 3
+  for attempt in 1 2 3; do
+    xdotool mousemove 70 12 click 1; sleep 0.7
+    xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
+    xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 330 314; sleep 0.5
+    xdotool click 1
+    dialog=$(timeout 6 xdotool search --sync --onlyvisible --name '^Fullscreen scale$' | head -1)
+    [ -n "$dialog" ] && break
+  done
+  [ -n "$dialog" ] || { echo "no scale dialog"; kill -9 $pid; exit 1; }
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool windowfocus "$dialog"; sleep 0.3
+  xdotool mousemove $((X + 120)) $((Y + 46)) click --repeat 3 1; sleep 0.3 # the whole text
+  xdotool type 2; sleep 0.5
+  import -window root scale.png
+  [ -n "${ZUB_SHOTS:-}" ] && cp scale.png "$ZUB_SHOTS/scale.png"
+  xdotool mousemove $((X + WIDTH - 73)) $((Y + HEIGHT - 26)) click 1 # OK
+  sleep 1
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  scale=$(sed -n 's/^fsMaxScale=//p' zub.ini | tr -d '\r')
+  echo "fsMaxScale=$scale"
+  [ "$scale" = 2 ] || { echo "the typed scale was not kept"; exit 1; }
   ;;
 esac

@@ -38,6 +38,9 @@ private:
     void registerCommands();
     void registerVideoCommands(); // Options > Video (MainWndVideo.cpp)
     void otherFullScreen();
+    void registerHelpCommands();       // MainWndHelp.cpp
+    void registerPreferenceCommands(); // MainWndPreferences.cpp
+    void reloadMainMenu();
     void buildMenuBar();
     wxMenu* buildMenu(const std::vector<MenuNode>& nodes);
     void onMenu(wxCommandEvent& event);

@@ -21,7 +21,10 @@
 #                                    full screen cannot start: the program ends with status 1
 #                                    and leaves "video" 0 for the next start
 #   window_test.sh maxscale ZUB ROM  Full Screen Max Scale... takes a typed 2, kept at exit
-# With ZUB_SHOTS set to a folder, the screenshots are kept there.
+#   window_test.sh rominfo ZUB ROM   File > Rom Information, Help > About and Help > Bug Report
+#                                    open over the running game and close; the frame counter's
+#                                    key shows and hides it
+# ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
 work=$(mktemp -d)
@@ -114,6 +117,67 @@ picture)
   [ $status -eq 0 ] || { echo "exit status $status after SIGTERM"; exit 1; }
   grep -q '^\[preferences\]' zub.ini || { echo "no settings written after SIGTERM"; exit 1; }
   ;;
+rominfo)
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  fail() { echo "$1"; kill -9 $pid; exit 1; }
+  sleep 6
+  for try in $(seq 20); do
+    import -window root -crop 480x345+0+0 game.png
+    [ "$(identify -format %k game.png)" -ge 4 ] && break
+    sleep 1
+  done
+  # Keys go to the focused window; there is no window manager to give it the focus.
+  win=$(xdotool search --sync --onlyvisible --pid $pid | head -1)
+  [ -n "$win" ] || fail "no window"
+  dialog=
+  for try in $(seq 5); do
+    xdotool windowfocus --sync "$win"; sleep 0.3
+    xdotool key alt+f; sleep 0.8; xdotool key i; sleep 1.5
+    dialog=$(xdotool search --onlyvisible --name '^Rom information$' | head -1)
+    [ -n "$dialog" ] && break
+    xdotool key Escape; sleep 0.5
+  done
+  [ -n "$dialog" ] || fail "File > Rom Information opened no dialog"
+  import -window root rominfo.png
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  echo "ROM information dialog: ${WIDTH}x${HEIGHT}"
+  [ "$WIDTH" -ge 150 ] && [ "$HEIGHT" -ge 150 ] || fail "the dialog is too small for its fields"
+  xdotool windowfocus --sync "$dialog"; xdotool key Escape; sleep 1
+  [ -z "$(xdotool search --onlyvisible --name '^Rom information$')" ] || fail "the dialog did not close"
+  # Help > About and Help > Bug Report open and close the same way.
+  for item in "a:About Zub" "b:Bug Report"; do
+    key=${item%%:*} title=${item#*:} dialog=
+    for try in $(seq 5); do
+      xdotool windowfocus --sync "$win"; sleep 0.3
+      xdotool key alt+h; sleep 0.8; xdotool key "$key"; sleep 1.5
+      dialog=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
+      [ -n "$dialog" ] && break
+      xdotool key Escape; sleep 0.5
+    done
+    [ -n "$dialog" ] || fail "Help did not open $title"
+    xdotool windowfocus --sync "$dialog"; xdotool key Escape; sleep 1
+    [ -z "$(xdotool search --onlyvisible --name "^$title\$")" ] || fail "$title did not close"
+  done
+
+  # Paused, the picture changes only with the head-up display: "." shows and hides the counter.
+  xdotool windowfocus --sync "$win"; sleep 0.3
+  xdotool key ctrl+p; sleep 4
+  shot() { xdotool windowfocus --sync "$win"; xdotool key period; sleep 2; import -window root -crop 480x345+0+0 "$1"; }
+  import -window root -crop 480x345+0+0 paused.png
+  shot counter-on.png
+  shot counter-off.png
+  shot counter-again.png
+  differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" != 0 ]; }
+  differs paused.png counter-on.png || fail "the frame counter did not show"
+  differs counter-off.png paused.png && fail "the frame counter did not go away"
+  differs counter-again.png counter-on.png && fail "the frame counter did not come back alike"
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || fail "SIGTERM did not end the program"
+  grep -q '^frameCounter=1' zub.ini || { echo "frameCounter not stored as on"; exit 1; }
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp rominfo.png paused.png counter-on.png "$ZUB_WINDOW_SHOTS"/
+  echo "rom information and frame counter: ok"
+  ;;
 battery)
   ./zub "$rom" &
   pid=$!
@@ -152,7 +216,7 @@ drop)
     colours=$(identify -format %k dropped.png)
     [ "$colours" -ge 4 ] && break
   done
-  [ -n "${ZUB_SHOTS:-}" ] && cp dropped.png "$ZUB_SHOTS/dropped.png"
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp dropped.png "$ZUB_WINDOW_SHOTS/dropped.png"
   echo "colours in the window: $colours"
   [ "$colours" -ge 4 ] || { echo "the dropped game shows no picture"; kill -9 $pid; exit 1; }
   kill -TERM $pid
@@ -168,46 +232,7 @@ render)
   sleep 6
   for pair in $4; do
     chosen=${pair%%:*} expected=${pair##*:}
-    case $chosen in 0) y=87 ;; 1) y=112 ;; 2) y=237 ;; 3) y=312 ;; startfail)
-  printf '[preferences]\nrenderMethod=3\nvideo=7\nfsWidth=640\nfsHeight=480\n' > zub.ini
-  timeout 60 ./zub "$rom"
-  status=$?
-  echo "exit status $status, video=$(stored_video), renderMethod=$(sed -n 's/^renderMethod=//p' zub.ini)"
-  [ $status -eq 1 ] || { echo "expected status 1"; exit 1; }
-  [ "$(stored_video)" = 0 ] || { echo "full screen still stored"; exit 1; }
-  echo "failed start leaves a window: ok"
-  ;;
-maxscale)
-  ./zub "$rom" &
-  pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
-  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
-  sleep 3
-  for attempt in 1 2 3; do
-    xdotool mousemove 70 12 click 1; sleep 0.7
-    xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
-    xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 330 314; sleep 0.5
-    xdotool click 1
-    dialog=$(timeout 6 xdotool search --sync --onlyvisible --name '^Fullscreen scale$' | head -1)
-    [ -n "$dialog" ] && break
-  done
-  [ -n "$dialog" ] || { echo "no scale dialog"; kill -9 $pid; exit 1; }
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool windowfocus "$dialog"; sleep 0.3
-  xdotool mousemove $((X + 120)) $((Y + 46)) click --repeat 3 1; sleep 0.3 # the whole text
-  xdotool type 2; sleep 0.5
-  import -window root scale.png
-  [ -n "${ZUB_SHOTS:-}" ] && cp scale.png "$ZUB_SHOTS/scale.png"
-  xdotool mousemove $((X + WIDTH - 73)) $((Y + HEIGHT - 26)) click 1 # OK
-  sleep 1
-  kill -TERM $pid
-  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
-  scale=$(sed -n 's/^fsMaxScale=//p' zub.ini | tr -d '\r')
-  echo "fsMaxScale=$scale"
-  [ "$scale" = 2 ] || { echo "the typed scale was not kept"; exit 1; }
-  ;;
-esac
+    case $chosen in 0) y=87 ;; 1) y=112 ;; 2) y=237 ;; 3) y=312 ;; esac
     # A loaded machine can be slow to open a submenu: the mouse tries again.
     got=""
     for attempt in 1 2 3; do
@@ -223,7 +248,7 @@ esac
     sleep 2
     eval "$(xdotool getwindowgeometry --shell "$window")"
     import -window root -crop "${WIDTH}x$((HEIGHT - 25))+$X+$((Y + 25))" "render$chosen.png"
-    [ -n "${ZUB_SHOTS:-}" ] && cp "render$chosen.png" "$ZUB_SHOTS/render$chosen-$expected.png"
+    [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp "render$chosen.png" "$ZUB_WINDOW_SHOTS/render$chosen-$expected.png"
     colours=$(identify -format %k "render$chosen.png")
     echo "colours in the window: $colours"
     [ "$colours" -ge 4 ] || { echo "no picture after the switch"; kill -9 $pid; exit 1; }
@@ -268,7 +293,7 @@ confirm)
   find_question 12 || { pick_full_screen_640; find_question 20; } ||
     { echo "no mode question after the full-screen command"; kill -9 $pid; exit 1; }
   import -window root question.png
-  [ -n "${ZUB_SHOTS:-}" ] && cp question.png "$ZUB_SHOTS/question.png"
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp question.png "$ZUB_WINDOW_SHOTS/question.png"
   eval "$(xdotool getwindowgeometry --shell "$question")"
   xdotool mousemove $((X + WIDTH - 94)) $((Y + HEIGHT - 28)) click 1 # OK
   sleep 2
@@ -277,7 +302,7 @@ confirm)
   echo "after OK: video=$(stored_video), window ${WIDTH}x$HEIGHT"
   [ "$(stored_video)" = 5 ] && [ "$WIDTH" -ge 1024 ] || { echo "the full-screen mode was not kept"; kill -9 $pid; exit 1; }
   import -window root fullscreen.png
-  [ -n "${ZUB_SHOTS:-}" ] && cp fullscreen.png "$ZUB_SHOTS/fullscreen.png"
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp fullscreen.png "$ZUB_WINDOW_SHOTS/fullscreen.png"
   colours=$(identify -format %k fullscreen.png)
   [ "$colours" -ge 4 ] || { echo "no picture in full screen"; kill -9 $pid; exit 1; }
   # The same mode again only asks again; unanswered, the question goes by itself.
@@ -310,7 +335,7 @@ confirm)
   eval "$(xdotool getwindowgeometry --shell "$list")"
   xdotool mousemove $((X + 60)) $((Y + 68)) click 1; sleep 0.5
   import -window root modes.png
-  [ -n "${ZUB_SHOTS:-}" ] && cp modes.png "$ZUB_SHOTS/modes.png"
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp modes.png "$ZUB_WINDOW_SHOTS/modes.png"
   xdotool mousemove $((X + WIDTH - 73)) $((Y + HEIGHT - 26)) click 1 # OK
   find_question 20 || { echo "no question after the mode list"; kill -9 $pid; exit 1; }
   eval "$(xdotool getwindowgeometry --shell "$question")"
@@ -353,7 +378,7 @@ maxscale)
   xdotool mousemove $((X + 120)) $((Y + 46)) click --repeat 3 1; sleep 0.3 # the whole text
   xdotool type 2; sleep 0.5
   import -window root scale.png
-  [ -n "${ZUB_SHOTS:-}" ] && cp scale.png "$ZUB_SHOTS/scale.png"
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp scale.png "$ZUB_WINDOW_SHOTS/scale.png"
   xdotool mousemove $((X + WIDTH - 73)) $((Y + HEIGHT - 26)) click 1 # OK
   sleep 1
   kill -TERM $pid

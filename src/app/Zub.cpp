@@ -29,6 +29,7 @@
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
 #include "app/snapshots.h"
+#include "app/thread_priority.h"
 #include "app/trace_log.h"
 #include "app/window_geometry.h"
 #include "gba/machine_ops.h"
@@ -255,6 +256,7 @@ bool Zub::OnInit() {
     deleteStaleTempFiles();
     locateShellFiles();
     readConfigSettings();
+    shellPorts.applyThreadPriority = setMainThreadPriority; // "priority" is applied as read
     restorePreferences();
     refreshPorts();
     if (!createInputDevice()) {

@@ -260,8 +260,8 @@ void MainWnd::registerCommands() {
     c.add(
         40263, [this](int) { SetMenuBar(GetMenuBar() ? nullptr : menuBar_); },
         [](int, CommandUiState& s) { s.enabled = isFullScreenMode(appCore.videoMode); });
-    registerStateCommands();
     registerHelpCommands();
+    registerStateCommands();
 }
 
 void MainWnd::onMenu(wxCommandEvent& event) {

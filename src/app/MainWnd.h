@@ -33,10 +33,10 @@ public:
 
 private:
     void registerCommands();
-    void registerStateCommands();      // MainWndState.cpp
     void registerHelpCommands();       // MainWndHelp.cpp
     void registerPreferenceCommands(); // MainWndPreferences.cpp
     void reloadMainMenu();
+    void registerStateCommands(); // MainWndState.cpp
     void buildMenuBar();
     wxMenu* buildMenu(const std::vector<MenuNode>& nodes);
     void onMenu(wxCommandEvent& event);

@@ -5,13 +5,30 @@
 namespace {
 
 const AcceleratorEntry kAccelerators[] = {
-    {'O', kModCtrl, 57601},  {'G', kModCtrl, 40135},  {'P', kModCtrl, 40014},
-    {0x13, 0, 40014},        {'R', kModCtrl, 40018},  {'X', kModCtrl, 40002},
-    {0x70, kModCtrl, 57616}, {0x71, kModCtrl, 57617}, {0x72, kModCtrl, 57618},
-    {0x73, kModCtrl, 57619}, {0x74, kModCtrl, 57620}, {0x75, kModCtrl, 57621},
-    {0x76, kModCtrl, 57622}, {0x77, kModCtrl, 57623}, {0x78, kModCtrl, 57624},
-    {0x79, kModCtrl, 57625}, {27, 0, 40263},          {190, 0, 40341},
+    {'O', kModCtrl, 57601},
+    {'G', kModCtrl, 40135},
+    {'P', kModCtrl, 40014},
+    {0x13, 0, 40014},
+    {'R', kModCtrl, 40018},
+    {'X', kModCtrl, 40002},
+    {0x70, kModCtrl, 57616},
+    {0x71, kModCtrl, 57617},
+    {0x72, kModCtrl, 57618},
+    {0x73, kModCtrl, 57619},
+    {0x74, kModCtrl, 57620},
+    {0x75, kModCtrl, 57621},
+    {0x76, kModCtrl, 57622},
+    {0x77, kModCtrl, 57623},
+    {0x78, kModCtrl, 57624},
+    {0x79, kModCtrl, 57625},
+    {27, 0, 40263},
+    {190, 0, 40341},
     {188, 0, 40342},
+    // Rewind and the frame search.
+    {'B', kModCtrl, 40258},
+    {221, 0, 40432},
+    {219, 0, 40439},
+    {'L', 0, 40438},
 };
 
 // Punctuation keys: X key code (evdev key code + 8) -> virtual key, with the character the

@@ -139,7 +139,7 @@ bool openRomFile(bool keepSession) {
     if (a.autoLoadMostRecent && !isMovieActive() && !isMovieLoading() && !a.cmdPlayMoviePending)
         loadMostRecentStateSlot();
     presentedFrameCount = 0;
-    a.rewindFrameCounter = 0;
+    a.rewindFrameCounter = a.rewindStoredCount = 0; // the ring's states are the old game's
     a.rewindSnapshotRequest = false;
     runPendingCommandLineWork();
     requestRepaint();

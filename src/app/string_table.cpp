@@ -103,6 +103,7 @@ constexpr StringEntry kStrings[] = {
     {142, "The bug report information is now available on the Windows Clipboard. Please paste "
           "it into any bug report made by email or on forums to help solve problems more "
           "easily."},
+    {145, "Invalid rewind interval value. Please enter a number between 0 and 600 seconds."},
     {162, "Re-record from %d"},
     {163, "Rewind to %d"},
     {164, "Loaded cheats"},

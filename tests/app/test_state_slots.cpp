@@ -298,9 +298,9 @@ TEST_F(StateSlots, SlotChoiceByTimesAndTheCurrentSlot) {
     EXPECT_EQ(lastMessage(), "Slot 5 selected");
 }
 
-// A state file chosen by the user loads and saves like a slot, with its own messages, and
-// a load empties the rewind ring's counter whatever its outcome; "autoLoadMostRecent" loads
-// the newest slot when the game opens.
+// A state file chosen by the user loads and saves like a slot, with its own messages, and a
+// load empties the rewind ring whatever its outcome (a slot load leaves it);
+// "autoLoadMostRecent" loads the newest slot when the game opens.
 TEST_F(StateSlots, ChosenFilesAndTheLoadAtOpen) {
     open("busy_machine.gba");
     frames(5);
@@ -310,15 +310,23 @@ TEST_F(StateSlots, ChosenFilesAndTheLoadAtOpen) {
     const std::vector<u8> saved = machineState();
     frames(5);
     appCore.rewindFrameCounter = 5;
+    appCore.rewindStoredCount = 3;
     appCore.rewindSnapshotRequest = true;
     ASSERT_TRUE(loadStateFromChosenFile(file));
     EXPECT_EQ(lastMessage(), "Loaded state");
     EXPECT_EQ(machineState(), saved);
     EXPECT_EQ(appCore.rewindFrameCounter, 0);
+    EXPECT_EQ(appCore.rewindStoredCount, 0);
     EXPECT_FALSE(appCore.rewindSnapshotRequest);
-    appCore.rewindFrameCounter = 5;
+    appCore.rewindFrameCounter = appCore.rewindStoredCount = 5;
     EXPECT_FALSE(loadStateFromChosenFile((dir / "missing.sgm").string()));
     EXPECT_EQ(appCore.rewindFrameCounter, 0);
+    EXPECT_EQ(appCore.rewindStoredCount, 0);
+    // A numbered slot leaves the ring alone.
+    appCore.rewindStoredCount = 2;
+    ASSERT_TRUE(saveStateSlot(7));
+    ASSERT_TRUE(loadStateSlot(7));
+    EXPECT_EQ(appCore.rewindStoredCount, 2);
 
     ASSERT_TRUE(saveStateSlot(6));
     closeRomFile(false);

@@ -71,6 +71,9 @@ u16 virtualKeyOf(const wxKeyEvent& event) {
     if (k == WXK_ESCAPE) return 27;
     // Punctuation keys by where they sit, whatever the layout prints on them.
     return oemVirtualKeyOfXKeycode(int(event.GetRawKeyFlags()));
+    if (k == '[') return 219;
+    if (k == ']') return 221;
+    return 0;
 }
 
 u8 modifiersOf(const wxKeyEvent& event) {
@@ -249,6 +252,8 @@ void MainWnd::registerCommands() {
         [](int, CommandUiState& s) { s.enabled = isFullScreenMode(appCore.videoMode); });
     registerVideoCommands();
     registerHelpCommands();
+    registerStateCommands();
+    registerRewindCommands();
 }
 
 void MainWnd::onMenu(wxCommandEvent& event) {

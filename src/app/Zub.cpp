@@ -29,6 +29,7 @@
 #include "app/rom_session.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
+#include "app/snapshots.h"
 #include "app/thread_priority.h"
 #include "app/trace_log.h"
 #include "app/window_geometry.h"
@@ -324,6 +325,7 @@ void Zub::onIdle(wxIdleEvent& event) {
     if (!romLoaded || appCore.quitting || shutDownDone || modalDepth > 0) return;
     if (appActive && !emulationPaused) {
         activeMachine.runFrame(activeMachine.ticksPerCall);
+        takePostFrameSnapshots();
         appCore.rewindSnapshotRequest = false;
         event.RequestMore();
     }

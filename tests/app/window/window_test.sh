@@ -10,6 +10,8 @@
 #                                    key shows and hides it; a stop signal ends the program
 #                                    while Bug Report's box is open
 #                                    (ZUB_WINDOW_SHOTS=folder keeps its screenshots)
+#   window_test.sh rewind ZUB ROM    paused, Ctrl+B three times takes the frame-counter
+#                                    program's picture back by at least two intervals
 set -u
 mode=$1 zub=$2 rom=$3
 work=$(mktemp -d)
@@ -149,5 +151,43 @@ battery)
   got=$(dd if="$save" bs=1 skip=256 count=4 2>/dev/null)
   [ "$got" = "@ABC" ] || { echo "battery file holds '$got' at 0x100"; exit 1; }
   echo "battery written: ok"
+  ;;
+rewind)
+  # The program shows its frame count as the colour of pixel (0, 0) on a blue screen. The
+  # game's top row is the first of column 20 in its blue; the menu bar is above it.
+  counter() {
+    import -window root -crop 480x400+0+0 "$1"
+    local y rgb
+    y=$(convert "$1" -crop 1x400+20+0 -depth 8 txt: | pixels |
+      awk '$3 < 40 && $4 < 40 && $5 > 200 { print $2; exit }')
+    [ -n "$y" ] || { echo "no game picture in $1" >&2; echo -1; return; }
+    rgb=$(convert "$1" -crop 1x1+0+"$y" -depth 8 txt: | pixels | awk '{ print $3, $4, $5 }')
+    set -- $rgb
+    echo $(( ($1 >> 3) | ($2 >> 3) << 5 | ($3 >> 3) << 10 ))
+  }
+  # "x,y: (r,g,b) ..." lines of a txt: picture as "x y r g b".
+  pixels() { sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4 \5/p'; }
+  # A state every 120 frames: three rewinds go back at least 240 frames.
+  printf '[preferences]\nrewindTimer=12\nrewindSlots=8\n' > zub.ini
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  before=-1
+  for try in $(seq 60); do
+    sleep 1
+    before=$(counter before.png)
+    [ "$before" -ge 480 ] && break
+  done
+  # There is no window manager: the keys go to the window only once it has the focus.
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Zub' | head -1)"
+  xdotool key ctrl+p; sleep 1
+  before=$(counter before.png)
+  for i in 1 2 3; do xdotool key ctrl+b; sleep 0.3; done
+  sleep 1
+  after=$(counter after.png)
+  echo "frame counter while paused $before, after three rewinds $after"
+  kill -TERM $pid; wait $pid
+  [ "$before" -ge 480 ] || { echo "the game did not run"; exit 1; }
+  [ "$after" -ge 0 ] && [ $((before - after)) -ge 200 ] ||
+    { echo "the picture did not go back"; exit 1; }
   ;;
 esac

@@ -70,6 +70,7 @@ u16 virtualKeyOf(const wxKeyEvent& event) {
     if (k == WXK_PAUSE) return 0x13;
     if (k == WXK_ESCAPE) return 27;
     // Punctuation keys by where they sit, whatever the layout prints on them.
+    // ('[' and ']' of the frame search among them.)
     return oemVirtualKeyOfXKeycode(int(event.GetRawKeyFlags()));
 }
 

@@ -23,7 +23,8 @@
 #   window_test.sh maxscale ZUB ROM  Full Screen Max Scale... takes a typed 2, kept at exit
 #   window_test.sh rominfo ZUB ROM   File > Rom Information, Help > About and Help > Bug Report
 #                                    open over the running game and close; the frame counter's
-#                                    key shows and hides it
+#                                    key shows and hides it; a stop signal ends the program
+#                                    while Bug Report's box is open
 #   window_test.sh rewind ZUB ROM    paused, Ctrl+B three times takes the frame-counter
 #                                    program's picture back by at least two intervals
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
@@ -174,10 +175,27 @@ rominfo)
   differs paused.png counter-on.png || fail "the frame counter did not show"
   differs counter-off.png paused.png && fail "the frame counter did not go away"
   differs counter-again.png counter-on.png && fail "the frame counter did not come back alike"
+  # Bug Report's Copy (its default button) says so in a box; a stop signal still ends the
+  # program through that box and the report's dialog.
+  box=
+  for try in $(seq 5); do
+    xdotool windowfocus --sync "$win"; sleep 0.3
+    xdotool key alt+h; sleep 0.8; xdotool key b; sleep 1.5
+    report=$(xdotool search --onlyvisible --name '^Bug Report$' | head -1)
+    [ -n "$report" ] || { xdotool key Escape; continue; }
+    xdotool windowfocus --sync "$report"; xdotool key Return; sleep 1.5
+    box=$(xdotool search --onlyvisible --name '^Error$' | head -1)
+    [ -n "$box" ] && break
+  done
+  [ -n "$box" ] || fail "Copy showed no box"
+  import -window root copied.png
   kill -TERM $pid
   timeout 20 tail --pid=$pid -f /dev/null || fail "SIGTERM did not end the program"
+  wait $pid
+  status=$?
+  [ $status -eq 0 ] || { echo "exit status $status after SIGTERM"; exit 1; }
   grep -q '^frameCounter=1' zub.ini || { echo "frameCounter not stored as on"; exit 1; }
-  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp rominfo.png paused.png counter-on.png "$ZUB_WINDOW_SHOTS"/
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp rominfo.png paused.png counter-on.png copied.png "$ZUB_WINDOW_SHOTS"/
   echo "rom information and frame counter: ok"
   ;;
 battery)

@@ -33,6 +33,7 @@ public:
 
 private:
     void registerCommands();
+    void registerMovieCommands(); // MainWndMovie.cpp
     void buildMenuBar();
     wxMenu* buildMenu(const std::vector<MenuNode>& nodes);
     void onMenu(wxCommandEvent& event);

@@ -8,10 +8,12 @@
 void MainWnd::registerMovieCommands() {
     MovieCommandHooks hooks;
     hooks.openPlayMovieDialog = [this] {
+        prepareForDialog();
         MovieOpen dialog(this);
         dialog.ShowModal();
     };
     hooks.openRecordMovieDialog = [this] {
+        prepareForDialog();
         MovieCreate dialog(this);
         dialog.ShowModal();
     };

@@ -12,6 +12,7 @@
 #include "app/game_files.h"
 #include "app/language.h"
 #include "app/preferences.h"
+#include "app/shell_ports.h"
 #include "services/system.h"
 
 namespace {
@@ -42,7 +43,13 @@ std::string filterText(int id) {
 
 } // namespace
 
+void prepareForDialog() {
+    if (appCore.videoMode > 3 && appCore.tripleBuffering && shellPorts.display)
+        shellPorts.display->yieldToGdi();
+}
+
 void chooseBiosFile(wxWindow* parent) {
+    prepareForDialog();
     FileDlg dialog(parent, appCore.biosFileName.c_str(), filterText(103).c_str(), 0, "BIOS", {}, "",
                    loadResourceString(74).c_str(), false);
     if (dialog.runFileDialog() != 1) return;
@@ -51,6 +58,7 @@ void chooseBiosFile(wxWindow* parent) {
 }
 
 std::string chooseMovieFile(wxWindow* parent, bool saveDialog) {
+    prepareForDialog();
     const std::string name = buildGameFilePath(appCore.loadedRomFileName, "moviesDir", ".zuf");
     const std::string folder = getConfiguredDirectory("moviesDir");
     FileDlg dialog(parent, name.c_str(), filterText(139).c_str(), 1, "ZUF", {".zuf"},

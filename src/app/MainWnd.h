@@ -33,7 +33,10 @@ public:
 
 private:
     void registerCommands();
-    void registerMovieCommands(); // MainWndMovie.cpp
+    void registerHelpCommands();       // MainWndHelp.cpp
+    void registerPreferenceCommands(); // MainWndPreferences.cpp
+    void registerMovieCommands();      // MainWndMovie.cpp
+    void reloadMainMenu();
     void buildMenuBar();
     wxMenu* buildMenu(const std::vector<MenuNode>& nodes);
     void onMenu(wxCommandEvent& event);

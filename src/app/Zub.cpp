@@ -28,6 +28,7 @@
 #include "app/rom_session.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
+#include "app/thread_priority.h"
 #include "app/trace_log.h"
 #include "app/window_geometry.h"
 #include "gba/machine_ops.h"
@@ -254,6 +255,7 @@ bool Zub::OnInit() {
     deleteStaleTempFiles();
     locateShellFiles();
     readConfigSettings();
+    shellPorts.applyThreadPriority = setMainThreadPriority; // "priority" is applied as read
     restorePreferences();
     refreshPorts();
     if (!createInputDevice()) {

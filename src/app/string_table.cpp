@@ -97,6 +97,9 @@ constexpr StringEntry kStrings[] = {
           "(uncompressed only)_*.zuf_Archive Files_*.zip;*.z;*.gz;*.7z;*.rar;*.lzma;*.bz2;*.bzip2;"
           "*.tar_All Files_*.*__"},
     {141, "Select movie name"},
+    {142, "The bug report information is now available on the Windows Clipboard. Please paste "
+          "it into any bug report made by email or on forums to help solve problems more "
+          "easily."},
     {162, "Re-record from %d"},
     {163, "Rewind to %d"},
     {164, "Loaded cheats"},
@@ -107,8 +110,20 @@ constexpr StringEntry kStrings[] = {
     {170, "None"},
     {171, "Unsupported display setting for color depth: %d bits. \nWindows desktop must be in "
           "either 16-bit, 24-bit or 32-bit mode for this program to work in window mode."},
+    {172, "Select movie directory:"},
+    {173, "Select GBA ROM directory:"},
+    {174, "Select GBx ROM directory:"},
+    {175, "Select Battery directory:"},
+    {176, "Select Save Directory:"},
+    {177, "Select Capture directory:"},
+    {178, "Select AVI recording directory:"},
+    {179, "Select Sound recording directory:"},
+    {180, "Select Cheat list directory:"},
+    {181, "Select Memory watch file directory:"},
+    {182, "Select IPS directory:"},
     {184, "Lua Script (.lua)_*.lua_All Files_*.*__"},
     {185, "Select Lua script file name"},
+    {186, "Select Lua script file directory:"},
     {187, "Start &AVI Recording..."},
     {188, "Stop &AVI Recording"},
     {189, "Pause AVI &Recording"},

@@ -5,6 +5,10 @@
 #   window_test.sh picture ZUB ROM   a 2x window shows the game, and Down changes it
 #   window_test.sh battery ZUB ROM   the SRAM the game wrote is in its battery file after
 #                                    the program was stopped by a signal
+#   window_test.sh rominfo ZUB ROM   File > Rom Information, Help > About and Help > Bug Report
+#                                    open over the running game and close; the frame counter's
+#                                    key shows and hides it
+#                                    (ZUB_WINDOW_SHOTS=folder keeps its screenshots)
 #   window_test.sh movie ZUB ROM HEADLESS
 #                                    a movie recorded through the Record Movie dialog with
 #                                    held keys plays back read-only through the Play Movie
@@ -59,6 +63,67 @@ picture)
   [ $status -eq 0 ] || { echo "exit status $status after SIGTERM"; exit 1; }
   grep -q '^\[preferences\]' zub.ini || { echo "no settings written after SIGTERM"; exit 1; }
   ;;
+rominfo)
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  fail() { echo "$1"; kill -9 $pid; exit 1; }
+  sleep 6
+  for try in $(seq 20); do
+    import -window root -crop 480x345+0+0 game.png
+    [ "$(identify -format %k game.png)" -ge 4 ] && break
+    sleep 1
+  done
+  # Keys go to the focused window; there is no window manager to give it the focus.
+  win=$(xdotool search --sync --onlyvisible --pid $pid | head -1)
+  [ -n "$win" ] || fail "no window"
+  dialog=
+  for try in $(seq 5); do
+    xdotool windowfocus --sync "$win"; sleep 0.3
+    xdotool key alt+f; sleep 0.8; xdotool key i; sleep 1.5
+    dialog=$(xdotool search --onlyvisible --name '^Rom information$' | head -1)
+    [ -n "$dialog" ] && break
+    xdotool key Escape; sleep 0.5
+  done
+  [ -n "$dialog" ] || fail "File > Rom Information opened no dialog"
+  import -window root rominfo.png
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  echo "ROM information dialog: ${WIDTH}x${HEIGHT}"
+  [ "$WIDTH" -ge 150 ] && [ "$HEIGHT" -ge 150 ] || fail "the dialog is too small for its fields"
+  xdotool windowfocus --sync "$dialog"; xdotool key Escape; sleep 1
+  [ -z "$(xdotool search --onlyvisible --name '^Rom information$')" ] || fail "the dialog did not close"
+  # Help > About and Help > Bug Report open and close the same way.
+  for item in "a:About Zub" "b:Bug Report"; do
+    key=${item%%:*} title=${item#*:} dialog=
+    for try in $(seq 5); do
+      xdotool windowfocus --sync "$win"; sleep 0.3
+      xdotool key alt+h; sleep 0.8; xdotool key "$key"; sleep 1.5
+      dialog=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
+      [ -n "$dialog" ] && break
+      xdotool key Escape; sleep 0.5
+    done
+    [ -n "$dialog" ] || fail "Help did not open $title"
+    xdotool windowfocus --sync "$dialog"; xdotool key Escape; sleep 1
+    [ -z "$(xdotool search --onlyvisible --name "^$title\$")" ] || fail "$title did not close"
+  done
+
+  # Paused, the picture changes only with the head-up display: "." shows and hides the counter.
+  xdotool windowfocus --sync "$win"; sleep 0.3
+  xdotool key ctrl+p; sleep 4
+  shot() { xdotool windowfocus --sync "$win"; xdotool key period; sleep 2; import -window root -crop 480x345+0+0 "$1"; }
+  import -window root -crop 480x345+0+0 paused.png
+  shot counter-on.png
+  shot counter-off.png
+  shot counter-again.png
+  differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" != 0 ]; }
+  differs paused.png counter-on.png || fail "the frame counter did not show"
+  differs counter-off.png paused.png && fail "the frame counter did not go away"
+  differs counter-again.png counter-on.png && fail "the frame counter did not come back alike"
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || fail "SIGTERM did not end the program"
+  grep -q '^frameCounter=1' zub.ini || { echo "frameCounter not stored as on"; exit 1; }
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp rominfo.png paused.png counter-on.png "$ZUB_WINDOW_SHOTS"/
+  echo "rom information and frame counter: ok"
+  ;;
 battery)
   ./zub "$rom" &
   pid=$!
@@ -72,7 +137,7 @@ battery)
   echo "battery written: ok"
   ;;
 movie)
-  # The menus are reached with the pointer (no window manager gives the keyboard focus).
+  # The Movie submenu is reached with the pointer.
   menu() { # item y in the Movie submenu
     xdotool mousemove 190 12 click 1; sleep 0.8
     xdotool mousemove 217 87; sleep 0.3; xdotool mousemove 230 88; sleep 1.2
@@ -87,7 +152,7 @@ movie)
   }
   fail() {
     echo "$1"
-    [ -n "${KEEP_SCREENSHOTS:-}" ] && cp ./*.png "$KEEP_SCREENSHOTS"/
+    [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp ./*.png "$ZUB_WINDOW_SHOTS"/
     kill -9 $pid
     exit 1
   }
@@ -146,7 +211,7 @@ movie)
   cmp -s "$movie" recorded.zuf || fail "read-only playback changed the movie file"
   kill -TERM $pid
   timeout 20 tail --pid=$pid -f /dev/null || fail "SIGTERM did not end the program"
-  [ -n "${KEEP_SCREENSHOTS:-}" ] && cp *.png "$KEEP_SCREENSHOTS"/
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp *.png "$ZUB_WINDOW_SHOTS"/
   echo "movie recorded and played back: ok"
   ;;
 esac

@@ -12,6 +12,7 @@
 
 #include "app/AppCore.h"
 #include "app/command_table.h"
+#include "app/game_files.h"
 #include "app/movie_commands.h"
 #include "app/movie_dialogs.h"
 #include "gb/gb_setup.h"
@@ -600,4 +601,24 @@ TEST_F(MovieCommandTest, PlayMovieRefusesBadFilesAndKeepsTheOpenMovie) {
     ASSERT_EQ(readMovieFileInfo(good.c_str(), &info), kMovieHeaderOk);
     EXPECT_EQ(movieMetadataDescription(info.metadata), "new words");
     EXPECT_EQ(movieMetadataAuthor(info.metadata), "me");
+}
+
+// A power-on movie sets the player's save aside under a free name instead of deleting it.
+TEST_F(MovieCommandTest, PowerOnMovieSetsTheSaveAside) {
+    const std::string save = dir + "/game.sav";
+    const auto write = [](const std::string& path, const char* text) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    write(save, "first");
+    EXPECT_EQ(setBatteryFileAside(save), save + ".bak");
+    write(save, "second");
+    EXPECT_EQ(setBatteryFileAside(save), save + ".1.bak");
+    EXPECT_FALSE(fs::exists(save));
+    EXPECT_EQ(readFile(save + ".bak"), std::vector<u8>({'f', 'i', 'r', 's', 't'}));
+    EXPECT_EQ(readFile(save + ".1.bak"), std::vector<u8>({'s', 'e', 'c', 'o', 'n', 'd'}));
+    EXPECT_EQ(setBatteryFileAside(save), "") << "no file, nothing to keep";
+    EXPECT_EQ(setBatteryFileAside(dir), "") << "a folder is not a save";
 }

@@ -60,6 +60,7 @@ bool biosFileValid() {
 // Loads the BIOS file into the machine's buffer; after a failure the built-in BIOS is put
 // back, so the machine never keeps half a file.
 bool installBiosFile() {
+    if (!biosBuffer) return false; // no GBA machine to take it
     biosFileInUse = 0;
     biosFileInUse = loadBiosFile(biosBuffer, appCore.biosFileName.c_str()) ? 1 : 0;
     if (!biosFileInUse) copyBuiltinBios();
@@ -225,7 +226,7 @@ bool startRecordingFromForm(const RecordMovieForm& form) {
     // BIOS still in the buffer: the header would say no BIOS and playback would differ.
     const bool builtinForReset =
         !useFile && !gameBoyCartridge() && biosFileInUse && form.start != RECORD_FROM_SNAPSHOT;
-    if (builtinForReset) {
+    if (builtinForReset && biosBuffer) {
         biosFileInUse = 0;
         copyBuiltinBios();
     }
@@ -245,7 +246,7 @@ bool startRecordingFromForm(const RecordMovieForm& form) {
         !gameBoyCartridge()) {
         if (savedInUse)
             installBiosFile();
-        else {
+        else if (biosBuffer) {
             biosFileInUse = 0;
             copyBuiltinBios();
         }
@@ -360,7 +361,16 @@ bool startPlaybackFromForm(const PlayMovieForm& form, const BiosChooser& chooseB
         showErrorBox(0, "%s", playMovieErrorText(result, form.logicalName).c_str());
         return false;
     }
-    if (info.header.optionFlags & kMovieOptionUseBios) {
+    bool builtinPut = false;
+    if (!(info.header.optionFlags & kMovieOptionUseBios)) {
+        // A movie made without the BIOS file plays without it, also when the running game
+        // uses one.
+        if (!gameBoyCartridge() && biosFileInUse && biosBuffer) {
+            biosFileInUse = 0;
+            copyBuiltinBios();
+            builtinPut = true;
+        }
+    } else {
         if (!installBiosFile()) {
             showErrorBox(0, "This movie requires a valid GBA BIOS file to play.\nPlease locate a "
                             "BIOS file.");
@@ -374,6 +384,7 @@ bool startPlaybackFromForm(const PlayMovieForm& form, const BiosChooser& chooseB
     }
     result = startMoviePlayback(form.physicalPath.c_str(), form.readOnly ? 1 : 0);
     if (result != kMovieStartOk) {
+        if (builtinPut && romLoaded) installBiosFile();
         showErrorBox(0, "%s", playMovieErrorText(result, form.logicalName).c_str());
         return false;
     }

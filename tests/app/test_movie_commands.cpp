@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "app/AppCore.h"
+#include "app/ArchiveFile.h"
 #include "app/command_table.h"
 #include "app/game_files.h"
 #include "app/movie_commands.h"
 #include "app/movie_dialogs.h"
+#include "app/rom_session.h"
 #include "gb/gb_setup.h"
 #include "gba/backup_memory.h"
 #include "gba/builtin_bios.h"
@@ -25,6 +27,7 @@
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/movie/movie_engine.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 
 namespace {
@@ -621,4 +624,96 @@ TEST_F(MovieCommandTest, PowerOnMovieSetsTheSaveAside) {
     EXPECT_EQ(readFile(save + ".1.bak"), std::vector<u8>({'s', 'e', 'c', 'o', 'n', 'd'}));
     EXPECT_EQ(setBatteryFileAside(save), "") << "no file, nothing to keep";
     EXPECT_EQ(setBatteryFileAside(dir), "") << "a folder is not a save";
+}
+
+namespace {
+
+// A game opened the window's way, so a power-on movie restarts it through openRomFile.
+class MovieSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetHeadlessShell();
+        appCore = AppCore{};
+        dir = fs::path(::testing::TempDir()) / ("zub_movie_session_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "tmp");
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        appCore.programDirectory = dir.string();
+        appCore.preferencesPath = (dir / "zub.ini").string();
+        soundOff = 1;
+        savedSkipBios = skipBios;
+        skipBios = 1;
+        stopMovie(true);
+        headlessShell.reopenRom = [] {
+            appCore.romFileName = appCore.loadedRomFileName;
+            return openRomFile(true);
+        };
+        bios = (dir / "gba.bin").string();
+        std::FILE* f = std::fopen(bios.c_str(), "wb");
+        const std::vector<u8> zeros(0x4000, 0);
+        std::fwrite(zeros.data(), 1, zeros.size(), f);
+        std::fclose(f);
+        appCore.romFileName = testProgramPath("breakpoint.gba");
+        ASSERT_TRUE(openRomFile(false));
+    }
+    void TearDown() override {
+        stopMovie(true);
+        closeRomFile(false);
+        deleteAllTempFiles();
+        unsetenv("TMPDIR");
+        soundOff = 0;
+        skipBios = savedSkipBios;
+        biosFileInUse = 0;
+        appCore = AppCore{};
+        resetHeadlessShell();
+        fs::remove_all(dir);
+    }
+    std::string record(const char* name, int bios) {
+        RecordMovieForm form = initialRecordMovieForm();
+        form.bios = bios;
+        form.path = (dir / name).string();
+        EXPECT_TRUE(startRecordingFromForm(form));
+        for (int i = 0; i < 3; i++)
+            activeMachine.runFrame(activeMachine.ticksPerCall);
+        stopMovie(true);
+        return form.path;
+    }
+    bool play(const std::string& path) {
+        PlayMovieForm form;
+        form.physicalPath = form.logicalName = path;
+        form.readOnly = true;
+        return startPlaybackFromForm(form, nullptr);
+    }
+    fs::path dir;
+    std::string bios;
+    u8 savedSkipBios = 0;
+};
+
+} // namespace
+
+// The power-on restart of a movie boots with the BIOS the movie was made with, whatever the
+// "useBios" setting says, so the movie replays on the machine it was recorded on.
+TEST_F(MovieSessionTest, PowerOnRestartBootsWithTheMoviesBios) {
+    appCore.biosFileName = bios;
+    const std::string withBios = record("with.zuf", BIOS_FILE);
+    MovieFileInfo info;
+    ASSERT_EQ(readMovieFileInfo(withBios.c_str(), &info), kMovieHeaderOk);
+    EXPECT_TRUE(info.header.optionFlags & kMovieOptionUseBios);
+    const std::string without = record("without.zuf", BIOS_EMULATOR);
+    ASSERT_EQ(readMovieFileInfo(without.c_str(), &info), kMovieHeaderOk);
+    EXPECT_FALSE(info.header.optionFlags & kMovieOptionUseBios);
+
+    const struct {
+        const std::string& movie;
+        bool useBiosSetting;
+        u8 inUse;
+    } rows[] = {{withBios, false, 1}, {without, true, 0}};
+    for (const auto& r : rows) {
+        appCore.useBios = r.useBiosSetting;
+        biosFileInUse = r.useBiosSetting ? 1 : 0;
+        ASSERT_TRUE(play(r.movie)) << r.movie;
+        EXPECT_EQ(biosFileInUse, r.inUse) << r.movie;
+        EXPECT_TRUE(isMoviePlaying());
+        stopMovie(true);
+    }
 }

@@ -77,6 +77,11 @@ constexpr StringEntry kStrings[] = {
     {105, "Zub Save Game_*.sgm_All Files_*.*__"},
     {106, "Zub Cheat List_*.clt_All Files_*.*__"},
     {107, "PNG Image_*.png_BMP Image_*.bmp_All Files_*.*__"},
+    {108, "Gameshark Snapshot_*.sps_All Files_*.*__"},
+    {109, "Select snapshot file"},
+    {110, "Battery file_*.sav_Flash save_*.dat_All Files_*.*__"},
+    {111, "Select battery file"},
+    {112, "Gameboy Snapshot_*.gbs_All Files_*.*__"},
     {113, "Gameshark Code File_*.gcf_All Files_*.*__"},
     {114, "Select code file"},
     {115, "Importing a snapshot file will erase any saved games and reset the emulator. Do you "
@@ -89,6 +94,7 @@ constexpr StringEntry kStrings[] = {
     {126, "Error binding socket. Port probably in use."},
     {127, "Error listening on socket."},
     {128, "Error creating socket."},
+    {131, "EEPROM saves cannot be exported"},
     {132, "Memory Dump_*.dmp_All Files_*.*__"},
     {133, "Select dump file name"},
     {134, "AVI File_*.avi_All Files_*.*__"},
@@ -100,6 +106,7 @@ constexpr StringEntry kStrings[] = {
     {142, "The bug report information is now available on the Windows Clipboard. Please paste "
           "it into any bug report made by email or on forums to help solve problems more "
           "easily."},
+    {145, "Invalid rewind interval value. Please enter a number between 0 and 600 seconds."},
     {162, "Re-record from %d"},
     {163, "Rewind to %d"},
     {164, "Loaded cheats"},

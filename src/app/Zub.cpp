@@ -200,9 +200,9 @@ void zeroPlaybackBuffer() {
     if (ISound* s = wxGetApp().activeSound) s->zeroPlaybackBuffer();
 }
 
+// The save is set aside, not deleted: a movie must never cost the player a save.
 void deleteBatteryForRom() {
-    const std::string path = batteryFileForRom();
-    if (!path.empty()) std::remove(path.c_str());
+    setBatteryFileAside(batteryFileForRom());
 }
 
 bool reopenRomForMovie() {

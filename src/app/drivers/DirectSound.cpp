@@ -169,9 +169,14 @@ void DirectSound::submitSoundFrame() {
         if (!ring_.playing()) {
             soundStartPending = 1;
         } else if (!soundStartPending) {
+            // The part [w, w + n] is taken around the ring: at 22050 and 11025 Hz a frame's
+            // block is not a whole number of ring parts, so the part regularly runs over the
+            // ring's end, and a cursor just past the end is inside it too (read as a plain
+            // interval, the writer got a free lap there and the games ran too fast).
             for (;;) {
                 const u32 cursor = ring_.playCursor();
-                if (cursor < w || cursor > w + u32(n) || !ring_.playing()) break;
+                const u32 past = (cursor + u32(ringBytes) - w) % u32(ringBytes);
+                if (past > u32(n) || !ring_.playing()) break;
                 ring_.waitForPart(kSoundWaitMs);
             }
         }

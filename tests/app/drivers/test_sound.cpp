@@ -150,6 +150,25 @@ TEST_F(DirectSoundTest, WaitsOnlyWhileTheCursorIsInsideThePartAndSyncIsWanted) {
     }
 }
 
+TEST_F(DirectSoundTest, APartRunningOverTheRingsEndWaitsForACursorPastTheEnd) {
+    // At 22050 Hz a frame's 1470 bytes do not divide the 14720-byte ring: a block written
+    // at 13800 covers 13800..14719 and 0..549, and a cursor at 100 is inside it.
+    soundQuality = 2;
+    soundOutputByteCount = 1470;
+    DirectSound sound;
+    ASSERT_TRUE(sound.openSoundOutput());
+    sound.holdDevice(true);
+    sound.resumeSoundOutput();
+    std::vector<u8> sink(16384);
+    sound.ring().pull(sink.data(), 14720 + 100);
+    soundRingWriteOffset = 13800;
+    auto waiting = std::async(std::launch::async, [&] { sound.submitSoundFrame(); });
+    EXPECT_EQ(waiting.wait_for(150ms), std::future_status::timeout);
+    sound.ring().pull(sink.data(), 452); // the cursor at 552, past the block
+    EXPECT_EQ(waiting.wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(soundRingWriteOffset, 550);
+}
+
 TEST_F(DirectSoundTest, MutedBlocksWriteSilenceAndTheOffsetStillMoves) {
     DirectSound sound;
     ASSERT_TRUE(sound.openSoundOutput());

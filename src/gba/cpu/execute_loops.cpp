@@ -59,7 +59,7 @@ int armRunSlice() {
         armPipelinePc = armRegisterFile[15];
         armRegisterFile[15] += 4;
         armInstrTicks = 0;
-        armPipeline[1] = pageMapReadWord(armRegisterFile[15]);
+        armPipeline[1] = fetchOpcodeWord(armRegisterFile[15]);
         if (conditionPasses(opcode >> 28)) {
             armHandlerTable[armSlotOf(opcode)](opcode);
             if (armInstrTicks < 0) return 0;
@@ -81,7 +81,7 @@ int thumbRunSlice() {
         armPipelinePc = armRegisterFile[15];
         armRegisterFile[15] += 2;
         thumbInstrTicks = 0;
-        armPipeline[1] = pageMapReadHalf(armRegisterFile[15]);
+        armPipeline[1] = fetchOpcodeHalf(armRegisterFile[15]);
         thumbHandlerTable[thumbSlotOf(opcode)](opcode);
         if (thumbInstrTicks < 0) return 0;
         if (thumbInstrTicks == 0) thumbInstrTicks = waitFetchSeq16(executing) + 1;

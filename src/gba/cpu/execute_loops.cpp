@@ -44,12 +44,34 @@ bool conditionPasses(u32 condition) {
     }
 }
 
+// The address whose execution runs the master code's cheats, or 0 when none can run.
+// Only the hook itself changes the cheats while a slice runs, so a slice reads this once
+// and again after each hook; at address 0 the loop finds the full test false.
+u32 armedMasterHook() {
+    return cheatsEnabled ? cheatMasterAddress : 0;
+}
+
+bool masterHookDue() {
+    return armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled;
+}
+
+// A Thumb handler that leaves thumbInstrTicks at 0 is a register operation: it cannot
+// change the state, halt the processor or start a BIOS delay, so only the event limit
+// needs testing after it. The undefined-instruction stub, which enters ARM state, reports
+// kThumbDefaultTicksChecked instead.
+bool thumbSliceGoesOn() {
+    return elapsedTicks < nextEventTicks && !inArmState && !cpuHalted && !biosDelayTicks;
+}
+
 } // namespace
 
 int armRunSlice() {
+    u32 hookPc = armedMasterHook();
     for (;;) {
-        if (armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled) [[unlikely]]
-            runMasterCodeHook();
+        if (armPipelinePc == hookPc) [[unlikely]] {
+            if (masterHookDue()) runMasterCodeHook();
+            hookPc = armedMasterHook();
+        }
         // The prefetcher restarts at every 128 KB boundary of the cartridge.
         if ((armPipelinePc & 0x803FFFF) == 0x8020000) romPrefetchQueue = 0x100;
         const u32 opcode = armPipeline[0];
@@ -71,9 +93,12 @@ int armRunSlice() {
 }
 
 int thumbRunSlice() {
+    u32 hookPc = armedMasterHook();
     for (;;) {
-        if (armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled) [[unlikely]]
-            runMasterCodeHook();
+        if (armPipelinePc == hookPc) [[unlikely]] {
+            if (masterHookDue()) runMasterCodeHook();
+            hookPc = armedMasterHook();
+        }
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];
         foldPrefetchQueue(8);
@@ -83,9 +108,18 @@ int thumbRunSlice() {
         thumbInstrTicks = 0;
         armPipeline[1] = fetchOpcodeHalf(armRegisterFile[15]);
         thumbHandlerTable[thumbSlotOf(opcode)](opcode);
-        if (thumbInstrTicks < 0) return 0;
-        if (thumbInstrTicks == 0) thumbInstrTicks = waitFetchSeq16(executing) + 1;
-        elapsedTicks += thumbInstrTicks;
-        if (elapsedTicks >= nextEventTicks || inArmState || cpuHalted || biosDelayTicks) return 1;
+        const int ticks = thumbInstrTicks;
+        if (ticks == 0) [[likely]] {
+            elapsedTicks += waitFetchSeq16(executing) + 1;
+            if (elapsedTicks >= nextEventTicks) return 1;
+            continue;
+        }
+        if (ticks == kThumbDefaultTicksChecked) {
+            elapsedTicks += waitFetchSeq16(executing) + 1;
+        } else {
+            if (ticks < 0) return 0;
+            elapsedTicks += ticks;
+        }
+        if (!thumbSliceGoesOn()) return 1;
     }
 }

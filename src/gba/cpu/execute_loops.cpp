@@ -2,6 +2,8 @@
 
 #include "gba/cpu/execute_loops.h"
 
+#include <array>
+
 #include "gba/backup_memory.h"
 #include "gba/cpu/arm_decode.h"
 #include "gba/cpu/cpu_state.h"
@@ -23,25 +25,43 @@ void runMasterCodeHook() {
     elapsedTicks += applyGbaCheats(P1 ^ 0x3FF, int(pad >> 18));
 }
 
-bool conditionPasses(u32 condition) {
+// Whether condition c passes with the flags n, z, c, v.
+constexpr bool conditionHolds(u32 condition, bool n, bool z, bool c, bool v) {
     switch (condition) {
-    case 0x0: return armFlagZ;
-    case 0x1: return !armFlagZ;
-    case 0x2: return armFlagC;
-    case 0x3: return !armFlagC;
-    case 0x4: return armFlagN;
-    case 0x5: return !armFlagN;
-    case 0x6: return armFlagV;
-    case 0x7: return !armFlagV;
-    case 0x8: return armFlagC && !armFlagZ;
-    case 0x9: return !armFlagC || armFlagZ;
-    case 0xA: return armFlagN == armFlagV;
-    case 0xB: return armFlagN != armFlagV;
-    case 0xC: return !armFlagZ && armFlagN == armFlagV;
-    case 0xD: return armFlagZ || armFlagN != armFlagV;
+    case 0x0: return z;
+    case 0x1: return !z;
+    case 0x2: return c;
+    case 0x3: return !c;
+    case 0x4: return n;
+    case 0x5: return !n;
+    case 0x6: return v;
+    case 0x7: return !v;
+    case 0x8: return c && !z;
+    case 0x9: return !c || z;
+    case 0xA: return n == v;
+    case 0xB: return n != v;
+    case 0xC: return !z && n == v;
+    case 0xD: return z || n != v;
     case 0xE: return true;
     default: return false;
     }
+}
+
+// Per condition, bit NZCV set where it passes: a lookup instead of a jump per opcode.
+constexpr std::array<u16, 16> kConditionPasses = [] {
+    std::array<u16, 16> table{};
+    for (u32 cond = 0; cond < 16; cond++)
+        for (u32 f = 0; f < 16; f++)
+            if (conditionHolds(cond, f & 8, f & 4, f & 2, f & 1)) table[cond] |= u16(1u << f);
+    return table;
+}();
+
+// The flags are 0 or 1 (state loads refuse anything else).
+bool conditionPasses(u32 condition) {
+    if (condition == 0xE) [[likely]]
+        return true;
+    const u32 flags = u32(armFlagN) << 3 | u32(armFlagZ) << 2 | u32(armFlagC) << 1 | armFlagV;
+    return (kConditionPasses[condition] >> flags) & 1;
 }
 
 // The address whose execution runs the master code's cheats, or 0 when none can run.

@@ -69,6 +69,10 @@ u16 virtualKeyOf(const wxKeyEvent& event) {
     if (k >= WXK_F1 && k <= WXK_F24) return u16(0x70 + (k - WXK_F1));
     if (k == WXK_PAUSE) return 0x13;
     if (k == WXK_ESCAPE) return 27;
+    // Punctuation keys by where they sit, whatever the layout prints on them.
+    return oemVirtualKeyOfXKeycode(int(event.GetRawKeyFlags()));
+    if (k == '[') return 219;
+    if (k == ']') return 221;
     return 0;
 }
 
@@ -259,6 +263,9 @@ void MainWnd::registerCommands() {
     c.add(
         40263, [this](int) { SetMenuBar(GetMenuBar() ? nullptr : menuBar_); },
         [](int, CommandUiState& s) { s.enabled = isFullScreenMode(appCore.videoMode); });
+    registerHelpCommands();
+    registerStateCommands();
+    registerRewindCommands();
 }
 
 void MainWnd::onMenu(wxCommandEvent& event) {

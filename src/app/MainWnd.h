@@ -33,6 +33,11 @@ public:
 
 private:
     void registerCommands();
+    void registerHelpCommands();       // MainWndHelp.cpp
+    void registerPreferenceCommands(); // MainWndPreferences.cpp
+    void reloadMainMenu();
+    void registerStateCommands();  // MainWndState.cpp
+    void registerRewindCommands(); // rewind, its settings and the frame search
     void buildMenuBar();
     wxMenu* buildMenu(const std::vector<MenuNode>& nodes);
     void onMenu(wxCommandEvent& event);

@@ -28,6 +28,8 @@
 #include "app/rom_session.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
+#include "app/thread_priority.h"
+#include "app/snapshots.h"
 #include "app/trace_log.h"
 #include "app/window_geometry.h"
 #include "gba/machine_ops.h"
@@ -254,6 +256,7 @@ bool Zub::OnInit() {
     deleteStaleTempFiles();
     locateShellFiles();
     readConfigSettings();
+    shellPorts.applyThreadPriority = setMainThreadPriority; // "priority" is applied as read
     restorePreferences();
     refreshPorts();
     if (!createInputDevice()) {
@@ -295,6 +298,7 @@ void Zub::onIdle(wxIdleEvent& event) {
     if (!romLoaded || appCore.quitting || shutDownDone || modalDepth > 0) return;
     if (appActive && !emulationPaused) {
         activeMachine.runFrame(activeMachine.ticksPerCall);
+        takePostFrameSnapshots();
         appCore.rewindSnapshotRequest = false;
         event.RequestMore();
     }

@@ -84,6 +84,7 @@ const char kMainMenu[] = R"(>&File
   40137 &Frame Advance
   42410     &Account For Lag
   40258 Re&wind
+  40262 Rewind Se&ttings...
   40018 &Reset
   -
   57602 &Close

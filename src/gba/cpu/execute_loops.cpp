@@ -102,10 +102,15 @@ int armRunSlice() {
         armRegisterFile[15] += 4;
         armInstrTicks = 0;
         armPipeline[1] = fetchOpcodeWord(armRegisterFile[15]);
-        if (conditionPasses(opcode >> 28)) {
-            armHandlerTable[armSlotOf(opcode)](opcode);
-            if (armInstrTicks < 0) return 0;
+        if (!conditionPasses(opcode >> 28)) {
+            // Nothing ran, so only the event limit can end the slice.
+            armInstrTicks = waitFetchSeq32(executing) + 1;
+            elapsedTicks += armInstrTicks;
+            if (elapsedTicks >= nextEventTicks) return 1;
+            continue;
         }
+        armHandlerTable[armSlotOf(opcode)](opcode);
+        if (armInstrTicks < 0) return 0;
         if (armInstrTicks == 0) armInstrTicks = waitFetchSeq32(executing) + 1;
         elapsedTicks += armInstrTicks;
         if (elapsedTicks >= nextEventTicks || !inArmState || cpuHalted || biosDelayTicks) return 1;

@@ -21,6 +21,7 @@
 #include "app/frame_services.h"
 #include "app/game_files.h"
 #include "app/language.h"
+#include "app/movie_commands.h"
 #include "app/preferences.h"
 #include "app/rom_session.h"
 #include "app/screen_messages.h"
@@ -70,10 +71,8 @@ u16 virtualKeyOf(const wxKeyEvent& event) {
     if (k == WXK_PAUSE) return 0x13;
     if (k == WXK_ESCAPE) return 27;
     // Punctuation keys by where they sit, whatever the layout prints on them.
+    // ('[' and ']' of the frame search among them.)
     return oemVirtualKeyOfXKeycode(int(event.GetRawKeyFlags()));
-    if (k == '[') return 219;
-    if (k == ']') return 221;
-    return 0;
 }
 
 u8 modifiersOf(const wxKeyEvent& event) {
@@ -234,38 +233,19 @@ void MainWnd::registerCommands() {
         },
         whenRom);
     c.add(
-        40018,
-        [](int) {
-            if (isMovieActive())
-                requestMovieReset();
-            else if (activeMachine.reset)
-                activeMachine.reset();
-            postScreenMessage(0, "Reset", 3000);
-        },
-        whenRom);
+        40018, [](int) { resetGameCommand(); }, whenRom);
     c.add(
         57602, [](int) { closeRomFile(false); }, whenRom);
     c.add(
         40002, [this](int) { Close(); }, always);
-    for (int id = 40010; id <= 40013; id++)
-        checkItems_.insert(id);
-    c.addRange(
-        40010, 40013, [this](int id) { applyWindowSizeCommand(id); },
-        [](int id, CommandUiState& s) { s.checked = appCore.videoMode == id - 40010; });
-    for (int id : {40076, 40077, 40164}) {
-        checkItems_.insert(id);
-        c.add(
-            id, [this](int i) { applyWindowSizeCommand(i); },
-            [](int i, CommandUiState& s) {
-                s.checked = appCore.videoMode == (i == 40076 ? 4 : i == 40077 ? 5 : 6);
-            });
-    }
     c.add(
         40263, [this](int) { SetMenuBar(GetMenuBar() ? nullptr : menuBar_); },
         [](int, CommandUiState& s) { s.enabled = isFullScreenMode(appCore.videoMode); });
+    registerVideoCommands();
     registerHelpCommands();
     registerStateCommands();
     registerRewindCommands();
+    registerMovieCommands();
 }
 
 void MainWnd::onMenu(wxCommandEvent& event) {
@@ -332,6 +312,11 @@ void MainWnd::openDroppedFile(const std::string& path) {
 
 void MainWnd::applyVideoMode(int mode) {
     writeIntPreference("video", mode);
+    if (mode == 7) {
+        writeIntPreference("fsWidth", appCore.fsWidth);
+        writeIntPreference("fsHeight", appCore.fsHeight);
+        writeIntPreference("fsColorDepth", appCore.fsColorDepth);
+    }
     appCore.videoMode = mode;
     int width = 240, height = 160;
     if (romLoaded) getSystemScreenSize(width, height);

@@ -26,6 +26,9 @@ public:
     // A file dropped on the window or named by the user.
     void openDroppedFile(const std::string& path);
     bool askForRomFile(bool gameBoy);
+    // After a video-mode command: asks to keep a new full-screen mode (surface back-end).
+    void postConfirmVideoMode();
+    void confirmVideoMode();
 
     CommandTable commands;
     DrawArea drawArea{240, 160};
@@ -33,8 +36,11 @@ public:
 
 private:
     void registerCommands();
+    void registerVideoCommands(); // Options > Video (MainWndVideo.cpp)
+    void otherFullScreen();
     void registerHelpCommands();       // MainWndHelp.cpp
     void registerPreferenceCommands(); // MainWndPreferences.cpp
+    void registerMovieCommands();      // MainWndMovie.cpp
     void reloadMainMenu();
     void registerStateCommands();  // MainWndState.cpp
     void registerRewindCommands(); // rewind, its settings and the frame search

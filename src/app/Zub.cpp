@@ -10,6 +10,7 @@
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
 #include <wx/timer.h>
 
 #include "app/AppCore.h"
@@ -22,14 +23,17 @@
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/DriverPorts.h"
 #include "app/drivers/IDisplay.h"
+#include "app/drivers/X11ScreenSaver.h"
 #include "app/frame_services.h"
 #include "app/game_files.h"
 #include "app/preferences.h"
+#include "app/render_method.h"
 #include "app/rom_session.h"
 #include "app/screen_messages.h"
+#include "app/screen_saver.h"
 #include "app/shell_ports.h"
-#include "app/thread_priority.h"
 #include "app/snapshots.h"
+#include "app/thread_priority.h"
 #include "app/trace_log.h"
 #include "app/window_geometry.h"
 #include "gba/machine_ops.h"
@@ -61,6 +65,27 @@ protected:
     }
 };
 
+// Breaks long lines at blanks: the toolkit's own box does not wrap its text.
+std::string wrapBoxText(const std::string& text, size_t width) {
+    std::string out;
+    size_t lineStart = 0, lastBlank = std::string::npos;
+    for (size_t i = 0; i < text.size(); i++) {
+        out += text[i];
+        if (text[i] == '\n') {
+            lineStart = out.size();
+            lastBlank = std::string::npos;
+        } else if (text[i] == ' ') {
+            lastBlank = out.size() - 1;
+        }
+        if (out.size() - lineStart > width && lastBlank != std::string::npos) {
+            out[lastBlank] = '\n';
+            lineStart = lastBlank + 1;
+            lastBlank = std::string::npos;
+        }
+    }
+    return out;
+}
+
 class WindowWindowPort : public WindowPort {
 public:
     void setTitle(const std::string& text) override {
@@ -75,8 +100,10 @@ public:
     }
     void messageBox(const std::string& text, const std::string& caption,
                     MessageBoxIcon icon) override {
-        wxMessageDialog box(
-            wxGetApp().mainWnd, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+        // The toolkit's own box, not the desktop's: a stop signal can end it (EndModal).
+        wxRichMessageDialog box(
+            wxGetApp().mainWnd, wxString::FromUTF8(wrapBoxText(text, 72)),
+            wxString::FromUTF8(caption),
             wxOK | (icon == MessageBoxIcon::Error ? wxICON_ERROR : wxICON_INFORMATION));
         box.ShowModal();
     }
@@ -91,6 +118,7 @@ public:
 WindowWindowPort windowPort;         // not saved: stateless
 PreferenceBindingStore bindingStore; // not saved: stateless
 ModalDepthHook* modalHook = nullptr;
+ScreenSaverPort* screenSaver = nullptr;
 int earlyExitStatus = -1; // set when the start ends before the message loop
 
 // SIGTERM and SIGINT end the program through the window's close, so the battery and the
@@ -112,9 +140,16 @@ void StopSignalTimer::Notify() {
     // not on every idle pass, which would keep the processor busy.
     if (romLoaded && app.mainWnd && !appCore.quitting && (emulationPaused || !app.appActive))
         app.mainWnd->Refresh(false);
+    if (screenSaver)
+        checkScreenSaver(*screenSaver,
+                         screenSaverHeldOff(romLoaded && !appCore.quitting, emulationPaused,
+                                            app.appActive && app.modalDepth == 0));
     if (!stopSignalled) return;
     if (modalHook && !modalHook->open.empty()) {
-        modalHook->open.back()->EndModal(wxID_CANCEL);
+        // A desktop-native box cannot be ended from here: it is left to the user, and the
+        // program quits once it is answered.
+        if (wxDialog* dialog = modalHook->open.back(); dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
         return;
     }
     wxGetApp().requestQuit();
@@ -165,9 +200,9 @@ void zeroPlaybackBuffer() {
     if (ISound* s = wxGetApp().activeSound) s->zeroPlaybackBuffer();
 }
 
+// The save is set aside, not deleted: a movie must never cost the player a save.
 void deleteBatteryForRom() {
-    const std::string path = batteryFileForRom();
-    if (!path.empty()) std::remove(path.c_str());
+    setBatteryFileAside(batteryFileForRom());
 }
 
 bool reopenRomForMovie() {
@@ -205,7 +240,9 @@ bool Zub::createInputDevice() {
     return true;
 }
 
+// A display that runs is replaced (a render-method change); the window stays.
 bool Zub::openDisplayDriver() {
+    destroyDisplayDriver();
     if (!mainWnd) {
         mainWnd = new MainWnd();
         SetTopWindow(mainWnd);
@@ -221,7 +258,7 @@ bool Zub::openDisplayDriver() {
         activeDisplay = nullptr;
         refreshPorts();
         delete display;
-        if (isFullScreenMode(appCore.videoMode)) writeIntPreference("video", 0);
+        noteDisplayStartFailure();
         return false;
     }
     activeDisplay = display;
@@ -264,16 +301,16 @@ bool Zub::OnInit() {
         return false;
     }
     appCore.titlePrefix = "Zub - v24.4";
-    // A full-screen mode that does not come up falls back to a window for the next start.
-    const int renderMethod = appCore.renderMethod;
+    // A full-screen mode that does not come up leaves a window for the next start.
     if (!openDisplayDriver()) {
-        appCore.renderMethod = 0;
-        if (renderMethod == 0 || !openDisplayDriver()) {
-            std::fprintf(stderr, "zub: no display driver could start\n");
-            earlyExitStatus = 1;
-            return false;
-        }
+        std::fprintf(stderr,
+                     "zub: the display (renderMethod=%d in %s) could not start; see "
+                     "zub-trace.log\n",
+                     appCore.renderMethod, appCore.preferencesPath.c_str());
+        earlyExitStatus = 1;
+        return false;
     }
+    screenSaver = makeX11ScreenSaver();
     std::vector<std::string> tokens;
     for (int i = 1; i < argc; i++)
         tokens.push_back(argv[i].utf8_string());
@@ -334,8 +371,24 @@ void Zub::shutDown() {
     deleteAllTempFiles();
 }
 
+bool Zub::changeRenderMethod() {
+    DisplayReopenOps ops;
+    ops.runningDriverType = [this] {
+        return activeDisplay ? int(activeDisplay->queryDriverType()) : -1;
+    };
+    ops.openDisplay = [this] { return openDisplayDriver(); };
+    ops.refreshPicture = [this] {
+        chooseFrameBlender();
+        chooseImageFilter();
+        if (mainWnd) mainWnd->Refresh(true);
+    };
+    return ::changeRenderMethod(ops);
+}
+
 int Zub::OnExit() {
     shutDown();
+    delete screenSaver; // the server lets the saver run again
+    screenSaver = nullptr;
     delete stopTimer;
     stopTimer = nullptr;
     if (modalHook) {

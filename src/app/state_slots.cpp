@@ -169,7 +169,7 @@ bool loadStateFromChosenFile(const std::string& path) {
     const bool ok = romLoaded && activeMachine.loadStateFile && !path.empty() &&
                     activeMachine.loadStateFile(path.c_str());
     AppCore& a = appCore;
-    a.rewindFrameCounter = 0;
+    a.rewindFrameCounter = a.rewindStoredCount = 0; // the ring's states are from before
     a.rewindSnapshotRequest = false;
     if (ok) postTimedMessage(loadResourceString(86));
     return ok;

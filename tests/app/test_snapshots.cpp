@@ -14,6 +14,7 @@
 #include "app/preferences.h"
 #include "app/rom_session.h"
 #include "app/snapshots.h"
+#include "app/state_slots.h"
 #include "gb/gb_memory_bus.h"
 #include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
@@ -126,8 +127,8 @@ TEST_F(Snapshots, RewindRingKeepsTheNewestStatesAndRewindWalksBack) {
     }
 }
 
-// A state that does not fit or cannot be written leaves the ring as it was; a ROM open
-// forgets the states of the game before.
+// A state that does not fit or cannot be written leaves the ring as it was; a state file
+// loaded and a ROM opened forget the states from before.
 TEST_F(Snapshots, FailedSaveAndNewGameLeaveNothingToRewind) {
     open("video_counter.gba");
     AppCore& a = appCore;
@@ -147,6 +148,16 @@ TEST_F(Snapshots, FailedSaveAndNewGameLeaveNothingToRewind) {
     EXPECT_EQ(a.rewindStoredCount, 1);
     EXPECT_EQ(a.rewindWritePos, 1);
 
+    // A state loaded from a chosen file empties the ring.
+    const std::string file = (dir / "chosen.sgm").string();
+    ASSERT_TRUE(saveStateToChosenFile(file));
+    EXPECT_TRUE(canRewind());
+    ASSERT_TRUE(loadStateFromChosenFile(file));
+    EXPECT_FALSE(canRewind());
+
+    a.rewindSnapshotRequest = true;
+    takePostFrameSnapshots();
+    ASSERT_TRUE(canRewind());
     open("cheat_counter.gb");
     EXPECT_FALSE(canRewind()) << "a Game Boy game must not load the GBA game's state";
 }

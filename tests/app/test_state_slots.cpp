@@ -2,10 +2,13 @@
 // machine opened through the window's ROM session: a slot brings the machine back exactly,
 // a damaged slot changes nothing, a load while recording counts a re-record, the slot
 // choice by file times, and the data moved through user-chosen files.
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -153,6 +156,51 @@ TEST_F(StateSlots, DamagedSlotIsRefusedAndTheGameRunsOn) {
     EXPECT_TRUE(loadStateSlot(3));
 }
 
+// A save that fails part way (here a file-size limit) reports it and leaves the file it was
+// to replace as it was, with no partial file beside it: slots, snapshots and battery files.
+TEST_F(StateSlots, FailedWritesKeepTheFilesTheyWouldReplace) {
+    open("backup_sram.gba");
+    frames(5);
+    const std::string battery = (dir / "game.sav").string();
+    const std::string snapshot = (dir / "game.sps").string();
+    const struct {
+        const char* what;
+        std::string path;
+        std::function<bool()> write;
+        int errorId;
+    } writers[] = {
+        {"slot", slot(3), [] { return saveStateSlot(3); }, 16},
+        {"snapshot", snapshot, [&] { return exportSharkSnapshotFile(snapshot, "T", "D", "N"); },
+         16},
+        {"battery", battery, [&] { return exportBatteryFile(battery); }, 16},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        ASSERT_TRUE(w.write());
+        const std::vector<u8> good = readFile(w.path);
+        ASSERT_GT(good.size(), 500u);
+        frames(3);
+        flashBuffer[0x200] = u8(flashBuffer[0x200] + 1); // the next write differs
+        rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 500;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        headlessShell.errorIds.clear();
+        const bool written = w.write();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(written);
+        ASSERT_FALSE(headlessShell.errorIds.empty());
+        EXPECT_EQ(headlessShell.errorIds.back(), w.errorId);
+        EXPECT_EQ(readFile(w.path), good);
+        for (const auto& entry : fs::directory_iterator(fs::path(w.path).parent_path()))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    EXPECT_TRUE(loadStateSlot(3));
+}
+
 // A slot loaded while a movie records resumes recording from it: the next recorded frame
 // counts one re-record. Read-only, the same load rewinds the movie.
 TEST_F(StateSlots, LoadDuringAMovieRerecordsOrRewinds) {
@@ -250,9 +298,9 @@ TEST_F(StateSlots, SlotChoiceByTimesAndTheCurrentSlot) {
     EXPECT_EQ(lastMessage(), "Slot 5 selected");
 }
 
-// A state file chosen by the user loads and saves like a slot, with its own messages, and
-// a load empties the rewind ring's counter whatever its outcome; "autoLoadMostRecent" loads
-// the newest slot when the game opens.
+// A state file chosen by the user loads and saves like a slot, with its own messages, and a
+// load empties the rewind ring whatever its outcome (a slot load leaves it);
+// "autoLoadMostRecent" loads the newest slot when the game opens.
 TEST_F(StateSlots, ChosenFilesAndTheLoadAtOpen) {
     open("busy_machine.gba");
     frames(5);
@@ -262,15 +310,23 @@ TEST_F(StateSlots, ChosenFilesAndTheLoadAtOpen) {
     const std::vector<u8> saved = machineState();
     frames(5);
     appCore.rewindFrameCounter = 5;
+    appCore.rewindStoredCount = 3;
     appCore.rewindSnapshotRequest = true;
     ASSERT_TRUE(loadStateFromChosenFile(file));
     EXPECT_EQ(lastMessage(), "Loaded state");
     EXPECT_EQ(machineState(), saved);
     EXPECT_EQ(appCore.rewindFrameCounter, 0);
+    EXPECT_EQ(appCore.rewindStoredCount, 0);
     EXPECT_FALSE(appCore.rewindSnapshotRequest);
-    appCore.rewindFrameCounter = 5;
+    appCore.rewindFrameCounter = appCore.rewindStoredCount = 5;
     EXPECT_FALSE(loadStateFromChosenFile((dir / "missing.sgm").string()));
     EXPECT_EQ(appCore.rewindFrameCounter, 0);
+    EXPECT_EQ(appCore.rewindStoredCount, 0);
+    // A numbered slot leaves the ring alone.
+    appCore.rewindStoredCount = 2;
+    ASSERT_TRUE(saveStateSlot(7));
+    ASSERT_TRUE(loadStateSlot(7));
+    EXPECT_EQ(appCore.rewindStoredCount, 2);
 
     ASSERT_TRUE(saveStateSlot(6));
     closeRomFile(false);

@@ -24,6 +24,9 @@ u8* oamBuffer = nullptr;  // saved in states
 u8* romBuffer = nullptr;  // not saved: the loaded image
 
 PageMapEntry pageMap[256] = {};       // not saved: rebuilt by gbaReset
+u32 fetchWindowStart = 0;             // not saved: derived from pageMap
+u32 fetchWindowSize = 0;              // not saved: derived from pageMap
+const u8* fetchWindowHost = nullptr;  // not saved: derived from pageMap
 u32 protectedBiosOpcode = 0xE129F000; // not saved: reset value, and set on IRQ entry
 u32 dmaLastValue = 0;                 // not saved: open-bus detail of the last DMA
 
@@ -130,6 +133,25 @@ void gbaBuildPageMap() {
     pageMap[0x07] = {oamBuffer, 0x3FF};
     pageMap[0x08] = pageMap[0x09] = pageMap[0x0A] = pageMap[0x0C] = {romBuffer, 0x1FFFFFF};
     pageMap[0x0E] = {flashBuffer, 0xFFFF};
+    fetchWindowSize = 0;
+}
+
+void gbaFetchWindowMiss(u32 address) {
+    const PageMapEntry& e = pageMap[address >> 24];
+    if (e.mask < 3) {
+        // The placeholder page: every address reads the same word.
+        fetchWindowSize = 0;
+        return;
+    }
+    // One mirror of the block, cut to the page (the cartridge's 32 MB spans two pages).
+    const u32 pageStart = address & 0xFF000000u;
+    const u32 mirrorStart = address & ~e.mask;
+    const u32 start = mirrorStart > pageStart ? mirrorStart : pageStart;
+    const u32 mirrorSize = e.mask + 1;
+    const u32 pageLeft = 0x1000000u - (start - pageStart);
+    fetchWindowStart = start;
+    fetchWindowSize = mirrorSize < pageLeft ? mirrorSize : pageLeft;
+    fetchWindowHost = e.base + (start & e.mask);
 }
 
 // ---- Reads ---------------------------------------------------------------------------

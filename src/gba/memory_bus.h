@@ -25,6 +25,24 @@ constexpr u32 kOamSize = 0x400;
 constexpr u32 kRomSize = 0x2000000;
 constexpr u32 kBlockSpare = 4;
 
+// Little-endian host access to a block.
+inline u16 readLe16(const u8* p) {
+    return u16(p[0] | p[1] << 8);
+}
+inline u32 readLe32(const u8* p) {
+    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
+}
+inline void writeLe16(u8* p, u16 v) {
+    p[0] = u8(v);
+    p[1] = u8(v >> 8);
+}
+inline void writeLe32(u8* p, u32 v) {
+    p[0] = u8(v);
+    p[1] = u8(v >> 8);
+    p[2] = u8(v >> 16);
+    p[3] = u8(v >> 24);
+}
+
 // One 16 MB page of the fast path: host pointer and address mask.
 struct PageMapEntry {
     u8* base;
@@ -56,6 +74,57 @@ inline u8 pageMapReadByte(u32 address) {
     return e.base[address & e.mask];
 }
 
+// The stretch of one page's mirror the processor fetches from, derived from pageMap alone:
+// addresses [fetchWindowStart, fetchWindowStart + fetchWindowSize) lie contiguous at
+// fetchWindowHost. A size of 0 (after a page map rebuild, or on a page with no plain
+// memory) sends the next fetch through gbaFetchWindowMiss.
+extern u32 fetchWindowStart;
+extern u32 fetchWindowSize;
+extern const u8* fetchWindowHost;
+
+// Moves the window to the page stretch of address where there is one.
+void gbaFetchWindowMiss(u32 address);
+
+// Opcode fetches: the same bytes as pageMapReadWord and pageMapReadHalf, without the page
+// lookup while the fetches stay inside the window.
+[[gnu::always_inline]] inline u32 fetchOpcodeWord(u32 address) {
+    const u32 offset = address - fetchWindowStart;
+    if (offset >= fetchWindowSize) [[unlikely]] {
+        gbaFetchWindowMiss(address);
+        return pageMapReadWord(address);
+    }
+    return readLe32(fetchWindowHost + (offset & ~3u));
+}
+[[gnu::always_inline]] inline u32 fetchOpcodeHalf(u32 address) {
+    const u32 offset = address - fetchWindowStart;
+    if (offset >= fetchWindowSize) [[unlikely]] {
+        gbaFetchWindowMiss(address);
+        return pageMapReadHalf(address);
+    }
+    return readLe16(fetchWindowHost + (offset & ~1u));
+}
+// The two opcodes of a pipeline refill at an aligned address, with one window test.
+[[gnu::always_inline]] inline void fetchOpcodeWordPair(u32 address, u32* pipeline) {
+    const u32 offset = address - fetchWindowStart;
+    if (u64(offset) + 8 <= fetchWindowSize) [[likely]] {
+        pipeline[0] = readLe32(fetchWindowHost + offset);
+        pipeline[1] = readLe32(fetchWindowHost + offset + 4);
+        return;
+    }
+    pipeline[0] = fetchOpcodeWord(address);
+    pipeline[1] = fetchOpcodeWord(address + 4);
+}
+[[gnu::always_inline]] inline void fetchOpcodeHalfPair(u32 address, u32* pipeline) {
+    const u32 offset = address - fetchWindowStart;
+    if (u64(offset) + 4 <= fetchWindowSize) [[likely]] {
+        pipeline[0] = readLe16(fetchWindowHost + offset);
+        pipeline[1] = readLe16(fetchWindowHost + offset + 2);
+        return;
+    }
+    pipeline[0] = fetchOpcodeHalf(address);
+    pipeline[1] = fetchOpcodeHalf(address + 2);
+}
+
 u8 gbaReadByte(u32 address);
 u32 gbaReadHalf(u32 address);
 s16 gbaReadHalfSigned(u32 address);
@@ -72,21 +141,3 @@ u32 gbaReadWordHooked(u32 address);
 void gbaWriteByteHooked(u32 address, u8 value);
 void gbaWriteHalfHooked(u32 address, u16 value);
 void gbaWriteWordHooked(u32 address, u32 value);
-
-// Little-endian host access to a block.
-inline u16 readLe16(const u8* p) {
-    return u16(p[0] | p[1] << 8);
-}
-inline u32 readLe32(const u8* p) {
-    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
-}
-inline void writeLe16(u8* p, u16 v) {
-    p[0] = u8(v);
-    p[1] = u8(v >> 8);
-}
-inline void writeLe32(u8* p, u32 v) {
-    p[0] = u8(v);
-    p[1] = u8(v >> 8);
-    p[2] = u8(v >> 16);
-    p[3] = u8(v >> 24);
-}

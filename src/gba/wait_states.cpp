@@ -2,8 +2,6 @@
 
 #include "gba/wait_states.h"
 
-#include "gba/cpu/cpu_state.h"
-
 // Start-up values; a reset keeps whatever the last WAITCNT write or state load left.
 u8 waitStatesNonSeq16[16] = {0, 0, 2, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4, 4, 0};
 u8 waitStatesNonSeq32[16] = {0, 0, 5, 0, 0, 1, 1, 0, 7, 7, 9, 9, 13, 13, 4, 0};
@@ -14,75 +12,6 @@ u32 romPrefetchQueue = 0;  // not saved: survives resets and loads by design
 u8 romPrefetchActive = 0;  // not saved: per-instruction
 u8 romPrefetchEnabled = 0; // not saved: follows the last WAITCNT write executed
 u8 romWaitsFixed = 0;      // saved in states
-
-namespace {
-
-constexpr u32 regionOf(u32 address) {
-    return (address >> 24) & 0xF;
-}
-constexpr bool isRomRegion(u32 r) {
-    return r >= 8 && r <= 13;
-}
-constexpr bool isInternalRegion(u32 r) {
-    return r >= 2 && r <= 7;
-}
-
-void dropOne() {
-    romPrefetchQueue = ((romPrefetchQueue & 0xFF) >> 1) | (romPrefetchQueue & ~0xFFu);
-}
-void dropTwo() {
-    romPrefetchQueue = ((romPrefetchQueue & 0xFF) >> 2) | (romPrefetchQueue & ~0xFFu);
-}
-
-// Internal accesses give the prefetcher time to read ahead in the ROM.
-int dataWait(u32 address, const u8* table) {
-    const u32 r = regionOf(address);
-    const int w = table[r];
-    if (isInternalRegion(r)) {
-        if (romPrefetchActive) {
-            const int n = w ? w : 1;
-            // A table loaded from a state may hold 32 or more: every bit is shifted out.
-            romPrefetchQueue = n < 32 ? ((romPrefetchQueue + 1) << n) - 1 : ~0u;
-        }
-        return w;
-    }
-    romPrefetchQueue = 0;
-    romPrefetchActive = 0;
-    return w;
-}
-
-int fetchNonSeq(u32 r, const u8* nonSeqTable) {
-    if (isRomRegion(r) && (romPrefetchQueue & 1)) {
-        if (romPrefetchQueue & 2) {
-            dropTwo();
-            return 0;
-        }
-        dropOne();
-        return waitStatesSeq16[r] - 1;
-    }
-    romPrefetchQueue = 0;
-    return nonSeqTable[r];
-}
-
-} // namespace
-
-int waitDataNonSeq32(u32 address) {
-    return dataWait(address, waitStatesNonSeq32);
-}
-int waitDataSeq32(u32 address) {
-    return dataWait(address, waitStatesSeq32);
-}
-int waitDataNonSeq16(u32 address) {
-    return dataWait(address, waitStatesNonSeq16);
-}
-
-int waitFetchNonSeq16(u32 address) {
-    return fetchNonSeq(regionOf(address), waitStatesNonSeq16);
-}
-
-int waitFetchPcNonSeq32() {
-    return fetchNonSeq(regionOf(armPipelinePc), waitStatesNonSeq32);
-}
 
 void gbaWriteWaitControl(u16 value) {
     static constexpr u8 kFirstAccess[4] = {4, 3, 2, 8};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gba/cpu/handler_tables.h"
+#include "gba/cpu_modes.h"
 #include "thumb_test_support.h"
 
 namespace {
@@ -151,4 +152,43 @@ TEST_F(ThumbCpuTest, SoftwareInterruptTicksAreThoseOfAddressZero) {
     thumbHandlerTable[op >> 6](op);
     EXPECT_EQ(thumbInstrTicks, 3);
     EXPECT_EQ(romPrefetchQueue, 0u);
+}
+
+// A slice with time left stops right after an instruction that leaves Thumb state, whether
+// the handler reports its own ticks or takes the loop's default.
+TEST_F(ThumbCpuTest, SliceStopsAfterLeavingThumbState) {
+    struct Case {
+        const char* name;
+        u16 opcode;
+        u32 pipelinePc;
+        int ticks;
+    };
+    const Case cases[] = {
+        {"undefined 0xDE00", 0xDE00, 0x04, waitStatesSeq16[8] + 1},
+        {"undefined 0xE800", 0xE800, 0x04, waitStatesSeq16[8] + 1},
+        {"BX r0 to ARM", 0x4700, kCode + 0x40, 3 + waitStatesNonSeq32[8] + 2 * waitStatesSeq32[8]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r(0) = kCode + 0x40;
+        // Two more Thumb instructions that a slice running on would execute.
+        place(kCode, {c.opcode, 0x2101, 0x2201}); // MOV r1, #1; MOV r2, #1
+        r(1) = r(2) = 0;
+        inArmState = 0;
+        armPipelinePc = kCode;
+        r(15) = kCode + 2;
+        armPipeline[0] = pageMapReadHalf(kCode);
+        armPipeline[1] = pageMapReadHalf(kCode + 2);
+        cpuHalted = 0;
+        biosDelayTicks = 0;
+        elapsedTicks = 0;
+        nextEventTicks = 1000;
+        EXPECT_EQ(thumbRunSlice(), 1);
+        EXPECT_EQ(inArmState, 1);
+        EXPECT_EQ(armPipelinePc, c.pipelinePc);
+        EXPECT_EQ(elapsedTicks, c.ticks);
+        EXPECT_EQ(r(1), 0u);
+        EXPECT_EQ(r(2), 0u);
+        switchCpuMode(0x1F, false, false);
+    }
 }

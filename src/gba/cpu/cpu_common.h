@@ -6,26 +6,24 @@
 #include "gba/cpu/cpu_state.h"
 #include "gba/memory_bus.h"
 
-// Writes r15 in ARM state and refills the pipeline through the page map.
-inline void armRefillPipeline(u32 target) {
+// Writes r15 in ARM state and refills the pipeline through the fetch window.
+[[gnu::always_inline]] inline void armRefillPipeline(u32 target) {
     target &= ~3u;
     armPipelinePc = target;
     armRegisterFile[15] = target + 4;
-    armPipeline[0] = pageMapReadWord(target);
-    armPipeline[1] = pageMapReadWord(target + 4);
+    fetchOpcodeWordPair(target, armPipeline);
 }
 
-// Writes r15 in Thumb state and refills the pipeline through the page map.
-inline void thumbRefillPipeline(u32 target) {
+// Writes r15 in Thumb state and refills the pipeline through the fetch window.
+[[gnu::always_inline]] inline void thumbRefillPipeline(u32 target) {
     target &= ~1u;
     armPipelinePc = target;
     armRegisterFile[15] = target + 2;
-    armPipeline[0] = pageMapReadHalf(target);
-    armPipeline[1] = pageMapReadHalf(target + 2);
+    fetchOpcodeHalfPair(target, armPipeline);
 }
 
 // Refills for whichever state inArmState names.
-inline void refillPipelineForState(u32 target) {
+[[gnu::always_inline]] inline void refillPipelineForState(u32 target) {
     if (inArmState)
         armRefillPipeline(target);
     else

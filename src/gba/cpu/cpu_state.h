@@ -27,7 +27,9 @@ extern u32 armPipeline[2];
 extern u32 armPipelinePc;
 
 // Ticks of the instruction just executed; a handler sets its total, or leaves 0 for the
-// loop's default; negative stops the loop (breakpoint traps only).
+// loop's default; negative stops the loop (breakpoint traps only). A Thumb handler that
+// may change the state and wants the default sets kThumbDefaultTicksChecked.
+constexpr int kThumbDefaultTicksChecked = 0x7FFFFFFF;
 extern int armInstrTicks;
 extern int thumbInstrTicks;
 

@@ -2,6 +2,8 @@
 
 #include "gba/cpu/execute_loops.h"
 
+#include <array>
+
 #include "gba/backup_memory.h"
 #include "gba/cpu/arm_decode.h"
 #include "gba/cpu/cpu_state.h"
@@ -23,33 +25,73 @@ void runMasterCodeHook() {
     elapsedTicks += applyGbaCheats(P1 ^ 0x3FF, int(pad >> 18));
 }
 
-bool conditionPasses(u32 condition) {
+// Whether condition c passes with the flags n, z, c, v.
+constexpr bool conditionHolds(u32 condition, bool n, bool z, bool c, bool v) {
     switch (condition) {
-    case 0x0: return armFlagZ;
-    case 0x1: return !armFlagZ;
-    case 0x2: return armFlagC;
-    case 0x3: return !armFlagC;
-    case 0x4: return armFlagN;
-    case 0x5: return !armFlagN;
-    case 0x6: return armFlagV;
-    case 0x7: return !armFlagV;
-    case 0x8: return armFlagC && !armFlagZ;
-    case 0x9: return !armFlagC || armFlagZ;
-    case 0xA: return armFlagN == armFlagV;
-    case 0xB: return armFlagN != armFlagV;
-    case 0xC: return !armFlagZ && armFlagN == armFlagV;
-    case 0xD: return armFlagZ || armFlagN != armFlagV;
+    case 0x0: return z;
+    case 0x1: return !z;
+    case 0x2: return c;
+    case 0x3: return !c;
+    case 0x4: return n;
+    case 0x5: return !n;
+    case 0x6: return v;
+    case 0x7: return !v;
+    case 0x8: return c && !z;
+    case 0x9: return !c || z;
+    case 0xA: return n == v;
+    case 0xB: return n != v;
+    case 0xC: return !z && n == v;
+    case 0xD: return z || n != v;
     case 0xE: return true;
     default: return false;
     }
 }
 
+// Per condition, bit NZCV set where it passes: a lookup instead of a jump per opcode.
+constexpr std::array<u16, 16> kConditionPasses = [] {
+    std::array<u16, 16> table{};
+    for (u32 cond = 0; cond < 16; cond++)
+        for (u32 f = 0; f < 16; f++)
+            if (conditionHolds(cond, f & 8, f & 4, f & 2, f & 1)) table[cond] |= u16(1u << f);
+    return table;
+}();
+
+// The flags are 0 or 1 (state loads refuse anything else).
+bool conditionPasses(u32 condition) {
+    if (condition == 0xE) [[likely]]
+        return true;
+    const u32 flags = u32(armFlagN) << 3 | u32(armFlagZ) << 2 | u32(armFlagC) << 1 | armFlagV;
+    return (kConditionPasses[condition] >> flags) & 1;
+}
+
+// The address whose execution runs the master code's cheats, or 0 when none can run.
+// Only the hook itself changes the cheats while a slice runs, so a slice reads this once
+// and again after each hook; at address 0 the loop finds the full test false.
+u32 armedMasterHook() {
+    return cheatsEnabled ? cheatMasterAddress : 0;
+}
+
+bool masterHookDue() {
+    return armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled;
+}
+
+// A Thumb handler that leaves thumbInstrTicks at 0 is a register operation: it cannot
+// change the state, halt the processor or start a BIOS delay, so only the event limit
+// needs testing after it. The undefined-instruction stub, which enters ARM state, reports
+// kThumbDefaultTicksChecked instead.
+bool thumbSliceGoesOn() {
+    return elapsedTicks < nextEventTicks && !inArmState && !cpuHalted && !biosDelayTicks;
+}
+
 } // namespace
 
 int armRunSlice() {
+    u32 hookPc = armedMasterHook();
     for (;;) {
-        if (armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled) [[unlikely]]
-            runMasterCodeHook();
+        if (armPipelinePc == hookPc) [[unlikely]] {
+            if (masterHookDue()) runMasterCodeHook();
+            hookPc = armedMasterHook();
+        }
         // The prefetcher restarts at every 128 KB boundary of the cartridge.
         if ((armPipelinePc & 0x803FFFF) == 0x8020000) romPrefetchQueue = 0x100;
         const u32 opcode = armPipeline[0];
@@ -59,11 +101,16 @@ int armRunSlice() {
         armPipelinePc = armRegisterFile[15];
         armRegisterFile[15] += 4;
         armInstrTicks = 0;
-        armPipeline[1] = pageMapReadWord(armRegisterFile[15]);
-        if (conditionPasses(opcode >> 28)) {
-            armHandlerTable[armSlotOf(opcode)](opcode);
-            if (armInstrTicks < 0) return 0;
+        armPipeline[1] = fetchOpcodeWord(armRegisterFile[15]);
+        if (!conditionPasses(opcode >> 28)) {
+            // Nothing ran, so only the event limit can end the slice.
+            armInstrTicks = waitFetchSeq32(executing) + 1;
+            elapsedTicks += armInstrTicks;
+            if (elapsedTicks >= nextEventTicks) return 1;
+            continue;
         }
+        armHandlerTable[armSlotOf(opcode)](opcode);
+        if (armInstrTicks < 0) return 0;
         if (armInstrTicks == 0) armInstrTicks = waitFetchSeq32(executing) + 1;
         elapsedTicks += armInstrTicks;
         if (elapsedTicks >= nextEventTicks || !inArmState || cpuHalted || biosDelayTicks) return 1;
@@ -71,9 +118,12 @@ int armRunSlice() {
 }
 
 int thumbRunSlice() {
+    u32 hookPc = armedMasterHook();
     for (;;) {
-        if (armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled) [[unlikely]]
-            runMasterCodeHook();
+        if (armPipelinePc == hookPc) [[unlikely]] {
+            if (masterHookDue()) runMasterCodeHook();
+            hookPc = armedMasterHook();
+        }
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];
         foldPrefetchQueue(8);
@@ -81,11 +131,20 @@ int thumbRunSlice() {
         armPipelinePc = armRegisterFile[15];
         armRegisterFile[15] += 2;
         thumbInstrTicks = 0;
-        armPipeline[1] = pageMapReadHalf(armRegisterFile[15]);
+        armPipeline[1] = fetchOpcodeHalf(armRegisterFile[15]);
         thumbHandlerTable[thumbSlotOf(opcode)](opcode);
-        if (thumbInstrTicks < 0) return 0;
-        if (thumbInstrTicks == 0) thumbInstrTicks = waitFetchSeq16(executing) + 1;
-        elapsedTicks += thumbInstrTicks;
-        if (elapsedTicks >= nextEventTicks || inArmState || cpuHalted || biosDelayTicks) return 1;
+        const int ticks = thumbInstrTicks;
+        if (ticks == 0) [[likely]] {
+            elapsedTicks += waitFetchSeq16(executing) + 1;
+            if (elapsedTicks >= nextEventTicks) return 1;
+            continue;
+        }
+        if (ticks == kThumbDefaultTicksChecked) {
+            elapsedTicks += waitFetchSeq16(executing) + 1;
+        } else {
+            if (ticks < 0) return 0;
+            elapsedTicks += ticks;
+        }
+        if (!thumbSliceGoesOn()) return 1;
     }
 }

@@ -67,6 +67,7 @@ constexpr std::array<ThumbHandler, 1024> thumbHandlerTable =
 
 void thumbUndefinedStub(u32) {
     enterUndefinedException();
+    thumbInstrTicks = kThumbDefaultTicksChecked;
 }
 
 void thumbBreakTrap(u32) {

@@ -118,7 +118,7 @@ template <bool Masked> inline void mergeObjOverBackgrounds() {
     }
 }
 
-template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop) {
+template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop, u32 shown) {
     for (int x = 0; x < 240; x++) {
         frontLine[x] = backdrop;
         frontFlags[x] = kLayerBackdrop;
@@ -130,7 +130,7 @@ template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop)
             backFlags[x] = kLayerBackdrop;
         }
     }
-    const u32 present = Bgs & bgLineOpaque;
+    const u32 present = Bgs & bgLineOpaque & shown;
     for (int bg = 0; bg < 4; bg++) {
         if (!(present & (1u << bg))) continue;
         if constexpr (Back)
@@ -140,7 +140,8 @@ template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop)
     }
 }
 
-template <u32 Bgs, Variant V> void composeLine() {
+// shown: the layers the line may show (all but those a window hides everywhere).
+template <u32 Bgs, Variant V> void composeLine(u32 shown) {
     constexpr bool masked = V == kWindows;
     const u32 backdrop = readLe16(pramBuffer) | kBackdropKey;
     const u32 effect = (BLDMOD >> 6) & 3;
@@ -152,10 +153,10 @@ template <u32 Bgs, Variant V> void composeLine() {
     // Only alpha blending of a first target needs the pixel behind a non-sprite front.
     const bool back = V != kPlain && effect == 1 && firstTarget;
     if (back)
-        composeBackgrounds<Bgs, true, masked>(backdrop);
+        composeBackgrounds<Bgs, true, masked>(backdrop, shown);
     else
-        composeBackgrounds<Bgs, false, masked>(backdrop);
-    if (!objLineDrawn) {
+        composeBackgrounds<Bgs, false, masked>(backdrop, shown);
+    if (!objLineDrawn || !(shown & kLayerObj)) {
         if (V == kPlain || !firstTarget || effect == 0) {
             for (int x = 0; x < 240; x++)
                 lineMixBuffer[x] = frontLine[x];
@@ -193,6 +194,23 @@ template <u32 Bgs, Variant V> void composeLine() {
         }
         lineMixBuffer[x] = color;
     }
+}
+
+// Whether every window region the line VCOUNT may show agrees with the outside region on
+// the bits of relevant (the layers holding pixels and the effects bit where an effect
+// applies): then the windows change no pixel and the line is composed as without them,
+// showing the layers of region.
+bool uniformWindowRegion(u32 relevant, u32& region) {
+    const u32 outside = WINOUT & 0x3F;
+    u32 differ = 0;
+    if ((activeLayers & 0x9000) == 0x9000 && objWindowSpritesOnLine)
+        differ |= ((WINOUT >> 8) & 0x3F) ^ outside;
+    if ((activeLayers & 0x2000) && gbaWindowCoversLine(WIN0V, VCOUNT))
+        differ |= (WININ & 0x3F) ^ outside;
+    if ((activeLayers & 0x4000) && gbaWindowCoversLine(WIN1V, VCOUNT))
+        differ |= ((WININ >> 8) & 0x3F) ^ outside;
+    region = outside;
+    return !(differ & relevant);
 }
 
 template <int Mode> void drawBackgrounds() {
@@ -238,11 +256,26 @@ template <int Mode, Variant V> void renderLine() {
     }
     drawBackgrounds<Mode>();
     gbaDrawSprites();
+    constexpr u32 bgs = modeBackgrounds(Mode);
     if constexpr (V == kWindows) {
-        gbaDrawObjWindow();
-        gbaBuildWindowLineMask(windowLineMask);
+        u32 region;
+        const u32 effect = (BLDMOD >> 6) & 3;
+        const bool effectsApply = effect != 0 && (BLDMOD & 0x3F);
+        const u32 relevant = (bgs & bgLineOpaque) | (objLineDrawn ? kLayerObj : 0) |
+                             (effectsApply ? kLayerEffects : 0);
+        if (uniformWindowRegion(relevant, region)) {
+            if (effectsApply && (region & kLayerEffects))
+                composeLine<bgs, kEffects>(region);
+            else
+                composeLine<bgs, kPlain>(region);
+        } else {
+            gbaDrawObjWindow();
+            gbaBuildWindowLineMask(windowLineMask);
+            composeLine<bgs, kWindows>(0x3F);
+        }
+    } else {
+        composeLine<bgs, V>(0x3F);
     }
-    composeLine<modeBackgrounds(Mode), V>();
     if constexpr (Mode >= 1) {
         bg2RefChanged = 0;
         if constexpr (Mode == 2) bg3RefChanged = 0;

@@ -11,9 +11,10 @@
 u32 objLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
 bool objLineDrawn = true;    // not saved: follows objLineBuffer
 
+bool objWindowSpritesOnLine = true; // not saved: follows the line's sprites
+
 namespace {
-bool objWindowLineDrawn = true;     // not saved: false while objWindowLineBuffer is all clear
-bool objWindowSpritesOnLine = true; // not saved: an OBJ-window sprite has budget on the line
+bool objWindowLineDrawn = true; // not saved: false while objWindowLineBuffer is all clear
 } // namespace
 u32 objWindowLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
 int spriteBudgetLeft[128] = {};    // not saved: rebuilt for every rendered line

@@ -58,10 +58,16 @@ u16* const kBgVofs[4] = {&BG0VOFS, &BG1VOFS, &BG2VOFS, &BG3VOFS};
 // wins. The loops carry no data-dependent branches. Layers whose line holds nothing
 // opaque are left out (a transparent pixel never wins over the backdrop); with windows,
 // a pixel of a layer the window hides counts as transparent.
-alignas(64) u32 frontLine[240];  // not saved: per-line scratch
-alignas(64) u32 frontFlags[240]; // not saved: per-line scratch
-alignas(64) u32 backLine[240];   // not saved: per-line scratch, the pixel behind the front
-alignas(64) u32 backFlags[240];  // not saved: per-line scratch
+alignas(64) u32 frontLine[240]; // not saved: per-line scratch
+alignas(64) u32 backLine[240];  // not saved: per-line scratch, the pixel behind the front
+
+// Each pixel carries its layer flag in bits 17-22, which no layer line uses and the depth
+// key does not see, so that the merges keep one array per line rather than two.
+constexpr u32 kLayerTagShift = 17;
+constexpr u32 kLayerTagMask = 0x3Fu << kLayerTagShift;
+inline u32 layerOf(u32 pixel) {
+    return (pixel >> kLayerTagShift) & 0x3F;
+}
 
 // All ones where a's depth key is smaller than b's, else zero; with selectBits, the
 // loops stay free of branches, which lets the compiler vectorise them.
@@ -73,17 +79,16 @@ inline u32 selectBits(u32 mask, u32 a, u32 b) {
 }
 
 template <bool Masked> inline u32 candidate(const u32* src, int x, u32 flag) {
+    const u32 p = src[x] | flag << kLayerTagShift;
     if constexpr (Masked)
-        return selectBits(0u - u32((windowLineMask[x] & flag) != 0), src[x], kTransparentPixel);
-    return src[x];
+        return selectBits(0u - u32((windowLineMask[x] & flag) != 0), p, kTransparentPixel);
+    return p;
 }
 
 template <bool Masked> inline void mergeFront(const u32* __restrict src, u32 flag) {
     for (int x = 0; x < 240; x++) {
         const u32 p = candidate<Masked>(src, x, flag);
-        const u32 wins = keyLess(p, frontLine[x]);
-        frontFlags[x] = selectBits(wins, flag, frontFlags[x]);
-        frontLine[x] = selectBits(wins, p, frontLine[x]);
+        frontLine[x] = selectBits(keyLess(p, frontLine[x]), p, frontLine[x]);
     }
 }
 
@@ -93,13 +98,10 @@ template <bool Masked> inline void mergeFrontAndBack(const u32* __restrict src, 
     for (int x = 0; x < 240; x++) {
         const u32 p = candidate<Masked>(src, x, flag);
         const u32 front = frontLine[x];
-        const u32 frontFlag = frontFlags[x];
         const u32 wins = keyLess(p, front);
         const u32 second = keyLess(p, backLine[x]);
         backLine[x] = selectBits(wins, front, selectBits(second, p, backLine[x]));
-        backFlags[x] = selectBits(wins, frontFlag, selectBits(second, flag, backFlags[x]));
         frontLine[x] = selectBits(wins, p, front);
-        frontFlags[x] = selectBits(wins, flag, frontFlag);
     }
 }
 
@@ -109,26 +111,18 @@ template <bool Masked> inline void mergeObjOverBackgrounds() {
     for (int x = 0; x < 240; x++) {
         const u32 p = candidate<Masked>(objLineBuffer, x, kLayerObj);
         const u32 front = frontLine[x];
-        const u32 frontFlag = frontFlags[x];
-        const u32 wins = keyLess(p, front);
         backLine[x] = front;
-        backFlags[x] = frontFlag;
-        frontFlags[x] = selectBits(wins, kLayerObj, frontFlag);
-        frontLine[x] = selectBits(wins, p, front);
+        frontLine[x] = selectBits(keyLess(p, front), p, front);
     }
 }
 
 template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop, u32 shown) {
-    for (int x = 0; x < 240; x++) {
+    for (int x = 0; x < 240; x++)
         frontLine[x] = backdrop;
-        frontFlags[x] = kLayerBackdrop;
-    }
     if constexpr (Back) {
         // Behind a backdrop front lies the backdrop again: the search never leaves it out.
-        for (int x = 0; x < 240; x++) {
+        for (int x = 0; x < 240; x++)
             backLine[x] = backdrop;
-            backFlags[x] = kLayerBackdrop;
-        }
     }
     const u32 present = Bgs & bgLineOpaque & shown;
     for (int bg = 0; bg < 4; bg++) {
@@ -143,7 +137,7 @@ template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop,
 // shown: the layers the line may show (all but those a window hides everywhere).
 template <u32 Bgs, Variant V> void composeLine(u32 shown) {
     constexpr bool masked = V == kWindows;
-    const u32 backdrop = readLe16(pramBuffer) | kBackdropKey;
+    const u32 backdrop = readLe16(pramBuffer) | kBackdropKey | kLayerBackdrop << kLayerTagShift;
     const u32 effect = (BLDMOD >> 6) & 3;
     const u32 firstTarget = BLDMOD & 0x3F;
     const u32 secondTarget = (BLDMOD >> 8) & 0x3F;
@@ -159,7 +153,7 @@ template <u32 Bgs, Variant V> void composeLine(u32 shown) {
     if (!objLineDrawn || !(shown & kLayerObj)) {
         if (V == kPlain || !firstTarget || effect == 0) {
             for (int x = 0; x < 240; x++)
-                lineMixBuffer[x] = frontLine[x];
+                lineMixBuffer[x] = frontLine[x] & ~kLayerTagMask;
             return;
         }
     } else if (back) {
@@ -169,12 +163,12 @@ template <u32 Bgs, Variant V> void composeLine(u32 shown) {
     }
     for (int x = 0; x < 240; x++) {
         const u32 front = frontLine[x];
-        const u32 flag = frontFlags[x];
-        u32 color = front;
+        const u32 flag = layerOf(front);
+        u32 color = front & ~kLayerTagMask;
         if (flag == kLayerObj && (front & kSemiTransparentBit)) {
             // Semi-transparent sprites blend in every variant, whatever the effect field
             // and the window's effect bit say.
-            if (secondTarget & backFlags[x])
+            if (secondTarget & layerOf(backLine[x]))
                 color = gbaBlendAlpha(front, backLine[x], eva, evb);
             else if (effect == 2 && (firstTarget & kLayerObj))
                 color = gbaBrighten(front, evy);
@@ -183,7 +177,7 @@ template <u32 Bgs, Variant V> void composeLine(u32 shown) {
         } else if constexpr (V != kPlain) {
             if ((!masked || (windowLineMask[x] & 0x20)) && (firstTarget & flag)) {
                 if (effect == 1) {
-                    if (secondTarget & backFlags[x])
+                    if (secondTarget & layerOf(backLine[x]))
                         color = gbaBlendAlpha(front, backLine[x], eva, evb);
                 } else if (effect == 2) {
                     color = gbaBrighten(front, evy);

@@ -85,13 +85,6 @@ template <bool Masked> inline u32 candidate(const u32* src, int x, u32 flag) {
     return p;
 }
 
-template <bool Masked> inline void mergeFront(const u32* __restrict src, u32 flag) {
-    for (int x = 0; x < 240; x++) {
-        const u32 p = candidate<Masked>(src, x, flag);
-        frontLine[x] = selectBits(keyLess(p, frontLine[x]), p, frontLine[x]);
-    }
-}
-
 // Keeps the first two smallest: the front, and behind it the pixel the search finds when
 // it leaves the front's layer out.
 template <bool Masked> inline void mergeFrontAndBack(const u32* __restrict src, u32 flag) {
@@ -116,21 +109,58 @@ template <bool Masked> inline void mergeObjOverBackgrounds() {
     }
 }
 
+// The backgrounds in one pass over the line: each pixel is merged through the N present
+// layers in order in registers and stored once.
+template <bool Back, bool Masked, int N>
+void mergeBackgrounds(const u32* const* layers, const u32* flags, u32 backdrop) {
+    const u32* __restrict l0 = layers[0];
+    const u32* __restrict l1 = layers[N > 1 ? 1 : 0];
+    const u32* __restrict l2 = layers[N > 2 ? 2 : 0];
+    const u32* __restrict l3 = layers[N > 3 ? 3 : 0];
+    const u32 f0 = flags[0], f1 = flags[N > 1 ? 1 : 0], f2 = flags[N > 2 ? 2 : 0],
+              f3 = flags[N > 3 ? 3 : 0];
+    for (int x = 0; x < 240; x++) {
+        u32 front = backdrop;
+        u32 back = backdrop;
+        auto merge = [&](const u32* __restrict src, u32 flag) {
+            const u32 p = candidate<Masked>(src, x, flag);
+            const u32 wins = keyLess(p, front);
+            if constexpr (Back)
+                back = selectBits(wins, front, selectBits(keyLess(p, back), p, back));
+            front = selectBits(wins, p, front);
+        };
+        merge(l0, f0);
+        if constexpr (N > 1) merge(l1, f1);
+        if constexpr (N > 2) merge(l2, f2);
+        if constexpr (N > 3) merge(l3, f3);
+        frontLine[x] = front;
+        if constexpr (Back) backLine[x] = back;
+    }
+}
+
 template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop, u32 shown) {
-    for (int x = 0; x < 240; x++)
-        frontLine[x] = backdrop;
-    if constexpr (Back) {
+    const u32 present = Bgs & bgLineOpaque & shown;
+    const u32* layers[4];
+    u32 flags[4];
+    int n = 0;
+    for (int bg = 0; bg < 4; bg++)
+        if (present & (1u << bg)) {
+            layers[n] = bgLineBuffers[bg];
+            flags[n++] = 1u << bg;
+        }
+    switch (n) {
+    case 0:
         // Behind a backdrop front lies the backdrop again: the search never leaves it out.
         for (int x = 0; x < 240; x++)
-            backLine[x] = backdrop;
-    }
-    const u32 present = Bgs & bgLineOpaque & shown;
-    for (int bg = 0; bg < 4; bg++) {
-        if (!(present & (1u << bg))) continue;
+            frontLine[x] = backdrop;
         if constexpr (Back)
-            mergeFrontAndBack<Masked>(bgLineBuffers[bg], 1u << bg);
-        else
-            mergeFront<Masked>(bgLineBuffers[bg], 1u << bg);
+            for (int x = 0; x < 240; x++)
+                backLine[x] = backdrop;
+        break;
+    case 1: mergeBackgrounds<Back, Masked, 1>(layers, flags, backdrop); break;
+    case 2: mergeBackgrounds<Back, Masked, 2>(layers, flags, backdrop); break;
+    case 3: mergeBackgrounds<Back, Masked, 3>(layers, flags, backdrop); break;
+    default: mergeBackgrounds<Back, Masked, 4>(layers, flags, backdrop); break;
     }
 }
 

@@ -98,6 +98,117 @@ void updateBg2Reference(int changed) {
 
 } // namespace
 
+namespace {
+
+// One line of a text background, walked a tile row (eight pixels) at a time.
+struct TextLine {
+    const u8* mapRow; // the map row of the left screen block; a right block follows by 2 KB
+    const u8* charBase;
+    u32 charOffset;
+    u32 tileY;
+    u32 tileMask; // map columns - 1
+    u32 pixelBits;
+};
+
+// Eight texels of a 16-colour row, texel i in bits 4i-4i+3, mirrored for a flipped tile.
+inline u32 mirrorNibbles(u32 t) {
+    t = (t >> 16) | (t << 16);
+    t = ((t >> 8) & 0x00FF00FF) | ((t & 0x00FF00FF) << 8);
+    return ((t >> 4) & 0x0F0F0F0F) | ((t & 0x0F0F0F0F) << 4);
+}
+
+// The line pixels of each 16-colour palette, entry 0 transparent, filled on first use.
+struct BankColors {
+    u32 built = 0;
+    u32 color[16][16];
+    const u32* bank(u32 b, u32 pixelBits) {
+        if (!(built & (1u << b))) {
+            built |= 1u << b;
+            color[b][0] = kTransparentPixel;
+            for (u32 i = 1; i < 16; i++)
+                color[b][i] = backgroundColor(b * 16 + i) | pixelBits;
+        }
+        return color[b];
+    }
+};
+
+// Draws the row of map column tileX into out[0..7]; returns whether a texel is opaque.
+template <bool Colors256>
+inline bool drawTextRow(const TextLine& t, u32 tileX, BankColors& banks, u32* out) {
+    const u32 entry = readLe16(t.mapRow + (tileX & 32) * 64 + (tileX & 31) * 2);
+    const u32 tile = entry & 0x3FF;
+    const u32 fy = (entry & 0x800) ? 7 - t.tileY : t.tileY;
+    if (t.charOffset + tile * (Colors256 ? 64 : 32) >= kBackgroundVramSize) {
+        // Background tiles never come from sprite video RAM: the hardware shows nothing.
+        for (int i = 0; i < 8; i++)
+            out[i] = kTransparentPixel;
+        return false;
+    }
+    if constexpr (Colors256) {
+        const u8* texels = t.charBase + tile * 64 + fy * 8;
+        u64 row = u64(readLe32(texels)) | u64(readLe32(texels + 4)) << 32;
+        if (!row) {
+            for (int i = 0; i < 8; i++)
+                out[i] = kTransparentPixel;
+            return false;
+        }
+        if (entry & 0x400) row = __builtin_bswap64(row);
+        for (int i = 0; i < 8; i++) {
+            const u32 index = u32(row >> (i * 8)) & 0xFF;
+            const u32 color = backgroundColor(index) | t.pixelBits;
+            out[i] = index ? color : kTransparentPixel;
+        }
+        return true;
+    } else {
+        u32 row = readLe32(t.charBase + tile * 32 + fy * 4);
+        if (!row) {
+            for (int i = 0; i < 8; i++)
+                out[i] = kTransparentPixel;
+            return false;
+        }
+        if (entry & 0x400) row = mirrorNibbles(row);
+        const u32* colors = banks.bank(entry >> 12, t.pixelBits);
+        for (int i = 0; i < 8; i++)
+            out[i] = colors[(row >> (i * 4)) & 0xF];
+        return true;
+    }
+}
+
+// Whole rows go straight to the line; the rows cut by the scroll at either end are drawn
+// aside and their visible part copied.
+template <bool Colors256> bool drawTextLine(const TextLine& t, u32 hofs, u32* line) {
+    BankColors banks;
+    bool opaque = false;
+    u32 tileX = (hofs >> 3) & t.tileMask;
+    const int cut = int(hofs & 7);
+    int x = 0;
+    if (cut) {
+        u32 row[8];
+        drawTextRow<Colors256>(t, tileX, banks, row);
+        for (int i = cut; i < 8; i++) {
+            line[i - cut] = row[i];
+            opaque |= row[i] != kTransparentPixel;
+        }
+        x = 8 - cut;
+        tileX = (tileX + 1) & t.tileMask;
+    }
+    for (; x + 8 <= 240; x += 8) {
+        opaque |= drawTextRow<Colors256>(t, tileX, banks, line + x);
+        tileX = (tileX + 1) & t.tileMask;
+    }
+    if (x < 240) {
+        u32 row[8];
+        drawTextRow<Colors256>(t, tileX, banks, row);
+        for (int i = 0; x + i < 240; i++) {
+            line[x + i] = row[i];
+            opaque |= row[i] != kTransparentPixel;
+        }
+    }
+    return opaque;
+}
+
+} // namespace
+
 bool gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line) {
     const u32 width = (control & 0x4000) ? 512 : 256;
     const u32 height = (control & 0x8000) ? 512 : 256;
@@ -106,77 +217,17 @@ bool gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line) {
         const u32 m = VCOUNT % verticalMosaicSize();
         if (m) bgY = (vofs + VCOUNT - m) & (height - 1);
     }
-    const u32 charOffset = ((control >> 2) & 3) * 0x4000;
-    const u8* charBase = vramBuffer + charOffset;
+    TextLine t;
+    t.charOffset = ((control >> 2) & 3) * 0x4000;
+    t.charBase = vramBuffer + t.charOffset;
     const u32 screenBase = ((control >> 8) & 0x1F) * 0x800;
     const u32 lowerBlock = bgY >= 256 ? (width == 512 ? 2 : 1) : 0;
-    // The map row of the left screen block; the right block (512 wide) follows it by 2 KB.
-    const u8* mapRow = vramBuffer + screenBase + lowerBlock * 0x800 + ((bgY & 255) >> 3) * 64;
-    const u32 pixelBits = u32(control & 3) << 25 | kBackgroundBit;
-    const bool colors256 = control & 0x80;
-    const u32 tileY = bgY & 7;
-    const u8* palette = pramBuffer;
-    bool opaque = false;
-
-    u32 bgX = hofs & (width - 1);
-    int x = 0;
-    while (x < 240) {
-        const u8* row = mapRow + (bgX >= 256 ? 0x800 : 0);
-        const u32 entry = readLe16(row + ((bgX & 255) >> 3) * 2);
-        const u32 tile = entry & 0x3FF;
-        const u32 fy = (entry & 0x800) ? 7 - tileY : tileY;
-        const bool hflip = entry & 0x400;
-        u32 fx0 = bgX & 7;
-        const int run = int(8 - fx0) < 240 - x ? int(8 - fx0) : 240 - x;
-        u32* out = line + x;
-        if (charOffset + tile * (colors256 ? 64 : 32) >= kBackgroundVramSize) {
-            // Background tiles never come from sprite video RAM: the hardware shows nothing.
-            for (int i = 0; i < run; i++)
-                out[i] = kTransparentPixel;
-        } else if (colors256) {
-            const u8* texels = charBase + tile * 64 + fy * 8;
-            for (int i = 0; i < run; i++, fx0++) {
-                const u32 index = texels[hflip ? 7 - fx0 : fx0];
-                out[i] = index ? readLe16(palette + index * 2) | pixelBits : kTransparentPixel;
-                opaque |= index != 0;
-            }
-        } else if (run == 8) {
-            // A whole tile row: one 32-bit read of eight texels; an empty row is a fill.
-            const u32 texels = readLe32(charBase + tile * 32 + fy * 4);
-            if (!texels) {
-                for (int i = 0; i < 8; i++)
-                    out[i] = kTransparentPixel;
-            } else {
-                opaque = true;
-                const u8* colors = palette + (entry >> 12) * 32;
-                if (hflip) {
-                    for (int i = 0; i < 8; i++) {
-                        const u32 index = (texels >> ((7 - i) * 4)) & 0xF;
-                        out[i] =
-                            index ? readLe16(colors + index * 2) | pixelBits : kTransparentPixel;
-                    }
-                } else {
-                    for (int i = 0; i < 8; i++) {
-                        const u32 index = (texels >> (i * 4)) & 0xF;
-                        out[i] =
-                            index ? readLe16(colors + index * 2) | pixelBits : kTransparentPixel;
-                    }
-                }
-            }
-        } else {
-            const u8* texels = charBase + tile * 32 + fy * 4;
-            const u32 base = (entry >> 12) * 16;
-            for (int i = 0; i < run; i++, fx0++) {
-                const u32 fx = hflip ? 7 - fx0 : fx0;
-                const u32 index = (texels[fx >> 1] >> ((fx & 1) * 4)) & 0xF;
-                out[i] =
-                    index ? readLe16(palette + (base + index) * 2) | pixelBits : kTransparentPixel;
-                opaque |= index != 0;
-            }
-        }
-        x += run;
-        bgX = (bgX + u32(run)) & (width - 1);
-    }
+    t.mapRow = vramBuffer + screenBase + lowerBlock * 0x800 + ((bgY & 255) >> 3) * 64;
+    t.pixelBits = u32(control & 3) << 25 | kBackgroundBit;
+    t.tileY = bgY & 7;
+    t.tileMask = width / 8 - 1;
+    const bool opaque =
+        (control & 0x80) ? drawTextLine<true>(t, hofs, line) : drawTextLine<false>(t, hofs, line);
     applyHorizontalMosaic(control, line);
     return opaque;
 }

@@ -58,10 +58,16 @@ u16* const kBgVofs[4] = {&BG0VOFS, &BG1VOFS, &BG2VOFS, &BG3VOFS};
 // wins. The loops carry no data-dependent branches. Layers whose line holds nothing
 // opaque are left out (a transparent pixel never wins over the backdrop); with windows,
 // a pixel of a layer the window hides counts as transparent.
-alignas(64) u32 frontLine[240];  // not saved: per-line scratch
-alignas(64) u32 frontFlags[240]; // not saved: per-line scratch
-alignas(64) u32 backLine[240];   // not saved: per-line scratch, the pixel behind the front
-alignas(64) u32 backFlags[240];  // not saved: per-line scratch
+alignas(64) u32 frontLine[240]; // not saved: per-line scratch
+alignas(64) u32 backLine[240];  // not saved: per-line scratch, the pixel behind the front
+
+// Each pixel carries its layer flag in bits 17-22, which no layer line uses and the depth
+// key does not see, so that the merges keep one array per line rather than two.
+constexpr u32 kLayerTagShift = 17;
+constexpr u32 kLayerTagMask = 0x3Fu << kLayerTagShift;
+inline u32 layerOf(u32 pixel) {
+    return (pixel >> kLayerTagShift) & 0x3F;
+}
 
 // All ones where a's depth key is smaller than b's, else zero; with selectBits, the
 // loops stay free of branches, which lets the compiler vectorise them.
@@ -73,18 +79,10 @@ inline u32 selectBits(u32 mask, u32 a, u32 b) {
 }
 
 template <bool Masked> inline u32 candidate(const u32* src, int x, u32 flag) {
+    const u32 p = src[x] | flag << kLayerTagShift;
     if constexpr (Masked)
-        return selectBits(0u - u32((windowLineMask[x] & flag) != 0), src[x], kTransparentPixel);
-    return src[x];
-}
-
-template <bool Masked> inline void mergeFront(const u32* __restrict src, u32 flag) {
-    for (int x = 0; x < 240; x++) {
-        const u32 p = candidate<Masked>(src, x, flag);
-        const u32 wins = keyLess(p, frontLine[x]);
-        frontFlags[x] = selectBits(wins, flag, frontFlags[x]);
-        frontLine[x] = selectBits(wins, p, frontLine[x]);
-    }
+        return selectBits(0u - u32((windowLineMask[x] & flag) != 0), p, kTransparentPixel);
+    return p;
 }
 
 // Keeps the first two smallest: the front, and behind it the pixel the search finds when
@@ -93,13 +91,10 @@ template <bool Masked> inline void mergeFrontAndBack(const u32* __restrict src, 
     for (int x = 0; x < 240; x++) {
         const u32 p = candidate<Masked>(src, x, flag);
         const u32 front = frontLine[x];
-        const u32 frontFlag = frontFlags[x];
         const u32 wins = keyLess(p, front);
         const u32 second = keyLess(p, backLine[x]);
         backLine[x] = selectBits(wins, front, selectBits(second, p, backLine[x]));
-        backFlags[x] = selectBits(wins, frontFlag, selectBits(second, flag, backFlags[x]));
         frontLine[x] = selectBits(wins, p, front);
-        frontFlags[x] = selectBits(wins, flag, frontFlag);
     }
 }
 
@@ -109,40 +104,70 @@ template <bool Masked> inline void mergeObjOverBackgrounds() {
     for (int x = 0; x < 240; x++) {
         const u32 p = candidate<Masked>(objLineBuffer, x, kLayerObj);
         const u32 front = frontLine[x];
-        const u32 frontFlag = frontFlags[x];
-        const u32 wins = keyLess(p, front);
         backLine[x] = front;
-        backFlags[x] = frontFlag;
-        frontFlags[x] = selectBits(wins, kLayerObj, frontFlag);
-        frontLine[x] = selectBits(wins, p, front);
+        frontLine[x] = selectBits(keyLess(p, front), p, front);
     }
 }
 
-template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop) {
+// The backgrounds in one pass over the line: each pixel is merged through the N present
+// layers in order in registers and stored once.
+template <bool Back, bool Masked, int N>
+void mergeBackgrounds(const u32* const* layers, const u32* flags, u32 backdrop) {
+    const u32* __restrict l0 = layers[0];
+    const u32* __restrict l1 = layers[N > 1 ? 1 : 0];
+    const u32* __restrict l2 = layers[N > 2 ? 2 : 0];
+    const u32* __restrict l3 = layers[N > 3 ? 3 : 0];
+    const u32 f0 = flags[0], f1 = flags[N > 1 ? 1 : 0], f2 = flags[N > 2 ? 2 : 0],
+              f3 = flags[N > 3 ? 3 : 0];
     for (int x = 0; x < 240; x++) {
-        frontLine[x] = backdrop;
-        frontFlags[x] = kLayerBackdrop;
-    }
-    if constexpr (Back) {
-        // Behind a backdrop front lies the backdrop again: the search never leaves it out.
-        for (int x = 0; x < 240; x++) {
-            backLine[x] = backdrop;
-            backFlags[x] = kLayerBackdrop;
-        }
-    }
-    const u32 present = Bgs & bgLineOpaque;
-    for (int bg = 0; bg < 4; bg++) {
-        if (!(present & (1u << bg))) continue;
-        if constexpr (Back)
-            mergeFrontAndBack<Masked>(bgLineBuffers[bg], 1u << bg);
-        else
-            mergeFront<Masked>(bgLineBuffers[bg], 1u << bg);
+        u32 front = backdrop;
+        u32 back = backdrop;
+        auto merge = [&](const u32* __restrict src, u32 flag) {
+            const u32 p = candidate<Masked>(src, x, flag);
+            const u32 wins = keyLess(p, front);
+            if constexpr (Back)
+                back = selectBits(wins, front, selectBits(keyLess(p, back), p, back));
+            front = selectBits(wins, p, front);
+        };
+        merge(l0, f0);
+        if constexpr (N > 1) merge(l1, f1);
+        if constexpr (N > 2) merge(l2, f2);
+        if constexpr (N > 3) merge(l3, f3);
+        frontLine[x] = front;
+        if constexpr (Back) backLine[x] = back;
     }
 }
 
-template <u32 Bgs, Variant V> void composeLine() {
+template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop, u32 shown) {
+    const u32 present = Bgs & bgLineOpaque & shown;
+    const u32* layers[4];
+    u32 flags[4];
+    int n = 0;
+    for (int bg = 0; bg < 4; bg++)
+        if (present & (1u << bg)) {
+            layers[n] = bgLineBuffers[bg];
+            flags[n++] = 1u << bg;
+        }
+    switch (n) {
+    case 0:
+        // Behind a backdrop front lies the backdrop again: the search never leaves it out.
+        for (int x = 0; x < 240; x++)
+            frontLine[x] = backdrop;
+        if constexpr (Back)
+            for (int x = 0; x < 240; x++)
+                backLine[x] = backdrop;
+        break;
+    case 1: mergeBackgrounds<Back, Masked, 1>(layers, flags, backdrop); break;
+    case 2: mergeBackgrounds<Back, Masked, 2>(layers, flags, backdrop); break;
+    case 3: mergeBackgrounds<Back, Masked, 3>(layers, flags, backdrop); break;
+    default: mergeBackgrounds<Back, Masked, 4>(layers, flags, backdrop); break;
+    }
+}
+
+// shown: the layers the line may show (all but those a window hides everywhere).
+template <u32 Bgs, Variant V> void composeLine(u32 shown) {
     constexpr bool masked = V == kWindows;
-    const u32 backdrop = readLe16(pramBuffer) | kBackdropKey;
+    const u32 backdrop = readLe16(pramBuffer) | kBackdropKey | kLayerBackdrop << kLayerTagShift;
     const u32 effect = (BLDMOD >> 6) & 3;
     const u32 firstTarget = BLDMOD & 0x3F;
     const u32 secondTarget = (BLDMOD >> 8) & 0x3F;
@@ -152,13 +177,13 @@ template <u32 Bgs, Variant V> void composeLine() {
     // Only alpha blending of a first target needs the pixel behind a non-sprite front.
     const bool back = V != kPlain && effect == 1 && firstTarget;
     if (back)
-        composeBackgrounds<Bgs, true, masked>(backdrop);
+        composeBackgrounds<Bgs, true, masked>(backdrop, shown);
     else
-        composeBackgrounds<Bgs, false, masked>(backdrop);
-    if (!objLineDrawn) {
+        composeBackgrounds<Bgs, false, masked>(backdrop, shown);
+    if (!objLineDrawn || !(shown & kLayerObj)) {
         if (V == kPlain || !firstTarget || effect == 0) {
             for (int x = 0; x < 240; x++)
-                lineMixBuffer[x] = frontLine[x];
+                lineMixBuffer[x] = frontLine[x] & ~kLayerTagMask;
             return;
         }
     } else if (back) {
@@ -168,12 +193,12 @@ template <u32 Bgs, Variant V> void composeLine() {
     }
     for (int x = 0; x < 240; x++) {
         const u32 front = frontLine[x];
-        const u32 flag = frontFlags[x];
-        u32 color = front;
+        const u32 flag = layerOf(front);
+        u32 color = front & ~kLayerTagMask;
         if (flag == kLayerObj && (front & kSemiTransparentBit)) {
             // Semi-transparent sprites blend in every variant, whatever the effect field
             // and the window's effect bit say.
-            if (secondTarget & backFlags[x])
+            if (secondTarget & layerOf(backLine[x]))
                 color = gbaBlendAlpha(front, backLine[x], eva, evb);
             else if (effect == 2 && (firstTarget & kLayerObj))
                 color = gbaBrighten(front, evy);
@@ -182,7 +207,7 @@ template <u32 Bgs, Variant V> void composeLine() {
         } else if constexpr (V != kPlain) {
             if ((!masked || (windowLineMask[x] & 0x20)) && (firstTarget & flag)) {
                 if (effect == 1) {
-                    if (secondTarget & backFlags[x])
+                    if (secondTarget & layerOf(backLine[x]))
                         color = gbaBlendAlpha(front, backLine[x], eva, evb);
                 } else if (effect == 2) {
                     color = gbaBrighten(front, evy);
@@ -193,6 +218,23 @@ template <u32 Bgs, Variant V> void composeLine() {
         }
         lineMixBuffer[x] = color;
     }
+}
+
+// Whether every window region the line VCOUNT may show agrees with the outside region on
+// the bits of relevant (the layers holding pixels and the effects bit where an effect
+// applies): then the windows change no pixel and the line is composed as without them,
+// showing the layers of region.
+bool uniformWindowRegion(u32 relevant, u32& region) {
+    const u32 outside = WINOUT & 0x3F;
+    u32 differ = 0;
+    if ((activeLayers & 0x9000) == 0x9000 && objWindowSpritesOnLine)
+        differ |= ((WINOUT >> 8) & 0x3F) ^ outside;
+    if ((activeLayers & 0x2000) && gbaWindowCoversLine(WIN0V, VCOUNT))
+        differ |= (WININ & 0x3F) ^ outside;
+    if ((activeLayers & 0x4000) && gbaWindowCoversLine(WIN1V, VCOUNT))
+        differ |= ((WININ >> 8) & 0x3F) ^ outside;
+    region = outside;
+    return !(differ & relevant);
 }
 
 template <int Mode> void drawBackgrounds() {
@@ -238,11 +280,26 @@ template <int Mode, Variant V> void renderLine() {
     }
     drawBackgrounds<Mode>();
     gbaDrawSprites();
+    constexpr u32 bgs = modeBackgrounds(Mode);
     if constexpr (V == kWindows) {
-        gbaDrawObjWindow();
-        gbaBuildWindowLineMask(windowLineMask);
+        u32 region;
+        const u32 effect = (BLDMOD >> 6) & 3;
+        const bool effectsApply = effect != 0 && (BLDMOD & 0x3F);
+        const u32 relevant = (bgs & bgLineOpaque) | (objLineDrawn ? kLayerObj : 0) |
+                             (effectsApply ? kLayerEffects : 0);
+        if (uniformWindowRegion(relevant, region)) {
+            if (effectsApply && (region & kLayerEffects))
+                composeLine<bgs, kEffects>(region);
+            else
+                composeLine<bgs, kPlain>(region);
+        } else {
+            gbaDrawObjWindow();
+            gbaBuildWindowLineMask(windowLineMask);
+            composeLine<bgs, kWindows>(0x3F);
+        }
+    } else {
+        composeLine<bgs, V>(0x3F);
     }
-    composeLine<modeBackgrounds(Mode), V>();
     if constexpr (Mode >= 1) {
         bg2RefChanged = 0;
         if constexpr (Mode == 2) bg3RefChanged = 0;

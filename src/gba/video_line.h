@@ -40,6 +40,8 @@ constexpr u32 kSemiTransparentBit = 0x10000;
 constexpr u32 kLayerBg0 = 0x01;
 constexpr u32 kLayerObj = 0x10;
 constexpr u32 kLayerBackdrop = 0x20;
+// The window masks' effects bit.
+constexpr u32 kLayerEffects = 0x20;
 
 // The composed line: only bits 0-15 (the colour) carry meaning.
 extern u32 lineMixBuffer[240];

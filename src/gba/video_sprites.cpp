@@ -2,15 +2,19 @@
 
 #include "gba/video_sprites.h"
 
+#include <bit>
+#include <cstring>
+
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 
 u32 objLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
 bool objLineDrawn = true;    // not saved: follows objLineBuffer
 
+bool objWindowSpritesOnLine = true; // not saved: follows the line's sprites
+
 namespace {
-bool objWindowLineDrawn = true;     // not saved: false while objWindowLineBuffer is all clear
-bool objWindowSpritesOnLine = true; // not saved: an OBJ-window sprite has budget on the line
+bool objWindowLineDrawn = true; // not saved: false while objWindowLineBuffer is all clear
 } // namespace
 u32 objWindowLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
 int spriteBudgetLeft[128] = {};    // not saved: rebuilt for every rendered line
@@ -235,21 +239,80 @@ int chargeObjWindowSprite(const Sprite& sp, int budget) {
     return budget;
 }
 
-// Whether sprite s covers the line VCOUNT, with the height doubled where the walks and the
-// OBJ-window charge double it: a sprite that does not changes neither the line nor the
-// budget, so the line pass skips it before decoding it fully.
-inline bool spriteCoversLine(int s) {
-    const u8* entry = oamBuffer + s * 8;
-    const u32 attr0 = readLe16(entry);
-    u32 shape = attr0 >> 14;
-    u32 size = entry[3] >> 6;
-    if (shape == 3) shape = size = 0;
-    int height = kSpriteHeight[shape][size];
-    if ((attr0 & 0x300) == 0x300) height *= 2;
-    int y = int(attr0 & 0xFF);
-    if (y + height > 256) y -= 256;
-    const int dy = int(VCOUNT) - y;
-    return dy >= 0 && dy < height;
+// The sprites of each line, kept from a copy of the attributes they were found in: any
+// change to the attribute memory (a write, a DMA, a loaded state) shows as a difference
+// from the copy and rebuilds them, so nothing has to report its writes.
+u8 oamCopy[0x400] = {};      // not saved: compared with OAM before every line
+bool oamCopyValid = false;   // not saved: false until the first line takes a copy
+int spriteTop[128] = {};     // not saved: first line of each sprite, from oamCopy
+int spriteHeight[128] = {};  // not saved: lines of each sprite, 0 if it draws nothing
+int firstWindowSprite = 128; // not saved: smallest sprite in OBJ-window mode
+constexpr int kTabledLines = 160;
+u64 lineSpriteBits[kTabledLines][2] = {}; // not saved: bit s: sprite s may change the line
+bool lineSpriteBitsValid = false;         // not saved: lineSpriteBits follows spriteTop
+u8 lineSprites[128] = {};                 // not saved: the sprites of the line being drawn
+int lineSpriteCount = 0;                  // not saved: entries of lineSprites
+
+// The line range of every sprite, with the height doubled where the walks and the
+// OBJ-window charge double it. A disabled sprite outside OBJ-window mode changes neither
+// a line nor the budget, so it covers no line.
+void findSpriteRanges() {
+    firstWindowSprite = 128;
+    for (int s = 127; s >= 0; s--) {
+        const u8* entry = oamCopy + s * 8;
+        const u32 attr0 = readLe16(entry);
+        const u32 mode = (attr0 >> 10) & 3;
+        if (mode == 2) firstWindowSprite = s;
+        u32 shape = attr0 >> 14;
+        u32 size = entry[3] >> 6;
+        if (shape == 3) shape = size = 0;
+        int height = kSpriteHeight[shape][size];
+        if ((attr0 & 0x300) == 0x300) height *= 2;
+        if ((attr0 & 0x300) == 0x200 && mode != 2) height = 0;
+        int y = int(attr0 & 0xFF);
+        if (y + height > 256) y -= 256;
+        spriteTop[s] = y;
+        spriteHeight[s] = height;
+    }
+}
+
+void buildLineSpriteBits() {
+    std::memset(lineSpriteBits, 0, sizeof lineSpriteBits);
+    for (int s = 0; s < 128; s++) {
+        const int top = spriteTop[s] < 0 ? 0 : spriteTop[s];
+        const int end = spriteTop[s] + spriteHeight[s];
+        const int bottom = end < kTabledLines ? end : kTabledLines;
+        const u64 bit = u64(1) << (s & 63);
+        for (int line = top; line < bottom; line++)
+            lineSpriteBits[line][s >> 6] |= bit;
+    }
+    lineSpriteBitsValid = true;
+}
+
+// Fills lineSprites with the sprites of the line VCOUNT in index order. The line on which
+// the copy changes is searched sprite by sprite: while the attributes change on every
+// line, building the table would cost more than it saves.
+void findLineSprites() {
+    const int line = VCOUNT;
+    bool changed = false;
+    if (!oamCopyValid || std::memcmp(oamCopy, oamBuffer, sizeof oamCopy) != 0) {
+        std::memcpy(oamCopy, oamBuffer, sizeof oamCopy);
+        oamCopyValid = true;
+        findSpriteRanges();
+        lineSpriteBitsValid = false;
+        changed = true;
+    }
+    lineSpriteCount = 0;
+    if (changed || line >= kTabledLines) {
+        for (int s = 0; s < 128; s++)
+            if (u32(line - spriteTop[s]) < u32(spriteHeight[s]))
+                lineSprites[lineSpriteCount++] = u8(s);
+        return;
+    }
+    if (!lineSpriteBitsValid) buildLineSpriteBits();
+    for (int half = 0; half < 2; half++)
+        for (u64 bits = lineSpriteBits[line][half]; bits; bits &= bits - 1)
+            lineSprites[lineSpriteCount++] = u8(half * 64 + std::countr_zero(bits));
 }
 
 } // namespace
@@ -260,15 +323,22 @@ void gbaDrawSprites() {
             px = kTransparentPixel;
     objLineDrawn = false;
     objWindowSpritesOnLine = false;
+    lineSpriteCount = 0;
     if (!(activeLayers & 0x1000)) return;
+    findLineSprites();
+    // Every sprite costs 2 of the budget, those on the line their pixels too; the budget
+    // left before each one is kept for the OBJ-window pass.
     int budget = (DISPCNT & 0x20) ? kSpriteBudgetHBlankFree : kSpriteBudget;
     SpriteMosaic mosaic{0, ((MOSAIC >> 8) & 0xF) + 1};
-    for (int s = 0; s < 128; s++) {
+    int next = 0;
+    for (int k = 0; k < lineSpriteCount; k++) {
+        const int s = lineSprites[k];
+        for (; next < s; next++, budget -= 2)
+            spriteBudgetLeft[next] = budget;
         spriteBudgetLeft[s] = budget;
-        // The OBJ-window pass draws the sprites this one finds with budget left.
-        if (budget > 0 && ((oamBuffer[s * 8 + 1] >> 2) & 3) == 2) objWindowSpritesOnLine = true;
         budget -= 2;
-        if (budget <= 0 || !spriteCoversLine(s)) continue;
+        next = s + 1;
+        if (budget <= 0) break;
         Sprite sp = decodeSprite(s);
         if (sp.mode == 3) sp.mode = 0;
         if (sp.mode == 2) {
@@ -280,6 +350,11 @@ void gbaDrawSprites() {
         else if (!(sp.attr0 & 0x200))
             budget = walkRegularSprite<false>(sp, budget, mosaic);
     }
+    for (; next < 128; next++, budget -= 2)
+        spriteBudgetLeft[next] = budget;
+    // The OBJ-window pass draws the OBJ-window sprites with budget left; the budget only
+    // falls, so the first of them tells.
+    objWindowSpritesOnLine = firstWindowSprite < 128 && spriteBudgetLeft[firstWindowSprite] > 0;
 }
 
 void gbaDrawObjWindow() {
@@ -290,7 +365,8 @@ void gbaDrawObjWindow() {
     if ((activeLayers & 0x9000) != 0x9000 || !objWindowSpritesOnLine) return;
     objWindowLineDrawn = true;
     SpriteMosaic unused{0, 1};
-    for (int s = 0; s < 128; s++) {
+    for (int k = 0; k < lineSpriteCount; k++) {
+        const int s = lineSprites[k];
         const int budget = spriteBudgetLeft[s];
         if (budget <= 0) continue;
         const Sprite sp = decodeSprite(s);

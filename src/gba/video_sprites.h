@@ -9,8 +9,12 @@
 extern u32 objLineBuffer[240];
 // False while objLineBuffer is known to be all transparent (no sprite touched the line).
 extern bool objLineDrawn;
-// 1 where an OBJ-window sprite covers the pixel, else the transparent value.
+// 1 where an OBJ-window sprite covers the pixel, else the transparent value; left as it
+// was on lines where the renderer finds that the windows change nothing.
 extern u32 objWindowLineBuffer[240];
+// Whether an OBJ-window sprite has budget left on the line: false while the OBJ-window
+// line stays clear.
+extern bool objWindowSpritesOnLine;
 // The per-line budget as it stood before each sprite, handed to the OBJ-window pass.
 extern int spriteBudgetLeft[128];
 

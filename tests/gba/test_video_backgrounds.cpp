@@ -129,6 +129,80 @@ TEST_F(VideoBackgrounds, ProgramWithTilesInSpriteVideoRamShowsTheBackdrop) {
     }
 }
 
+// A text background line must hold, pixel by pixel, what the map, tiles and palette give
+// at each scrolled position: random scenes over every size, colour depth, flip, scroll,
+// character base (tiles running into sprite video RAM) and mosaic.
+TEST_F(VideoBackgrounds, TextLinesMatchThePixelByPixelLookup) {
+    u32 seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto vram16 = [](u32 offset) { return u32(readLe16(vramBuffer + offset)); };
+    for (int scene = 0; scene < 24; scene++) {
+        // Tile rows often empty or partly transparent; maps with random flips and banks.
+        for (u32 offset = 0; offset < 0x10000; offset += 2) {
+            const u32 r = next();
+            vramHalf(offset, r % 4 == 0 ? 0 : r % 4 == 1 ? u16(r & 0x0F0F) : u16(next()));
+        }
+        for (int i = 0; i < 256; i++)
+            palette(i, u16(next() & 0x7FFF));
+        const u16 control = u16(next() & (scene < 16 ? 0xFFBF : 0xFFFF));
+        const u16 hofs = u16(next() & 0x1FF);
+        const u16 vofs = u16(next() & 0x1FF);
+        io(0x4C, u16(next() & 0xFF));
+        const u32 width = (control & 0x4000) ? 512 : 256;
+        const u32 height = (control & 0x8000) ? 512 : 256;
+        const u32 charOffset = ((control >> 2) & 3) * 0x4000;
+        const u32 screenBase = ((control >> 8) & 0x1F) * 0x800;
+        const bool colors256 = control & 0x80;
+        const bool mosaic = control & 0x40;
+        const u32 mosaicH = (MOSAIC & 0xF) + 1;
+        const u32 mosaicV = ((MOSAIC >> 4) & 0xF) + 1;
+        for (int line = 0; line < 160; line += 3) {
+            VCOUNT = u16(line);
+            u32 drawn[240];
+            const bool opaque = gbaDrawTextBackground(control, hofs, vofs, drawn);
+            bool anyOpaque = false;
+            for (u32 x = 0; x < 240; x++) {
+                const u32 sx = mosaic ? x - x % mosaicH : x;
+                const u32 sy = mosaic ? line - line % mosaicV : u32(line);
+                const u32 bx = (hofs + sx) & (width - 1);
+                const u32 by = (vofs + sy) & (height - 1);
+                const u32 block = (bx >> 8) + (by >> 8) * (width == 512 ? 2 : 1);
+                const u32 entry = vram16(screenBase + block * 0x800 + ((by & 255) >> 3) * 64 +
+                                         ((bx & 255) >> 3) * 2);
+                const u32 tile = entry & 0x3FF;
+                const u32 tx = (entry & 0x400) ? 7 - (bx & 7) : bx & 7;
+                const u32 ty = (entry & 0x800) ? 7 - (by & 7) : by & 7;
+                u32 index, color;
+                if (charOffset + tile * (colors256 ? 64 : 32) >= 0x10000) {
+                    index = 0;
+                } else if (colors256) {
+                    index = vramBuffer[charOffset + tile * 64 + ty * 8 + tx];
+                } else {
+                    index = (vramBuffer[charOffset + tile * 32 + ty * 4 + tx / 2] >> (tx & 1) * 4) &
+                            0xF;
+                }
+                if (colors256)
+                    color = readLe16(pramBuffer + index * 2);
+                else
+                    color = readLe16(pramBuffer + ((entry >> 12) * 16 + index) * 2);
+                const u32 expected =
+                    index ? color | u32(control & 3) << 25 | 0x01000000 : kTransparentPixel;
+                anyOpaque |= index != 0;
+                ASSERT_EQ(drawn[x], expected)
+                    << "scene " << scene << " control " << std::hex << control << std::dec
+                    << " line " << line << " x " << x;
+            }
+            if (mosaic)
+                EXPECT_TRUE(opaque || !anyOpaque) << "scene " << scene << " line " << line;
+            else
+                EXPECT_EQ(opaque, anyOpaque) << "scene " << scene << " line " << line;
+        }
+    }
+}
+
 TEST_F(VideoBackgrounds, HorizontalMosaic) {
     for (int x = 0; x < 240; x++)
         vramHalf(u32(x) * 2, u16(x + 1));

@@ -119,11 +119,15 @@ protected:
         for (int line = 0; line < 160; line++) {
             renderLine(line);
             u8 mask[240];
-            if (windows)
+            if (windows) {
+                // The renderer leaves the OBJ-window line out where the windows change
+                // nothing; the expected mask is built from the line drawn anew.
+                gbaDrawObjWindow();
                 gbaBuildWindowLineMask(mask);
-            else
+            } else {
                 for (u8& m : mask)
                     m = 0x3F;
+            }
             for (int x = 0; x < 240; x++)
                 ASSERT_EQ(mixed(x), expectedPixel(mode, x, effects, mask))
                     << what << " DISPCNT " << std::hex << dispcnt << " BLDMOD " << BLDMOD
@@ -162,6 +166,13 @@ TEST_F(VideoCompose, LayerAtATimeMatchesThePixelSearch) {
             io(0x48, u16(next() & 0x3F3F));
             io(0x4A, u16(next() & 0x3F3F));
             checkFrame(c.mode, u16(base | 0xE000), "windows");
+            // Regions differing only in layers the line does not show and, without an
+            // effect, in the effects bit.
+            const u16 hidden = u16(~(layers >> 8) & 0xF);
+            const u16 noEffect = (c.bldmod & 0xC0) ? 0 : 0x20;
+            io(0x48, u16((0x3F3F ^ hidden) & ~(noEffect << 8)));
+            io(0x4A, u16((0x3F3F ^ (hidden << 8)) & ~noEffect));
+            checkFrame(c.mode, u16(base | 0xE000), "windows agreeing on what is shown");
         }
     }
 }

@@ -173,3 +173,48 @@ TEST_F(VideoSprites, TransparentTexelsLendTheirPriorityInTheComposedLine) {
     EXPECT_EQ(mixed(43), 0x1234);
     EXPECT_EQ(obj(43) & kSemiTransparentBit, 0u);
 }
+
+// The sprites of a line are kept between lines; every way the attributes change (a bus
+// write, a direct write as a state load makes, a change on consecutive lines, a change
+// of other attributes) must show on the next line drawn.
+TEST_F(VideoSprites, LineSpritesFollowEveryAttributeChange) {
+    display(0x1040);
+    texels256(0, 8, 8, [](int, int) { return 4; });
+    texels256(2, 8, 8, [](int, int) { return 6; });
+    enum How { kBus, kDirect, kNone };
+    const struct {
+        int line;
+        How how;
+        int y; // the sprite's new y, or -1 to hide it
+        u16 attr2;
+    } steps[] = {
+        {0, kBus, 0, 0},      {1, kNone, 0, 0},   {7, kNone, 0, 0},     {8, kNone, 0, 0},
+        {9, kBus, 5, 0},      {10, kBus, 8, 0},   {11, kBus, 12, 0},    {12, kNone, 12, 0},
+        {19, kNone, 12, 0},   {20, kNone, 12, 0}, {30, kDirect, 28, 0}, {31, kNone, 28, 0},
+        {35, kDirect, -1, 0}, {36, kNone, -1, 0}, {40, kBus, 250, 0},   {2, kNone, 250, 0},
+        {3, kBus, 250, 2},    {2, kNone, 250, 2}, {159, kBus, 155, 0},  {150, kNone, 155, 0},
+    };
+    int y = -1;
+    u16 attr2 = 0;
+    for (const auto& st : steps) {
+        if (st.how != kNone) {
+            y = st.y;
+            attr2 = st.attr2;
+            const u16 a0 = y < 0 ? 0x0200 : u16(0x2000 | y);
+            if (st.how == kBus) {
+                sprite(0, a0, 16, attr2);
+            } else {
+                writeLe16(oamBuffer, a0);
+                writeLe16(oamBuffer + 2, 16);
+                writeLe16(oamBuffer + 4, attr2);
+            }
+        }
+        drawLine(st.line);
+        const int dy = (st.line - y + 256) & 255;
+        const bool covered = y >= 0 && dy < 8;
+        EXPECT_EQ(obj(19) != kTransparentPixel, covered) << "line " << st.line << " y " << y;
+        if (covered) {
+            EXPECT_EQ(objColor(19), attr2 ? 6 : 4) << "line " << st.line;
+        }
+    }
+}

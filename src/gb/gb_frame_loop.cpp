@@ -90,6 +90,7 @@ int gbExtraTicks = 0;       // saved in states
 u8 gbIrqRaisedThisStep = 0; // saved in states
 u8 gbIrqDefer = 0;          // saved in states
 int gbTickBudget = 0;       // not saved: set by every runFrame call
+int gbEventSlack = 0;       // not saved: recomputed from the counters when 0
 
 u8 gbScyLog[kGbLineLogEntries] = {};        // saved in states
 u8 gbScxLog[kGbLineLogEntries] = {};        // saved in states
@@ -479,20 +480,112 @@ void runTimer(int t) {
     gbBusMemory[kGbIoTima] = gbIoTima;
 }
 
+// The slack of gbEventSlack, from the counters as they stand: the most ticks a pass can
+// take with every unit only counting down.
+int eventSlack() {
+    // A deferred interrupt ends with the next pass; a script hook can change anything.
+    if (gbIrqDefer || memoryHooksActive) return 0;
+    int m = gbDivTicks - 1;
+    auto lower = [&m](int v) {
+        if (v < m) m = v;
+    };
+    if (gbIoLcdc & 0x80) {
+        lower(gbLcdIrqTicks - 1);
+        lower(gbLcdDrawTicks - 1);
+        lower(gbLyTicks - 1);
+        lower(gbLycTicks - 1);
+    } else {
+        lower(gbLyTicks - 1);
+        if (!gbLcdOffWhiteDone) lower(gbLcdOffDelay - 1);
+    }
+    if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) lower(gbSerialTicks - 1);
+    if (soundTicksPerSample > 0) {
+        if (soundSampleCounter < 0) return 0;
+        lower(gbDoubleSpeed ? soundSampleCounter : soundSampleCounter >> 1);
+    }
+    if (gbTimerOn) lower(kTimerMasks[gbTimerSelect] & gbDividerPhase);
+    if (gbSgbActive && sgbPacketDelay > 0) lower(sgbPacketDelay - 1);
+    return m;
+}
+
+// EI takes effect after its count of ticks; DI at once, with any EI still counting.
+void countEiDi(int t) {
+    const int count = (gbCpuState & kGbStateEiCount) >> 4;
+    if (count > t)
+        gbCpuState = u16((gbCpuState & ~kGbStateEiCount) | ((count - t) << 4));
+    else
+        gbCpuState = u16((gbCpuState & ~kGbStateEiCount) | kGbStateIme);
+    if (gbCpuState & kGbStateDiPending) gbCpuState &= kGbStateHaltBug | kGbStateHalted;
+}
+
+// What event passes of t ticks in all do while nothing falls due within them (t is at most
+// gbEventSlack, no interrupt is deferred, no EI or DI counts): every unit only counts down.
+// The last of the passes took `last` ticks.
+inline void countDown(int t, int last) {
+    gbEventSlack -= t;
+    gbStepTicks = last;
+    gbIrqRaisedThisStep = 0;
+    if (gbLcdOnLockout > 0) {
+        gbLcdOnLockout -= t;
+        if (gbLcdOnLockout < 0) gbLcdOnLockout = 0;
+    }
+    if (gbSgbActive && sgbPacketDelay > 0) sgbPacketDelay -= t;
+    gbTickBudget -= t;
+    gbTotalTicks += u64(t);
+    gbDivTicks -= t;
+    if (gbIoLcdc & 0x80) {
+        gbLcdIrqTicks -= t;
+        gbLcdDrawTicks -= t;
+        gbLyTicks -= t;
+        gbLycTicks -= t;
+        gbBusMemory[kGbIoIf] = gbIoIf;
+        setStat(u8((gbIoStat & 0xFC) | gbLcdDrawState));
+    } else {
+        gbLyTicks -= t;
+        if (!gbLcdOffWhiteDone) gbLcdOffDelay -= t;
+        gbBusMemory[kGbIoStat] = gbIoStat;
+    }
+    if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) gbSerialTicks -= t;
+    if (soundTicksPerSample > 0)
+        soundSampleCounter -= gbDoubleSpeed ? t : 2 * t;
+    else
+        soundSampleCounter = 0;
+    if (gbTimerOn) {
+        // As the last pass leaves it: from the phase it started at.
+        const int phase = (gbDividerPhase - (t - last)) & 0xFF;
+        gbTimerTicks = (kTimerMasks[gbTimerSelect] & phase) - last + 1;
+        gbTacEnableChanged = 0;
+        gbTacSelectChanged = 0;
+        gbBusMemory[kGbIoTima] = gbIoTima;
+    }
+    gbDividerPhase = (gbDividerPhase - t) & 0xFF;
+}
+
+// True when t ticks pass with every unit only counting down.
+inline bool eventsWithin(int t) {
+    if (t <= gbEventSlack) return false;
+    gbEventSlack = eventSlack();
+    return t > gbEventSlack;
+}
+
+[[gnu::noinline]] void eventPassWithEvents(int t);
+
 void eventPass(int t) {
+    if (eventsWithin(t)) {
+        eventPassWithEvents(t);
+        return;
+    }
+    if (gbCpuState & (kGbStateDiPending | kGbStateEiCount)) countEiDi(t);
+    countDown(t, t);
+}
+
+void eventPassWithEvents(int t) {
     gbStepTicks = t;
     if (gbIrqDefer)
         gbIrqDefer = 0;
     else
         gbIrqRaisedThisStep = 0;
-    if (gbCpuState & (kGbStateDiPending | kGbStateEiCount)) {
-        const int count = (gbCpuState & kGbStateEiCount) >> 4;
-        if (count > t)
-            gbCpuState = u16((gbCpuState & ~kGbStateEiCount) | ((count - t) << 4));
-        else
-            gbCpuState = u16((gbCpuState & ~kGbStateEiCount) | kGbStateIme);
-        if (gbCpuState & kGbStateDiPending) gbCpuState &= kGbStateHaltBug | kGbStateHalted;
-    }
+    if (gbCpuState & (kGbStateDiPending | kGbStateEiCount)) countEiDi(t);
     if (gbLcdOnLockout > 0) {
         gbLcdOnLockout -= t;
         if (gbLcdOnLockout < 0) gbLcdOnLockout = 0;
@@ -523,6 +616,8 @@ void eventPass(int t) {
     runSound(t);
     if (gbTimerOn) runTimer(t);
     gbDividerPhase = (gbDividerPhase - t) & 0xFF;
+    // Events change the counters and may call out (the frame's end, the serial device).
+    gbEventSlack = 0;
 }
 
 void runExtraTicks() {
@@ -603,9 +698,17 @@ bool step() {
             return false;
         }
         gbStepRestTicks = ticks - 1;
-        gbFetchState = 1;
-        eventPass(1);
         bool abandoned = false;
+        const bool quiet =
+            !(gbCpuState & (kGbStateDiPending | kGbStateEiCount)) && !eventsWithin(ticks);
+        if (quiet) {
+            // Both passes at once: with nothing due, no interrupt can win over the instruction.
+            countDown(ticks, ticks > 1 ? ticks - 1 : 1);
+            gbFetchState = 0;
+        } else {
+            gbFetchState = 1;
+            eventPass(1);
+        }
         if (gbFetchState == 1) {
             gbFetchState = 0;
             // A VBlank or STAT interrupt raised during the first tick wins over the
@@ -618,7 +721,7 @@ bool step() {
             }
         }
         if (!abandoned) {
-            if (gbStepRestTicks) eventPass(gbStepRestTicks);
+            if (gbStepRestTicks && !quiet) eventPass(gbStepRestTicks);
             if (opcode == 0xCB)
                 gbExecuteCbOpcode(cbOpcode);
             else
@@ -691,10 +794,14 @@ void gbBeginFrame() {
     gbLatchJoypad();
     applyMovieResetRequest();
     frameCompleted = 0;
+    // The frame's script and a movie's reset may have changed anything.
+    gbEventSlack = 0;
 }
 
 int gbRunFrame(int tickBudget) {
     gbTickBudget = tickBudget;
+    // Between calls, the front end, tools and tests may have changed the machine.
+    gbEventSlack = 0;
     if (frameCompleted) gbBeginFrame();
     gbStepTicks = 0;
     gbExtraTicks = 0;
@@ -717,6 +824,7 @@ int gbRunFrame(int tickBudget) {
 
 void gbToggleDoubleSpeed() {
     gbSpeedSwitching = 1;
+    gbEventSlack = 0;
     gbDivPeriod = kGbDivPeriod;
     gbTimerClockPeriods[0] = 256;
     gbTimerClockPeriods[1] = 4;

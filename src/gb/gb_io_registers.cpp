@@ -298,6 +298,8 @@ u8 gbReadIoRegister(u16 address) {
 }
 
 void gbWriteIoRegister(u16 address, u8 value) {
+    // Register writes start, stop and move the counters; high RAM and IE move none.
+    if (address < 0xFF80) gbEventSlack = 0;
     if ((address >= kGbIoNr10 && address <= kGbIoNr52 && address != 0xFF15 && address != 0xFF1F) ||
         (address >= kGbIoWaveRam && address <= 0xFF3F)) {
         gbApuWriteRegister(address, value);

@@ -558,6 +558,7 @@ void gbResetMachine() {
     gbLcdOffCalls = 0;
     gbSpareTimingWord = 52920;
     gbApuReset();
+    gbEventSlack = 0;
     requestRepaint();
 }
 

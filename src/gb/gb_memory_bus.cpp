@@ -118,16 +118,16 @@ template <bool Fetch> u8 readBus(u16 address) {
 
 } // namespace
 
-u8 gbReadByte(u16 address) {
+u8 gbReadBusByte(u16 address) {
     return readBus<false>(address);
 }
 
-u8 gbFetchByte(u16 address) {
+u8 gbFetchBusByte(u16 address) {
     return readBus<true>(address);
 }
 
 u8 gbReadByteHooked(u16 address) {
-    const u8 value = readBus<false>(address);
+    const u8 value = gbReadByte(address);
     checkMemoryHook(address, 1, MEMHOOK_READ);
     return value;
 }
@@ -140,7 +140,7 @@ u8 gbPeekByte(u16 address) {
     return readBus<true>(address);
 }
 
-void gbWriteByte(u16 address, u8 value) {
+void gbWriteBusByte(u16 address, u8 value) {
     switch (address >> 12) {
     case 0x0:
     case 0x1:

@@ -469,6 +469,17 @@ void runSound(int t) {
     }
 }
 
+void stepDivider(int t) {
+    gbDivTicks -= t;
+    if (gbDivTicks <= 0) {
+        while (gbDivTicks <= 0) {
+            gbIoDiv++;
+            gbDivTicks += gbDivPeriod;
+        }
+        gbBusMemory[kGbIoDiv] = gbIoDiv;
+    }
+}
+
 void runTimer(int t) {
     gbTimerTicks = (kTimerMasks[gbTimerSelect] & gbDividerPhase) - t + 1;
     while (gbTimerTicks <= 0) {
@@ -481,28 +492,23 @@ void runTimer(int t) {
 }
 
 // The slack of gbEventSlack, from the counters as they stand: the most ticks a pass can
-// take with every unit only counting down.
+// take with the LCD, serial port, timer and SGB only counting down. (Divider steps and
+// sound samples touch nothing else, so passes of any length take them as they come.)
 int eventSlack() {
     // A deferred interrupt ends with the next pass; a script hook can change anything.
     if (gbIrqDefer || memoryHooksActive) return 0;
-    int m = gbDivTicks - 1;
+    int m = gbLyTicks - 1;
     auto lower = [&m](int v) {
         if (v < m) m = v;
     };
     if (gbIoLcdc & 0x80) {
         lower(gbLcdIrqTicks - 1);
         lower(gbLcdDrawTicks - 1);
-        lower(gbLyTicks - 1);
         lower(gbLycTicks - 1);
-    } else {
-        lower(gbLyTicks - 1);
-        if (!gbLcdOffWhiteDone) lower(gbLcdOffDelay - 1);
+    } else if (!gbLcdOffWhiteDone) {
+        lower(gbLcdOffDelay - 1);
     }
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) lower(gbSerialTicks - 1);
-    if (soundTicksPerSample > 0) {
-        if (soundSampleCounter < 0) return 0;
-        lower(gbDoubleSpeed ? soundSampleCounter : soundSampleCounter >> 1);
-    }
     if (gbTimerOn) lower(kTimerMasks[gbTimerSelect] & gbDividerPhase);
     if (gbSgbActive && sgbPacketDelay > 0) lower(sgbPacketDelay - 1);
     return m;
@@ -518,9 +524,9 @@ void countEiDi(int t) {
     if (gbCpuState & kGbStateDiPending) gbCpuState &= kGbStateHaltBug | kGbStateHalted;
 }
 
-// What event passes of t ticks in all do while nothing falls due within them (t is at most
-// gbEventSlack, no interrupt is deferred, no EI or DI counts): every unit only counts down.
-// The last of the passes took `last` ticks.
+// What event passes of t ticks in all do while nothing but divider steps and sound samples
+// falls due within them (t is at most gbEventSlack, no interrupt is deferred, no EI or DI
+// counts). The last of the passes took `last` ticks.
 inline void countDown(int t, int last) {
     gbEventSlack -= t;
     gbStepTicks = last;
@@ -532,7 +538,7 @@ inline void countDown(int t, int last) {
     if (gbSgbActive && sgbPacketDelay > 0) sgbPacketDelay -= t;
     gbTickBudget -= t;
     gbTotalTicks += u64(t);
-    gbDivTicks -= t;
+    stepDivider(t);
     if (gbIoLcdc & 0x80) {
         gbLcdIrqTicks -= t;
         gbLcdDrawTicks -= t;
@@ -546,10 +552,7 @@ inline void countDown(int t, int last) {
         gbBusMemory[kGbIoStat] = gbIoStat;
     }
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) gbSerialTicks -= t;
-    if (soundTicksPerSample > 0)
-        soundSampleCounter -= gbDoubleSpeed ? t : 2 * t;
-    else
-        soundSampleCounter = 0;
+    runSound(t);
     if (gbTimerOn) {
         // As the last pass leaves it: from the phase it started at.
         const int phase = (gbDividerPhase - (t - last)) & 0xFF;
@@ -600,14 +603,7 @@ void eventPassWithEvents(int t) {
     gbTickBudget -= t;
     gbTotalTicks += u64(t);
 
-    gbDivTicks -= t;
-    if (gbDivTicks <= 0) {
-        while (gbDivTicks <= 0) {
-            gbIoDiv++;
-            gbDivTicks += gbDivPeriod;
-        }
-        gbBusMemory[kGbIoDiv] = gbIoDiv;
-    }
+    stepDivider(t);
     if (gbIoLcdc & 0x80)
         runLcd(t);
     else

@@ -480,8 +480,9 @@ void stepDivider(int t) {
     }
 }
 
-void runTimer(int t) {
-    gbTimerTicks = (kTimerMasks[gbTimerSelect] & gbDividerPhase) - t + 1;
+// A pass of t ticks starting at divider phase `phase`.
+void runTimer(int phase, int t) {
+    gbTimerTicks = (kTimerMasks[gbTimerSelect] & phase) - t + 1;
     while (gbTimerTicks <= 0) {
         gbIncrementTima();
         gbTimerTicks += gbTimerPeriod;
@@ -492,8 +493,9 @@ void runTimer(int t) {
 }
 
 // The slack of gbEventSlack, from the counters as they stand: the most ticks a pass can
-// take with the LCD, serial port, timer and SGB only counting down. (Divider steps and
-// sound samples touch nothing else, so passes of any length take them as they come.)
+// take with the LCD, serial port and SGB only counting down. (Divider steps, sound samples
+// and timer steps touch no other unit, and no timer interrupt can win over an instruction,
+// so passes of any length take them as they come.)
 int eventSlack() {
     // A deferred interrupt ends with the next pass; a script hook can change anything.
     if (gbIrqDefer || memoryHooksActive) return 0;
@@ -509,7 +511,6 @@ int eventSlack() {
         lower(gbLcdOffDelay - 1);
     }
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) lower(gbSerialTicks - 1);
-    if (gbTimerOn) lower(kTimerMasks[gbTimerSelect] & gbDividerPhase);
     if (gbSgbActive && sgbPacketDelay > 0) lower(sgbPacketDelay - 1);
     return m;
 }
@@ -524,7 +525,7 @@ void countEiDi(int t) {
     if (gbCpuState & kGbStateDiPending) gbCpuState &= kGbStateHaltBug | kGbStateHalted;
 }
 
-// What event passes of t ticks in all do while nothing but divider steps and sound samples
+// What event passes of t ticks in all do while nothing but divider, sound and timer steps
 // falls due within them (t is at most gbEventSlack, no interrupt is deferred, no EI or DI
 // counts). The last of the passes took `last` ticks.
 inline void countDown(int t, int last) {
@@ -554,12 +555,9 @@ inline void countDown(int t, int last) {
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) gbSerialTicks -= t;
     runSound(t);
     if (gbTimerOn) {
-        // As the last pass leaves it: from the phase it started at.
-        const int phase = (gbDividerPhase - (t - last)) & 0xFF;
-        gbTimerTicks = (kTimerMasks[gbTimerSelect] & phase) - last + 1;
-        gbTacEnableChanged = 0;
-        gbTacSelectChanged = 0;
-        gbBusMemory[kGbIoTima] = gbIoTima;
+        // Pass by pass: the counter left behind is the last pass's.
+        if (t > last) runTimer(gbDividerPhase, t - last);
+        runTimer((gbDividerPhase - (t - last)) & 0xFF, last);
     }
     gbDividerPhase = (gbDividerPhase - t) & 0xFF;
 }
@@ -610,7 +608,7 @@ void eventPassWithEvents(int t) {
         runLcdOff(t);
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) runSerial(t);
     runSound(t);
-    if (gbTimerOn) runTimer(t);
+    if (gbTimerOn) runTimer(gbDividerPhase, t);
     gbDividerPhase = (gbDividerPhase - t) & 0xFF;
     // Events change the counters and may call out (the frame's end, the serial device).
     gbEventSlack = 0;

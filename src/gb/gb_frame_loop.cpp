@@ -686,9 +686,9 @@ bool step() {
             gbCpuPC++;
             ticks = gbCbOpcodeCycles[cbOpcode];
         }
-        if (!romLoaded) return false;
-        if (ticks == 0) {
-            gbCpuPC = opcodeAddress; // 0xFC: the machine stops here, in every later call too
+        if (!romLoaded || ticks == 0) [[unlikely]] {
+            // 0xFC: the machine stops here, in every later call too
+            if (romLoaded) gbCpuPC = opcodeAddress;
             return false;
         }
         gbStepRestTicks = ticks - 1;
@@ -723,8 +723,11 @@ bool step() {
             runExtraTicks();
         }
     }
-    while (dispatch())
-        runExtraTicks();
+    // Nothing to serve and no EI or DI to settle: dispatch would change nothing.
+    if ((gbIoIe & gbIoIf & 0x1F) || (gbCpuState & (kGbStateEiDone | kGbStateDiPending))) {
+        while (dispatch())
+            runExtraTicks();
+    }
     gbSpeedSwitching = 0;
     return true;
 }

@@ -98,6 +98,7 @@ u8 gbBgpLog[kGbLineLogEntries] = {};        // saved in states
 u8 gbObp0Log[kGbLineLogEntries] = {};       // saved in states
 u8 gbObp1Log[kGbLineLogEntries] = {};       // saved in states
 u8 gbMode3ExtraLog[kGbLineLogEntries] = {}; // saved in states
+u8 gbRegisterLogsWritten = 0; // not saved: a load refills the logs with one value each
 
 int gbScreenWidth = 160; // not saved: follows the border setting
 int gbScreenXOffset = 0; // not saved: follows the border setting
@@ -301,11 +302,14 @@ void drawingSide() {
     gbLcdSideToggle = 0;
     switch (gbLcdDrawState) {
     case 0: // end of HBlank
-        refillLog(gbScyLog);
-        refillLog(gbScxLog);
-        refillLog(gbBgpLog);
-        refillLog(gbObp0Log);
-        refillLog(gbObp1Log);
+        if (gbRegisterLogsWritten) {
+            refillLog(gbScyLog);
+            refillLog(gbScxLog);
+            refillLog(gbBgpLog);
+            refillLog(gbObp0Log);
+            refillLog(gbObp1Log);
+            gbRegisterLogsWritten = 0;
+        }
         refillLog(gbMode3ExtraLog);
         if (gbIoLy == 144) {
             if (gbColorHardware() && (gbIoLcdc & 0x80)) {

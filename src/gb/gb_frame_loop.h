@@ -87,6 +87,9 @@ extern u8 gbBgpLog[kGbLineLogEntries];
 extern u8 gbObp0Log[kGbLineLogEntries];
 extern u8 gbObp1Log[kGbLineLogEntries];
 extern u8 gbMode3ExtraLog[kGbLineLogEntries];
+// Set by every mid-line write into the five register logs; while clear, each of them holds
+// one value throughout, so the refill at the end of HBlank has nothing to do.
+extern u8 gbRegisterLogsWritten;
 
 // The finished line in 15-bit colours (red in bits 0-4) and its attributes.
 // Where the 160 x 144 picture sits inside screenBuffer (the border moves it).

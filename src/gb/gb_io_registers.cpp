@@ -47,6 +47,7 @@ void setStatByte(u8 value) {
 
 // Mid-line changes of SCY, SCX and the palettes take effect from the current dot on.
 void writeLineLog(u8* log, u8 value, bool scy) {
+    gbRegisterLogsWritten = 1;
     const bool inTransfer = scy ? (gbLcdDrawState == 3 || gbLcdIrqState == 3) : gbLcdDrawState == 3;
     const int e =
         scy ? gbLineTicks - gbLyTicks - gbMode2Ticks : gbLineTicks - gbMode2Ticks - gbLycTicks;

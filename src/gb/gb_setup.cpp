@@ -264,6 +264,7 @@ void resetMemory() {
     std::memset(gbObp0Log, mono ? 0xFF : 0, sizeof gbObp0Log);
     std::memset(gbObp1Log, mono ? 0xFF : 0, sizeof gbObp1Log);
     std::memset(gbMode3ExtraLog, 0, sizeof gbMode3ExtraLog);
+    gbRegisterLogsWritten = 0;
 }
 
 void resetRegisters() {

@@ -170,8 +170,13 @@ void copyLine(int y) {
     default: {
         u32* dest =
             reinterpret_cast<u32*>(screenBuffer) + (row + 1) * (width + 1) + gbScreenXOffset;
-        for (int x = 0; x < 160; x++)
+        // Four pixels a round: the loop's own count costs as much as a pixel.
+        for (int x = 0; x < 160; x += 4) {
             dest[x] = colorLookup32[gbLineBuffer[x]];
+            dest[x + 1] = colorLookup32[gbLineBuffer[x + 1]];
+            dest[x + 2] = colorLookup32[gbLineBuffer[x + 2]];
+            dest[x + 3] = colorLookup32[gbLineBuffer[x + 3]];
+        }
         break;
     }
     }

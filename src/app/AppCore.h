@@ -127,6 +127,10 @@ public:
     bool frameSearchActive = false, frameSearchInRange = false;
     int rewindFrameCounter = 0;
     bool rewindSnapshotRequest = false;
+    int rewindWritePos = 0;    // the ring slot the next state goes into
+    int rewindStoredCount = 0; // states the Rewind command can still go back to
+    bool frameSearchSkipping = false, frameSearchLoadValid = false;
+    int frameSearchStart = 0, frameSearchLength = 0;
     std::vector<u8> rewindRing;        // rewindSlots states of kStateImageBytes, or empty
     std::vector<u8> frameSearchBuffer; // three states, allocated with the preferences
     bool aviCapture = false;           // AVI recording is on (the writer is shellPorts.avi)

@@ -42,13 +42,14 @@ int FileDlg::runFileDialog() {
     if (dialog.ShowModal() != wxID_OK) return 2;
     fileName_ = dialog.GetPath().utf8_string();
     filterIndex_ = dialog.GetFilterIndex() + 1;
-    // A saved name without an extension takes the type's (or the default) one.
+    // A saved name without an extension takes the type's (or the default) one, in lower case
+    // as the filters' patterns are.
     if (saveDialog_ && wxFileName(dialog.GetPath()).GetExt().empty()) {
         const size_t i = size_t(filterIndex_ - 1);
         if (i < extensionList_.size())
             fileName_ += extensionList_[i];
         else if (!defaultExtension_.empty())
-            fileName_ += "." + defaultExtension_;
+            fileName_ += "." + wxString::FromUTF8(defaultExtension_).Lower().utf8_string();
     }
     return 1;
 }

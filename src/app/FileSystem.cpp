@@ -97,6 +97,12 @@ public:
         time = st.st_mtime;
         return true;
     }
+
+    bool touchFile(const std::string& path) override {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        return ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0;
+    }
 };
 
 RealFileSystem realFileSystem; // not saved: stateless
@@ -183,5 +189,11 @@ bool FakeFileSystem::modificationTime(const std::string& path, std::time_t& time
     if (!files.count(path)) return false;
     auto it = times.find(path);
     time = it == times.end() ? 0 : it->second;
+    return true;
+}
+
+bool FakeFileSystem::touchFile(const std::string& path) {
+    if (!files.count(path) || unwritable.count(path)) return false;
+    times[path] = touchTime;
     return true;
 }

@@ -31,6 +31,9 @@ public:
     virtual bool removeFile(const std::string& path) = 0;
     // Last modification time; false when the file does not exist.
     virtual bool modificationTime(const std::string& path, std::time_t& time) = 0;
+    // Sets an existing file's modification time to now, leaving its contents; false when
+    // the file is missing or cannot be written.
+    virtual bool touchFile(const std::string& path) = 0;
 };
 
 // The layer in use: the real one unless a test installed another.
@@ -52,7 +55,9 @@ public:
     bool isWritableDirectory(const std::string& path) override;
     bool removeFile(const std::string& path) override;
     bool modificationTime(const std::string& path, std::time_t& time) override;
+    bool touchFile(const std::string& path) override; // the time becomes touchTime
 
+    std::time_t touchTime = 0;
     std::map<std::string, std::string> files;
     std::map<std::string, std::time_t> times;
     std::set<std::string> directories;

@@ -69,7 +69,8 @@ u16 virtualKeyOf(const wxKeyEvent& event) {
     if (k >= WXK_F1 && k <= WXK_F24) return u16(0x70 + (k - WXK_F1));
     if (k == WXK_PAUSE) return 0x13;
     if (k == WXK_ESCAPE) return 27;
-    return 0;
+    // Punctuation keys by where they sit, whatever the layout prints on them.
+    return oemVirtualKeyOfXKeycode(int(event.GetRawKeyFlags()));
 }
 
 u8 modifiersOf(const wxKeyEvent& event) {
@@ -243,22 +244,13 @@ void MainWnd::registerCommands() {
         57602, [](int) { closeRomFile(false); }, whenRom);
     c.add(
         40002, [this](int) { Close(); }, always);
-    for (int id = 40010; id <= 40013; id++)
-        checkItems_.insert(id);
-    c.addRange(
-        40010, 40013, [this](int id) { applyWindowSizeCommand(id); },
-        [](int id, CommandUiState& s) { s.checked = appCore.videoMode == id - 40010; });
-    for (int id : {40076, 40077, 40164}) {
-        checkItems_.insert(id);
-        c.add(
-            id, [this](int i) { applyWindowSizeCommand(i); },
-            [](int i, CommandUiState& s) {
-                s.checked = appCore.videoMode == (i == 40076 ? 4 : i == 40077 ? 5 : 6);
-            });
-    }
     c.add(
         40263, [this](int) { SetMenuBar(GetMenuBar() ? nullptr : menuBar_); },
         [](int, CommandUiState& s) { s.enabled = isFullScreenMode(appCore.videoMode); });
+    registerVideoCommands();
+    registerHelpCommands();
+    registerStateCommands();
+    registerRewindCommands();
 }
 
 void MainWnd::onMenu(wxCommandEvent& event) {
@@ -325,6 +317,11 @@ void MainWnd::openDroppedFile(const std::string& path) {
 
 void MainWnd::applyVideoMode(int mode) {
     writeIntPreference("video", mode);
+    if (mode == 7) {
+        writeIntPreference("fsWidth", appCore.fsWidth);
+        writeIntPreference("fsHeight", appCore.fsHeight);
+        writeIntPreference("fsColorDepth", appCore.fsColorDepth);
+    }
     appCore.videoMode = mode;
     int width = 240, height = 160;
     if (romLoaded) getSystemScreenSize(width, height);

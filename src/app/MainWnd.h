@@ -26,6 +26,9 @@ public:
     // A file dropped on the window or named by the user.
     void openDroppedFile(const std::string& path);
     bool askForRomFile(bool gameBoy);
+    // After a video-mode command: asks to keep a new full-screen mode (surface back-end).
+    void postConfirmVideoMode();
+    void confirmVideoMode();
 
     CommandTable commands;
     DrawArea drawArea{240, 160};
@@ -33,6 +36,13 @@ public:
 
 private:
     void registerCommands();
+    void registerVideoCommands(); // Options > Video (MainWndVideo.cpp)
+    void otherFullScreen();
+    void registerHelpCommands();       // MainWndHelp.cpp
+    void registerPreferenceCommands(); // MainWndPreferences.cpp
+    void reloadMainMenu();
+    void registerStateCommands();  // MainWndState.cpp
+    void registerRewindCommands(); // rewind, its settings and the frame search
     void buildMenuBar();
     wxMenu* buildMenu(const std::vector<MenuNode>& nodes);
     void onMenu(wxCommandEvent& event);

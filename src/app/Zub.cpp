@@ -22,12 +22,17 @@
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/DriverPorts.h"
 #include "app/drivers/IDisplay.h"
+#include "app/drivers/X11ScreenSaver.h"
 #include "app/frame_services.h"
 #include "app/game_files.h"
 #include "app/preferences.h"
+#include "app/render_method.h"
 #include "app/rom_session.h"
 #include "app/screen_messages.h"
+#include "app/screen_saver.h"
 #include "app/shell_ports.h"
+#include "app/snapshots.h"
+#include "app/thread_priority.h"
 #include "app/trace_log.h"
 #include "app/window_geometry.h"
 #include "gba/machine_ops.h"
@@ -89,6 +94,7 @@ public:
 WindowWindowPort windowPort;         // not saved: stateless
 PreferenceBindingStore bindingStore; // not saved: stateless
 ModalDepthHook* modalHook = nullptr;
+ScreenSaverPort* screenSaver = nullptr;
 int earlyExitStatus = -1; // set when the start ends before the message loop
 
 // SIGTERM and SIGINT end the program through the window's close, so the battery and the
@@ -110,6 +116,10 @@ void StopSignalTimer::Notify() {
     // not on every idle pass, which would keep the processor busy.
     if (romLoaded && app.mainWnd && !appCore.quitting && (emulationPaused || !app.appActive))
         app.mainWnd->Refresh(false);
+    if (screenSaver)
+        checkScreenSaver(*screenSaver,
+                         screenSaverHeldOff(romLoaded && !appCore.quitting, emulationPaused,
+                                            app.appActive && app.modalDepth == 0));
     if (!stopSignalled) return;
     if (modalHook && !modalHook->open.empty()) {
         modalHook->open.back()->EndModal(wxID_CANCEL);
@@ -203,7 +213,9 @@ bool Zub::createInputDevice() {
     return true;
 }
 
+// A display that runs is replaced (a render-method change); the window stays.
 bool Zub::openDisplayDriver() {
+    destroyDisplayDriver();
     if (!mainWnd) {
         mainWnd = new MainWnd();
         SetTopWindow(mainWnd);
@@ -219,7 +231,7 @@ bool Zub::openDisplayDriver() {
         activeDisplay = nullptr;
         refreshPorts();
         delete display;
-        if (isFullScreenMode(appCore.videoMode)) writeIntPreference("video", 0);
+        noteDisplayStartFailure();
         return false;
     }
     activeDisplay = display;
@@ -254,6 +266,7 @@ bool Zub::OnInit() {
     deleteStaleTempFiles();
     locateShellFiles();
     readConfigSettings();
+    shellPorts.applyThreadPriority = setMainThreadPriority; // "priority" is applied as read
     restorePreferences();
     refreshPorts();
     if (!createInputDevice()) {
@@ -261,16 +274,16 @@ bool Zub::OnInit() {
         return false;
     }
     appCore.titlePrefix = "Zub - v24.4";
-    // A full-screen mode that does not come up falls back to a window for the next start.
-    const int renderMethod = appCore.renderMethod;
+    // A full-screen mode that does not come up leaves a window for the next start.
     if (!openDisplayDriver()) {
-        appCore.renderMethod = 0;
-        if (renderMethod == 0 || !openDisplayDriver()) {
-            std::fprintf(stderr, "zub: no display driver could start\n");
-            earlyExitStatus = 1;
-            return false;
-        }
+        std::fprintf(stderr,
+                     "zub: the display (renderMethod=%d in %s) could not start; see "
+                     "zub-trace.log\n",
+                     appCore.renderMethod, appCore.preferencesPath.c_str());
+        earlyExitStatus = 1;
+        return false;
     }
+    screenSaver = makeX11ScreenSaver();
     std::vector<std::string> tokens;
     for (int i = 1; i < argc; i++)
         tokens.push_back(argv[i].utf8_string());
@@ -295,6 +308,7 @@ void Zub::onIdle(wxIdleEvent& event) {
     if (!romLoaded || appCore.quitting || shutDownDone || modalDepth > 0) return;
     if (appActive && !emulationPaused) {
         activeMachine.runFrame(activeMachine.ticksPerCall);
+        takePostFrameSnapshots();
         appCore.rewindSnapshotRequest = false;
         event.RequestMore();
     }
@@ -330,8 +344,24 @@ void Zub::shutDown() {
     deleteAllTempFiles();
 }
 
+bool Zub::changeRenderMethod() {
+    DisplayReopenOps ops;
+    ops.runningDriverType = [this] {
+        return activeDisplay ? int(activeDisplay->queryDriverType()) : -1;
+    };
+    ops.openDisplay = [this] { return openDisplayDriver(); };
+    ops.refreshPicture = [this] {
+        chooseFrameBlender();
+        chooseImageFilter();
+        if (mainWnd) mainWnd->Refresh(true);
+    };
+    return ::changeRenderMethod(ops);
+}
+
 int Zub::OnExit() {
     shutDown();
+    delete screenSaver; // the server lets the saver run again
+    screenSaver = nullptr;
     delete stopTimer;
     stopTimer = nullptr;
     if (modalHook) {

@@ -19,6 +19,8 @@ public:
     bool createInputDevice();
     bool openDisplayDriver();
     void destroyDisplayDriver();
+    // After a render-method command: the chosen back-end, or the next simpler that opens.
+    bool changeRenderMethod();
     // Settings, recorders, sound, battery, input and display, in that order, once.
     void shutDown();
     // Ends the program after the current pass (the window closes through the same road).

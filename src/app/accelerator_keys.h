@@ -19,3 +19,6 @@ struct AcceleratorEntry {
 int findAcceleratorCommand(u16 virtualKey, u8 modifiers);
 // The first binding of a command as menu text ("Ctrl+O", "F1"); empty when it has none.
 std::string acceleratorText(int commandId);
+// The virtual key of a punctuation key by its X hardware key code (its place on the
+// keyboard); 0 for other keys.
+u16 oemVirtualKeyOfXKeycode(int xKeycode);

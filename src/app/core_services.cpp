@@ -8,6 +8,7 @@
 #include "app/frame_services.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
+#include "app/snapshots.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -50,6 +51,10 @@ void postColouredScreenMessage(int slot, const char* text, int durationMs,
 void resizeAfterBorderChange() {
     if (!appCore.quitting && romLoaded && machineKind == 1 && shellPorts.window)
         shellPorts.window->applyVideoMode(appCore.videoMode);
+}
+
+void endFrameSearch() {
+    cancelFrameSearch();
 }
 
 void requestRepaint() {

@@ -84,6 +84,7 @@ const char kMainMenu[] = R"(>&File
   40137 &Frame Advance
   42410     &Account For Lag
   40258 Re&wind
+  40262 Rewind Se&ttings...
   40018 &Reset
   -
   57602 &Close
@@ -196,6 +197,15 @@ const char kMainMenu[] = R"(>&File
     40263 Full Screen &Hide Menu
     -
     >Graphics &Layers
+      40127 BG 0
+      40128 BG 1
+      40129 BG 2
+      40130 BG 3
+      40131 OBJ
+      40132 WIN 0
+      40133 WIN 1
+      40134 OBJ WIN
+      -
       40033 &Disable SFX
   >Pixel &Filter
     >&Interframe Blending

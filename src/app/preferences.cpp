@@ -9,6 +9,7 @@
 #include "app/ProfileFile.h"
 #include "app/language.h"
 #include "app/shell_ports.h"
+#include "app/snapshots.h"
 #include "debug/log_categories.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
@@ -278,8 +279,7 @@ void restorePreferences() {
     a.rewindSlots = readIntPreference("rewindSlots", 64);
     if (a.rewindSlots <= 0) a.rewindSlots = a.rewindTimer = 0;
     if (a.rewindSlots > 256) a.rewindSlots = 256;
-    if (a.rewindTimer != 0 && a.rewindRing.empty())
-        a.rewindRing.assign(size_t(a.rewindSlots) * kStateImageBytes, 0);
+    if (a.rewindTimer != 0 && a.rewindRing.empty()) allocateRewindRing();
     if (a.frameSearchBuffer.empty()) a.frameSearchBuffer.assign(3 * size_t(kStateImageBytes), 0);
     a.recentFreeze = readBool("recentFreeze", false);
     a.recentRoms.clear();

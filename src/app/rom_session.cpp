@@ -11,6 +11,7 @@
 #include "app/open_game.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
+#include "app/state_slots.h"
 #include "gb/gb_setup.h"
 #include "gba/backup_memory.h"
 #include "gba/cart_clock.h"
@@ -134,8 +135,11 @@ bool openRomFile(bool keepSession) {
     pushRecentFile(a.filenamePreference == 0 ? stripArchiveMember(logical) : logical);
     if (shellPorts.window) shellPorts.window->applyVideoMode(a.videoMode);
     activeFrameSkip = selectActiveFrameSkip();
+    // A movie about to start brings its own state.
+    if (a.autoLoadMostRecent && !isMovieActive() && !isMovieLoading() && !a.cmdPlayMoviePending)
+        loadMostRecentStateSlot();
     presentedFrameCount = 0;
-    a.rewindFrameCounter = 0;
+    a.rewindFrameCounter = a.rewindStoredCount = 0; // the ring's states are the old game's
     a.rewindSnapshotRequest = false;
     runPendingCommandLineWork();
     requestRepaint();

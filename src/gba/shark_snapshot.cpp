@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "gba/backup_memory.h"
 #include "gba/flash.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
+#include "gba/state_files.h"
 #include "services/shell_services.h"
 
 namespace {
@@ -64,8 +66,13 @@ u32 sharkChecksum(const u8* payload, int size) {
 bool gbaExportSharkSnapshot(const char* path, const char* title, const char* description,
                             const char* notes) {
     if (!path || !romBuffer) return false;
-    std::FILE* f = std::fopen(path, "wb");
+    // Written beside the target and renamed over it once complete: a failed export never
+    // leaves a broken snapshot where a good one was.
+    const std::string temporary = temporaryNameFor(path);
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) {
+        std::error_code error;
+        std::filesystem::remove(temporary, error);
         showErrorBox(6, "Cannot open file %s", path);
         return false;
     }
@@ -91,7 +98,10 @@ bool gbaExportSharkSnapshot(const char* path, const char* title, const char* des
     }
     std::free(payload);
     if (std::fclose(f) != 0) ok = false;
-    return ok;
+    if (ok) return replaceWith(temporary, path);
+    std::error_code error;
+    std::filesystem::remove(temporary, error);
+    return false;
 }
 
 bool gbaImportSharkSnapshot(const char* path) {

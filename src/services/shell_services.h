@@ -43,6 +43,8 @@ void writeSpeedToTitle();
 // Writes the next numbered screenshot from number; returns the number to use next.
 int captureScreenshot(int number);
 void setEmulationPaused(bool paused);
+// The movie's mode changed: a frame search of the front end ends.
+void endFrameSearch();
 // A line of text on the screen: slot 0 one-shot messages, 1 the frame counter, 2 and 3 the
 // input display, 4 the cartridge clocks; a negative durationMs keeps it until replaced.
 void postScreenMessage(int slot, const char* text, int durationMs);

@@ -133,6 +133,11 @@ TEST(AcceleratorKeys, BuiltInShortcutsAndTheirTexts) {
     EXPECT_EQ(acceleratorText(57625), "Ctrl+F10");
     EXPECT_EQ(acceleratorText(40014), "Ctrl+P") << "the first binding names the command";
     EXPECT_EQ(acceleratorText(40010), "");
+    // Punctuation keys go by their place on the keyboard (X key codes 60 and 59).
+    EXPECT_EQ(findAcceleratorCommand(oemVirtualKeyOfXKeycode(60), 0), 40341);
+    EXPECT_EQ(findAcceleratorCommand(oemVirtualKeyOfXKeycode(59), 0), 40342);
+    EXPECT_EQ(oemVirtualKeyOfXKeycode(38), 0) << "a letter's key is not punctuation";
+    EXPECT_EQ(acceleratorText(40341), ".");
 }
 
 TEST(WindowGeometry, DrawAreasOfTheModes) {

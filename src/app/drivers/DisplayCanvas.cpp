@@ -139,7 +139,8 @@ DisplayCanvas* makeDisplayCanvas() {
 }
 
 GLDisplayCanvas* makeGlDisplayCanvas() {
-    if (!displayHostWindow) return nullptr;
+    // Without GLX the toolkit's canvas cannot be made at all: the back-end fails cleanly.
+    if (!displayHostWindow || !glxAvailable()) return nullptr;
     auto* canvas = new GLDisplayCanvas(displayHostWindow);
     fitToHost(canvas);
     return canvas;

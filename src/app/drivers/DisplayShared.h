@@ -184,6 +184,8 @@ struct ScreenInfo {
     int width = 0, height = 0;
 };
 ScreenInfo queryScreenInfo();
+// The X server offers OpenGL (its GLX extension): the GL back-ends need it.
+bool glxAvailable();
 // The desktop's mode, as GDI, Direct3D and OpenGL report it for full screen.
 PackedScreenMode desktopScreenMode();
 

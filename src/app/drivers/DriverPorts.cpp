@@ -145,6 +145,7 @@ void syncDriverSettings() {
     d.fsWidth = a.fsWidth;
     d.fsHeight = a.fsHeight;
     d.frameSearchInRange = a.frameSearchInRange;
+    d.frameSearchSkipping = a.frameSearchSkipping;
     d.filterInputWidth = a.filterInputWidth;
     d.filterInputHeight = a.filterInputHeight;
     d.filterOutputWidth = a.filterOutputWidth;

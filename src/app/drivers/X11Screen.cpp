@@ -31,3 +31,12 @@ PackedScreenMode desktopScreenMode() {
     const ScreenInfo s = queryScreenInfo();
     return s.known ? packScreenMode(s.bitsPerPixel, s.width, s.height) : kScreenModeCancelled;
 }
+
+bool glxAvailable() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    int opcode = 0, event = 0, error = 0;
+    const bool present = XQueryExtension(display, "GLX", &opcode, &event, &error);
+    XCloseDisplay(display);
+    return present;
+}

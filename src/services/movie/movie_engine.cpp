@@ -532,6 +532,7 @@ void stopMovie(bool quiet) {
 // ---- State changes -----------------------------------------------------------------
 
 void setMovieMode(MovieState state) {
+    endFrameSearch();
     latchedControllers = 0;
     if (state == MOVIE_INACTIVE) {
         if (isMovieActive()) endMovie();

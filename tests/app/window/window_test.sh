@@ -5,13 +5,77 @@
 #   window_test.sh picture ZUB ROM   a 2x window shows the game, and Down changes it
 #   window_test.sh battery ZUB ROM   the SRAM the game wrote is in its battery file after
 #                                    the program was stopped by a signal
+#   window_test.sh drop ZUB ROM TOOL TITLE  started with no game, the window takes ROM dropped on it
+#                                    by another client (TOOL) and runs it (its
+#                                    header TITLE joins the window title)
+#   window_test.sh render ZUB ROM "M:W ..."  picks render method M from the menu with the
+#                                    mouse, then finds W written (the one that opened) and
+#                                    the game still shown, for each pair in turn
+#   window_test.sh saver ZUB ROM TOOL  with a 2-second screen saver, it does not start while
+#                                    the game runs, does once File > Pause paused it, and
+#                                    stops starting when the game runs again
+#   window_test.sh confirm ZUB ROM   Full Screen (640x480) from the menu asks to keep the
+#                                    mode: OK keeps it; asked again and left alone, the
+#                                    question goes after its countdown and a 2x window comes
+#   window_test.sh startfail ZUB ROM  (on a server without OpenGL) the stored OpenGL method in
+#                                    full screen cannot start: the program ends with status 1
+#                                    and leaves "video" 0 for the next start
+#   window_test.sh maxscale ZUB ROM  Full Screen Max Scale... takes a typed 2, kept at exit
+#   window_test.sh rominfo ZUB ROM   File > Rom Information, Help > About and Help > Bug Report
+#                                    open over the running game and close; the frame counter's
+#                                    key shows and hides it
+#   window_test.sh rewind ZUB ROM    paused, Ctrl+B three times takes the frame-counter
+#                                    program's picture back by at least two intervals
+# ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
-mode=$1 zub=$2 rom=$3
+mode=$1 zub=$2 rom=$3 tool=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$zub" "$work/zub"
 cd "$work"
 export SDL_AUDIODRIVER=dummy TMPDIR="$work"
+
+# Options > Video > Render Method > item at height $1 of the last submenu, with the mouse:
+# a click opens the menu, resting on an item opens its submenu.
+pick_render_method() {
+  xdotool mousemove 70 12 click 1; sleep 0.7
+  xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
+  xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 400 88; sleep 1
+  xdotool mousemove 600 88; sleep 0.3; xdotool mousemove 600 "$1"; sleep 0.5
+  xdotool click 1
+  sleep 0.3; xdotool windowfocus "$window"
+}
+
+# File > Pause, with the mouse.
+toggle_pause() {
+  xdotool mousemove 5 5; sleep 0.5 # wakes a screen saver that is on
+  xdotool mousemove 19 12 click 1; sleep 0.7
+  xdotool mousemove 48 189; sleep 0.3; xdotool click 1
+  # The menu took the focus; with no window manager nobody gives it back, and an inactive
+  # window pauses its game.
+  sleep 0.3; xdotool windowfocus "$window"
+}
+
+# Options > Video > Full Screen (640x480), with the mouse.
+pick_full_screen_640() {
+  xdotool mousemove 70 12 click 1; sleep 0.7
+  xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
+  xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 330 239; sleep 0.5
+  xdotool click 1
+}
+
+# Waits up to $1 half-seconds for the mode question; sets $question to its window.
+find_question() {
+  question=""
+  for try in $(seq "$1"); do
+    question=$(xdotool search --onlyvisible --name '^Confirm mode$' 2>/dev/null | head -1)
+    [ -n "$question" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+stored_video() { sed -n 's/^video=//p' zub.ini | tr -d '\r'; }
 
 case $mode in
 quit)
@@ -55,6 +119,67 @@ picture)
   [ $status -eq 0 ] || { echo "exit status $status after SIGTERM"; exit 1; }
   grep -q '^\[preferences\]' zub.ini || { echo "no settings written after SIGTERM"; exit 1; }
   ;;
+rominfo)
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  fail() { echo "$1"; kill -9 $pid; exit 1; }
+  sleep 6
+  for try in $(seq 20); do
+    import -window root -crop 480x345+0+0 game.png
+    [ "$(identify -format %k game.png)" -ge 4 ] && break
+    sleep 1
+  done
+  # Keys go to the focused window; there is no window manager to give it the focus.
+  win=$(xdotool search --sync --onlyvisible --pid $pid | head -1)
+  [ -n "$win" ] || fail "no window"
+  dialog=
+  for try in $(seq 5); do
+    xdotool windowfocus --sync "$win"; sleep 0.3
+    xdotool key alt+f; sleep 0.8; xdotool key i; sleep 1.5
+    dialog=$(xdotool search --onlyvisible --name '^Rom information$' | head -1)
+    [ -n "$dialog" ] && break
+    xdotool key Escape; sleep 0.5
+  done
+  [ -n "$dialog" ] || fail "File > Rom Information opened no dialog"
+  import -window root rominfo.png
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  echo "ROM information dialog: ${WIDTH}x${HEIGHT}"
+  [ "$WIDTH" -ge 150 ] && [ "$HEIGHT" -ge 150 ] || fail "the dialog is too small for its fields"
+  xdotool windowfocus --sync "$dialog"; xdotool key Escape; sleep 1
+  [ -z "$(xdotool search --onlyvisible --name '^Rom information$')" ] || fail "the dialog did not close"
+  # Help > About and Help > Bug Report open and close the same way.
+  for item in "a:About Zub" "b:Bug Report"; do
+    key=${item%%:*} title=${item#*:} dialog=
+    for try in $(seq 5); do
+      xdotool windowfocus --sync "$win"; sleep 0.3
+      xdotool key alt+h; sleep 0.8; xdotool key "$key"; sleep 1.5
+      dialog=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
+      [ -n "$dialog" ] && break
+      xdotool key Escape; sleep 0.5
+    done
+    [ -n "$dialog" ] || fail "Help did not open $title"
+    xdotool windowfocus --sync "$dialog"; xdotool key Escape; sleep 1
+    [ -z "$(xdotool search --onlyvisible --name "^$title\$")" ] || fail "$title did not close"
+  done
+
+  # Paused, the picture changes only with the head-up display: "." shows and hides the counter.
+  xdotool windowfocus --sync "$win"; sleep 0.3
+  xdotool key ctrl+p; sleep 4
+  shot() { xdotool windowfocus --sync "$win"; xdotool key period; sleep 2; import -window root -crop 480x345+0+0 "$1"; }
+  import -window root -crop 480x345+0+0 paused.png
+  shot counter-on.png
+  shot counter-off.png
+  shot counter-again.png
+  differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" != 0 ]; }
+  differs paused.png counter-on.png || fail "the frame counter did not show"
+  differs counter-off.png paused.png && fail "the frame counter did not go away"
+  differs counter-again.png counter-on.png && fail "the frame counter did not come back alike"
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || fail "SIGTERM did not end the program"
+  grep -q '^frameCounter=1' zub.ini || { echo "frameCounter not stored as on"; exit 1; }
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp rominfo.png paused.png counter-on.png "$ZUB_WINDOW_SHOTS"/
+  echo "rom information and frame counter: ok"
+  ;;
 battery)
   ./zub "$rom" &
   pid=$!
@@ -66,5 +191,240 @@ battery)
   got=$(dd if="$save" bs=1 skip=256 count=4 2>/dev/null)
   [ "$got" = "@ABC" ] || { echo "battery file holds '$got' at 0x100"; exit 1; }
   echo "battery written: ok"
+  ;;
+rewind)
+  # The program shows its frame count as the colour of pixel (0, 0) on a blue screen. The
+  # game's top row is the first of column 20 in its blue; the menu bar is above it.
+  counter() {
+    import -window root -crop 480x400+0+0 "$1"
+    local y rgb
+    y=$(convert "$1" -crop 1x400+20+0 -depth 8 txt: | pixels |
+      awk '$3 < 40 && $4 < 40 && $5 > 200 { print $2; exit }')
+    [ -n "$y" ] || { echo "no game picture in $1" >&2; echo -1; return; }
+    rgb=$(convert "$1" -crop 1x1+0+"$y" -depth 8 txt: | pixels | awk '{ print $3, $4, $5 }')
+    set -- $rgb
+    echo $(( ($1 >> 3) | ($2 >> 3) << 5 | ($3 >> 3) << 10 ))
+  }
+  # "x,y: (r,g,b) ..." lines of a txt: picture as "x y r g b".
+  pixels() { sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4 \5/p'; }
+  # A state every 120 frames: three rewinds go back at least 240 frames.
+  printf '[preferences]\nrewindTimer=12\nrewindSlots=8\n' > zub.ini
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  before=-1
+  for try in $(seq 60); do
+    sleep 1
+    before=$(counter before.png)
+    [ "$before" -ge 480 ] && break
+  done
+  # There is no window manager: the keys go to the window only once it has the focus.
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Zub' | head -1)"
+  xdotool key ctrl+p; sleep 1
+  before=$(counter before.png)
+  for i in 1 2 3; do xdotool key ctrl+b; sleep 0.3; done
+  sleep 1
+  after=$(counter after.png)
+  echo "frame counter while paused $before, after three rewinds $after"
+  kill -TERM $pid; wait $pid
+  [ "$before" -ge 480 ] || { echo "the game did not run"; exit 1; }
+  [ "$after" -ge 0 ] && [ $((before - after)) -ge 200 ] ||
+    { echo "the picture did not go back"; exit 1; }
+  ;;
+drop)
+  ./zub &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "window $WINDOW at $X,$Y size ${WIDTH}x$HEIGHT: $(xdotool getwindowname "$window")"
+  sleep 1
+  "$tool" drop $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$rom" || { kill -9 $pid; exit 1; }
+  # The game's header title joins the window title once it runs.
+  title=""
+  for try in $(seq 40); do
+    title=$(xdotool getwindowname "$window")
+    [ "$title" != "Zub - v24.4" ] && break
+    sleep 0.5
+  done
+  echo "title after the drop: $title"
+  # (the header's padding stays in the title)
+  [ "$(echo "$title" | sed 's/ *$//')" = "Zub - v24.4 $5" ] || { echo "the dropped game did not open"; kill -9 $pid; exit 1; }
+  colours=0
+  for try in $(seq 20); do
+    sleep 1
+    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" dropped.png
+    colours=$(identify -format %k dropped.png)
+    [ "$colours" -ge 4 ] && break
+  done
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp dropped.png "$ZUB_WINDOW_SHOTS/dropped.png"
+  echo "colours in the window: $colours"
+  [ "$colours" -ge 4 ] || { echo "the dropped game shows no picture"; kill -9 $pid; exit 1; }
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  grep -q "^recent0=.*$(basename "$rom")" zub.ini || { echo "the dropped game is not in the recent list"; exit 1; }
+  echo "dropped game runs: ok"
+  ;;
+render)
+  ./zub "$rom" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  sleep 6
+  for pair in $4; do
+    chosen=${pair%%:*} expected=${pair##*:}
+    case $chosen in 0) y=87 ;; 1) y=112 ;; 2) y=237 ;; 3) y=312 ;; esac
+    # A loaded machine can be slow to open a submenu: the mouse tries again.
+    got=""
+    for attempt in 1 2 3; do
+      pick_render_method $y
+      for try in $(seq 12); do
+        sleep 0.5
+        got=$(sed -n 's/^renderMethod=//p' zub.ini 2>/dev/null | tr -d '\r')
+        [ "$got" = "$expected" ] && break 2
+      done
+    done
+    echo "render method $chosen chosen: $got written"
+    [ "$got" = "$expected" ] || { echo "expected $expected"; kill -9 $pid; exit 1; }
+    sleep 2
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x$((HEIGHT - 25))+$X+$((Y + 25))" "render$chosen.png"
+    [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp "render$chosen.png" "$ZUB_WINDOW_SHOTS/render$chosen-$expected.png"
+    colours=$(identify -format %k "render$chosen.png")
+    echo "colours in the window: $colours"
+    [ "$colours" -ge 4 ] || { echo "no picture after the switch"; kill -9 $pid; exit 1; }
+  done
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  wait $pid
+  status=$?
+  [ $status -eq 0 ] || { echo "exit status $status"; exit 1; }
+  [ "$(sed -n 's/^renderMethod=//p' zub.ini | tr -d '\r')" = "$expected" ] || { echo "the exit wrote another method"; exit 1; }
+  echo "render methods switched: ok"
+  ;;
+saver)
+  ./zub "$rom" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  # (set while the program is connected: the server resets it when its last client goes)
+  "$tool" saver-timeout 2
+  expect_saver() {
+    sleep 4
+    state=$("$tool" saver-state)
+    echo "$1: screen saver $state"
+    [ "${state%% *}" = "$2" ] || { echo "expected $2"; kill -9 $pid; exit 1; }
+  }
+  expect_saver "game running" off
+  toggle_pause
+  expect_saver "game paused" on
+  toggle_pause
+  expect_saver "game running again" off
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  echo "screen saver held off while running: ok"
+  ;;
+confirm)
+  ./zub "$rom" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  sleep 4
+  pick_full_screen_640
+  find_question 12 || { pick_full_screen_640; find_question 20; } ||
+    { echo "no mode question after the full-screen command"; kill -9 $pid; exit 1; }
+  import -window root question.png
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp question.png "$ZUB_WINDOW_SHOTS/question.png"
+  eval "$(xdotool getwindowgeometry --shell "$question")"
+  xdotool mousemove $((X + WIDTH - 94)) $((Y + HEIGHT - 28)) click 1 # OK
+  sleep 2
+  xdotool search --onlyvisible --name '^Confirm mode$' >/dev/null && { echo "OK did not close the question"; kill -9 $pid; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "after OK: video=$(stored_video), window ${WIDTH}x$HEIGHT"
+  [ "$(stored_video)" = 5 ] && [ "$WIDTH" -ge 1024 ] || { echo "the full-screen mode was not kept"; kill -9 $pid; exit 1; }
+  import -window root fullscreen.png
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp fullscreen.png "$ZUB_WINDOW_SHOTS/fullscreen.png"
+  colours=$(identify -format %k fullscreen.png)
+  [ "$colours" -ge 4 ] || { echo "no picture in full screen"; kill -9 $pid; exit 1; }
+  # The same mode again only asks again; unanswered, the question goes by itself.
+  xdotool windowfocus "$window"
+  pick_full_screen_640
+  find_question 12 || { pick_full_screen_640; find_question 20; } ||
+    { echo "no question for the mode already set"; kill -9 $pid; exit 1; }
+  gone=0
+  for try in $(seq 40); do
+    sleep 0.5
+    xdotool search --onlyvisible --name '^Confirm mode$' >/dev/null || { gone=1; break; }
+  done
+  [ $gone = 1 ] || { echo "the unanswered question stayed"; kill -9 $pid; exit 1; }
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "unanswered: video=$(stored_video), window ${WIDTH}x$HEIGHT"
+  [ "$(stored_video)" = 1 ] && [ "$WIDTH" -ge 480 ] && [ "$WIDTH" -lt 600 ] || { echo "no 2x window after the countdown"; kill -9 $pid; exit 1; }
+  # Other Full Screen... lists the modes; the second (800 x 600) is chosen and kept.
+  xdotool windowfocus "$window"
+  for attempt in 1 2 3; do
+    xdotool mousemove 70 12 click 1; sleep 0.7
+    xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
+    xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 330 289; sleep 0.5
+    xdotool click 1
+    list=$(timeout 6 xdotool search --sync --onlyvisible --name '^Select video mode$' | head -1)
+    [ -n "$list" ] && break
+  done
+  [ -n "$list" ] || { echo "no mode list"; kill -9 $pid; exit 1; }
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$list")"
+  xdotool mousemove $((X + 60)) $((Y + 68)) click 1; sleep 0.5
+  import -window root modes.png
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp modes.png "$ZUB_WINDOW_SHOTS/modes.png"
+  xdotool mousemove $((X + WIDTH - 73)) $((Y + HEIGHT - 26)) click 1 # OK
+  find_question 20 || { echo "no question after the mode list"; kill -9 $pid; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$question")"
+  xdotool mousemove $((X + WIDTH - 94)) $((Y + HEIGHT - 28)) click 1 # OK
+  sleep 2
+  chosen="$(stored_video) $(sed -n 's/^fsWidth=//p;s/^fsHeight=//p;s/^defaultVideoDriver=//p' zub.ini | tr -d '\r' | tr '\n' ' ')"
+  echo "other full screen: video, fsWidth, fsHeight, defaultVideoDriver = $chosen"
+  [ "$chosen" = "7 1 800 600 " ] || [ "$chosen" = "7 800 600 1 " ] || { echo "the chosen mode was not stored"; kill -9 $pid; exit 1; }
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  echo "mode confirmation: ok"
+  ;;
+startfail)
+  printf '[preferences]\nrenderMethod=3\nvideo=7\nfsWidth=640\nfsHeight=480\n' > zub.ini
+  timeout 60 ./zub "$rom"
+  status=$?
+  echo "exit status $status, video=$(stored_video), renderMethod=$(sed -n 's/^renderMethod=//p' zub.ini)"
+  [ $status -eq 1 ] || { echo "expected status 1"; exit 1; }
+  [ "$(stored_video)" = 0 ] || { echo "full screen still stored"; exit 1; }
+  echo "failed start leaves a window: ok"
+  ;;
+maxscale)
+  ./zub "$rom" &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  sleep 3
+  for attempt in 1 2 3; do
+    xdotool mousemove 70 12 click 1; sleep 0.7
+    xdotool mousemove 80 87; sleep 0.3; xdotool mousemove 90 88; sleep 1
+    xdotool mousemove 300 88; sleep 0.3; xdotool mousemove 330 314; sleep 0.5
+    xdotool click 1
+    dialog=$(timeout 6 xdotool search --sync --onlyvisible --name '^Fullscreen scale$' | head -1)
+    [ -n "$dialog" ] && break
+  done
+  [ -n "$dialog" ] || { echo "no scale dialog"; kill -9 $pid; exit 1; }
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool windowfocus "$dialog"; sleep 0.3
+  xdotool mousemove $((X + 120)) $((Y + 46)) click --repeat 3 1; sleep 0.3 # the whole text
+  xdotool type 2; sleep 0.5
+  import -window root scale.png
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp scale.png "$ZUB_WINDOW_SHOTS/scale.png"
+  xdotool mousemove $((X + WIDTH - 73)) $((Y + HEIGHT - 26)) click 1 # OK
+  sleep 1
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  scale=$(sed -n 's/^fsMaxScale=//p' zub.ini | tr -d '\r')
+  echo "fsMaxScale=$scale"
+  [ "$scale" = 2 ] || { echo "the typed scale was not kept"; exit 1; }
   ;;
 esac

@@ -1,0 +1,30 @@
+// The main window's rewind commands (File menu) and frame-search commands (Tools menu).
+#include "app/AppCore.h"
+#include "app/MainWnd.h"
+#include "app/RewindInterval.h"
+#include "app/snapshots.h"
+
+void MainWnd::registerRewindCommands() {
+    CommandTable& c = commands;
+    c.add(
+        40258, [](int) { rewindOneState(); },
+        [](int, CommandUiState& s) { s.enabled = canRewind(); });
+    c.add(40262, [this](int) {
+        RewindInterval dialog(this, float(appCore.rewindTimer / 6.0), appCore.rewindSlots);
+        applyRewindSettings(dialog.run());
+    });
+
+    checkItems_.insert(40432);
+    c.add(
+        40432, [](int) { frameSearchNext(); },
+        [](int, CommandUiState& s) {
+            s.enabled = canFrameSearch();
+            s.checked = appCore.frameSearchActive;
+        });
+    c.add(
+        40439, [](int) { frameSearchPrevious(); },
+        [](int, CommandUiState& s) { s.enabled = canFrameSearch() && appCore.frameSearchActive; });
+    c.add(
+        40438, [](int) { frameSearchEnd(); },
+        [](int, CommandUiState& s) { s.enabled = canFrameSearch(); });
+}

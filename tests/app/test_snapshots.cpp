@@ -1,0 +1,335 @@
+// The in-memory states of a running game: the rewind ring and the Rewind command, the frame
+// search's three states and commands, and the rewind settings, over real machines.
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/AppCore.h"
+#include "app/ArchiveFile.h"
+#include "app/accelerator_keys.h"
+#include "app/frame_services.h"
+#include "app/preferences.h"
+#include "app/rom_session.h"
+#include "app/snapshots.h"
+#include "app/state_slots.h"
+#include "gb/gb_memory_bus.h"
+#include "gba/machine_ops.h"
+#include "gba/memory_bus.h"
+#include "gba_fixture.h"
+#include "headless_shell.h"
+#include "services/movie/movie_engine.h"
+#include "services/sound_output.h"
+#include "services/system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a program shows of its progress: the GBA program's VBlank count in its first pixel,
+// the Game Boy program's counter that its VBlank handler raises by 3.
+struct Program {
+    const char* name;
+    u32 (*probe)();
+};
+const Program kPrograms[] = {
+    {"video_counter.gba", [] { return u32(vramBuffer[0] | vramBuffer[1] << 8); }},
+    {"cheat_counter.gb", [] { return u32(gbPageMap[0xC][0x010]); }},
+};
+
+// Where a game stood when a state was taken.
+struct Mark {
+    u32 frame, probe;
+    bool operator==(const Mark&) const = default;
+};
+
+class Snapshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetHeadlessShell();
+        appCore = AppCore{};
+        dir = fs::path(::testing::TempDir()) / ("zub_snapshots_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "tmp");
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        appCore.programDirectory = dir.string();
+        appCore.preferencesPath = (dir / "zub.ini").string();
+        appCore.frameSearchBuffer.assign(3 * size_t(kStateImageBytes), 0);
+        soundOff = 1;
+    }
+    void TearDown() override {
+        closeRomFile(false);
+        deleteAllTempFiles();
+        unsetenv("TMPDIR");
+        soundOff = 0;
+        emulationPaused = 0;
+        appCore = AppCore{};
+        fs::remove_all(dir);
+    }
+    void open(const char* program) {
+        appCore.romFileName = testProgramPath(program);
+        ASSERT_TRUE(openRomFile(false)) << program;
+    }
+    // One pass of the idle loop; true when a rewind state was due after it.
+    bool frame() {
+        activeMachine.runFrame(activeMachine.ticksPerCall);
+        const bool due = appCore.rewindSnapshotRequest;
+        takePostFrameSnapshots();
+        appCore.rewindSnapshotRequest = false;
+        return due;
+    }
+    Mark mark(const Program& p) const { return {emulatedFrameCount, p.probe()}; }
+
+    fs::path dir;
+};
+
+} // namespace
+
+// A 3-slot ring with a state every 10 frames, after 5 states: the last 3 are kept and Rewind
+// walks back through them; with one state left it is stored again, so Rewind stays at it.
+TEST_F(Snapshots, RewindRingKeepsTheNewestStatesAndRewindWalksBack) {
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.name);
+        open(p.name);
+        AppCore& a = appCore;
+        a.rewindTimer = 1;
+        a.rewindSlots = 3;
+        a.rewindRing.assign(3 * size_t(kStateImageBytes), 0);
+        a.rewindWritePos = a.rewindStoredCount = a.rewindFrameCounter = 0;
+        std::vector<Mark> taken;
+        for (int i = 0; taken.size() < 5 && i < 100; i++)
+            if (frame()) taken.push_back(mark(p));
+        ASSERT_EQ(taken.size(), 5u);
+        EXPECT_NE(taken[3].probe, taken[4].probe) << "the program shows its progress";
+        EXPECT_EQ(a.rewindStoredCount, 3);
+        EXPECT_EQ(a.rewindWritePos, 2);
+        for (int i = 0; i < 7; i++)
+            frame();
+
+        for (int back : {4, 3, 2}) {
+            ASSERT_TRUE(canRewind());
+            rewindOneState();
+            EXPECT_EQ(mark(p), taken[size_t(back)]) << "back to state " << back;
+        }
+        // The last state was stored again: Rewind stays enabled and returns to it.
+        EXPECT_EQ(a.rewindStoredCount, 1);
+        EXPECT_FALSE(a.rewindSnapshotRequest);
+        EXPECT_EQ(a.rewindFrameCounter, a.rewindTimer);
+        for (int i = 0; i < 5; i++)
+            frame();
+        ASSERT_TRUE(canRewind());
+        rewindOneState();
+        EXPECT_EQ(mark(p), taken[2]);
+        closeRomFile(false);
+        EXPECT_FALSE(canRewind());
+    }
+}
+
+// A state that does not fit or cannot be written leaves the ring as it was; a state file
+// loaded and a ROM opened forget the states from before.
+TEST_F(Snapshots, FailedSaveAndNewGameLeaveNothingToRewind) {
+    open("video_counter.gba");
+    AppCore& a = appCore;
+    a.rewindSlots = 2;
+    a.rewindTimer = 1;
+    a.rewindRing.assign(2 * size_t(kStateImageBytes), 0);
+    a.rewindSnapshotRequest = true;
+    takePostFrameSnapshots();
+    ASSERT_EQ(a.rewindStoredCount, 1);
+    ASSERT_EQ(a.rewindWritePos, 1);
+
+    const MachineOps machine = activeMachine;
+    activeMachine.saveStateToMemory = [](u8*, int) { return false; };
+    a.rewindSnapshotRequest = true;
+    takePostFrameSnapshots();
+    activeMachine = machine;
+    EXPECT_EQ(a.rewindStoredCount, 1);
+    EXPECT_EQ(a.rewindWritePos, 1);
+
+    // A state loaded from a chosen file empties the ring.
+    const std::string file = (dir / "chosen.sgm").string();
+    ASSERT_TRUE(saveStateToChosenFile(file));
+    EXPECT_TRUE(canRewind());
+    ASSERT_TRUE(loadStateFromChosenFile(file));
+    EXPECT_FALSE(canRewind());
+
+    a.rewindSnapshotRequest = true;
+    takePostFrameSnapshots();
+    ASSERT_TRUE(canRewind());
+    open("cheat_counter.gb");
+    EXPECT_FALSE(canRewind()) << "a Game Boy game must not load the GBA game's state";
+}
+
+// Search from frame 100, lengthened to 5: nothing drawn before 105, the state at 105 and at
+// 106 kept (the load-valid flag only with the second), End returns to 106 paused; Next
+// after that tries 106 from the state at 105.
+TEST_F(Snapshots, FrameSearchKeepsTheTriedFrameAndTheOneAfter) {
+    const Program& p = kPrograms[0];
+    open(p.name);
+    AppCore& a = appCore;
+    while (emulatedFrameCount < 100)
+        frame();
+    frameSearchNext();
+    EXPECT_TRUE(a.frameSearchActive);
+    EXPECT_EQ(a.frameSearchStart, 100);
+    for (int i = 0; i < 5; i++)
+        frameSearchNext();
+    EXPECT_EQ(a.frameSearchLength, 5);
+    EXPECT_EQ(emulatedFrameCount, 100u) << "each step starts again from the start state";
+    EXPECT_EQ(headlessShell.messages.back().second, "5 frame search");
+    EXPECT_EQ(computeFrameSkip(), 9) << "no frame is drawn while the search runs ahead";
+
+    Mark at105{}, at106{};
+    while (emulatedFrameCount < 110) {
+        frame();
+        const u32 f = emulatedFrameCount;
+        EXPECT_EQ(a.frameSearchInRange, f < 105) << f;
+        EXPECT_EQ(a.frameSearchLoadValid, f >= 106) << f;
+        if (f == 105) at105 = mark(p);
+        if (f == 106) at106 = mark(p);
+    }
+    EXPECT_NE(at105.probe, at106.probe);
+    frameSearchEnd();
+    EXPECT_EQ(mark(p), at106);
+    EXPECT_TRUE(emulationPaused);
+    EXPECT_FALSE(a.frameSearchActive);
+    EXPECT_EQ(headlessShell.messages.back().second, "end frame search");
+    // With no search running, End still restores the frame found.
+    frame();
+    frameSearchEnd();
+    EXPECT_EQ(mark(p), at106);
+    EXPECT_EQ(headlessShell.messages.back().second, "restore search end");
+
+    // A new search from 106 lengthened once tries 107 from the state at 106.
+    emulationPaused = 0;
+    frameSearchNext();
+    EXPECT_FALSE(a.frameSearchLoadValid);
+    frame();
+    frameSearchNext();
+    EXPECT_EQ(mark(p), at106);
+    EXPECT_EQ(a.frameSearchLength, 1);
+}
+
+// Prev at length 0 keeps 0 and starts again from the start state; End before the frame after
+// the tried one only ends the search.
+TEST_F(Snapshots, FrameSearchPrevAndEarlyEnd) {
+    const Program& p = kPrograms[1];
+    open(p.name);
+    AppCore& a = appCore;
+    EXPECT_TRUE(canFrameSearch());
+    frameSearchPrevious(); // nothing without a search
+    EXPECT_FALSE(a.frameSearchActive);
+    for (int i = 0; i < 20; i++)
+        frame();
+    const Mark start = mark(p);
+    frameSearchNext();
+    for (int i = 0; i < 4; i++)
+        frame();
+    frameSearchPrevious();
+    EXPECT_EQ(a.frameSearchLength, 0);
+    EXPECT_EQ(mark(p), start);
+    frameSearchEnd();
+    EXPECT_EQ(mark(p).frame, start.frame + 1);
+
+    emulationPaused = 0;
+    frameSearchNext();
+    frameSearchNext(); // length 1: the frame after it is not reached yet
+    frame();
+    EXPECT_FALSE(a.frameSearchLoadValid);
+    const Mark now = mark(p);
+    frameSearchEnd();
+    EXPECT_EQ(mark(p), now);
+    EXPECT_FALSE(emulationPaused);
+    EXPECT_FALSE(a.frameSearchActive || a.frameSearchInRange);
+    frame();
+    EXPECT_FALSE(a.frameSearchSkipping);
+    // Any change of the movie's mode ends a search.
+    frameSearchNext();
+    setMovieMode(MOVIE_INACTIVE);
+    EXPECT_FALSE(a.frameSearchActive || a.frameSearchInRange);
+    closeRomFile(false);
+    EXPECT_FALSE(canFrameSearch());
+}
+
+// The dialog's boxes: intervals in sixths of a second, never 0 for a positive one; numbers
+// out of range are refused.
+TEST(RewindSettingsDialog, ChecksAndPacksTheBoxes) {
+    struct Case {
+        const char *interval, *slots;
+        RewindSettingsError error;
+        int units, slotCount;
+    };
+    const Case cases[] = {
+        {"0.1", "64", RewindSettingsError::None, 1, 64},
+        {"0.2", "64", RewindSettingsError::None, 1, 64},
+        {"0.05", "8", RewindSettingsError::None, 1, 8},
+        {"10", "256", RewindSettingsError::None, 60, 256},
+        {"600.9", "1", RewindSettingsError::None, 3605, 1},
+        {"abc", "12", RewindSettingsError::None, 0, 12},
+        {" 1.5x", "0", RewindSettingsError::None, 9, 0},
+        {"0,5", "4", RewindSettingsError::None, 3, 4},
+        {"601", "64", RewindSettingsError::Interval, 0, 0},
+        {"-1", "64", RewindSettingsError::Interval, 0, 0},
+        {"nan", "64", RewindSettingsError::Interval, 0, 0},
+        {"5", "257", RewindSettingsError::Slots, 0, 0},
+        {"5", "-1", RewindSettingsError::Slots, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const RewindSettingsCheck r = checkRewindSettings(c.interval, c.slots);
+        EXPECT_EQ(r.error, c.error) << c.interval << " " << c.slots;
+        if (c.error == RewindSettingsError::None) {
+            EXPECT_EQ(r.result, c.units | c.slotCount << 16) << c.interval << " " << c.slots;
+        }
+    }
+    // What the dialog shows reads back as the same interval.
+    EXPECT_EQ(formatRewindInterval(2.0), "2.0");
+    EXPECT_EQ(checkRewindSettings(formatRewindInterval(5 / 6.0), "8").result, 5 | 8 << 16);
+}
+
+// Applying the dialog: both keys written at once, the ring sized to the slots (kept when only
+// the interval changes, its states counted as none), and off with either value 0.
+TEST_F(Snapshots, RewindSettingsResizeTheRingAndWriteTheKeys) {
+    AppCore& a = appCore;
+    applyRewindSettings(6 | 3 << 16);
+    EXPECT_EQ(a.rewindTimer, 6);
+    EXPECT_EQ(a.rewindSlots, 3);
+    EXPECT_EQ(a.rewindRing.size(), 3 * size_t(kStateImageBytes));
+    EXPECT_TRUE(a.rewindSnapshotRequest);
+    EXPECT_EQ(readIntPreference("rewindTimer", -1), 6);
+    EXPECT_EQ(readIntPreference("rewindSlots", -1), 3);
+
+    const u8* ring = a.rewindRing.data();
+    a.rewindStoredCount = 2;
+    a.rewindWritePos = 2;
+    applyRewindSettings(12 | 3 << 16);
+    EXPECT_EQ(a.rewindRing.data(), ring);
+    EXPECT_EQ(a.rewindStoredCount, 0);
+    EXPECT_EQ(a.rewindWritePos, 2);
+
+    applyRewindSettings(12 | 2 << 16);
+    EXPECT_EQ(a.rewindRing.size(), 2 * size_t(kStateImageBytes));
+    EXPECT_EQ(a.rewindWritePos, 0);
+
+    applyRewindSettings(-1);
+    EXPECT_EQ(a.rewindSlots, 2);
+
+    applyRewindSettings(6 | 0 << 16);
+    EXPECT_EQ(a.rewindTimer, 0);
+    EXPECT_EQ(a.rewindSlots, 0);
+    EXPECT_TRUE(a.rewindRing.empty());
+    EXPECT_FALSE(a.rewindSnapshotRequest);
+    EXPECT_EQ(readIntPreference("rewindTimer", -1), 6) << "the keys keep what was entered";
+    EXPECT_EQ(readIntPreference("rewindSlots", -1), 0);
+}
+
+// The built-in keys of the commands here.
+TEST(RewindKeys, BoundAsBuilt) {
+    EXPECT_EQ(findAcceleratorCommand('B', kModCtrl), 40258);
+    EXPECT_EQ(findAcceleratorCommand(221, 0), 40432);
+    EXPECT_EQ(findAcceleratorCommand(219, 0), 40439);
+    EXPECT_EQ(findAcceleratorCommand('L', 0), 40438);
+    EXPECT_EQ(acceleratorText(40258), "Ctrl+B");
+    EXPECT_EQ(acceleratorText(40439), "[");
+}

@@ -201,7 +201,8 @@ void gbRunOamDma(u16 source) {
     }
     for (int i = 0; i < 0xA0; i++) {
         const u16 from = u16(source + i);
-        gbBusMemory[0xFE00 + i] = gbCheatMap[from] ? gbReadCheatedByte(from) : gbPageByte(from);
+        gbBusMemory[0xFE00 + i] =
+            gbCheatMapActive && gbCheatMap[from] ? gbReadCheatedByte(from) : gbPageByte(from);
     }
 }
 
@@ -210,7 +211,7 @@ void gbCopyBlock(u16 dest, u16 source, int count) {
         u8 value;
         if ((source >= 0x8000 && source < 0xA000) || source >= 0xFE00)
             value = 0xFF;
-        else if (gbCheatMap[source])
+        else if (gbCheatMapActive && gbCheatMap[source])
             value = gbReadCheatedByte(source);
         else
             value = gbPageByte(source);

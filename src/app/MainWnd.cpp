@@ -21,6 +21,7 @@
 #include "app/frame_services.h"
 #include "app/game_files.h"
 #include "app/language.h"
+#include "app/movie_commands.h"
 #include "app/preferences.h"
 #include "app/rom_session.h"
 #include "app/screen_messages.h"
@@ -70,6 +71,7 @@ u16 virtualKeyOf(const wxKeyEvent& event) {
     if (k == WXK_PAUSE) return 0x13;
     if (k == WXK_ESCAPE) return 27;
     // Punctuation keys by where they sit, whatever the layout prints on them.
+    // ('[' and ']' of the frame search among them.)
     return oemVirtualKeyOfXKeycode(int(event.GetRawKeyFlags()));
 }
 
@@ -231,15 +233,7 @@ void MainWnd::registerCommands() {
         },
         whenRom);
     c.add(
-        40018,
-        [](int) {
-            if (isMovieActive())
-                requestMovieReset();
-            else if (activeMachine.reset)
-                activeMachine.reset();
-            postScreenMessage(0, "Reset", 3000);
-        },
-        whenRom);
+        40018, [](int) { resetGameCommand(); }, whenRom);
     c.add(
         57602, [](int) { closeRomFile(false); }, whenRom);
     c.add(
@@ -251,6 +245,7 @@ void MainWnd::registerCommands() {
     registerHelpCommands();
     registerStateCommands();
     registerRewindCommands();
+    registerMovieCommands();
 }
 
 void MainWnd::onMenu(wxCommandEvent& event) {

@@ -40,6 +40,7 @@ private:
     void otherFullScreen();
     void registerHelpCommands();       // MainWndHelp.cpp
     void registerPreferenceCommands(); // MainWndPreferences.cpp
+    void registerMovieCommands();      // MainWndMovie.cpp
     void reloadMainMenu();
     void registerStateCommands();  // MainWndState.cpp
     void registerRewindCommands(); // rewind, its settings and the frame search

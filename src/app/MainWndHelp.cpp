@@ -1,4 +1,5 @@
 // The main window's ROM information, Help menu and head-up display commands.
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "app/AppCore.h"
@@ -65,7 +66,12 @@ void MainWnd::registerHelpCommands() {
 
     // The address is the build's; the desktop's opener shows it, the result is not checked.
     c.add(
-        40261, [](int) { wxLaunchDefaultBrowser(ZUB_FAQ_URL); }, always);
+        40261,
+        [](int) {
+            const wxLogNull quiet; // no box of the toolkit's when no browser comes up
+            wxLaunchDefaultBrowser(ZUB_FAQ_URL);
+        },
+        always);
     c.add(
         40260,
         [this](int) {

@@ -18,6 +18,7 @@
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/DriverPorts.h"
 #include "app/drivers/IDisplay.h"
+#include "app/frame_services.h"
 #include "app/preferences.h"
 #include "app/video_commands.h"
 #include "app/window_geometry.h"
@@ -161,6 +162,8 @@ void MainWnd::confirmVideoMode() {
     if (appCore.renderMethod != DISPLAY_DIRECTDRAW || !isFullScreenMode(appCore.videoMode)) return;
     if (appCore.tripleBuffering)
         if (IDisplay* d = wxGetApp().activeDisplay) d->yieldToGdi();
+    // No frame runs while the question is open: the last one is shown in the new mode.
+    if (romLoaded) presentFrameAndRefresh();
     ModeConfirmDialog dialog(this);
     if (dialog.ShowModal() == 0) applyVideoMode(1);
 }

@@ -10,6 +10,7 @@
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
 #include <wx/timer.h>
 
 #include "app/AppCore.h"
@@ -64,6 +65,27 @@ protected:
     }
 };
 
+// Breaks long lines at blanks: the toolkit's own box does not wrap its text.
+std::string wrapBoxText(const std::string& text, size_t width) {
+    std::string out;
+    size_t lineStart = 0, lastBlank = std::string::npos;
+    for (size_t i = 0; i < text.size(); i++) {
+        out += text[i];
+        if (text[i] == '\n') {
+            lineStart = out.size();
+            lastBlank = std::string::npos;
+        } else if (text[i] == ' ') {
+            lastBlank = out.size() - 1;
+        }
+        if (out.size() - lineStart > width && lastBlank != std::string::npos) {
+            out[lastBlank] = '\n';
+            lineStart = lastBlank + 1;
+            lastBlank = std::string::npos;
+        }
+    }
+    return out;
+}
+
 class WindowWindowPort : public WindowPort {
 public:
     void setTitle(const std::string& text) override {
@@ -78,8 +100,10 @@ public:
     }
     void messageBox(const std::string& text, const std::string& caption,
                     MessageBoxIcon icon) override {
-        wxMessageDialog box(
-            wxGetApp().mainWnd, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+        // The toolkit's own box, not the desktop's: a stop signal can end it (EndModal).
+        wxRichMessageDialog box(
+            wxGetApp().mainWnd, wxString::FromUTF8(wrapBoxText(text, 72)),
+            wxString::FromUTF8(caption),
             wxOK | (icon == MessageBoxIcon::Error ? wxICON_ERROR : wxICON_INFORMATION));
         box.ShowModal();
     }
@@ -122,7 +146,10 @@ void StopSignalTimer::Notify() {
                                             app.appActive && app.modalDepth == 0));
     if (!stopSignalled) return;
     if (modalHook && !modalHook->open.empty()) {
-        modalHook->open.back()->EndModal(wxID_CANCEL);
+        // A desktop-native box cannot be ended from here: it is left to the user, and the
+        // program quits once it is answered.
+        if (wxDialog* dialog = modalHook->open.back(); dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
         return;
     }
     wxGetApp().requestQuit();
@@ -173,9 +200,9 @@ void zeroPlaybackBuffer() {
     if (ISound* s = wxGetApp().activeSound) s->zeroPlaybackBuffer();
 }
 
+// The save is set aside, not deleted: a movie must never cost the player a save.
 void deleteBatteryForRom() {
-    const std::string path = batteryFileForRom();
-    if (!path.empty()) std::remove(path.c_str());
+    setBatteryFileAside(batteryFileForRom());
 }
 
 bool reopenRomForMovie() {

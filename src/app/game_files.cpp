@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 #include "app/AppCore.h"
@@ -226,6 +228,17 @@ bool loadBatteryForRom() {
 void saveBatteryForRom() {
     const std::string path = batteryFileForRom();
     if (activeMachine.saveBatteryFile && !path.empty()) activeMachine.saveBatteryFile(path.c_str());
+}
+
+std::string setBatteryFileAside(const std::string& path) {
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return {};
+    std::string kept = path + ".bak";
+    for (int n = 1; std::filesystem::exists(kept, error) && n < 10000; n++)
+        kept = path + "." + std::to_string(n) + ".bak";
+    if (std::filesystem::exists(kept, error)) return {};
+    std::filesystem::rename(path, kept, error);
+    return error ? std::string() : kept;
 }
 
 namespace {

@@ -52,6 +52,11 @@ int captureScreenshot(int n);
 std::string batteryFileForRom();
 bool loadBatteryForRom();
 void saveBatteryForRom();
+// A power-on movie starts with empty battery memory, but the player's save is not thrown
+// away: the file is renamed to the first free name of "<file>.bak", "<file>.1.bak", ...
+// Returns the new name; empty when there was no file or it could not be renamed (then it
+// stays where it was).
+std::string setBatteryFileAside(const std::string& path);
 
 // The cheat list of the loaded game ("cheatsDir", ".clt"), for the loaded machine kind. A
 // list read shows "Loaded cheats".

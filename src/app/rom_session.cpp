@@ -105,7 +105,10 @@ bool openRomFile(bool keepSession) {
     settings.flashSize = overriddenFlashSize(a.flashSize, overrides);
     rtcActive = overriddenRtc(a.rtcEnabled, overrides);
     saveTypeOption = overriddenSaveType(a.saveType, overrides);
-    const GameBios bios{a.biosFileName.c_str(), a.useBios};
+    // A movie's power-on restart boots with the BIOS the movie was set up with (the movie
+    // dialogs load it or put the built-in one back), not with the "useBios" setting.
+    const bool wantBios = keepSession && kind == 0 ? biosFileInUse != 0 : a.useBios;
+    const GameBios bios{a.biosFileName.c_str(), wantBios};
     const std::string patch = a.autoIPS ? buildGameFilePath(logical, "ipsDir", ".ips") : "";
     if (kind == 0) {
         if (gbaLoadRom(onDisk.c_str()) == 0) return false;

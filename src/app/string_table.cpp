@@ -99,6 +99,9 @@ constexpr StringEntry kStrings[] = {
     {133, "Select dump file name"},
     {134, "AVI File_*.avi_All Files_*.*__"},
     {135, "Select AVI file name"},
+    {139, "Zub Movie (.zuf)_*.zuf;*.zip;*.z;*.gz;*.7z;*.rar;*.lzma;*.bz2;*.bzip2;*.tar_Zub Movie "
+          "(uncompressed only)_*.zuf_Archive Files_*.zip;*.z;*.gz;*.7z;*.rar;*.lzma;*.bz2;*.bzip2;"
+          "*.tar_All Files_*.*__"},
     {141, "Select movie name"},
     {142, "The bug report information is now available on the Windows Clipboard. Please paste "
           "it into any bug report made by email or on forums to help solve problems more "

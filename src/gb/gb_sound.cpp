@@ -18,7 +18,7 @@ s32 gbApuFrequencyLow[3] = {};  // saved in states
 s32 gbApuFrequencyHigh[3] = {}; // saved in states
 s32 gbApuNoiseRatio = 0;        // saved in states
 s32 gbApuVinBits = 0;           // saved in states
-s32 gbApuSilent = 0;            // not saved: recomputed from the channels after a load
+s32 gbApuSilent = 0;            // saved in states (in the word once reserved)
 
 namespace {
 
@@ -27,8 +27,13 @@ constexpr s32 kNoisePhaseMask = 0x1FFFFF;
 constexpr s32 kNoiseClock = 0x200000;
 constexpr u8 kNr52Master = 0x80;
 
-s32 stateStartPending = 0;   // not saved: scratch of the state table
-s32 stateReserved = 0;       // not saved: scratch of the state table
+s32 stateStartPending = 0; // not saved: scratch of the state table
+// The word once reserved (always 0) carries the silence flag as kSilenceStored | flag. The
+// flag is recomputed only on register writes, not when a channel stops by itself, so a
+// load that recomputed it would change the sound after the load; a state without it (0)
+// still gets the recomputed one.
+constexpr s32 kSilenceStored = 2;
+s32 stateSilence = 0;        // not saved: scratch of the state table
 s32 stateSampleCounter = 0;  // not saved: scratch of the state table
 s32 stateTicksPerSample = 0; // not saved: scratch of the state table
 s32 stateChannelMask = 0;    // not saved: scratch of the state table
@@ -36,7 +41,7 @@ s32 stateChannelMask = 0;    // not saved: scratch of the state table
 // The sound variable table, in the order of the state block.
 constexpr std::array<StateVariable, 10> kGbSoundHead = {{
     {&stateStartPending, 4},
-    {&stateReserved, 4},
+    {&stateSilence, 4},
     {&stateSampleCounter, 4},
     {&stateTicksPerSample, 4},
     {&psg.psgVolumeLo, 4},
@@ -433,7 +438,7 @@ void gbApuReset() {
 
 void gbApuWriteState(StateStream stream) {
     stateStartPending = soundStartPending;
-    stateReserved = 0;
+    stateSilence = kSilenceStored | (gbApuSilent ? 1 : 0);
     stateSampleCounter = soundSampleCounter;
     stateTicksPerSample = gbDoubleSpeed ? soundTicksPerSample / 2 : soundTicksPerSample;
     stateChannelMask = soundChannelMask;
@@ -498,5 +503,8 @@ void gbApuReadState(int, StateStream stream) {
         psg.ch2Duty = squareDutyPatterns[reg(kGbIoNr21) >> 6];
     }
     soundSampleCounter = stateSampleCounter;
-    recomputeSilence();
+    if (stateSilence & kSilenceStored)
+        gbApuSilent = stateSilence & 1;
+    else
+        recomputeSilence();
 }

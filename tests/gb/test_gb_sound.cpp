@@ -230,4 +230,24 @@ TEST_F(GbApuTest, StateBlockRoundTrips) {
     EXPECT_EQ(psg.ch1Duty, squareDutyPatterns[gbBusMemory[0xFF11] >> 6]);
 }
 
+TEST_F(GbApuTest, StatesKeepTheSilenceFlagAChannelStoppingByItselfLeft) {
+    // A channel whose length runs out stops without recomputing the flag: the output keeps
+    // mixing the (now silent) channels. A load must carry that on, not recompute it.
+    write(0xFF12, 0xF3);
+    write(0xFF14, 0x86);
+    ASSERT_EQ(gbApuSilent, 0);
+    psg.ch1On = 0; // as its length counter running out does
+    std::vector<u8> image(1 << 16);
+    StateStream out = openRamStateStream(image.data(), int(image.size()), "w");
+    gbApuWriteState(out);
+    ASSERT_GE(streamClose(out), 0);
+
+    gbApuReset();
+    gbApuSilent = 1;
+    StateStream in = openRamStateStream(image.data(), int(image.size()), "r");
+    gbApuReadState(13, in);
+    streamClose(in);
+    EXPECT_EQ(gbApuSilent, 0);
+}
+
 } // namespace

@@ -42,7 +42,7 @@ struct MovieRecord {
     std::FILE* file;
     MovieFileHeader header; // header.length is the length itself
     u8 metadata[kMovieMetadataBytes];
-    s32 pauseFrame; // -1 none
+    s32 pauseFrame = -1; // none (frame 0 would pause a movie at its start)
     u32 currentFrame;
     u32 bytesPerFrame;
     u32 logCapacity;

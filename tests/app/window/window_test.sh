@@ -23,9 +23,14 @@
 #   window_test.sh maxscale ZUB ROM  Full Screen Max Scale... takes a typed 2, kept at exit
 #   window_test.sh rominfo ZUB ROM   File > Rom Information, Help > About and Help > Bug Report
 #                                    open over the running game and close; the frame counter's
-#                                    key shows and hides it
+#                                    key shows and hides it; a stop signal ends the program
+#                                    while Bug Report's box is open
 #   window_test.sh rewind ZUB ROM    paused, Ctrl+B three times takes the frame-counter
 #                                    program's picture back by at least two intervals
+#   window_test.sh movie ZUB ROM HEADLESS
+#                                    a movie recorded through the Record Movie dialog with
+#                                    held keys plays back read-only through the Play Movie
+#                                    dialog to the picture zub-headless --play (HEADLESS) shows
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
@@ -174,10 +179,27 @@ rominfo)
   differs paused.png counter-on.png || fail "the frame counter did not show"
   differs counter-off.png paused.png && fail "the frame counter did not go away"
   differs counter-again.png counter-on.png && fail "the frame counter did not come back alike"
+  # Bug Report's Copy (its default button) says so in a box; a stop signal still ends the
+  # program through that box and the report's dialog.
+  box=
+  for try in $(seq 5); do
+    xdotool windowfocus --sync "$win"; sleep 0.3
+    xdotool key alt+h; sleep 0.8; xdotool key b; sleep 1.5
+    report=$(xdotool search --onlyvisible --name '^Bug Report$' | head -1)
+    [ -n "$report" ] || { xdotool key Escape; continue; }
+    xdotool windowfocus --sync "$report"; xdotool key Return; sleep 1.5
+    box=$(xdotool search --onlyvisible --name '^Error$' | head -1)
+    [ -n "$box" ] && break
+  done
+  [ -n "$box" ] || fail "Copy showed no box"
+  import -window root copied.png
   kill -TERM $pid
   timeout 20 tail --pid=$pid -f /dev/null || fail "SIGTERM did not end the program"
+  wait $pid
+  status=$?
+  [ $status -eq 0 ] || { echo "exit status $status after SIGTERM"; exit 1; }
   grep -q '^frameCounter=1' zub.ini || { echo "frameCounter not stored as on"; exit 1; }
-  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp rominfo.png paused.png counter-on.png "$ZUB_WINDOW_SHOTS"/
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp rominfo.png paused.png counter-on.png copied.png "$ZUB_WINDOW_SHOTS"/
   echo "rom information and frame counter: ok"
   ;;
 battery)
@@ -191,6 +213,84 @@ battery)
   got=$(dd if="$save" bs=1 skip=256 count=4 2>/dev/null)
   [ "$got" = "@ABC" ] || { echo "battery file holds '$got' at 0x100"; exit 1; }
   echo "battery written: ok"
+  ;;
+movie)
+  # The Movie submenu is reached with the pointer.
+  menu() { # item y in the Movie submenu
+    xdotool mousemove 190 12 click 1; sleep 0.8
+    xdotool mousemove 217 87; sleep 0.3; xdotool mousemove 230 88; sleep 1.2
+    xdotool mousemove 460 87; sleep 0.3; xdotool mousemove 480 "$1"; sleep 0.3
+    xdotool click 1; sleep 1.5
+  }
+  hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; sleep 0.5; }
+  dialog() { # title: waits for the dialog and shows it
+    for try in $(seq 10); do xdotool search --name "$1" >/dev/null && break; sleep 0.5; done
+    xdotool search --name "$1" >/dev/null || { echo "no $1 dialog"; kill -9 $pid; exit 1; }
+    import -window root "$2"
+  }
+  fail() {
+    echo "$1"
+    [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp ./*.png "$ZUB_WINDOW_SHOTS"/
+    kill -9 $pid
+    exit 1
+  }
+  # Playback pauses on the movie's last frame.
+  printf '[preferences]\nmovieOnEndPause=1\n' > zub.ini
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  sleep 8
+  menu 137
+  dialog "Record Movie" record_dialog.png
+  xdotool type --delay 50 "window test"
+  # The pointer goes back over the game, so its window has the focus again.
+  xdotool key Return mousemove 240 200; sleep 7
+  # The game restarts from power-on: start a new game, walk right and down.
+  hold z 0.4; sleep 7
+  hold Right 1.5
+  hold Down 1
+  sleep 1
+  import -window root recording.png
+  menu 187
+  movie=movies/$(basename "${rom%.*}").zuf
+  [ -f "$movie" ] || fail "no movie file $movie"
+  cp "$movie" recorded.zuf
+  offset=$(od -An -tu4 -j60 -N4 recorded.zuf | tr -d ' ')
+  frames=$(( ($(stat -c %s recorded.zuf) - offset) / 2 ))
+  author=$(dd if=recorded.zuf bs=1 skip=64 count=11 2>/dev/null)
+  [ "$author" = "window test" ] || fail "author stored as '$author'"
+  words=$(od -An -tu2 -v -j"$offset" recorded.zuf | tr -s ' ' '\n' | sort -un | tr '\n' ' ')
+  echo "movie of $frames frames, controller words: $words"
+  [ "$frames" -gt 300 ] || fail "movie too short"
+  for bit in 1 16 128; do # A, Right, Down
+    found=0
+    for w in $words; do [ $(( w & bit )) -ne 0 ] && found=1; done
+    [ $found = 1 ] || fail "no frame holds key bit $bit"
+  done
+  "$tool" "$rom" --play recorded.zuf --screenshot expected.png --quiet || fail "headless playback failed"
+  convert expected.png -scale 200% expected2.png
+
+  menu 87
+  dialog "Play Movie" play_dialog.png
+  xdotool key Return mousemove 240 200
+  best=
+  for try in $(seq 60); do
+    sleep 1
+    import -window root screen.png
+    for top in 23 24 25 26 27 28 29 30; do
+      convert screen.png -crop 480x320+0+$top +repage shown.png
+      diff=$(compare -metric AE -fuzz 4% shown.png expected2.png null: 2>&1)
+      diff=${diff%% *}
+      [ -z "$best" ] || [ "$diff" -lt "$best" ] && best=$diff
+    done
+    [ "$best" -lt 50 ] && break
+  done
+  echo "pixels differing from the headless playback's last frame: $best"
+  [ "$best" -lt 50 ] || fail "playback does not end on the recorded picture"
+  cmp -s "$movie" recorded.zuf || fail "read-only playback changed the movie file"
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || fail "SIGTERM did not end the program"
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp *.png "$ZUB_WINDOW_SHOTS"/
+  echo "movie recorded and played back: ok"
   ;;
 rewind)
   # The program shows its frame count as the colour of pixel (0, 0) on a blue screen. The

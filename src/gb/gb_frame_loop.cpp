@@ -90,6 +90,7 @@ int gbExtraTicks = 0;       // saved in states
 u8 gbIrqRaisedThisStep = 0; // saved in states
 u8 gbIrqDefer = 0;          // saved in states
 int gbTickBudget = 0;       // not saved: set by every runFrame call
+int gbEventSlack = 0;       // not saved: recomputed from the counters when 0
 
 u8 gbScyLog[kGbLineLogEntries] = {};        // saved in states
 u8 gbScxLog[kGbLineLogEntries] = {};        // saved in states
@@ -97,6 +98,7 @@ u8 gbBgpLog[kGbLineLogEntries] = {};        // saved in states
 u8 gbObp0Log[kGbLineLogEntries] = {};       // saved in states
 u8 gbObp1Log[kGbLineLogEntries] = {};       // saved in states
 u8 gbMode3ExtraLog[kGbLineLogEntries] = {}; // saved in states
+u8 gbRegisterLogsWritten = 0; // not saved: a load refills the logs with one value each
 
 int gbScreenWidth = 160; // not saved: follows the border setting
 int gbScreenXOffset = 0; // not saved: follows the border setting
@@ -168,8 +170,13 @@ void copyLine(int y) {
     default: {
         u32* dest =
             reinterpret_cast<u32*>(screenBuffer) + (row + 1) * (width + 1) + gbScreenXOffset;
-        for (int x = 0; x < 160; x++)
+        // Four pixels a round: the loop's own count costs as much as a pixel.
+        for (int x = 0; x < 160; x += 4) {
             dest[x] = colorLookup32[gbLineBuffer[x]];
+            dest[x + 1] = colorLookup32[gbLineBuffer[x + 1]];
+            dest[x + 2] = colorLookup32[gbLineBuffer[x + 2]];
+            dest[x + 3] = colorLookup32[gbLineBuffer[x + 3]];
+        }
         break;
     }
     }
@@ -300,11 +307,14 @@ void drawingSide() {
     gbLcdSideToggle = 0;
     switch (gbLcdDrawState) {
     case 0: // end of HBlank
-        refillLog(gbScyLog);
-        refillLog(gbScxLog);
-        refillLog(gbBgpLog);
-        refillLog(gbObp0Log);
-        refillLog(gbObp1Log);
+        if (gbRegisterLogsWritten) {
+            refillLog(gbScyLog);
+            refillLog(gbScxLog);
+            refillLog(gbBgpLog);
+            refillLog(gbObp0Log);
+            refillLog(gbObp1Log);
+            gbRegisterLogsWritten = 0;
+        }
         refillLog(gbMode3ExtraLog);
         if (gbIoLy == 144) {
             if (gbColorHardware() && (gbIoLcdc & 0x80)) {
@@ -468,8 +478,20 @@ void runSound(int t) {
     }
 }
 
-void runTimer(int t) {
-    gbTimerTicks = (kTimerMasks[gbTimerSelect] & gbDividerPhase) - t + 1;
+void stepDivider(int t) {
+    gbDivTicks -= t;
+    if (gbDivTicks <= 0) {
+        while (gbDivTicks <= 0) {
+            gbIoDiv++;
+            gbDivTicks += gbDivPeriod;
+        }
+        gbBusMemory[kGbIoDiv] = gbIoDiv;
+    }
+}
+
+// A pass of t ticks starting at divider phase `phase`.
+void runTimer(int phase, int t) {
+    gbTimerTicks = (kTimerMasks[gbTimerSelect] & phase) - t + 1;
     while (gbTimerTicks <= 0) {
         gbIncrementTima();
         gbTimerTicks += gbTimerPeriod;
@@ -479,20 +501,101 @@ void runTimer(int t) {
     gbBusMemory[kGbIoTima] = gbIoTima;
 }
 
+// The slack of gbEventSlack, from the counters as they stand: the most ticks a pass can
+// take with the LCD, serial port and SGB only counting down. (Divider steps, sound samples
+// and timer steps touch no other unit, and no timer interrupt can win over an instruction,
+// so passes of any length take them as they come.)
+int eventSlack() {
+    // A deferred interrupt ends with the next pass; a script hook can change anything.
+    if (gbIrqDefer || memoryHooksActive) return 0;
+    int m = gbLyTicks - 1;
+    auto lower = [&m](int v) {
+        if (v < m) m = v;
+    };
+    if (gbIoLcdc & 0x80) {
+        lower(gbLcdIrqTicks - 1);
+        lower(gbLcdDrawTicks - 1);
+        lower(gbLycTicks - 1);
+    } else if (!gbLcdOffWhiteDone) {
+        lower(gbLcdOffDelay - 1);
+    }
+    if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) lower(gbSerialTicks - 1);
+    if (gbSgbActive && sgbPacketDelay > 0) lower(sgbPacketDelay - 1);
+    return m;
+}
+
+// EI takes effect after its count of ticks; DI at once, with any EI still counting.
+void countEiDi(int t) {
+    const int count = (gbCpuState & kGbStateEiCount) >> 4;
+    if (count > t)
+        gbCpuState = u16((gbCpuState & ~kGbStateEiCount) | ((count - t) << 4));
+    else
+        gbCpuState = u16((gbCpuState & ~kGbStateEiCount) | kGbStateIme);
+    if (gbCpuState & kGbStateDiPending) gbCpuState &= kGbStateHaltBug | kGbStateHalted;
+}
+
+// What event passes of t ticks in all do while nothing but divider, sound and timer steps
+// falls due within them (t is at most gbEventSlack, no interrupt is deferred, no EI or DI
+// counts). The last of the passes took `last` ticks.
+inline void countDown(int t, int last) {
+    gbEventSlack -= t;
+    gbStepTicks = last;
+    gbIrqRaisedThisStep = 0;
+    if (gbLcdOnLockout > 0) {
+        gbLcdOnLockout -= t;
+        if (gbLcdOnLockout < 0) gbLcdOnLockout = 0;
+    }
+    if (gbSgbActive && sgbPacketDelay > 0) sgbPacketDelay -= t;
+    gbTickBudget -= t;
+    gbTotalTicks += u64(t);
+    stepDivider(t);
+    if (gbIoLcdc & 0x80) {
+        gbLcdIrqTicks -= t;
+        gbLcdDrawTicks -= t;
+        gbLyTicks -= t;
+        gbLycTicks -= t;
+        gbBusMemory[kGbIoIf] = gbIoIf;
+        setStat(u8((gbIoStat & 0xFC) | gbLcdDrawState));
+    } else {
+        gbLyTicks -= t;
+        if (!gbLcdOffWhiteDone) gbLcdOffDelay -= t;
+        gbBusMemory[kGbIoStat] = gbIoStat;
+    }
+    if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) gbSerialTicks -= t;
+    runSound(t);
+    if (gbTimerOn) {
+        // Pass by pass: the counter left behind is the last pass's.
+        if (t > last) runTimer(gbDividerPhase, t - last);
+        runTimer((gbDividerPhase - (t - last)) & 0xFF, last);
+    }
+    gbDividerPhase = (gbDividerPhase - t) & 0xFF;
+}
+
+// True when t ticks pass with every unit only counting down.
+inline bool eventsWithin(int t) {
+    if (t <= gbEventSlack) return false;
+    gbEventSlack = eventSlack();
+    return t > gbEventSlack;
+}
+
+[[gnu::noinline]] void eventPassWithEvents(int t);
+
 void eventPass(int t) {
+    if (eventsWithin(t)) {
+        eventPassWithEvents(t);
+        return;
+    }
+    if (gbCpuState & (kGbStateDiPending | kGbStateEiCount)) countEiDi(t);
+    countDown(t, t);
+}
+
+void eventPassWithEvents(int t) {
     gbStepTicks = t;
     if (gbIrqDefer)
         gbIrqDefer = 0;
     else
         gbIrqRaisedThisStep = 0;
-    if (gbCpuState & (kGbStateDiPending | kGbStateEiCount)) {
-        const int count = (gbCpuState & kGbStateEiCount) >> 4;
-        if (count > t)
-            gbCpuState = u16((gbCpuState & ~kGbStateEiCount) | ((count - t) << 4));
-        else
-            gbCpuState = u16((gbCpuState & ~kGbStateEiCount) | kGbStateIme);
-        if (gbCpuState & kGbStateDiPending) gbCpuState &= kGbStateHaltBug | kGbStateHalted;
-    }
+    if (gbCpuState & (kGbStateDiPending | kGbStateEiCount)) countEiDi(t);
     if (gbLcdOnLockout > 0) {
         gbLcdOnLockout -= t;
         if (gbLcdOnLockout < 0) gbLcdOnLockout = 0;
@@ -507,22 +610,17 @@ void eventPass(int t) {
     gbTickBudget -= t;
     gbTotalTicks += u64(t);
 
-    gbDivTicks -= t;
-    if (gbDivTicks <= 0) {
-        while (gbDivTicks <= 0) {
-            gbIoDiv++;
-            gbDivTicks += gbDivPeriod;
-        }
-        gbBusMemory[kGbIoDiv] = gbIoDiv;
-    }
+    stepDivider(t);
     if (gbIoLcdc & 0x80)
         runLcd(t);
     else
         runLcdOff(t);
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) runSerial(t);
     runSound(t);
-    if (gbTimerOn) runTimer(t);
+    if (gbTimerOn) runTimer(gbDividerPhase, t);
     gbDividerPhase = (gbDividerPhase - t) & 0xFF;
+    // Events change the counters and may call out (the frame's end, the serial device).
+    gbEventSlack = 0;
 }
 
 void runExtraTicks() {
@@ -597,15 +695,23 @@ bool step() {
             gbCpuPC++;
             ticks = gbCbOpcodeCycles[cbOpcode];
         }
-        if (!romLoaded) return false;
-        if (ticks == 0) {
-            gbCpuPC = opcodeAddress; // 0xFC: the machine stops here, in every later call too
+        if (!romLoaded || ticks == 0) [[unlikely]] {
+            // 0xFC: the machine stops here, in every later call too
+            if (romLoaded) gbCpuPC = opcodeAddress;
             return false;
         }
         gbStepRestTicks = ticks - 1;
-        gbFetchState = 1;
-        eventPass(1);
         bool abandoned = false;
+        const bool quiet =
+            !(gbCpuState & (kGbStateDiPending | kGbStateEiCount)) && !eventsWithin(ticks);
+        if (quiet) {
+            // Both passes at once: with nothing due, no interrupt can win over the instruction.
+            countDown(ticks, ticks > 1 ? ticks - 1 : 1);
+            gbFetchState = 0;
+        } else {
+            gbFetchState = 1;
+            eventPass(1);
+        }
         if (gbFetchState == 1) {
             gbFetchState = 0;
             // A VBlank or STAT interrupt raised during the first tick wins over the
@@ -618,7 +724,7 @@ bool step() {
             }
         }
         if (!abandoned) {
-            if (gbStepRestTicks) eventPass(gbStepRestTicks);
+            if (gbStepRestTicks && !quiet) eventPass(gbStepRestTicks);
             if (opcode == 0xCB)
                 gbExecuteCbOpcode(cbOpcode);
             else
@@ -626,8 +732,11 @@ bool step() {
             runExtraTicks();
         }
     }
-    while (dispatch())
-        runExtraTicks();
+    // Nothing to serve and no EI or DI to settle: dispatch would change nothing.
+    if ((gbIoIe & gbIoIf & 0x1F) || (gbCpuState & (kGbStateEiDone | kGbStateDiPending))) {
+        while (dispatch())
+            runExtraTicks();
+    }
     gbSpeedSwitching = 0;
     return true;
 }
@@ -691,10 +800,14 @@ void gbBeginFrame() {
     gbLatchJoypad();
     applyMovieResetRequest();
     frameCompleted = 0;
+    // The frame's script and a movie's reset may have changed anything.
+    gbEventSlack = 0;
 }
 
 int gbRunFrame(int tickBudget) {
     gbTickBudget = tickBudget;
+    // Between calls, the front end, tools and tests may have changed the machine.
+    gbEventSlack = 0;
     if (frameCompleted) gbBeginFrame();
     gbStepTicks = 0;
     gbExtraTicks = 0;
@@ -717,6 +830,7 @@ int gbRunFrame(int tickBudget) {
 
 void gbToggleDoubleSpeed() {
     gbSpeedSwitching = 1;
+    gbEventSlack = 0;
     gbDivPeriod = kGbDivPeriod;
     gbTimerClockPeriods[0] = 256;
     gbTimerClockPeriods[1] = 4;

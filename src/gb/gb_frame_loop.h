@@ -75,6 +75,10 @@ extern int gbExtraTicks;
 extern u8 gbIrqRaisedThisStep; // 1 VBlank, 2 STAT raised by the LCD in this pass
 extern u8 gbIrqDefer;
 extern int gbTickBudget;
+// Ticks the event pass can still take before any unit has work to do (a divider step, an
+// LCD side or LY compare, a serial bit, a sound sample, a timer step, an SGB packet
+// timeout); 0 when not known. Whatever changes a counter or switches a unit sets it to 0.
+extern int gbEventSlack;
 
 // Per-dot logs of the current line, read by the renderer.
 extern u8 gbScyLog[kGbLineLogEntries];
@@ -83,6 +87,9 @@ extern u8 gbBgpLog[kGbLineLogEntries];
 extern u8 gbObp0Log[kGbLineLogEntries];
 extern u8 gbObp1Log[kGbLineLogEntries];
 extern u8 gbMode3ExtraLog[kGbLineLogEntries];
+// Set by every mid-line write into the five register logs; while clear, each of them holds
+// one value throughout, so the refill at the end of HBlank has nothing to do.
+extern u8 gbRegisterLogsWritten;
 
 // The finished line in 15-bit colours (red in bits 0-4) and its attributes.
 // Where the 160 x 144 picture sits inside screenBuffer (the border moves it).

@@ -47,6 +47,7 @@ void setStatByte(u8 value) {
 
 // Mid-line changes of SCY, SCX and the palettes take effect from the current dot on.
 void writeLineLog(u8* log, u8 value, bool scy) {
+    gbRegisterLogsWritten = 1;
     const bool inTransfer = scy ? (gbLcdDrawState == 3 || gbLcdIrqState == 3) : gbLcdDrawState == 3;
     const int e =
         scy ? gbLineTicks - gbLyTicks - gbMode2Ticks : gbLineTicks - gbMode2Ticks - gbLycTicks;
@@ -298,6 +299,8 @@ u8 gbReadIoRegister(u16 address) {
 }
 
 void gbWriteIoRegister(u16 address, u8 value) {
+    // Register writes start, stop and move the counters; high RAM and IE move none.
+    if (address < 0xFF80) gbEventSlack = 0;
     if ((address >= kGbIoNr10 && address <= kGbIoNr52 && address != 0xFF15 && address != 0xFF1F) ||
         (address >= kGbIoWaveRam && address <= 0xFF3F)) {
         gbApuWriteRegister(address, value);

@@ -118,16 +118,16 @@ template <bool Fetch> u8 readBus(u16 address) {
 
 } // namespace
 
-u8 gbReadByte(u16 address) {
+u8 gbReadBusByte(u16 address) {
     return readBus<false>(address);
 }
 
-u8 gbFetchByte(u16 address) {
+u8 gbFetchBusByte(u16 address) {
     return readBus<true>(address);
 }
 
 u8 gbReadByteHooked(u16 address) {
-    const u8 value = readBus<false>(address);
+    const u8 value = gbReadByte(address);
     checkMemoryHook(address, 1, MEMHOOK_READ);
     return value;
 }
@@ -140,7 +140,7 @@ u8 gbPeekByte(u16 address) {
     return readBus<true>(address);
 }
 
-void gbWriteByte(u16 address, u8 value) {
+void gbWriteBusByte(u16 address, u8 value) {
     switch (address >> 12) {
     case 0x0:
     case 0x1:
@@ -201,7 +201,8 @@ void gbRunOamDma(u16 source) {
     }
     for (int i = 0; i < 0xA0; i++) {
         const u16 from = u16(source + i);
-        gbBusMemory[0xFE00 + i] = gbCheatMap[from] ? gbReadCheatedByte(from) : gbPageByte(from);
+        gbBusMemory[0xFE00 + i] =
+            gbCheatMapActive && gbCheatMap[from] ? gbReadCheatedByte(from) : gbPageByte(from);
     }
 }
 
@@ -210,7 +211,7 @@ void gbCopyBlock(u16 dest, u16 source, int count) {
         u8 value;
         if ((source >= 0x8000 && source < 0xA000) || source >= 0xFE00)
             value = 0xFF;
-        else if (gbCheatMap[source])
+        else if (gbCheatMapActive && gbCheatMap[source])
             value = gbReadCheatedByte(source);
         else
             value = gbPageByte(source);

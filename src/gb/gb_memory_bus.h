@@ -31,11 +31,35 @@ inline u8 gbPageByte(u16 address) {
     return gbPageMap[address >> 12][address & 0xFFF];
 }
 
-u8 gbReadByte(u16 address);
+// The bus behind the inline paths below: every page, with its locks, handlers and cheats.
+u8 gbReadBusByte(u16 address);
+u8 gbFetchBusByte(u16 address);
+void gbWriteBusByte(u16 address, u8 value);
+
+// Pages 0-7 (ROM) and 12-13 (work RAM) read straight through the page map: no lock, handler
+// or register sits there, and a cheat is looked up only while one is set.
+inline bool gbPlainReadPage(u16 address) {
+    return ((0x30FFu >> (address >> 12)) & 1) && !gbCheatMapActive;
+}
+
+inline u8 gbReadByte(u16 address) {
+    return gbPlainReadPage(address) ? gbPageByte(address) : gbReadBusByte(address);
+}
+
+// The processor's instruction and operand fetch.
+inline u8 gbFetchByte(u16 address) {
+    return gbPlainReadPage(address) ? gbPageByte(address) : gbFetchBusByte(address);
+}
+
+inline void gbWriteByte(u16 address, u8 value) {
+    if ((address >> 13) == 6) // work RAM
+        gbPageMap[address >> 12][address & 0xFFF] = value;
+    else
+        gbWriteBusByte(address, value);
+}
+
 u8 gbReadByteHooked(u16 address);
-void gbWriteByte(u16 address, u8 value);
 void gbWriteByteHooked(u16 address, u8 value);
-u8 gbFetchByte(u16 address);
 // Reads the byte without any side effect (no joypad scan, no lag change), for tools.
 u8 gbPeekByte(u16 address);
 u8 gbReadCheatedByte(u16 address);

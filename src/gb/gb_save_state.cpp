@@ -786,6 +786,7 @@ void finishLoad() {
     }
     saveDirtyCounter = 0;
     gbExtraTicks = 0;
+    gbEventSlack = 0;
     for (int i = 0; i < 4; i++)
         currentControllerWords[i] = gbPadState[i] & 0xFFFF;
     updateInputDisplayText();

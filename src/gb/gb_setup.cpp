@@ -264,6 +264,7 @@ void resetMemory() {
     std::memset(gbObp0Log, mono ? 0xFF : 0, sizeof gbObp0Log);
     std::memset(gbObp1Log, mono ? 0xFF : 0, sizeof gbObp1Log);
     std::memset(gbMode3ExtraLog, 0, sizeof gbMode3ExtraLog);
+    gbRegisterLogsWritten = 0;
 }
 
 void resetRegisters() {
@@ -558,6 +559,7 @@ void gbResetMachine() {
     gbLcdOffCalls = 0;
     gbSpareTimingWord = 52920;
     gbApuReset();
+    gbEventSlack = 0;
     requestRepaint();
 }
 

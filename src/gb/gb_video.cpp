@@ -2,6 +2,7 @@
 
 #include "gb/gb_video.h"
 
+#include <array>
 #include <cstring>
 
 #include "gb/gb_frame_loop.h"
@@ -76,6 +77,17 @@ template <bool Color> TileRow fetchTileRow(int mapOffset, int tileRow) {
     return row;
 }
 
+// A tile byte's bits one to a byte, the leftmost pixel's (bit 7) in the lowest byte: a row's
+// eight colour numbers are then spread[low] | spread[high] << 1.
+constexpr std::array<u64, 256> makeSpread() {
+    std::array<u64, 256> t{};
+    for (int b = 0; b < 256; b++)
+        for (int i = 0; i < 8; i++)
+            t[b] |= u64((b >> (7 - i)) & 1) << (8 * i);
+    return t;
+}
+constexpr std::array<u64, 256> kSpread = makeSpread();
+
 // The attribute map's palette for pixel (x, y), as the first of its four entries.
 u16 sgbPaletteBase(int x, int y) {
     const int row = y < 144 ? y >> 3 : kSgbAttrRows - 1;
@@ -106,12 +118,11 @@ template <bool Color> int putTilePixels(int x, int bit, const TileRow& row, u16 
     const u16 code = row.priority ? kGbCodePriority : codeBase;
     if (!Color && flatLine) {
         if (bit == 7 && x <= 152) {
-            const u32 low = row.low;
-            const u32 high = row.high;
+            const u64 numbers = kSpread[row.low] | kSpread[row.high] << 1;
             u16* colours = gbLineBuffer + x;
             u16* codes = gbLineAttrBuffer + x;
             for (int i = 0; i < 8; i++) {
-                const u32 c = ((low >> (7 - i)) & 1) | (((high >> (7 - i)) & 1) << 1);
+                const u32 c = u32(numbers >> (8 * i)) & 3;
                 colours[i] = flatColours[c];
                 codes[i] = u16(code + c);
             }
@@ -125,6 +136,18 @@ template <bool Color> int putTilePixels(int x, int bit, const TileRow& row, u16 
         return x;
     }
     const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
+    if (Color && bit == 7 && x <= 152) {
+        const u64 numbers = kSpread[row.low] | kSpread[row.high] << 1;
+        const u16* palette = gbColorPalette + row.palette * 4;
+        u16* colours = gbLineBuffer + x;
+        u16* codes = gbLineAttrBuffer + x;
+        for (int i = 0; i < 8; i++) {
+            const u32 c = u32(numbers >> (8 * i)) & 3;
+            colours[i] = filter ? filter[palette[c] & 0x7FFF] : palette[c];
+            codes[i] = u16(code + c);
+        }
+        return x + 8;
+    }
     const int delay = gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay;
     const int ly = gbIoLy;
     for (; bit >= 0 && x < 160; bit--, x++) {

@@ -22,6 +22,7 @@
 #include "gb/gb_setup.h"
 #include "gb/sgb_border.h"
 #include "gb_fixture.h"
+#include "gba/frame_loop.h"
 #include "gba/machine_setup.h"
 #include "gba/ram_gzip_stream.h"
 #include "gba/save_state.h"
@@ -29,6 +30,7 @@
 #include "gba/video_line.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "services/memory_hooks.h"
 #include "services/movie/movie_engine.h"
 #include "services/system.h"
 #include "test_helpers.h"
@@ -238,6 +240,62 @@ TEST_P(GbStateDeterminism, CountersAtTheirMaximumWrapOnTheNextFrame) {
     frames(1);
     EXPECT_EQ(u32(emulatedFrameCount), 0x80000000u);
     EXPECT_TRUE(lagFrameCount == 0x7FFFFFFF || u32(lagFrameCount) == 0x80000000u);
+}
+
+// The frame loop skips the event pass's work while nothing can fall due; with the memory
+// hook pre-filter on it does the whole pass every time, as before the shortcut. Stopped
+// after odd tick counts (the old timing's call budget), mid-line and mid-instruction, both
+// leave every state byte the same, and a state taken at any such point continues alike.
+TEST_P(GbStateDeterminism, EventCountdownLeavesEveryStateByteAsTheFullPass) {
+    static constexpr int kBudgets[] = {1,   2,   3,    5,    19,    20,    21,    43,   51,
+                                       64,  113, 114,  115,  1139,  1140,  1141,  4000, 9999,
+                                       500, 77,  2345, 6001, 12345, 17555, 17556, 17557};
+    constexpr size_t kCalls = std::size(kBudgets) * 3;
+    constexpr size_t kSavedAt[] = {4, 30, 61};
+    // Runs the calls [from, to), hashing the state after each.
+    const auto run = [](size_t from, size_t to, std::vector<u64>& hashes) {
+        for (size_t i = from; i < to; i++) {
+            EXPECT_EQ(gbRunFrame(kBudgets[i % std::size(kBudgets)]), 1);
+            const std::vector<u8> bytes = captureState();
+            hashes.push_back(fnv(bytes.data(), bytes.size()));
+        }
+    };
+    useOldGbTiming = 1;
+    if (!loadWorkout(GetParam())) GTEST_SKIP() << "test program missing";
+    memoryHooksActive = 1;
+    std::vector<u64> full;
+    struct Saved {
+        std::vector<u8> bytes;
+        u8 frameEnded; // the front end's flag, not part of a state
+    };
+    std::vector<Saved> saved;
+    for (size_t at : kSavedAt) {
+        run(full.size(), at, full);
+        saved.push_back({captureState(), frameCompleted});
+    }
+    run(full.size(), kCalls, full);
+    memoryHooksActive = 0;
+
+    ASSERT_TRUE(loadWorkout(GetParam()));
+    std::vector<u64> counted;
+    run(0, kCalls, counted);
+    for (size_t i = 0; i < kCalls; i++)
+        ASSERT_EQ(counted[i], full[i]) << "after call " << i;
+    // After a load the countdown starts from the loaded counters. (A load leaves some of the
+    // sound output layer's own values as they were, so the run to match is the full pass
+    // from the same state, not the first run.)
+    for (size_t k = 0; k < std::size(kSavedAt); k++) {
+        std::vector<u64> resumed[2];
+        for (int countdown = 0; countdown < 2; countdown++) {
+            memoryHooksActive = countdown ? 0 : 1;
+            ASSERT_TRUE(loadPlain(saved[k].bytes));
+            frameCompleted = saved[k].frameEnded;
+            run(kSavedAt[k], kCalls, resumed[countdown]);
+        }
+        memoryHooksActive = 0;
+        EXPECT_TRUE(resumed[1] == resumed[0]) << "from the state of call " << kSavedAt[k];
+    }
+    useOldGbTiming = 0;
 }
 
 TEST_F(GbSaveState, StateFilesThatCannotBeStatesSayWhichAndWhy) {

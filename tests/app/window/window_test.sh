@@ -311,11 +311,15 @@ rewind)
   printf '[preferences]\nrewindTimer=12\nrewindSlots=8\n' > zub.ini
   ./zub "$rom" -videoScale 2 &
   pid=$!
+  # Two reads a second apart must show the count moving on, so a picture from before the
+  # program drew (a slow start under the sanitizers) cannot pass for a late frame.
   before=-1
-  for try in $(seq 60); do
+  for try in $(seq 90); do
     sleep 1
+    previous=$before
     before=$(counter before.png)
-    [ "$before" -ge 480 ] && break
+    [ "$before" -ge 480 ] && [ "$previous" -ge 0 ] && [ "$before" -gt "$previous" ] &&
+      [ $((before - previous)) -lt 200 ] && break
   done
   # There is no window manager: the keys go to the window only once it has the focus.
   xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Zub' | head -1)"

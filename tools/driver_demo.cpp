@@ -22,9 +22,9 @@
 #include <wx/panel.h>
 
 #include "app/app_clock.h"
-#include "app/drivers/DisplayCanvas.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/IDisplay.h"
+#include "app/drivers/wx/DisplayCanvas.h"
 #include "app/open_game.h"
 #include "gba/machine_ops.h"
 #include "gba/screenshot.h"

@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "app/AppCore.h"
-#include "app/FileDlg.h"
+#include "app/dialogs/FileDlg.h"
 #include "app/game_files.h"
 #include "app/language.h"
 #include "app/preferences.h"

@@ -4,10 +4,10 @@
 
 #include "app/AppCore.h"
 #include "app/drivers/AVIWrite.h"
-#include "app/drivers/DirectInput.h"
-#include "app/drivers/DirectSound.h"
 #include "app/drivers/DisplayShared.h"
+#include "app/drivers/SdlSound.h"
 #include "app/drivers/VideoLog.h"
+#include "app/drivers/X11SdlInput.h"
 #include "app/frame_services.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"

@@ -55,8 +55,8 @@ public:
 
 // The four back-ends (none started); null when memory runs out.
 IDisplay* makeGdiDisplay();
-IDisplay* makeDirectDrawDisplay();
-IDisplay* makeDirect3DDisplay();
+IDisplay* makeX11SurfaceDisplay();
+IDisplay* makeGL3DRulesDisplay();
 IDisplay* makeOpenGLDisplay();
 // The back-end of a "renderMethod" value (0-3); null for any other.
 IDisplay* makeDisplay(int renderMethod);

@@ -8,8 +8,8 @@
 
 #include <SDL.h>
 
-#include "app/drivers/DirectInput.h"
 #include "app/drivers/KeyCodes.h"
+#include "app/drivers/X11SdlInput.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "app/AppCore.h"
 #include "app/app_clock.h"
 #include "app/drivers/AVIWrite.h"
-#include "app/drivers/DirectSound.h"
 #include "app/drivers/DriverPorts.h"
 #include "app/drivers/NullDrivers.h"
+#include "app/drivers/SdlSound.h"
 #include "app/frame_services.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
@@ -79,7 +79,7 @@ TEST(DriverPorts, AviRecordingThroughTheCapturePortEndsWithTheSoundDriver) {
     avi->appendAudioBytes(frame.data(), 2940);
     avi->appendVideoFrame(frame.data(), int(frame.size()));
     EXPECT_FALSE(avi->isPaused());
-    delete new DirectSound; // a sound driver's end
+    delete new SdlSound; // a sound driver's end
     EXPECT_FALSE(captureState.aviRecording);
     EXPECT_TRUE(avi->isPaused());
     avi->appendVideoFrame(frame.data(), int(frame.size())); // nothing: the recording ended

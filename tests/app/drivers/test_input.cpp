@@ -7,8 +7,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "app/drivers/DirectInput.h"
 #include "app/drivers/KeyCodes.h"
+#include "app/drivers/X11SdlInput.h"
 
 namespace {
 
@@ -75,14 +75,14 @@ protected:
     }
     void TearDown() override { inputSettings = InputSettings(); }
     // One joystick with two axes, one hat and four buttons.
-    std::unique_ptr<DirectInput> withOneStick() {
+    std::unique_ptr<X11SdlInput> withOneStick() {
         devices.sticks = {centred()};
         InputDeviceRecord shape;
         shape.axisCount = 2;
         shape.povCount = 1;
         shape.buttonCount = 4;
         devices.shapes = {shape};
-        auto input = std::make_unique<DirectInput>(std::make_unique<FakeBackend>(devices));
+        auto input = std::make_unique<X11SdlInput>(std::make_unique<FakeBackend>(devices));
         EXPECT_TRUE(input->openInputDevices());
         return input;
     }
@@ -117,7 +117,7 @@ TEST(InputKeys, PovAnglesAndKeyTables) {
 }
 
 TEST_F(InputTest, KeyboardBindingsGiveTheJoypadWord) {
-    DirectInput input(std::make_unique<FakeBackend>(devices));
+    X11SdlInput input(std::make_unique<FakeBackend>(devices));
     ASSERT_TRUE(input.openInputDevices());
     const struct {
         std::vector<u8> keys;
@@ -189,7 +189,7 @@ TEST_F(InputTest, MissingJoysticksFallBackForTheRunOnly) {
     store.values["Joy0_A"] = 0x0180;     // a joystick that is not attached now
     store.values["Joy0_B"] = KEY_CODE_C; // a keyboard key: kept
     store.values["Motion_Up"] = 0x0220;
-    DirectInput input(std::make_unique<FakeBackend>(devices));
+    X11SdlInput input(std::make_unique<FakeBackend>(devices));
     ASSERT_TRUE(input.openInputDevices());
     input.loadKeyBindings();
     input.validateKeyBindings();
@@ -250,7 +250,7 @@ TEST_F(InputTest, VirtualJoystickHatThroughSdl) {
     ASSERT_GE(index, 0) << SDL_GetError();
     SDL_Joystick* stick = SDL_JoystickOpen(index);
     ASSERT_NE(stick, nullptr);
-    DirectInput input(makeSystemInputBackend());
+    X11SdlInput input(makeSystemInputBackend());
     ASSERT_TRUE(input.openInputDevices());
     ASSERT_GE(input.deviceCount(), 2);
     const u16 device = u16((index + 1) << 8);

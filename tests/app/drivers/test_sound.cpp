@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/drivers/AVIWrite.h"
-#include "app/drivers/DirectSound.h"
+#include "app/drivers/SdlSound.h"
 #include "app/drivers/SoundRing.h"
 #include "driver_test_util.h"
 #include "headless_shell.h"
@@ -69,7 +69,7 @@ TEST(SoundRing, WaitingTimesOutWithoutAReader) {
     EXPECT_FALSE(ring.waitForPart(1000));
 }
 
-class DirectSoundTest : public ::testing::Test {
+class SdlSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -85,13 +85,13 @@ protected:
     void TearDown() { soundQuality = 2; }
 };
 
-TEST_F(DirectSoundTest, FormatAndRateFollowTheQuality) {
+TEST_F(SdlSoundTest, FormatAndRateFollowTheQuality) {
     const struct {
         int quality, rate, part;
     } cases[] = {{1, 44100, 2940}, {2, 22050, 1472}, {4, 11025, 736}, {3, 44100, 2940}};
     for (const auto& c : cases) {
         soundQuality = c.quality;
-        DirectSound sound;
+        SdlSound sound;
         ASSERT_TRUE(sound.openSoundOutput());
         EXPECT_EQ(sound.outputFormat().samplesPerSecond, u32(c.rate));
         EXPECT_EQ(sound.outputFormat().bytesPerSecond, u32(c.rate * 4));
@@ -101,8 +101,8 @@ TEST_F(DirectSoundTest, FormatAndRateFollowTheQuality) {
     }
 }
 
-TEST_F(DirectSoundTest, PlaybackRateIsClampedAndSetOncePerSpeed) {
-    DirectSound sound;
+TEST_F(SdlSoundTest, PlaybackRateIsClampedAndSetOncePerSpeed) {
+    SdlSound sound;
     ASSERT_TRUE(sound.openSoundOutput());
     sound.setPlaybackRate(10.0f);
     EXPECT_DOUBLE_EQ(sound.ring().rate(), 4.0);
@@ -113,8 +113,8 @@ TEST_F(DirectSoundTest, PlaybackRateIsClampedAndSetOncePerSpeed) {
     EXPECT_EQ(sound.ring().rateChanges(), changes);
 }
 
-TEST_F(DirectSoundTest, WaitsOnlyWhileTheCursorIsInsideThePartAndSyncIsWanted) {
-    DirectSound sound;
+TEST_F(SdlSoundTest, WaitsOnlyWhileTheCursorIsInsideThePartAndSyncIsWanted) {
+    SdlSound sound;
     ASSERT_TRUE(sound.openSoundOutput());
     sound.holdDevice(true);
     std::vector<u8> sink(29400);
@@ -150,12 +150,12 @@ TEST_F(DirectSoundTest, WaitsOnlyWhileTheCursorIsInsideThePartAndSyncIsWanted) {
     }
 }
 
-TEST_F(DirectSoundTest, APartRunningOverTheRingsEndWaitsForACursorPastTheEnd) {
+TEST_F(SdlSoundTest, APartRunningOverTheRingsEndWaitsForACursorPastTheEnd) {
     // At 22050 Hz a frame's 1470 bytes do not divide the 14720-byte ring: a block written
     // at 13800 covers 13800..14719 and 0..549, and a cursor at 100 is inside it.
     soundQuality = 2;
     soundOutputByteCount = 1470;
-    DirectSound sound;
+    SdlSound sound;
     ASSERT_TRUE(sound.openSoundOutput());
     sound.holdDevice(true);
     sound.resumeSoundOutput();
@@ -169,8 +169,8 @@ TEST_F(DirectSoundTest, APartRunningOverTheRingsEndWaitsForACursorPastTheEnd) {
     EXPECT_EQ(soundRingWriteOffset, 550);
 }
 
-TEST_F(DirectSoundTest, MutedBlocksWriteSilenceAndTheOffsetStillMoves) {
-    DirectSound sound;
+TEST_F(SdlSoundTest, MutedBlocksWriteSilenceAndTheOffsetStillMoves) {
+    SdlSound sound;
     ASSERT_TRUE(sound.openSoundOutput());
     sound.holdDevice(true);
     soundSettings.synchronize = false;
@@ -192,7 +192,7 @@ TEST_F(DirectSoundTest, MutedBlocksWriteSilenceAndTheOffsetStillMoves) {
     EXPECT_EQ(played[2 * 2940], 0);
 }
 
-TEST_F(DirectSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
+TEST_F(SdlSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
     const std::string path = tempPath("zub_sound_wav.wav");
     captureState.wavRecording = true;
     captureState.wavFileName = path;
@@ -200,7 +200,7 @@ TEST_F(DirectSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
     for (int i = 0; i < 1470; i++)
         soundOutputBuffer[i] = s16(i);
     {
-        DirectSound sound;
+        SdlSound sound;
         ASSERT_TRUE(sound.openSoundOutput());
         sound.submitSoundFrame();
         EXPECT_EQ(aviSyncCounters.framesDue, 1u);
@@ -228,7 +228,7 @@ TEST_F(DirectSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
 
     captureState.wavRecording = true;
     captureState.wavFileName = "/nonexistent-dir/x.wav";
-    DirectSound sound;
+    SdlSound sound;
     ASSERT_TRUE(sound.openSoundOutput());
     sound.submitSoundFrame();
     sound.submitSoundFrame();
@@ -237,13 +237,13 @@ TEST_F(DirectSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
 }
 
 // A tone written through the ring comes out of the audio device unchanged.
-TEST_F(DirectSoundTest, ToneComesOutOfTheDiskDriverByteForByte) {
+TEST_F(SdlSoundTest, ToneComesOutOfTheDiskDriverByteForByte) {
     const std::string out = tempPath("zub_disk_audio.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     std::vector<u8> tone;
     {
-        DirectSound sound;
+        SdlSound sound;
         ASSERT_TRUE(sound.openSoundOutput());
         sound.resumeSoundOutput();
         for (int block = 0; block < 40; block++) {

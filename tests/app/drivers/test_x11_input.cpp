@@ -6,8 +6,8 @@
 #undef Bool
 #include <gtest/gtest.h>
 
-#include "app/drivers/DirectInput.h"
 #include "app/drivers/KeyCodes.h"
+#include "app/drivers/X11SdlInput.h"
 #include "headless_shell.h"
 
 TEST(X11Input, KeysInjectedThroughXTestReachTheJoypadWord) {
@@ -15,7 +15,7 @@ TEST(X11Input, KeysInjectedThroughXTestReachTheJoypadWord) {
     ASSERT_NE(display, nullptr);
     resetHeadlessShell();
     inputSettings = InputSettings();
-    DirectInput input(makeSystemInputBackend());
+    X11SdlInput input(makeSystemInputBackend());
     ASSERT_TRUE(input.openInputDevices());
     input.validateKeyBindings();
     const struct {

@@ -10,9 +10,9 @@
 
 class DisplayCanvas;
 
-class DirectDrawDisplay : public IDisplay {
+class X11SurfaceDisplay : public IDisplay {
 public:
-    ~DirectDrawDisplay() override;
+    ~X11SurfaceDisplay() override;
     bool startOutput() override;
     void stopOutput() override;
     void presentFrame() override;

@@ -1,4 +1,4 @@
-#include "app/drivers/DirectSound.h"
+#include "app/drivers/SdlSound.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,11 +31,11 @@ int soundPartBytes(int quality) {
     return quality == 2 ? 1472 : quality == 4 ? 736 : 2940;
 }
 
-ISound* makeDirectSound() {
-    return new DirectSound;
+ISound* makeSdlSound() {
+    return new SdlSound;
 }
 
-DirectSound::~DirectSound() {
+SdlSound::~SdlSound() {
     if (captureState.aviRecorder) {
         delete captureState.aviRecorder;
         captureState.aviRecorder = nullptr;
@@ -52,7 +52,7 @@ DirectSound::~DirectSound() {
     if (device_) soundOutputOpen = 0;
 }
 
-bool DirectSound::openSoundOutput() {
+bool SdlSound::openSoundOutput() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "%s\n", SDL_GetError());
         showErrorBox(51, "Cannot create DirectSound %08x", 0x80004005u);
@@ -84,31 +84,31 @@ bool DirectSound::openSoundOutput() {
     return true;
 }
 
-void DirectSound::holdDevice(bool hold) {
+void SdlSound::holdDevice(bool hold) {
     if (device_) SDL_PauseAudioDevice(device_, hold ? 1 : 0);
 }
 
-void DirectSound::pauseSoundOutput() {
+void SdlSound::pauseSoundOutput() {
     if (device_) ring_.stop();
 }
 
-void DirectSound::rewindSoundOutput() {
+void SdlSound::rewindSoundOutput() {
     if (device_) ring_.rewind();
 }
 
-void DirectSound::resumeSoundOutput() {
+void SdlSound::resumeSoundOutput() {
     if (device_) ring_.play();
 }
 
-bool DirectSound::isSoundPlaying() {
+bool SdlSound::isSoundPlaying() {
     return device_ && ring_.playing();
 }
 
-void DirectSound::zeroPlaybackBuffer() {
+void SdlSound::zeroPlaybackBuffer() {
     if (device_) ring_.zero();
 }
 
-void DirectSound::setPlaybackRate(float speed) {
+void SdlSound::setPlaybackRate(float speed) {
     if (!device_ || format_.samplesPerSecond == 0 || speed == lastSpeed_) return;
     lastSpeed_ = speed;
     const u32 rate = format_.samplesPerSecond;
@@ -116,7 +116,7 @@ void DirectSound::setPlaybackRate(float speed) {
     ring_.setRate(double(frequency) / rate);
 }
 
-void DirectSound::feedRecorders(int n) {
+void SdlSound::feedRecorders(int n) {
     CaptureState& c = captureState;
     if (c.wavRecording) {
         if (!c.wavRecorder) {
@@ -136,7 +136,7 @@ void DirectSound::feedRecorders(int n) {
     }
 }
 
-bool DirectSound::shouldWait() const {
+bool SdlSound::shouldWait() const {
     const SoundSettings& s = soundSettings;
     const int throttle = s.throttle == 0 ? 100 : s.throttle;
     if (s.speedKeyHeld || s.frameSearchInRange || !s.synchronize) return false;
@@ -144,7 +144,7 @@ bool DirectSound::shouldWait() const {
     return throttle >= 6 && throttle <= 400;
 }
 
-void DirectSound::submitSoundFrame() {
+void SdlSound::submitSoundFrame() {
     const int n = std::min<int>(soundOutputByteCount, int(sizeof soundOutputBuffer));
     if (n <= 0) return;
     AviSyncCounters& sync = aviSyncCounters;

@@ -3,8 +3,6 @@
 #include <wx/menu.h>
 
 #include "app/AppCore.h"
-#include "app/MainWnd.h"
-#include "app/Zub.h"
 #include "app/dialogs/Associate.h"
 #include "app/dialogs/Directories.h"
 #include "app/dialogs/LangSelect.h"
@@ -12,6 +10,8 @@
 #include "app/language.h"
 #include "app/shell_ports.h"
 #include "app/thread_priority.h"
+#include "app/wx/MainWnd.h"
+#include "app/wx/Zub.h"
 #include "gba/debug_print.h"
 #include "services/shell_services.h"
 

@@ -1,4 +1,4 @@
-#include "app/RewindInterval.h"
+#include "app/dialogs/RewindInterval.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

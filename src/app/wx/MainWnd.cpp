@@ -1,5 +1,5 @@
 // The main window: its events, its menu bar from the menu template, its commands and keys.
-#include "app/MainWnd.h"
+#include "app/wx/MainWnd.h"
 
 #include <wx/choicdlg.h>
 #include <wx/dcclient.h>
@@ -9,15 +9,14 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
-#include "app/FileDlg.h"
-#include "app/Zub.h"
 #include "app/accelerator_keys.h"
+#include "app/dialogs/FileDlg.h"
 #include "app/display_text.h"
-#include "app/drivers/DirectInput.h"
-#include "app/drivers/DirectSound.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/IDisplay.h"
 #include "app/drivers/ISound.h"
+#include "app/drivers/SdlSound.h"
+#include "app/drivers/X11SdlInput.h"
 #include "app/frame_services.h"
 #include "app/game_files.h"
 #include "app/language.h"
@@ -25,6 +24,7 @@
 #include "app/preferences.h"
 #include "app/rom_session.h"
 #include "app/screen_messages.h"
+#include "app/wx/Zub.h"
 #include "gba/machine_ops.h"
 #include "services/movie/movie_engine.h"
 #include "services/shell_services.h"

@@ -10,9 +10,9 @@
 class GLDisplayCanvas;
 class wxGLContext;
 
-class Direct3DDisplay : public IDisplay {
+class GL3DRulesDisplay : public IDisplay {
 public:
-    ~Direct3DDisplay() override;
+    ~GL3DRulesDisplay() override;
     bool startOutput() override;
     void stopOutput() override;
     void presentFrame() override;

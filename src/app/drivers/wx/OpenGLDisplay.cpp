@@ -1,10 +1,10 @@
-#include "app/drivers/OpenGLDisplay.h"
+#include "app/drivers/wx/OpenGLDisplay.h"
 
 #include <GL/gl.h>
 
 #include <wx/glcanvas.h>
 
-#include "app/drivers/DisplayCanvas.h"
+#include "app/drivers/wx/DisplayCanvas.h"
 #include "gba/video_line.h"
 
 IDisplay* makeOpenGLDisplay() {
@@ -14,8 +14,8 @@ IDisplay* makeOpenGLDisplay() {
 IDisplay* makeDisplay(int renderMethod) {
     switch (renderMethod) {
     case DISPLAY_GDI: return makeGdiDisplay();
-    case DISPLAY_DIRECTDRAW: return makeDirectDrawDisplay();
-    case DISPLAY_DIRECT3D: return makeDirect3DDisplay();
+    case DISPLAY_DIRECTDRAW: return makeX11SurfaceDisplay();
+    case DISPLAY_DIRECT3D: return makeGL3DRulesDisplay();
     case DISPLAY_OPENGL: return makeOpenGLDisplay();
     default: return nullptr;
     }

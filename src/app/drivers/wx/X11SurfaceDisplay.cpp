@@ -1,23 +1,23 @@
-#include "app/drivers/DirectDrawDisplay.h"
+#include "app/drivers/wx/X11SurfaceDisplay.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 #include <wx/image.h>
 
-#include "app/drivers/DisplayCanvas.h"
+#include "app/drivers/wx/DisplayCanvas.h"
 #include "gba/video_line.h"
 #include "services/shell_services.h"
 
-IDisplay* makeDirectDrawDisplay() {
-    return new DirectDrawDisplay;
+IDisplay* makeX11SurfaceDisplay() {
+    return new X11SurfaceDisplay;
 }
 
-DirectDrawDisplay::~DirectDrawDisplay() {
+X11SurfaceDisplay::~X11SurfaceDisplay() {
     stopOutput();
 }
 
-void DirectDrawDisplay::trace(const char* format, ...) {
+void X11SurfaceDisplay::trace(const char* format, ...) {
     if (!displaySettings.ddrawDebug || !displaySettings.writeTraceLog) return;
     char text[256];
     va_list args;
@@ -27,7 +27,7 @@ void DirectDrawDisplay::trace(const char* format, ...) {
     displaySettings.writeTraceLog(text);
 }
 
-bool DirectDrawDisplay::startOutput() {
+bool X11SurfaceDisplay::startOutput() {
     screen_ = queryScreenInfo();
     if (!screen_.known) {
         if (displaySettings.writeTraceLog)
@@ -58,7 +58,7 @@ bool DirectDrawDisplay::startOutput() {
     return true;
 }
 
-bool DirectDrawDisplay::createOffscreenSurface(int width, int height) {
+bool X11SurfaceDisplay::createOffscreenSurface(int width, int height) {
     const PixelFormat format = formatFromSurfaceMasks(true, screen_.bitsPerPixel, screen_.redMask,
                                                       screen_.greenMask, screen_.blueMask);
     if (format.depth == 0 || width <= 0 || height <= 0) return false;
@@ -76,7 +76,7 @@ bool DirectDrawDisplay::createOffscreenSurface(int width, int height) {
     return true;
 }
 
-bool DirectDrawDisplay::resizeFilterOutput(int width, int height) {
+bool X11SurfaceDisplay::resizeFilterOutput(int width, int height) {
     if (width == surfaceWidth_ && height == surfaceHeight_ && !surface_.empty()) return true;
     if (!createOffscreenSurface(width, height)) {
         failed_ = true;
@@ -85,25 +85,25 @@ bool DirectDrawDisplay::resizeFilterOutput(int width, int height) {
     return true;
 }
 
-void DirectDrawDisplay::stopOutput() {
+void X11SurfaceDisplay::stopOutput() {
     if (canvas_) canvas_->Destroy();
     canvas_ = nullptr;
     surface_.clear();
     surfaceWidth_ = surfaceHeight_ = 0;
 }
 
-void DirectDrawDisplay::blankScreen() {
+void X11SurfaceDisplay::blankScreen() {
     if (!canvas_ || displaySettings.videoMode <= 3 || !displaySettings.tripleBuffering) return;
     canvas_->showFrame(wxBitmap(), wxPoint(0, 0), {});
 }
 
-PackedScreenMode DirectDrawDisplay::pickFullScreenMode(DisplayDriverGuid** driver) {
+PackedScreenMode X11SurfaceDisplay::pickFullScreenMode(DisplayDriverGuid** driver) {
     if (displaySettings.pickDirectDrawMode) return displaySettings.pickDirectDrawMode(driver);
     if (driver) *driver = nullptr; // the one pseudo driver
     return desktopScreenMode();
 }
 
-void DirectDrawDisplay::presentFrame() {
+void X11SurfaceDisplay::presentFrame() {
     const DisplaySettings& s = displaySettings;
     if (!canvas_ || surface_.empty() || !screenBuffer) return;
     if (s.frameSearchInRange && !s.frameSearchSkipping) return;

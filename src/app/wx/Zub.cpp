@@ -1,5 +1,5 @@
 // The application object and the window's side of the shell's ports.
-#include "app/Zub.h"
+#include "app/wx/Zub.h"
 
 #include <csignal>
 #include <cstdio>
@@ -15,15 +15,14 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
-#include "app/MainWnd.h"
 #include "app/command_line.h"
-#include "app/drivers/DirectInput.h"
-#include "app/drivers/DirectSound.h"
-#include "app/drivers/DisplayCanvas.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/DriverPorts.h"
 #include "app/drivers/IDisplay.h"
+#include "app/drivers/SdlSound.h"
 #include "app/drivers/X11ScreenSaver.h"
+#include "app/drivers/X11SdlInput.h"
+#include "app/drivers/wx/DisplayCanvas.h"
 #include "app/frame_services.h"
 #include "app/game_files.h"
 #include "app/preferences.h"
@@ -36,6 +35,7 @@
 #include "app/thread_priority.h"
 #include "app/trace_log.h"
 #include "app/window_geometry.h"
+#include "app/wx/MainWnd.h"
 #include "gba/machine_ops.h"
 #include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
@@ -173,7 +173,7 @@ void refreshPorts() {
 bool createSoundDriver() {
     destroySoundDriver();
     syncDriverSettings();
-    ISound* sound = makeDirectSound();
+    ISound* sound = makeSdlSound();
     if (!sound || !sound->openSoundOutput()) {
         delete sound;
         return false;
@@ -228,7 +228,7 @@ bool Zub::createInputDevice() {
     inputSettings.joyDebug = appCore.joyDebug;
     inputSettings.writeTraceLog = traceLine;
     inputSettings.sendJoypadKey = sendJoypadKeyToFocus;
-    activeInput = makeDirectInput();
+    activeInput = makeX11SdlInput();
     if (!activeInput || !activeInput->openInputDevices()) {
         delete activeInput;
         activeInput = nullptr;

@@ -1,23 +1,23 @@
-#include "app/drivers/GDIDisplay.h"
+#include "app/drivers/wx/DeviceContextDisplay.h"
 
 #include <wx/image.h>
 
-#include "app/drivers/DisplayCanvas.h"
+#include "app/drivers/wx/DisplayCanvas.h"
 #include "gba/video_line.h"
 
 constexpr size_t kFilterOutputBytes = 0x400000;
 
 IDisplay* makeGdiDisplay() {
-    return new GDIDisplay;
+    return new DeviceContextDisplay;
 }
 
-GDIDisplay::GDIDisplay() : output_(kFilterOutputBytes) {}
+DeviceContextDisplay::DeviceContextDisplay() : output_(kFilterOutputBytes) {}
 
-GDIDisplay::~GDIDisplay() {
+DeviceContextDisplay::~DeviceContextDisplay() {
     stopOutput();
 }
 
-bool GDIDisplay::startOutput() {
+bool DeviceContextDisplay::startOutput() {
     for (bool& available : fullScreenModeAvailable)
         available = false;
     const ScreenInfo screen = queryScreenInfo();
@@ -31,12 +31,12 @@ bool GDIDisplay::startOutput() {
     return true;
 }
 
-void GDIDisplay::stopOutput() {
+void DeviceContextDisplay::stopOutput() {
     if (canvas_) canvas_->Destroy();
     canvas_ = nullptr;
 }
 
-void GDIDisplay::presentFrame() {
+void DeviceContextDisplay::presentFrame() {
     if (!canvas_ || !screenBuffer) return;
     const DisplaySettings& s = displaySettings;
     const int bytes = screenBitsPerPixel / 8;

@@ -1,4 +1,4 @@
-#include "app/FileDlg.h"
+#include "app/dialogs/FileDlg.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>

@@ -13,8 +13,6 @@
 #include <wx/timer.h>
 
 #include "app/AppCore.h"
-#include "app/MainWnd.h"
-#include "app/Zub.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/DriverPorts.h"
 #include "app/drivers/IDisplay.h"
@@ -22,6 +20,8 @@
 #include "app/preferences.h"
 #include "app/video_commands.h"
 #include "app/window_geometry.h"
+#include "app/wx/MainWnd.h"
+#include "app/wx/Zub.h"
 #include "gba/io_registers.h"
 #include "gba/video_line.h"
 #include "services/system.h"

@@ -47,12 +47,12 @@ int soundPartBytes(int quality);
 int soundRate(int quality);
 extern int soundRingBytes;
 
-class DirectSound : public ISound {
+class SdlSound : public ISound {
 public:
-    DirectSound() = default;
-    ~DirectSound() override;
-    DirectSound(const DirectSound&) = delete;
-    DirectSound& operator=(const DirectSound&) = delete;
+    SdlSound() = default;
+    ~SdlSound() override;
+    SdlSound(const SdlSound&) = delete;
+    SdlSound& operator=(const SdlSound&) = delete;
 
     bool openSoundOutput() override;
     void pauseSoundOutput() override;
@@ -79,4 +79,4 @@ private:
     SoundRing ring_;
 };
 
-ISound* makeDirectSound();
+ISound* makeSdlSound();

@@ -1,8 +1,8 @@
 // The main window's rewind commands (File menu) and frame-search commands (Tools menu).
 #include "app/AppCore.h"
-#include "app/MainWnd.h"
-#include "app/RewindInterval.h"
+#include "app/dialogs/RewindInterval.h"
 #include "app/snapshots.h"
+#include "app/wx/MainWnd.h"
 
 void MainWnd::registerRewindCommands() {
     CommandTable& c = commands;

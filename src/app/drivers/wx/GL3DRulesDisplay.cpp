@@ -1,10 +1,10 @@
-#include "app/drivers/Direct3DDisplay.h"
+#include "app/drivers/wx/GL3DRulesDisplay.h"
 
 #include <GL/gl.h>
 
 #include <wx/glcanvas.h>
 
-#include "app/drivers/DisplayCanvas.h"
+#include "app/drivers/wx/DisplayCanvas.h"
 #include "gba/video_line.h"
 #include "services/shell_services.h"
 
@@ -12,15 +12,15 @@
 #define GL_BGRA 0x80E1
 #endif
 
-IDisplay* makeDirect3DDisplay() {
-    return new Direct3DDisplay;
+IDisplay* makeGL3DRulesDisplay() {
+    return new GL3DRulesDisplay;
 }
 
-Direct3DDisplay::~Direct3DDisplay() {
+GL3DRulesDisplay::~GL3DRulesDisplay() {
     stopOutput();
 }
 
-bool Direct3DDisplay::startOutput() {
+bool GL3DRulesDisplay::startOutput() {
     for (bool& available : fullScreenModeAvailable)
         available = false;
     canvas_ = makeGlDisplayCanvas();
@@ -52,19 +52,19 @@ bool Direct3DDisplay::startOutput() {
     return true;
 }
 
-void Direct3DDisplay::stopOutput() {
+void GL3DRulesDisplay::stopOutput() {
     releaseGlOutput(canvas_, context_, texture_);
     imageWidth_ = imageHeight_ = 0;
 }
 
-void Direct3DDisplay::applySamplerFilter(bool linear) {
+void GL3DRulesDisplay::applySamplerFilter(bool linear) {
     if (!texture_) return;
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
 }
 
-bool Direct3DDisplay::createFilterTexture(int width, int height) {
+bool GL3DRulesDisplay::createFilterTexture(int width, int height) {
     int side = direct3DTextureSide(width, height);
     GLint most = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
@@ -91,7 +91,7 @@ bool Direct3DDisplay::createFilterTexture(int width, int height) {
     return true;
 }
 
-bool Direct3DDisplay::resizeFilterOutput(int width, int height) {
+bool GL3DRulesDisplay::resizeFilterOutput(int width, int height) {
     if (!context_) return false;
     canvas_->SetCurrent(*context_);
     if ((width != imageWidth_ || height != imageHeight_ || !texture_) &&
@@ -104,18 +104,18 @@ bool Direct3DDisplay::resizeFilterOutput(int width, int height) {
     return true;
 }
 
-void Direct3DDisplay::resizeWindowArea(int width, int height) {
+void GL3DRulesDisplay::resizeWindowArea(int width, int height) {
     if (canvas_ && width > 0 && height > 0) canvas_->SetSize(width, height);
     buildQuadVertices(vertices_, width, height, imageWidth_, imageHeight_, textureSide_);
 }
 
-void Direct3DDisplay::applyDriverOption(const char* name, int value) {
+void GL3DRulesDisplay::applyDriverOption(const char* name, int value) {
     if (!context_ || std::string(name) != "d3dFilter") return;
     canvas_->SetCurrent(*context_);
     applySamplerFilter(value == 1);
 }
 
-void Direct3DDisplay::draw() {
+void GL3DRulesDisplay::draw() {
     const int W = displaySettings.drawAreaWidth, H = displaySettings.drawAreaHeight;
     glViewport(0, 0, W, H);
     // Pre-transformed coordinates put pixel centres on whole numbers; GL puts them at .5.
@@ -136,7 +136,7 @@ void Direct3DDisplay::draw() {
     glEnd();
 }
 
-void Direct3DDisplay::presentFrame() {
+void GL3DRulesDisplay::presentFrame() {
     if (!context_ || !texture_ || !screenBuffer) return;
     canvas_->SetCurrent(*context_);
     const DisplaySettings& s = displaySettings;

@@ -1,4 +1,4 @@
-#include "app/drivers/DirectInput.h"
+#include "app/drivers/X11SdlInput.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -67,17 +67,17 @@ int decodePovDirections(u32 angle) {
     return bits;
 }
 
-Input* makeDirectInput() {
-    return new DirectInput;
+Input* makeX11SdlInput() {
+    return new X11SdlInput;
 }
 
-DirectInput::DirectInput(std::unique_ptr<InputBackend> backend) : backend_(std::move(backend)) {}
+X11SdlInput::X11SdlInput(std::unique_ptr<InputBackend> backend) : backend_(std::move(backend)) {}
 
-DirectInput::~DirectInput() {
+X11SdlInput::~X11SdlInput() {
     if (opened_) saveKeyBindings();
 }
 
-void DirectInput::trace(const char* format, ...) {
+void X11SdlInput::trace(const char* format, ...) {
     if (!inputSettings.joyDebug || !inputSettings.writeTraceLog) return;
     char text[256];
     va_list args;
@@ -87,7 +87,7 @@ void DirectInput::trace(const char* format, ...) {
     inputSettings.writeTraceLog(text);
 }
 
-bool DirectInput::openInputDevices() {
+bool X11SdlInput::openInputDevices() {
     devices_.clear();
     if (!backend_ || !backend_->openKeyboard()) return false;
     const int joysticks = backend_->countJoysticks();
@@ -127,7 +127,7 @@ bool DirectInput::openInputDevices() {
     return true;
 }
 
-bool DirectInput::pollInputDevices() {
+bool X11SdlInput::pollInputDevices() {
     for (size_t i = 0; i < devices_.size(); i++) {
         InputDeviceRecord& d = devices_[i];
         if (!d.inUse) continue;
@@ -143,7 +143,7 @@ bool DirectInput::pollInputDevices() {
     return true;
 }
 
-bool DirectInput::isKeyCodeDown(u16 code) const {
+bool X11SdlInput::isKeyCodeDown(u16 code) const {
     if (code < 256) return !devices_.empty() && (devices_[0].state[code] & 0x80);
     const size_t device = code >> 8;
     if (device >= devices_.size()) return false;
@@ -162,7 +162,7 @@ bool DirectInput::isKeyCodeDown(u16 code) const {
     return decodePovDirections(s.pov[(sub >> 2) & 3]) & (1 << (sub & 3));
 }
 
-u32 DirectInput::readJoypadBits(int which, int) {
+u32 X11SdlInput::readJoypadBits(int which, int) {
     const InputSettings& s = inputSettings;
     int joypad = s.sgbMultiplayer ? which : s.joypadDefault;
     if (joypad < 0 || joypad > 3) joypad = 0;
@@ -182,7 +182,7 @@ u32 DirectInput::readJoypadBits(int which, int) {
     return bits;
 }
 
-std::string DirectInput::describeKeyCode(InputKeyCode code) {
+std::string X11SdlInput::describeKeyCode(InputKeyCode code) {
     if (code < 256) {
         const char* name = keyCodeName(u8(code));
         return name ? name : formatText("Key %d", code);
@@ -202,7 +202,7 @@ std::string DirectInput::describeKeyCode(InputKeyCode code) {
     return formatText("Joy %d (%d)", device, sub);
 }
 
-void DirectInput::replaceMissing(u16& binding, u16 fallback, u16& kept, bool& replaced) {
+void X11SdlInput::replaceMissing(u16& binding, u16 fallback, u16& kept, bool& replaced) {
     const size_t device = binding >> 8;
     if (device < devices_.size()) {
         devices_[device].inUse = 1;
@@ -214,7 +214,7 @@ void DirectInput::replaceMissing(u16& binding, u16 fallback, u16& kept, bool& re
     if (!devices_.empty()) devices_[0].inUse = 1;
 }
 
-void DirectInput::validateKeyBindings() {
+void X11SdlInput::validateKeyBindings() {
     for (InputDeviceRecord& d : devices_)
         d.inUse = 0;
     for (int j = 0; j < 4; j++)
@@ -226,19 +226,19 @@ void DirectInput::validateKeyBindings() {
                        replacedMotion_[k]);
 }
 
-void DirectInput::setKeyBinding(int joypad, int key, u16 code) {
+void X11SdlInput::setKeyBinding(int joypad, int key, u16 code) {
     if (joypad < 0 || joypad > 3 || key < 0 || key >= KEY_COUNT) return;
     joypadKeyBindings[joypad][key] = code;
     replacedJoypad_[joypad][key] = false;
 }
 
-void DirectInput::setMotionBinding(int key, u16 code) {
+void X11SdlInput::setMotionBinding(int key, u16 code) {
     if (key < 0 || key >= MOTION_COUNT) return;
     motionKeyBindings[key] = code;
     replacedMotion_[key] = false;
 }
 
-void DirectInput::loadKeyBindings() {
+void X11SdlInput::loadKeyBindings() {
     BindingStore* store = inputSettings.store;
     if (!store) return;
     char key[32];
@@ -258,7 +258,7 @@ void DirectInput::loadKeyBindings() {
     }
 }
 
-void DirectInput::saveKeyBindings() {
+void X11SdlInput::saveKeyBindings() {
     BindingStore* store = inputSettings.store;
     if (!store) return;
     char key[32];
@@ -274,7 +274,7 @@ void DirectInput::saveKeyBindings() {
                         replacedMotion_[k] ? keptMotion_[k] : motionKeyBindings[k]);
 }
 
-void DirectInput::reportNewKeyPresses() {
+void X11SdlInput::reportNewKeyPresses() {
     auto send = [](int device, int sub) {
         if (inputSettings.sendJoypadKey) inputSettings.sendJoypadKey(device, sub);
     };

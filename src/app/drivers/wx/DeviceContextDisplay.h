@@ -8,10 +8,10 @@
 
 class DisplayCanvas;
 
-class GDIDisplay : public IDisplay {
+class DeviceContextDisplay : public IDisplay {
 public:
-    GDIDisplay();
-    ~GDIDisplay() override;
+    DeviceContextDisplay();
+    ~DeviceContextDisplay() override;
     bool startOutput() override;
     void stopOutput() override;
     void presentFrame() override;

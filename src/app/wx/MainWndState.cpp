@@ -5,16 +5,16 @@
 #include <wx/msgdlg.h>
 
 #include "app/AppCore.h"
-#include "app/ExportGSASnapshot.h"
-#include "app/FileDlg.h"
 #include "app/FileSystem.h"
-#include "app/MainWnd.h"
 #include "app/accelerator_keys.h"
+#include "app/dialogs/ExportGSASnapshot.h"
+#include "app/dialogs/FileDlg.h"
 #include "app/game_data_commands.h"
 #include "app/game_files.h"
 #include "app/language.h"
 #include "app/shell_ports.h"
 #include "app/state_slots.h"
+#include "app/wx/MainWnd.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 

@@ -3,13 +3,13 @@
 #include <wx/utils.h>
 
 #include "app/AppCore.h"
-#include "app/MainWnd.h"
 #include "app/dialogs/AboutDialog.h"
 #include "app/dialogs/BugReport.h"
 #include "app/dialogs/RomInfoGB.h"
 #include "app/dialogs/RomInfoGBA.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
+#include "app/wx/MainWnd.h"
 #include "gb/gb_setup.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"

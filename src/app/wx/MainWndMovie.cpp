@@ -1,9 +1,9 @@
 // The main window's Tools > Movie commands: the command table gets them from the toolkit-free
 // movie commands; the window only supplies the two dialogs.
-#include "app/MainWnd.h"
 #include "app/dialogs/MovieCreate.h"
 #include "app/dialogs/MovieOpen.h"
 #include "app/movie_commands.h"
+#include "app/wx/MainWnd.h"
 
 void MainWnd::registerMovieCommands() {
     MovieCommandHooks hooks;

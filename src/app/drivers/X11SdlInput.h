@@ -120,10 +120,10 @@ extern InputSettings inputSettings;
 // Directions of a hat angle: 1 up, 2 down, 4 right, 8 left.
 int decodePovDirections(u32 angle);
 
-class DirectInput : public Input {
+class X11SdlInput : public Input {
 public:
-    explicit DirectInput(std::unique_ptr<InputBackend> backend = makeSystemInputBackend());
-    ~DirectInput() override;
+    explicit X11SdlInput(std::unique_ptr<InputBackend> backend = makeSystemInputBackend());
+    ~X11SdlInput() override;
 
     bool openInputDevices() override;
     bool pollInputDevices() override;
@@ -157,4 +157,4 @@ private:
     bool replacedMotion_[MOTION_COUNT] = {};
 };
 
-Input* makeDirectInput();
+Input* makeX11SdlInput();

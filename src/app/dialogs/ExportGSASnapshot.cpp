@@ -1,4 +1,4 @@
-#include "app/ExportGSASnapshot.h"
+#include "app/dialogs/ExportGSASnapshot.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>

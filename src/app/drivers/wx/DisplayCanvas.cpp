@@ -1,4 +1,4 @@
-#include "app/drivers/DisplayCanvas.h"
+#include "app/drivers/wx/DisplayCanvas.h"
 
 #include <GL/gl.h>
 

@@ -3,6 +3,8 @@
 
 #include "gb/gb_frame_loop.h"
 
+#include <bit>
+
 #include "gb/gb_cpu.h"
 #include "gb/gb_io_registers.h"
 #include "gb/gb_lcd.h"
@@ -233,6 +235,29 @@ void enterInterrupt(u8 bit, u16 vector) {
     gbCpuPC = vector;
 }
 
+// An entry with SP 0x0000. The processor picks the vector only after pushing PC's high
+// byte, and that byte lands on IE: the new IE decides. The highest-priority interrupt
+// still enabled and pending is entered; with none left PC goes to 0x0000 and no IF bit is
+// acknowledged. (With SP 0x0001 only the low byte lands on IE, after the choice.)
+void enterInterruptThroughIe() {
+    gbCpuSP--;
+    gbWriteByte(gbCpuSP, u8(gbCpuPC >> 8));
+    const u8 left = gbIoIe & gbIoIf & 0x1F;
+    u16 vector = 0x0000;
+    if (left) {
+        const int index = std::countr_zero(unsigned(left));
+        const u8 bit = u8(1 << index);
+        if (bit == kGbIrqVblank) applyGbGameSharkCodes(false);
+        gbSetIf(u8(gbIoIf & ~bit));
+        vector = u16(0x40 + 8 * index);
+    }
+    checkMemoryHook(gbCpuSP, 1, MEMHOOK_WRITE);
+    gbCpuSP--;
+    gbWriteByte(gbCpuSP, u8(gbCpuPC));
+    checkMemoryHook(gbCpuSP, 1, MEMHOOK_WRITE);
+    gbCpuPC = vector;
+}
+
 // Returns true when an interrupt was entered (its entry ticks are in gbExtraTicks).
 bool dispatch() {
     if ((gbCpuState & kGbStateEiDone) && !(gbCpuState & kGbStateEiCount))
@@ -243,7 +268,9 @@ bool dispatch() {
         if (gbCpuState & kGbStateIme) {
             gbExtraTicks = gbFetchState == 2 ? 4 : 5;
             if (gbFetchState == 2) gbFetchState = 0;
-            if (pending & 0x01)
+            if (gbCpuSP == 0x0000)
+                enterInterruptThroughIe();
+            else if (pending & 0x01)
                 gbServeVBlankIrq();
             else if (pending & 0x02)
                 gbServeStatIrq();

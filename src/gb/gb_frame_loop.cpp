@@ -239,7 +239,7 @@ void enterInterrupt(u8 bit, u16 vector) {
 // byte, and that byte lands on IE: the new IE decides. The highest-priority interrupt
 // still enabled and pending is entered; with none left PC goes to 0x0000 and no IF bit is
 // acknowledged. (With SP 0x0001 only the low byte lands on IE, after the choice.)
-void enterInterruptThroughIe() {
+[[gnu::cold]] [[gnu::noinline]] void enterInterruptThroughIe() {
     gbCpuSP--;
     gbWriteByte(gbCpuSP, u8(gbCpuPC >> 8));
     const u8 left = gbIoIe & gbIoIf & 0x1F;
@@ -268,7 +268,7 @@ bool dispatch() {
         if (gbCpuState & kGbStateIme) {
             gbExtraTicks = gbFetchState == 2 ? 4 : 5;
             if (gbFetchState == 2) gbFetchState = 0;
-            if (gbCpuSP == 0x0000)
+            if (gbCpuSP == 0x0000) [[unlikely]]
                 enterInterruptThroughIe();
             else if (pending & 0x01)
                 gbServeVBlankIrq();

@@ -32,6 +32,7 @@ u8 luaRandomSeeded = 0;        // not saved: once per run of the program
 s32 luaCallDepth = 0;          // not saved: host bookkeeping
 u8 luaStopPending = 0;         // not saved: host bookkeeping
 u8 luaRunawayGuardOff = 0;     // not saved: the user's answer for this script
+u32 luaErrorCount = 0;         // not saved: host bookkeeping
 LuaFrontEnd luaFrontEnd = {};  // not saved: installed by the front end
 
 namespace {
@@ -161,6 +162,7 @@ bool checkLuaRuntimePresent() {
 }
 
 void reportLuaError(lua_State* state) {
+    ++luaErrorCount;
     const char* text = lua_tostring(state, -1);
     if (!text) text = "(error object is not a string)";
     if (luaOutputCallback) {

@@ -62,6 +62,8 @@ extern s32 luaCallDepth;
 extern u8 luaStopPending;
 // The user answered No to the runaway question: the script is not watched any more.
 extern u8 luaRunawayGuardOff;
+// Errors reported since the program started (load, runtime and callback errors alike).
+extern u32 luaErrorCount;
 
 bool startLuaScript(const char* path);
 void stopLuaScript();

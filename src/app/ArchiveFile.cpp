@@ -426,6 +426,8 @@ bool openArchivedFile(const std::string& path, std::string& display, std::string
             if (current->itemCount() == 0 && !current->readError.empty()) {
                 reportArchiveError("Cannot read the archive \"" + shown +
                                    "\": " + current->readError + ".");
+                // The level holding it may be a temporary file of ours.
+                if (isInPrivateTempFolder(file)) deleteTempFile(file);
                 current.reset();
                 break;
             }
@@ -433,6 +435,8 @@ bool openArchivedFile(const std::string& path, std::string& display, std::string
                 reportArchiveError("The archive \"" + shown +
                                    "\" holds archives nested more than " +
                                    std::to_string(kMaxArchiveLevels) + " deep.");
+                // The level holding it may be a temporary file of ours.
+                if (isInPrivateTempFolder(file)) deleteTempFile(file);
                 current.reset();
                 break;
             }

@@ -345,6 +345,8 @@ TEST_F(Archives, DamagedArchivesAndMembersAreRefusedWithAMessage) {
     const std::string zip = readFile(at("good.zip"));
     std::string badCrc = gz;
     badCrc[badCrc.size() - 8] ^= 0x5A;
+    writeArchive(at("holder.zip"), "zip", {{"bad.bz2", "BZh9garbage"}});
+    const std::string holder = readFile(at("holder.zip"));
     std::string badZip = zip;
     badZip[60] ^= 0x5A; // inside the member's data
     const struct {
@@ -359,6 +361,7 @@ TEST_F(Archives, DamagedArchivesAndMembersAreRefusedWithAMessage) {
         {"cut.gba.bz2", bz2.substr(0, bz2.size() / 2), "truncated"},
         {"crc.gba.gz", badCrc, "CRC error"},
         {"bad.zip", badZip, "Cannot extract \"game.gba\""},
+        {"nested.zip", holder, "|bad.bz2\": the file is damaged"},
     };
     for (const bool chooser : {true, false}) {
         archiveMemberChooser = chooser ? chooseMember : nullptr;
@@ -389,6 +392,28 @@ TEST_F(Archives, WithoutAChooserAFailingInnerLevelEndsTheOpen) {
     EXPECT_FALSE(openArchivedFile(at("outer.zip"), display, file, "rom", romArchiveIgnoreList()));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("Nothing to load!"), std::string::npos);
+    EXPECT_TRUE(privateFiles().empty());
+}
+
+// A stream that holds itself again and again is followed only so deep.
+TEST_F(Archives, NestingIsFollowedOnlySoDeep) {
+    std::string bytes = "GB image";
+    std::string name = "game.gb";
+    for (int level = 0; level <= kMaxArchiveLevels; level++) {
+        writeArchive(at(name + ".gz"), "gz", {{"data", bytes}});
+        bytes = readFile(at(name + ".gz"));
+        name += ".gz";
+        if (level == kMaxArchiveLevels - 1) {
+            std::string display, file;
+            ASSERT_TRUE(openArchivedFile(at(name), display, file, "rom", romArchiveIgnoreList()));
+            EXPECT_EQ(readFile(file), "GB image");
+            deleteTempFilesOfTag("rom", "");
+        }
+    }
+    std::string display, file;
+    EXPECT_FALSE(openArchivedFile(at(name), display, file, "rom", romArchiveIgnoreList()));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("nested more than 16 deep"), std::string::npos) << warnings[0];
     EXPECT_TRUE(privateFiles().empty());
 }
 

@@ -42,7 +42,10 @@ void prepareForBox() {
 
 } // namespace
 
+int errorBoxesShown = 0; // not saved: a count for callers within one operation
+
 void showErrorBoxV(int stringId, const char* defaultFormat, va_list args) {
+    ++errorBoxesShown;
     const std::string text = formatErrorBoxText(stringId, defaultFormat, args);
     if (shellPorts.observer && shellPorts.observer->errorBox(stringId, text)) return;
     prepareForBox();

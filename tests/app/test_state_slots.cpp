@@ -378,6 +378,21 @@ TEST_F(StateSlots, BatteryAndSnapshotFiles) {
     flashBuffer[0x100] = 0;
     ASSERT_TRUE(importSharkSnapshotFile(snapshot));
     EXPECT_EQ(flashBuffer[0x100], written);
+    // A snapshot cut within its data is refused with the file's name, and changes nothing.
+    {
+        const std::string cut = (dir / "cut.sps").string();
+        const auto whole = fs::file_size(snapshot);
+        fs::copy_file(snapshot, cut);
+        fs::resize_file(cut, whole - 100);
+        flashBuffer[0x100] = u8(written + 1);
+        headlessShell.errors.clear();
+        EXPECT_FALSE(importSharkSnapshotFile(cut));
+        ASSERT_EQ(headlessShell.errors.size(), 1u);
+        EXPECT_EQ(headlessShell.errors[0],
+                  "The snapshot file " + cut + " is cut short or damaged.");
+        EXPECT_EQ(flashBuffer[0x100], u8(written + 1));
+        flashBuffer[0x100] = written;
+    }
     EXPECT_FALSE(exportSharkSnapshotFile((dir / "no" / "x.sps").string(), "T", "D", "N"));
     EXPECT_EQ(headlessShell.errorIds.back(), 16);
     EXPECT_FALSE(refuseSharkSnapshotExport());

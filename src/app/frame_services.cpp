@@ -160,7 +160,8 @@ bool framePresentDue() {
     AppCore& a = appCore;
     // Frames that nothing holds to the normal speed come faster than a display shows them:
     // one a refresh is enough, and the frames between still run, are captured and count.
-    const bool faster = !synchronize || speedKeyHeld || a.throttle > 100;
+    const bool faster =
+        a.presentOncePerRefresh && (!synchronize || speedKeyHeld || a.throttle > 100);
     const uint32_t now = appClock().milliseconds();
     if (faster && !pauseAtFrameEnd && now - a.lastPresentTime < kDisplayRefreshMs) return false;
     a.lastPresentTime = now;

@@ -448,6 +448,7 @@ TEST_F(FrameServicesTest, FastFramesPresentOncePerRefresh) {
     shellPorts.display = &display;
     attachUpdateListener(&listener);
     const u32 presentedBefore = presentedFrameCount;
+    appCore.presentOncePerRefresh = true; // as the window has it
     struct Case {
         u8 sync;
         int throttle;

@@ -295,6 +295,7 @@ bool Zub::OnInit() {
     readConfigSettings();
     shellPorts.applyThreadPriority = setMainThreadPriority; // "priority" is applied as read
     restorePreferences();
+    appCore.presentOncePerRefresh = true;
     refreshPorts();
     if (!createInputDevice()) {
         earlyExitStatus = 1;

@@ -229,6 +229,9 @@ TEST_F(CommandRulesTest, EnableRulesFollowTheGame) {
         {cmd::ScreenshotCapture, {false, true}},
         {cmd::Rewind, {false, false}}, // the ring is empty
         {cmd::RewindSettings, {true, true}},
+        {cmd::FrameSearch, {false, true}},
+        {cmd::FrameSearchPrevious, {false, false}}, // no search runs
+        {cmd::FrameSearchEnd, {false, true}},
         {cmd::FullScreenHideMenu, {false, false}}, // in a window
         {cmd::FullScreenMaxScale, {true, true}},
         {cmd::TextDisplayOptions, {true, true}},
@@ -309,6 +312,7 @@ TEST_F(CommandRulesTest, CheckableItems) {
 // A toggle flips its setting and its mark shows it; a second use flips it back.
 TEST_F(CommandRulesTest, TogglesFlipTheirSetting) {
     romLoaded = 1;
+    machineKind = 1;
     const struct {
         int id;
         std::function<bool()> value;
@@ -335,6 +339,8 @@ TEST_F(CommandRulesTest, TogglesFlipTheirSetting) {
         {cmd::PauseWhenInactive, [] { return appCore.pauseWhenInactive; }},
         {cmd::AgbPrint, [] { return agbPrintEnabled != 0; }},
         {cmd::Pause, [] { return emulationPaused != 0; }},
+        {cmd::DisableSfx, [] { return disableSfx != 0; }},
+        {cmd::LayerBg0, [] { return (userLayerMask & 0x100) != 0; }},
     };
     for (const auto& row : rows) {
         const bool before = row.value();
@@ -574,6 +580,32 @@ TEST_F(CommandRulesTest, FullScreenModesAreConfirmedAfterTheCommand) {
     EXPECT_EQ(appCore.fsWidth, 1024);
     EXPECT_EQ(appCore.fsHeight, 768);
     EXPECT_EQ(appCore.fsColorDepth, 32);
+}
+
+// The commands that act at once: frame advance, reset, the extra counter and the slot steps.
+TEST_F(CommandRulesTest, PlainCommandsDoTheirWork) {
+    romLoaded = 1;
+    emulationPaused = 1;
+    frameStepPending = 0;
+    ASSERT_TRUE(table.execute(cmd::FrameAdvance));
+    EXPECT_EQ(emulationPaused, 0);
+    EXPECT_EQ(frameStepPending, 1);
+    frameStepPending = 0;
+    ASSERT_TRUE(table.execute(cmd::Reset));
+    EXPECT_EQ(resets, 1) << "no movie: the machine resets at once";
+
+    const u32 savedOrigin = frameCounterOrigin;
+    frameCounterOrigin = 0;
+    ASSERT_TRUE(table.execute(cmd::ExtraCounterReset));
+    EXPECT_EQ(frameCounterOrigin, emulatedFrameCount);
+    frameCounterOrigin = savedOrigin;
+
+    appCore.currentSlot = 0;
+    ASSERT_TRUE(table.execute(cmd::IncreaseCurrentSlot));
+    EXPECT_EQ(appCore.currentSlot, 1);
+    ASSERT_TRUE(table.execute(cmd::DecreaseCurrentSlot));
+    EXPECT_EQ(appCore.currentSlot, 0);
+    EXPECT_TRUE(recorder.calls.empty()) << "none of them asks the window";
 }
 
 // Ignore Ratio refits and blanks the screen; the layers of a Game Boy are three.

@@ -4,6 +4,14 @@
 // reach a command through the same table; a command runs only when its update leaves it
 // enabled, and an id nobody registered reports disabled. The table also knows which items
 // carry a check or radio mark, so the window builds them checkable without a list of its own.
+//
+// A new command: its id is named in command_ids.h; its rules go into its menu's
+// *_commands.cpp (add / addToggle / addChoice, with kNeedsGame and kCheckable as needed),
+// registered by that file's add...Commands(table, hooks); whatever it asks of the user or
+// the window goes through a CommandHooks member (command_hooks.h), which the window answers
+// in MainWndHooks.cpp and tests/app/recording_hooks.h records. A dialog has its own file
+// pair in src/app/dialogs and calls applyDialogTexts once built; nothing needs preparing
+// before it is shown modally (the application's modal hook does that for every dialog).
 
 #include <functional>
 #include <string>

@@ -103,26 +103,21 @@ void addStateCommands(CommandTable& c, const CommandHooks& hooks) {
     c.addToggle(cmd::ShowSlotTimestamps, appCore.showSlotTime);
 
     // ---- State files
-    const auto stateFile = [](bool save) {
-        FileChoice choice = gameFileChoice("saveDir", ".sgm", 105, 85, save);
-        choice.defaultExtension = "SGM";
-        choice.extensions = {".sgm"};
-        return choice;
-    };
-    c.add(
-        cmd::LoadStateFromFile,
-        [hooks, stateFile](int) {
-            const std::string path = chosenPath(hooks, stateFile(false));
-            if (!path.empty()) loadStateFromChosenFile(path);
-        },
-        {}, kNeedsGame);
-    c.add(
-        cmd::SaveStateToFile,
-        [hooks, stateFile](int) {
-            const std::string path = chosenPath(hooks, stateFile(true));
-            if (!path.empty()) saveStateToChosenFile(path);
-        },
-        {}, kNeedsGame);
+    for (const bool save : {false, true})
+        c.add(
+            save ? cmd::SaveStateToFile : cmd::LoadStateFromFile,
+            [hooks, save](int) {
+                FileChoice choice = gameFileChoice("saveDir", ".sgm", 105, 85, save);
+                choice.defaultExtension = "SGM";
+                choice.extensions = {".sgm"};
+                const std::string path = chosenPath(hooks, choice);
+                if (path.empty()) return;
+                if (save)
+                    saveStateToChosenFile(path);
+                else
+                    loadStateFromChosenFile(path);
+            },
+            {}, kNeedsGame);
 
     // ---- Battery and snapshots
     c.add(

@@ -4,7 +4,8 @@
 // video mode) and the function-pointer hooks of the shell that the window answers (the
 // archive member and language choices, the menu reload, the redraw, the display's mode
 // list, the code file's game). The window fills it with toolkit code and installs it once;
-// tests fill it with recorders. A hook left empty does nothing and answers "no" / cancel.
+// tests fill it with recorders. A command whose hook is empty does without it (a question
+// counts as No, a file dialog as cancelled); an empty shell hook keeps the shell's default.
 //
 // Modal choices need no preparation by their caller: the window runs the step every modal
 // dialog needs (a full-screen display shows its desktop, the sound buffer is silenced) when

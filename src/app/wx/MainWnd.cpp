@@ -113,6 +113,7 @@ MainWnd::MainWnd()
     Bind(wxEVT_PAINT, &MainWnd::onPaint, this);
     Bind(wxEVT_CHAR_HOOK, &MainWnd::onCharHook, this);
     Bind(wxEVT_MENU_OPEN, &MainWnd::onMenuOpen, this);
+    Bind(wxEVT_MENU_CLOSE, &MainWnd::onMenuClose, this);
 }
 
 MainWnd::~MainWnd() {
@@ -152,6 +153,8 @@ void MainWnd::buildMenuBar() {
 }
 
 void MainWnd::onMenu(wxCommandEvent& event) {
+    // A picked item has closed its menus, whatever close events are still to come.
+    wxGetApp().openMenus.clear();
     commands.execute(event.GetId() + kWxIdOffset);
 }
 
@@ -164,11 +167,18 @@ void MainWnd::onUpdateUi(wxUpdateUIEvent& event) {
 }
 
 void MainWnd::onMenuOpen(wxMenuEvent& event) {
+    // No frame runs while a menu is open, as none runs under a modal dialog.
+    wxGetApp().openMenus.insert(event.GetMenu());
     // No sound while a menu is open.
     if (ISound* s = wxGetApp().activeSound; s && s->isSoundPlaying()) {
         s->pauseSoundOutput();
         soundStartPending = 1;
     }
+    event.Skip();
+}
+
+void MainWnd::onMenuClose(wxMenuEvent& event) {
+    wxGetApp().openMenus.erase(event.GetMenu());
     event.Skip();
 }
 

@@ -44,6 +44,7 @@ private:
     void onPaint(wxPaintEvent& event);
     void onCharHook(wxKeyEvent& event);
     void onMenuOpen(wxMenuEvent& event);
+    void onMenuClose(wxMenuEvent& event);
 
     wxMenuBar* menuBar_ = nullptr; // kept while full screen hides it
 };

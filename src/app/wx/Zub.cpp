@@ -340,7 +340,8 @@ bool Zub::OnInit() {
 }
 
 void Zub::onIdle(wxIdleEvent& event) {
-    if (!romLoaded || appCore.quitting || shutDownDone || modalDepth > 0) return;
+    if (!romLoaded || appCore.quitting || shutDownDone || modalDepth > 0 || !openMenus.empty())
+        return;
     if (appActive && !emulationPaused) {
         activeMachine.runFrame(activeMachine.ticksPerCall);
         takePostFrameSnapshots();

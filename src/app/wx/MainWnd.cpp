@@ -114,9 +114,11 @@ MainWnd::MainWnd()
     Bind(wxEVT_CHAR_HOOK, &MainWnd::onCharHook, this);
     Bind(wxEVT_MENU_OPEN, &MainWnd::onMenuOpen, this);
     Bind(wxEVT_MENU_CLOSE, &MainWnd::onMenuClose, this);
+    wxTheApp->Bind(wxEVT_ACTIVATE_APP, &MainWnd::onActivateApp, this);
 }
 
 MainWnd::~MainWnd() {
+    wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &MainWnd::onActivateApp, this);
     clearCommandHooks();
     Zub& app = wxGetApp();
     if (app.mainWnd == this) app.mainWnd = nullptr;
@@ -289,7 +291,7 @@ void MainWnd::onActivate(wxActivateEvent& event) {
     if (app.appActive) {
         if (app.activeInput) app.activeInput->acquireInputDevices();
     } else {
-        appCore.skipNextFrameTiming = true;
+        forgetFrameHistory();
     }
     if (!romRunning()) return;
     if (emulationPaused)
@@ -300,6 +302,13 @@ void MainWnd::onActivate(wxActivateEvent& event) {
     } else {
         haltSoundBuffer();
     }
+}
+
+void MainWnd::onActivateApp(wxActivateEvent& event) {
+    event.Skip();
+    // Back from another program in full screen, a flipping surface starts from a clear screen.
+    if (event.GetActive() && isFullScreenMode(appCore.videoMode) && appCore.tripleBuffering)
+        if (IDisplay* d = wxGetApp().activeDisplay) d->blankScreen();
 }
 
 void MainWnd::onPaint(wxPaintEvent&) {

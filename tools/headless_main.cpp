@@ -1,5 +1,6 @@
 // zub-headless: runs a cartridge image without a window, for tests and benchmarks.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +33,7 @@
 #include "services/cheats.h"
 #include "services/lua/lua_host.h"
 #include "services/movie/movie_engine.h"
+#include "services/replacing_file.h"
 #include "services/system.h"
 
 namespace {
@@ -314,11 +316,12 @@ int main(int argc, char** argv) {
         else
             std::printf("breakpoint at %08X\n", armPipelinePc);
     }
-    if (!options.serial.empty()) {
-        std::FILE* f = std::fopen(options.serial.c_str(), "wb");
-        if (!f || std::fwrite(serialBytes.data(), 1, serialBytes.size(), f) != serialBytes.size())
-            std::fprintf(stderr, "zub-headless: cannot write %s\n", options.serial.c_str());
-        if (f) std::fclose(f);
+    int status = verifyStatus;
+    if (!options.serial.empty() &&
+        !writeFileReplacing(options.serial.c_str(), serialBytes.data(), serialBytes.size())) {
+        std::fprintf(stderr, "zub-headless: cannot write %s: %s\n", options.serial.c_str(),
+                     std::strerror(errno));
+        status = 1;
     }
     if (!options.screenshot.empty()) {
         paintHeadlessStatusTexts();
@@ -327,10 +330,11 @@ int main(int argc, char** argv) {
                         : endsWith(options.screenshot, ".bmp")
                             ? activeMachine.saveBmpScreenshot(options.screenshot.c_str())
                             : activeMachine.savePngScreenshot(options.screenshot.c_str());
-        if (!ok)
+        if (!ok) {
             std::fprintf(stderr, "zub-headless: cannot write %s\n", options.screenshot.c_str());
+            status = 1;
+        }
     }
-    int status = verifyStatus;
     if (!options.saveState.empty() && !activeMachine.saveStateFile(options.saveState.c_str())) {
         std::fprintf(stderr, "zub-headless: cannot write %s\n", options.saveState.c_str());
         status = 1;

@@ -112,13 +112,12 @@ TEST(WaveRecorderFile, UnclosedRecordingLeavesBothSizesZero) {
     wav.writeWaveFormat(pcmStereo16Format(44100));
     wav.appendWaveData(4);
     std::fflush(wav.file);
-    const std::vector<u8> f = readFile(path);
+    // As a crash would leave it: the recording under its temporary name, nothing at its own.
+    const std::vector<u8> f = readFile(wav.output.writtenName());
     ASSERT_EQ(f.size(), 50u);
     EXPECT_EQ(le32(f, 4), 0u);
     EXPECT_EQ(le32(f, 42), 0u);
-    std::fclose(wav.file); // as a crash would leave it
-    wav.file = nullptr;
-    std::remove(path.c_str());
+    EXPECT_TRUE(readFile(path).empty());
 }
 
 TEST(WaveRecorderFile, WithoutAFileNothingHappens) {

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "gba/backup_memory.h"
+#include "gba/battery_file.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/direct_sound.h"

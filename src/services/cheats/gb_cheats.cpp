@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "gba/state_files.h"
 #include "services/cheats.h"
 #include "services/cheats/gba_cheats.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 
 GBCheatEntry gbCheatTable[kMaxGbCheats] = {}; // saved in GB states
@@ -236,17 +236,12 @@ bool loadGbCheatList(const char* path) {
 
 bool saveGbCheatList(const char* path) {
     if (gbCheatCount <= 0) return true;
-    const std::string temporary = temporaryNameFor(path);
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    ReplacingFile out;
+    std::FILE* f = out.open(path);
     if (!f) return false;
     const s32 head[3] = {kListVersion, kListType, gbCheatCount};
-    bool ok = std::fwrite(head, sizeof head, 1, f) == 1 &&
-              std::fwrite(gbCheatTable, sizeof gbCheatTable, 1, f) == 1;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) return replaceWith(temporary, path);
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    return false;
+    return std::fwrite(head, sizeof head, 1, f) == 1 &&
+           std::fwrite(gbCheatTable, sizeof gbCheatTable, 1, f) == 1 && out.commit();
 }
 
 void writeGbStateCheats(StateStream stream) {

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "gba/memory_bus.h"
 #include "gba/state_files.h"
 #include "services/cheats/cheat_devices.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 
 u32 cheatMasterAddress = 0;                      // not saved: found again from the hook lines
@@ -219,17 +219,12 @@ bool loadGbaCheatList(const char* path) {
 
 bool saveGbaCheatList(const char* path) {
     if (gbaCheatCount <= 0) return true;
-    const std::string temporary = temporaryNameFor(path);
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    ReplacingFile out;
+    std::FILE* f = out.open(path);
     if (!f) return false;
     const s32 head[3] = {kListVersion, 1, gbaCheatCount};
-    bool ok = std::fwrite(head, sizeof head, 1, f) == 1 &&
-              std::fwrite(gbaCheatTable, sizeof gbaCheatTable, 1, f) == 1;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) return replaceWith(temporary, path);
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    return false;
+    return std::fwrite(head, sizeof head, 1, f) == 1 &&
+           std::fwrite(gbaCheatTable, sizeof gbaCheatTable, 1, f) == 1 && out.commit();
 }
 
 void writeGbaStateCheats(StateStream stream) {

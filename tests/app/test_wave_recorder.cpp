@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,38 @@ TEST(WaveRecorderFile, UnclosedRecordingLeavesBothSizesZero) {
     EXPECT_EQ(le32(f, 4), 0u);
     EXPECT_EQ(le32(f, 42), 0u);
     EXPECT_TRUE(readFile(path).empty());
+}
+
+// A recording that cannot be written whole (a full disk) leaves the older file of its name
+// as it was, and nothing beside it.
+TEST(WaveRecorderFile, AFullDiskKeepsTheOlderRecording) {
+    const std::string path = tempPath("zub_full.wav");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("older recording", f);
+        std::fclose(f);
+    }
+    WaveRecorderFile wav;
+    ASSERT_TRUE(wav.openWaveFile(path.c_str()));
+    wav.writeWaveFormat(pcmStereo16Format(44100));
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (int i = 0; i < 4; i++)
+        wav.appendWaveData(int(sizeof soundOutputBuffer));
+    const bool closed = wav.closeWaveFile();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(closed);
+    const std::vector<u8> f = readFile(path);
+    EXPECT_EQ(std::string(f.begin(), f.end()), "older recording");
+    for (int k = 1; k < 4; k++)
+        EXPECT_TRUE(readFile(path + ".tmp" + std::to_string(k)).empty());
+    std::remove(path.c_str());
 }
 
 TEST(WaveRecorderFile, WithoutAFileNothingHappens) {

@@ -515,6 +515,23 @@ TEST_F(MovieTest, AFailedStartRemovesOnlyItsOwnFile) {
     EXPECT_EQ(readFile(path), kept);
 }
 
+// A movie recorded into a device is written into it: the node stays a node.
+TEST_F(MovieTest, AMovieIntoADeviceLeavesTheDevice) {
+    const std::string null = dir + "/null";
+    if (!makeNullDevice(null)) GTEST_SKIP() << "no device nodes here";
+    u8 metadata[kMovieMetadataBytes] = {};
+    ASSERT_EQ(startMovieRecording(null.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    frames(2);
+    stopMovie(true);
+    EXPECT_TRUE(isDeviceOrFifo(null));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        (void)entry;
+        files++;
+    }
+    EXPECT_EQ(files, 1) << "no temporary file beside it";
+}
+
 TEST_F(MovieTest, SnapshotMoviesStartFromTheirState) {
     pad = 0;
     frames(4);

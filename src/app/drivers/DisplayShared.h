@@ -86,11 +86,6 @@ struct DisplaySettings {
 
 extern DisplaySettings displaySettings;
 
-// The lowest bit of each channel of a 16-bit pixel: 0x0821 for 565, 0x0421 for 555. Both
-// belong to the image filters; the definitions here are weak stand-ins that the filters'
-// own replace when they are linked.
-extern u32 pixelLowBitMask;
-extern u8 mmxPathsEnabled;
 // 320x240, 640x480 and 800x600 at 16 bits; only the surface back-end sets them.
 extern bool fullScreenModeAvailable[3];
 

@@ -3,8 +3,11 @@
 // /prog and its preferences in /prog/zub.ini. The core settings the preferences touch are
 // put back afterwards, so machine tests in the same binary see their usual values.
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,8 @@
 #include "app/FileSystem.h"
 #include "app/app_clock.h"
 #include "app/language.h"
+#include "app/private_temp.h"
+#include "app/rom_session.h"
 #include "app/shell_ports.h"
 #include "core_settings.h"
 #include "gb/gb_frame_loop.h"
@@ -24,6 +29,7 @@
 #include "gba/debug_print.h"
 #include "gba/frame_loop.h"
 #include "gba/machine_setup.h"
+#include "headless_shell.h"
 #include "services/cheats.h"
 #include "services/movie/movie_engine.h"
 #include "services/shell_settings.h"
@@ -60,6 +66,40 @@ protected:
     ShellPorts savedPorts;
     FakeFileSystem fs;
     FakeClock clock;
+};
+
+// The real application shell over a scratch folder of the test's own: the program folder
+// and the preferences in it, $TMPDIR (and so the private temporary files) below it, the
+// sound off. Afterwards a movie and a game opened through the ROM session are closed, the
+// temporary files deleted, the folder removed and the core settings put back.
+class ScratchShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetHeadlessShell();
+        appCore = AppCore{};
+        const std::string suite =
+            ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+        dir = std::filesystem::path(::testing::TempDir()) /
+              ("zub_" + suite + "_" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "tmp");
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        appCore.programDirectory = dir.string();
+        appCore.preferencesPath = (dir / "zub.ini").string();
+        soundOff = 1;
+    }
+    void TearDown() override {
+        stopMovie(true);
+        closeRomFile(false);
+        deleteAllTempFiles();
+        unsetenv("TMPDIR");
+        appCore = AppCore{};
+        std::error_code error;
+        std::filesystem::remove_all(dir, error);
+    }
+
+    std::filesystem::path dir;
+    CoreSettingsSnapshot coreSettings;
 };
 
 // A message box that records what it was asked to show.

@@ -29,6 +29,7 @@
 #include "services/movie/movie_engine.h"
 #include "services/sound_output.h"
 #include "services/system.h"
+#include "shell_fixture.h"
 
 namespace {
 
@@ -629,19 +630,10 @@ TEST_F(MovieCommandTest, PowerOnMovieSetsTheSaveAside) {
 namespace {
 
 // A game opened the window's way, so a power-on movie restarts it through openRomFile.
-class MovieSessionTest : public ::testing::Test {
+class MovieSessionTest : public ScratchShellTest {
 protected:
     void SetUp() override {
-        resetHeadlessShell();
-        appCore = AppCore{};
-        dir = fs::path(::testing::TempDir()) / ("zub_movie_session_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "tmp");
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        appCore.programDirectory = dir.string();
-        appCore.preferencesPath = (dir / "zub.ini").string();
-        soundOff = 1;
-        savedSkipBios = skipBios;
+        ScratchShellTest::SetUp();
         skipBios = 1;
         stopMovie(true);
         headlessShell.reopenRom = [] {
@@ -657,16 +649,9 @@ protected:
         ASSERT_TRUE(openRomFile(false));
     }
     void TearDown() override {
-        stopMovie(true);
-        closeRomFile(false);
-        deleteAllTempFiles();
-        unsetenv("TMPDIR");
-        soundOff = 0;
-        skipBios = savedSkipBios;
+        ScratchShellTest::TearDown();
         biosFileInUse = 0;
-        appCore = AppCore{};
         resetHeadlessShell();
-        fs::remove_all(dir);
     }
     std::string record(const char* name, int bios) {
         RecordMovieForm form = initialRecordMovieForm();
@@ -684,9 +669,7 @@ protected:
         form.readOnly = true;
         return startPlaybackFromForm(form, nullptr);
     }
-    fs::path dir;
     std::string bios;
-    u8 savedSkipBios = 0;
 };
 
 } // namespace

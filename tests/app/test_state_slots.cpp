@@ -29,33 +29,17 @@
 #include "services/movie/movie_engine.h"
 #include "services/sound_output.h"
 #include "services/system.h"
+#include "shell_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class StateSlots : public ::testing::Test {
+class StateSlots : public ScratchShellTest {
 protected:
     void SetUp() override {
-        resetHeadlessShell();
-        appCore = AppCore{};
-        dir = fs::path(::testing::TempDir()) / ("zub_state_slots_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "tmp");
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        appCore.programDirectory = dir.string();
-        appCore.preferencesPath = (dir / "zub.ini").string();
-        soundOff = 1;
+        ScratchShellTest::SetUp();
         movieOnEndBehavior = MOVIE_END_KEEP;
-    }
-    void TearDown() override {
-        stopMovie(true);
-        closeRomFile(false);
-        unsetenv("TMPDIR");
-        soundOff = 0;
-        movieOnEndBehavior = MOVIE_END_STOP;
-        appCore = AppCore{};
-        fs::remove_all(dir);
     }
     void open(const char* program) {
         appCore.romFileName = (dir / program).string();
@@ -83,7 +67,6 @@ protected:
         fs::last_write_time(slot(n), fs::file_time_type::clock::now() -
                                          std::chrono::seconds(2000000000 - seconds));
     }
-    fs::path dir;
 };
 
 // Saving slot 3, running on and loading slot 3 gives the machine saved, on both machines.

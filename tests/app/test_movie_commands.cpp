@@ -26,6 +26,7 @@
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "movie_fixture.h"
 #include "services/movie/movie_engine.h"
 #include "services/sound_output.h"
 #include "services/system.h"
@@ -47,50 +48,22 @@ bool hasError(const std::string& text) {
     return false;
 }
 
-class MovieCommandTest : public GbaMachineTest {
+class MovieCommandTest : public GbaMovieTest {
 protected:
     void SetUp() override {
-        GbaMachineTest::SetUp();
-        saved = {saveTypeOption, flashCapacity, gbEmulatorType, skipBios};
-        std::vector<u8> image(0xC0, 0);
-        const u8 loop[4] = {0xFE, 0xFF, 0xFF, 0xEA}; // b .
-        std::memcpy(image.data(), loop, 4);
-        std::memcpy(image.data() + 0xA0, "ZUBTEST", 7);
-        std::memcpy(image.data() + 0xAC, "ZTST", 4);
-        image[0xBD] = 0x5A;
-        loadProgram(image);
-        romLoaded = 1;
-        machineKind = 0;
+        GbaMovieTest::SetUp();
         biosFileInUse = 0;
-        movieOnEndBehavior = MOVIE_END_STOP;
-        movieOnEndPause = 0;
         autoConvertMovieWhenPlaying = 0;
         nextMovieReadOnly = true;
         appCore = AppCore{};
-        stopMovie(true);
-        currentMovie.pauseFrame = -1;
-        headlessShell.joypad = [this](int) { return pad; };
-        dir = ::testing::TempDir() + "zub_movie_commands_" + std::to_string(getpid());
-        fs::create_directories(dir);
         addMovieCommands(table, {[this] { playDialogs++; }, [this] { recordDialogs++; }});
     }
     void TearDown() override {
         stopMovie(true);
-        romLoaded = 0;
         biosFileInUse = 0;
         copyBuiltinBios();
         appCore = AppCore{};
-        std::error_code error;
-        fs::remove_all(dir, error);
-        saveTypeOption = saved.saveType;
-        flashCapacity = saved.flashSize;
-        gbEmulatorType = saved.gbType;
-        skipBios = saved.skipBios;
-        GbaMachineTest::TearDown();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; i++)
-            activeMachine.runFrame(activeMachine.ticksPerCall);
+        GbaMovieTest::TearDown();
     }
     // A power-on movie of n frames with the given pad word, stopped.
     std::string recordMovie(const char* name, int n, u32 word = 0x10) {
@@ -116,14 +89,7 @@ protected:
     }
     CommandUiState ui(int id) const { return table.update(id); }
 
-    struct Settings {
-        s32 saveType, flashSize;
-        int gbType;
-        u8 skipBios;
-    } saved = {};
     CommandTable table;
-    std::string dir;
-    u32 pad = 0;
     int playDialogs = 0, recordDialogs = 0;
 };
 

@@ -2,13 +2,11 @@
 // machine opened through the window's ROM session: a slot brings the machine back exactly,
 // a damaged slot changes nothing, a load while recording counts a re-record, the slot
 // choice by file times, and the data moved through user-chosen files.
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +28,7 @@
 #include "services/sound_output.h"
 #include "services/system.h"
 #include "shell_fixture.h"
+#include "test_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -164,17 +163,11 @@ TEST_F(StateSlots, FailedWritesKeepTheFilesTheyWouldReplace) {
         ASSERT_GT(good.size(), 500u);
         frames(3);
         flashBuffer[0x200] = u8(flashBuffer[0x200] + 1); // the next write differs
-        rlimit saved;
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 500;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         headlessShell.errorIds.clear();
-        const bool written = w.write();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-        EXPECT_FALSE(written);
+        {
+            const FileSizeLimit limit(500);
+            EXPECT_FALSE(w.write());
+        }
         ASSERT_FALSE(headlessShell.errorIds.empty());
         EXPECT_EQ(headlessShell.errorIds.back(), w.errorId);
         EXPECT_EQ(readFile(w.path), good);

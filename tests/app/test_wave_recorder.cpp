@@ -1,10 +1,8 @@
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include "app/drivers/WaveRecorderFile.h"
 #include "gba_fixture.h"
 #include "services/system.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -135,18 +134,12 @@ TEST(WaveRecorderFile, AFullDiskKeepsTheOlderRecording) {
     WaveRecorderFile wav;
     ASSERT_TRUE(wav.openWaveFile(path.c_str()));
     wav.writeWaveFormat(pcmStereo16Format(44100));
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    for (int i = 0; i < 4; i++)
-        wav.appendWaveData(int(sizeof soundOutputBuffer));
-    const bool closed = wav.closeWaveFile();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(closed);
+    {
+        const FileSizeLimit limit(1000);
+        for (int i = 0; i < 4; i++)
+            wav.appendWaveData(int(sizeof soundOutputBuffer));
+        EXPECT_FALSE(wav.closeWaveFile());
+    }
     const std::vector<u8> f = readFile(path);
     EXPECT_EQ(std::string(f.begin(), f.end()), "older recording");
     for (int k = 1; k < 4; k++)

@@ -1,10 +1,8 @@
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -576,17 +574,9 @@ TEST_F(GbaStateTest, BatteryOfAnotherTypesSizeIsKeptBeforeItIsOverwritten) {
         std::remove((path + stale).c_str());
     writeBytes(path, data);
     {
-        rlimit saved;
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 70000; // room for the new file, not for a copy of the old
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const FileSizeLimit limit(70000); // room for the new file, not for a copy of the old
         resetHeadlessShell();
-        const bool written = gbaSaveBatteryFile(path.c_str());
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-        EXPECT_FALSE(written);
+        EXPECT_FALSE(gbaSaveBatteryFile(path.c_str()));
     }
     EXPECT_EQ(readFile(path), data);
     EXPECT_EQ(headlessShell.errors.size(), 1u);

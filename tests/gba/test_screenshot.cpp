@@ -1,11 +1,9 @@
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 
 #include "gba/screenshot.h"
 #include "headless_shell.h"
+#include "test_helpers.h"
 #include "video_test_support.h"
 
 namespace {
@@ -174,23 +173,14 @@ TEST_F(Screenshots, AShortWriteFailsAndKeepsTheOlderPicture) {
     writeFile(path("b.png"), olderPng);
     writeFile(path("b.bmp"), olderBmp);
     headlessShell.errors.clear();
-    // A file-size limit makes the writes past 2000 bytes fail (EFBIG, signal ignored).
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 2000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool png = writePngScreenshot(path("a.png").c_str(), 240, 160);
-    const bool bmp = writeBmpScreenshot(path("a.bmp").c_str(), 240, 160);
-    const bool overPng = writePngScreenshot(path("b.png").c_str(), 240, 160);
-    const bool overBmp = writeBmpScreenshot(path("b.bmp").c_str(), 240, 160);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(png);
-    EXPECT_FALSE(bmp);
-    EXPECT_FALSE(overPng);
-    EXPECT_FALSE(overBmp);
+    {
+        // Writes past 2000 bytes fail.
+        const FileSizeLimit limit(2000);
+        EXPECT_FALSE(writePngScreenshot(path("a.png").c_str(), 240, 160));
+        EXPECT_FALSE(writeBmpScreenshot(path("a.bmp").c_str(), 240, 160));
+        EXPECT_FALSE(writePngScreenshot(path("b.png").c_str(), 240, 160));
+        EXPECT_FALSE(writeBmpScreenshot(path("b.bmp").c_str(), 240, 160));
+    }
     EXPECT_FALSE(exists(path("a.png")));
     EXPECT_FALSE(exists(path("a.bmp")));
     EXPECT_EQ(readFile(path("b.png")), olderPng);

@@ -2,12 +2,10 @@
 // are followed, modes carry over, and devices and FIFOs are written in place.
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -39,26 +37,6 @@ std::string text(const std::vector<u8>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A file-size limit for the scope: writes past it fail with EFBIG (the signal ignored).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-
-private:
-    rlimit saved{};
-    void (*oldHandler)(int) = nullptr;
-};
-
 class ReplacingFileTest : public GbaMachineTest {
 protected:
     void SetUp() override {
@@ -73,14 +51,7 @@ protected:
         GbaMachineTest::TearDown();
     }
     std::string path(const char* name) const { return dir + "/" + name; }
-    size_t filesInDir() const {
-        size_t n = 0;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            (void)entry;
-            n++;
-        }
-        return n;
-    }
+    size_t filesInDir() const { return filesIn(dir); }
     std::string dir;
 };
 

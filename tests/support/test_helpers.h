@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "gba/types.h"
@@ -69,3 +70,20 @@ private:
 bool makeNullDevice(const std::string& path);
 // The file at path is still a character device or FIFO, not a regular file.
 bool isDeviceOrFifo(const std::string& path);
+
+// A limit on the size of files this process writes, for the scope: writes past it fail with
+// EFBIG (the signal it would raise is ignored meanwhile), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*oldHandler)(int) = nullptr;
+};
+
+// The entries of a folder (0 when it cannot be read).
+size_t filesIn(const std::string& dir);

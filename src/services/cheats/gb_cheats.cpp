@@ -9,7 +9,6 @@
 #include "gba/state_files.h"
 #include "services/cheats.h"
 #include "services/cheats/gba_cheats.h"
-#include "services/replacing_file.h"
 #include "services/shell_services.h"
 
 GBCheatEntry gbCheatTable[kMaxGbCheats] = {}; // saved in GB states
@@ -236,12 +235,7 @@ bool loadGbCheatList(const char* path) {
 
 bool saveGbCheatList(const char* path) {
     if (gbCheatCount <= 0) return true;
-    ReplacingFile out;
-    std::FILE* f = out.open(path);
-    if (!f) return false;
-    const s32 head[3] = {kListVersion, kListType, gbCheatCount};
-    return std::fwrite(head, sizeof head, 1, f) == 1 &&
-           std::fwrite(gbCheatTable, sizeof gbCheatTable, 1, f) == 1 && out.commit();
+    return writeCheatListFile(path, kListType, gbCheatCount, gbCheatTable, sizeof gbCheatTable);
 }
 
 void writeGbStateCheats(StateStream stream) {

@@ -217,14 +217,19 @@ bool loadGbaCheatList(const char* path) {
     return true;
 }
 
-bool saveGbaCheatList(const char* path) {
-    if (gbaCheatCount <= 0) return true;
+bool writeCheatListFile(const char* path, s32 type, s32 count, const void* table,
+                        size_t tableBytes) {
     ReplacingFile out;
     std::FILE* f = out.open(path);
     if (!f) return false;
-    const s32 head[3] = {kListVersion, 1, gbaCheatCount};
-    return std::fwrite(head, sizeof head, 1, f) == 1 &&
-           std::fwrite(gbaCheatTable, sizeof gbaCheatTable, 1, f) == 1 && out.commit();
+    const s32 head[3] = {kListVersion, type, count};
+    return std::fwrite(head, sizeof head, 1, f) == 1 && std::fwrite(table, tableBytes, 1, f) == 1 &&
+           out.commit();
+}
+
+bool saveGbaCheatList(const char* path) {
+    if (gbaCheatCount <= 0) return true;
+    return writeCheatListFile(path, 1, gbaCheatCount, gbaCheatTable, sizeof gbaCheatTable);
 }
 
 void writeGbaStateCheats(StateStream stream) {

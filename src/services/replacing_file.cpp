@@ -102,7 +102,12 @@ std::FILE* ReplacingFile::open(const char* path, const char* mode, Opener opener
 }
 
 bool ReplacingFile::commit(bool keepOpen) {
-    if (!stream || committed) return fail(EBADF);
+    if (!stream || committed) {
+        // Nothing open, or committed already: nothing to do, and nothing to undo.
+        lastError = EBADF;
+        errno = EBADF;
+        return false;
+    }
     bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
     int why = errno;
     // The bytes reach the disk before the name moves, so a crash leaves the old file or

@@ -20,6 +20,7 @@
 #include "services/cheats/gb_cheats.h"
 #include "services/cheats/gba_cheats.h"
 #include "services/movie/movie_engine.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -208,8 +209,8 @@ int captureScreenshot(int n) {
     n++;
     bool (*save)(const char*) = appCore.captureFormat == 0 ? activeMachine.savePngScreenshot
                                                            : activeMachine.saveBmpScreenshot;
-    if (save) save(path.c_str());
-    postTimedMessage(loadResourceString(92));
+    // A failed write has told the user why; only a written picture says it was captured.
+    if (save && save(path.c_str())) postTimedMessage(loadResourceString(92));
     return n;
 }
 
@@ -233,10 +234,8 @@ void saveBatteryForRom() {
 std::string setBatteryFileAside(const std::string& path) {
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) return {};
-    std::string kept = path + ".bak";
-    for (int n = 1; std::filesystem::exists(kept, error) && n < 10000; n++)
-        kept = path + "." + std::to_string(n) + ".bak";
-    if (std::filesystem::exists(kept, error)) return {};
+    const std::string kept = freeBackupName(path);
+    if (kept.empty()) return {};
     std::filesystem::rename(path, kept, error);
     return error ? std::string() : kept;
 }

@@ -8,6 +8,7 @@
 
 #include "debug/elf_reader.h"
 #include "gba/backup_memory.h"
+#include "gba/battery_file.h"
 #include "gba/bios_calls.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_common.h"

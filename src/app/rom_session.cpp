@@ -4,6 +4,7 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
+#include "app/cheat_dialogs.h"
 #include "app/display_text.h"
 #include "app/frame_services.h"
 #include "app/game_files.h"
@@ -93,6 +94,7 @@ bool openRomFile(bool keepSession) {
         return false;
     }
     // The new game is good enough to load: only now does the running one go.
+    const int previousKind = machineKind;
     closeRomFile(keepSession);
     deleteTempFilesOfTag("rom", onDisk);
     a.loadedRomFileName = logical;
@@ -145,6 +147,7 @@ bool openRomFile(bool keepSession) {
     a.rewindFrameCounter = a.rewindStoredCount = 0; // the ring's states are the old game's
     a.rewindSnapshotRequest = false;
     runPendingCommandLineWork();
+    cheatSearchAfterRomOpen(previousKind, keepSession);
     requestRepaint();
     return true;
 }

@@ -173,6 +173,10 @@ void removeGbaCheats(std::vector<int> selected, bool restore) {
         removeGbaCheat(*it, restore);
 }
 
+void removeAllGbaCheatsFromList(bool restore) {
+    removeAllGbaCheats(restore);
+}
+
 void toggleGbCheat(int index) {
     if (index < 0 || index >= gbCheatCount) return;
     setGbCheatEnabled(index, !gbCheatTable[index].enabled);

@@ -66,6 +66,7 @@ void setGbCheatEnabled(int index, bool enabled);
 // Boy list on the one at the selection mark. Indices outside the table are ignored.
 void toggleGbaCheats(const std::vector<int>& selected);
 void removeGbaCheats(std::vector<int> selected, bool restore);
+void removeAllGbaCheatsFromList(bool restore);
 void toggleGbCheat(int index);
 void removeGbCheatAt(int index);
 void removeAllGbCheatsFromList();

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kCodeId = 1073, kDescriptionId = 1074;
+constexpr size_t kMaxCodeText = 1024;
 
 } // namespace
 
@@ -23,7 +24,6 @@ CheatEntry::CheatEntry(wxWindow* parent, int kind)
     top->Add(new wxStaticText(this, wxID_ANY, "Codes:"), 0, wxLEFT | wxRIGHT, 8);
     codes_ = new wxTextCtrl(this, kCodeId, "", wxDefaultPosition, wxSize(320, 160),
                             wxTE_MULTILINE | wxTE_DONTWRAP);
-    codes_->SetMaxLength(1024);
     codes_->SetFont(cheatListFont());
     top->Add(codes_, 1, wxALL | wxEXPAND, 8);
     top->Add(makeCheatButtons(this, true), 0, wxALL | wxALIGN_RIGHT, 8);
@@ -36,7 +36,9 @@ CheatEntry::CheatEntry(wxWindow* parent, int kind)
 }
 
 void CheatEntry::onOk(wxCommandEvent&) {
-    addCheatCodes(kind_, codes_->GetValue().utf8_string(), description_->GetValue().utf8_string());
+    // The toolkit limits only single-line boxes; the code box takes 1024 characters.
+    const std::string codes = cutCheatText(codes_->GetValue().utf8_string(), kMaxCodeText);
+    addCheatCodes(kind_, codes, description_->GetValue().utf8_string());
     EndModal(wxID_OK);
 }
 

@@ -575,6 +575,13 @@ std::vector<CheatSearchResult> listCheatSearchResults(const CheatSearchForm& for
 bool runCheatSearch(const CheatSearchForm& form, bool gb, std::vector<CheatSearchResult>& rows) {
     const int size = form.size >= 0 && form.size <= 2 ? form.size : 0;
     rows.clear();
+    if (!(gb ? gbRunning() : gbaRunning())) return false;
+    if (!cheatSearchHasBlocksOf(gb)) {
+        // A new game cleared the search: nothing is left to narrow, so it starts again.
+        showErrorBox(125, "Search produced no results.");
+        startCheatSearch(gb);
+        return true;
+    }
     if (!searchReady(gb)) return false;
     if (form.searchType != 0) {
         u32 value = 0;

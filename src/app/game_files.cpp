@@ -293,7 +293,8 @@ bool importCheatCodeFile(const std::string& path) {
         return false;
     }
     int index = 0;
-    if (games > 1) index = codeFileGameChooser ? codeFileGameChooser(path, int(games)) : -2;
+    // Without a window to ask in, no game is chosen.
+    if (games > 1) index = codeFileGameChooser ? codeFileGameChooser(path, int(games)) : -1;
     std::string extension = afterLast(path, ".");
     for (char& c : extension)
         c = char(std::toupper(static_cast<unsigned char>(c)));

@@ -431,6 +431,14 @@ TEST_F(CheatGbaMachineTest, SearchNeverRunsOverAnotherMachinesMemory) {
     machineKind = 0;
     romLoaded = 0;
     EXPECT_FALSE(runCheatSearch(CheatSearchForm{}, false, rows));
+
+    // A new game cleared the search: Search says there is nothing left and starts again.
+    romLoaded = 1;
+    clearCheatSearch();
+    resetHeadlessShell();
+    EXPECT_TRUE(runCheatSearch(CheatSearchForm{}, false, rows));
+    EXPECT_EQ(headlessShell.errorIds, std::vector<int>{125});
+    EXPECT_EQ(countCheatSearchResults(cheatSearchData, CHEAT_SIZE_8), 0x48000u);
 }
 
 TEST_F(CheatGbMachineTest, SearchNamesBanksAndAddresses) {

@@ -625,8 +625,10 @@ TEST_F(CheatDialogTest, CodeFileImportTakesTheChosenGameOrSaysWhyNot) {
     std::string cut = sharkPortFile({{"B", {{"b code", "502F4DE975D4B6CA"}}}});
     cut.resize(cut.size() - 4);
     resetHeadlessShell();
-    EXPECT_FALSE(importCheatCodeFile(put("cut.spc", cut)));
-    EXPECT_EQ(headlessShell.errorIds, std::vector<int>{37});
+    const std::string cutPath = put("cut.spc", cut);
+    EXPECT_FALSE(importCheatCodeFile(cutPath));
+    EXPECT_EQ(headlessShell.errors,
+              std::vector<std::string>{"The code file " + cutPath + " is cut short or damaged."});
     EXPECT_EQ(gbaCheatCount, 0);
 
     machineKind = savedKind;

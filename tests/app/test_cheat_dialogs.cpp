@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppCore.h"
+#include "app/cheat_commands.h"
 #include "app/cheat_dialogs.h"
+#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "app/game_files.h"
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"
@@ -17,6 +21,7 @@
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "recording_hooks.h"
 #include "services/cheats.h"
 #include "shell_fixture.h"
 
@@ -633,4 +638,131 @@ TEST_F(CheatDialogTest, CodeFileImportTakesTheChosenGameOrSaysWhyNot) {
 
     machineKind = savedKind;
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The cheat commands over recording hooks.
+class CheatCommandsTest : public CheatDialogTest {
+protected:
+    void SetUp() override {
+        CheatDialogTest::SetUp();
+        savedLoaded = romLoaded, savedKind = machineKind, savedCheats = cheatsEnabled;
+        romLoaded = 0, machineKind = 0, cheatsEnabled = 1;
+        addCheatCommands(table, recorder.hooks());
+    }
+    void TearDown() override {
+        romLoaded = savedLoaded, machineKind = savedKind, cheatsEnabled = savedCheats;
+        CheatDialogTest::TearDown();
+    }
+    RecordingHooks recorder;
+    CommandTable table;
+    int savedLoaded = 0, savedKind = 0;
+    u8 savedCheats = 1;
+};
+
+} // namespace
+
+TEST_F(CheatCommandsTest, GameCommandsWaitForAGame) {
+    const int gameCommands[] = {cmd::OldCheatSearch, cmd::ViewCheatList, cmd::LoadCheatList,
+                                cmd::SaveCheatList, cmd::ImportSharkCodeFile};
+    const int always[] = {cmd::PauseDuringCheatSearch, cmd::AutoSaveLoadCheatList,
+                          cmd::DisableAllCheats};
+    for (int id : gameCommands) {
+        EXPECT_FALSE(table.update(id).enabled) << id;
+        EXPECT_FALSE(table.execute(id)) << id;
+    }
+    for (int id : always)
+        EXPECT_TRUE(table.update(id).enabled) << id;
+    EXPECT_TRUE(recorder.calls.empty());
+    romLoaded = 1;
+    for (int id : gameCommands)
+        EXPECT_TRUE(table.update(id).enabled) << id;
+}
+
+TEST_F(CheatCommandsTest, SwitchesAndDialogs) {
+    romLoaded = 1;
+    addCheatCodes(CHEAT_ENTRY_GB_GAMESHARK, "01FF30C0", "");
+    // Disable All Cheats: checked while cheats are off; the table stays.
+    EXPECT_TRUE(table.isCheckable(cmd::DisableAllCheats));
+    EXPECT_FALSE(table.update(cmd::DisableAllCheats).checked);
+    table.execute(cmd::DisableAllCheats);
+    EXPECT_EQ(cheatsEnabled, 0);
+    EXPECT_TRUE(table.update(cmd::DisableAllCheats).checked);
+    EXPECT_EQ(gbCheatCount, 1);
+    table.execute(cmd::DisableAllCheats);
+    EXPECT_EQ(cheatsEnabled, 1);
+
+    table.execute(cmd::AutoSaveLoadCheatList);
+    EXPECT_TRUE(appCore.autoSaveCheatList);
+    EXPECT_TRUE(table.update(cmd::AutoSaveLoadCheatList).checked);
+
+    // The cheat search is modal exactly when the game is to wait behind it.
+    table.execute(cmd::OldCheatSearch);
+    table.execute(cmd::PauseDuringCheatSearch);
+    EXPECT_TRUE(table.update(cmd::PauseDuringCheatSearch).checked);
+    table.execute(cmd::OldCheatSearch);
+    table.execute(cmd::ViewCheatList);
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"showCheatSearch", "showCheatSearch modal", "showDialog"}));
+    EXPECT_EQ(recorder.dialogs, std::vector<CommandDialog>{CommandDialog::CheatList});
+}
+
+TEST_F(CheatCommandsTest, CheatListFilesAndCodeFileImport) {
+    romLoaded = 1;
+    appCore.loadedRomFileName = "/roms/game.gba";
+    table.execute(cmd::LoadCheatList);
+    table.execute(cmd::SaveCheatList);
+    ASSERT_EQ(recorder.fileChoices.size(), 2u);
+    for (const FileChoice& c : recorder.fileChoices) {
+        EXPECT_EQ(c.initialName, "/prog/cheats/game.clt");
+        EXPECT_EQ(c.initialDirectory, "/prog/cheats");
+        EXPECT_EQ(c.filterId, 106);
+        EXPECT_EQ(c.titleId, 102);
+        EXPECT_EQ(c.defaultExtension, "CLT");
+        EXPECT_EQ(c.extensions, std::vector<std::string>{".clt"});
+    }
+    EXPECT_FALSE(recorder.fileChoices[0].save);
+    EXPECT_TRUE(recorder.fileChoices[1].save);
+
+    // The list files are the machine's own: written and read back through the commands.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("zub_cheat_commands_" + std::to_string(getpid()) + ".clt"))
+                                 .string();
+    addCheatCodes(CHEAT_ENTRY_RAW, "02000000:01 02000001:02", "kept");
+    recorder.file.path = path;
+    table.execute(cmd::SaveCheatList);
+    clearCheatTables();
+    table.execute(cmd::LoadCheatList);
+    EXPECT_EQ(gbaCodes(), (std::vector<std::string>{"02000000:01", "02000001:02"}));
+    EXPECT_EQ(appCore.screenMessages[0].text, "Loaded cheats");
+    std::filesystem::remove(path);
+
+    // The import asks first; Cancel leaves the entered codes untouched.
+    for (int kind : {0, 1}) {
+        machineKind = kind;
+        recorder.fileChoices.clear();
+        recorder.questions.clear();
+        recorder.file.path = "/codes/missing.gcf";
+        recorder.answer = false;
+        resetHeadlessShell();
+        table.execute(cmd::ImportSharkCodeFile);
+        ASSERT_EQ(recorder.fileChoices.size(), 1u);
+        const FileChoice& c = recorder.fileChoices[0];
+        EXPECT_EQ(c.filterId, kind == 1 ? 113 : 118);
+        EXPECT_EQ(c.titleId, 114);
+        EXPECT_TRUE(c.initialName.empty() && c.initialDirectory.empty() && c.extensions.empty());
+        EXPECT_EQ(recorder.questions, std::vector<std::string>{"Importing a code file will erase "
+                                                               "any entered codes. Do you want to "
+                                                               "continue?"});
+        EXPECT_TRUE(headlessShell.errorIds.empty()) << "cancelled: nothing was read";
+        EXPECT_EQ(gbaCheatCount, 2);
+        recorder.answer = true;
+        table.execute(cmd::ImportSharkCodeFile);
+        EXPECT_EQ(headlessShell.errorIds, std::vector<int>{6});
+    }
+    recorder.file.path.clear();
+    recorder.calls.clear();
+    table.execute(cmd::ImportSharkCodeFile);
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"chooseFile"}) << "no file, no question";
 }

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "app/dialogs/CheatDialogKit.h"
+#include "app/dialogs/DialogTexts.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ AddCheat::AddCheat(wxWindow* parent, bool gb, u32 bankAddress, bool addressGiven
     choices->Add(formatBox, 1, wxALL | wxEXPAND, 5);
     top->Add(choices, 0, wxEXPAND | wxLEFT | wxRIGHT, 3);
     top->Add(makeCheatButtons(this, true), 0, wxALL | wxALIGN_RIGHT, 8);
+    applyDialogTexts(this, 508);
     SetSizerAndFit(top);
 
     size_[form_.size]->SetValue(true);

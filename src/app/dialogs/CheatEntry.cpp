@@ -6,6 +6,7 @@
 
 #include "app/cheat_dialogs.h"
 #include "app/dialogs/CheatDialogKit.h"
+#include "app/dialogs/DialogTexts.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ CheatEntry::CheatEntry(wxWindow* parent, int kind)
     codes_->SetFont(cheatListFont());
     top->Add(codes_, 1, wxALL | wxEXPAND, 8);
     top->Add(makeCheatButtons(this, true), 0, wxALL | wxALIGN_RIGHT, 8);
+    applyDialogTexts(this, 519);
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, &CheatEntry::onOk, this, kCheatOkId);
     Bind(wxEVT_BUTTON, &CheatEntry::onCancel, this, kCheatCancelId);

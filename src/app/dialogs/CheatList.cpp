@@ -10,6 +10,7 @@
 #include "app/dialogs/AddCheat.h"
 #include "app/dialogs/CheatDialogKit.h"
 #include "app/dialogs/CheatEntry.h"
+#include "app/dialogs/DialogTexts.h"
 #include "app/language.h"
 #include "services/system.h"
 
@@ -69,6 +70,7 @@ CheatList::CheatList(wxWindow* parent, bool gb)
     }
     // No Cancel: every change is made at once; Esc closes as OK does.
     top->Add(makeCheatButtons(this, false), 0, wxALL | wxALIGN_RIGHT, 8);
+    applyDialogTexts(this, gb ? 518 : 513);
     SetSizerAndFit(top);
     SetEscapeId(kCheatOkId);
 

@@ -10,6 +10,7 @@
 
 #include "app/dialogs/AddCheat.h"
 #include "app/dialogs/CheatDialogKit.h"
+#include "app/dialogs/DialogTexts.h"
 #include "app/language.h"
 #include "services/system.h"
 
@@ -89,6 +90,7 @@ CheatSearch::CheatSearch(wxWindow* parent, bool gb, bool modeless)
     auto* ok = new wxButton(this, kCheatOkId, "OK");
     buttons->Add(ok);
     top->Add(buttons, 0, wxALL | wxEXPAND, 8);
+    applyDialogTexts(this, 507);
     SetSizerAndFit(top);
     SetEscapeId(kCheatOkId);
 
@@ -115,6 +117,12 @@ CheatSearch::CheatSearch(wxWindow* parent, bool gb, bool modeless)
     }
     Layout();
     CentreOnParent();
+}
+
+CheatSearch::~CheatSearch() {
+    // A window the main window took down with it is no longer open.
+    for (CheatSearch*& w : openWindows)
+        if (w == this) w = nullptr;
 }
 
 void CheatSearch::showChoices() {

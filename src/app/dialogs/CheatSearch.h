@@ -20,6 +20,7 @@ class wxTextCtrl;
 class CheatSearch : public wxDialog {
 public:
     CheatSearch(wxWindow* parent, bool gb, bool modeless);
+    ~CheatSearch() override;
 
 private:
     void fill(bool withMessages);

@@ -6,6 +6,7 @@
 
 #include "app/cheat_dialogs.h"
 #include "app/dialogs/CheatDialogKit.h"
+#include "app/dialogs/DialogTexts.h"
 #include "app/game_files.h"
 #include "services/shell_services.h"
 
@@ -24,6 +25,7 @@ CodeFileChooser::CodeFileChooser(wxWindow* parent, const std::vector<std::string
         list_->Append(toWx(name));
     top->Add(list_, 1, wxALL | wxEXPAND, 8);
     top->Add(makeCheatButtons(this, true), 0, wxALL | wxALIGN_RIGHT, 8);
+    applyDialogTexts(this, 523);
     SetSizerAndFit(top);
     ok_ = static_cast<wxButton*>(FindWindow(kCheatOkId));
     ok_->Disable();

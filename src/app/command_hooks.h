@@ -48,6 +48,7 @@ enum class CommandDialog {
     FullScreenMaxScale,
     PlayMovie,
     RecordMovie,
+    CheatList, // the loaded machine's
 };
 
 struct CommandHooks {
@@ -72,6 +73,8 @@ struct CommandHooks {
     // The archive warnings; true for OK.
     std::function<bool(const std::string& text, const std::string& caption, bool okCancel)>
         archiveWarning;
+    // The loaded machine's cheat search: modal (the game waits) or a window beside it.
+    std::function<void(bool modal)> showCheatSearch;
     // The game of a code file that holds several: its index, or -1 for cancel.
     std::function<int(const std::string& path, int gameCount)> chooseCodeFileGame;
     // The surface back-end's full-screen mode list.

@@ -310,13 +310,19 @@ bool importCheatCodeFile(const std::string& path) {
         return false;
     }
     const u32 games = readLe32(bytes, 30);
+    if (games == 0 || games > 0x7FFFFFFFu) {
+        showErrorBox(0, "No game found in code file %s", path.c_str());
+        return false;
+    }
     int index = 0;
-    if (games > 1 && games != 0xFFFFFFFFu)
-        index = codeFileGameChooser ? codeFileGameChooser(path, int(games)) : -1;
+    // Without a window to ask in, no game is chosen.
+    if (games > 1) index = codeFileGameChooser ? codeFileGameChooser(path, int(games)) : -1;
     std::string extension = afterLast(path, ".");
     for (char& c : extension)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     const bool xpc = path.find('.') != std::string::npos && extension == "XPC";
-    if (index == -1) return true;
+    // Nothing imported is never reported as an import.
+    if (index == -1) postTimedMessage("Code file import cancelled");
+    if (index < 0) return false;
     return importSharkPortFile(path.c_str(), index, xpc) || refused();
 }

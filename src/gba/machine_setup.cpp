@@ -314,7 +314,7 @@ void gbaReset() {
 void gbaShutDown() {
     // The search's blocks point into the memories freed here, and patch slots hold the
     // bytes of this ROM only.
-    clearCheatSearch();
+    detachCheatSearchMemory();
     std::memset(romPatchSlots, 0, sizeof romPatchSlots);
     if (screenBlock) {
         delete[] screenBlock;

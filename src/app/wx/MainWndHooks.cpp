@@ -13,6 +13,9 @@
 #include "app/dialogs/AboutDialog.h"
 #include "app/dialogs/Associate.h"
 #include "app/dialogs/BugReport.h"
+#include "app/dialogs/CheatList.h"
+#include "app/dialogs/CheatSearch.h"
+#include "app/dialogs/CodeFileChooser.h"
 #include "app/dialogs/Directories.h"
 #include "app/dialogs/ExportGSASnapshot.h"
 #include "app/dialogs/FileDlg.h"
@@ -114,6 +117,7 @@ void MainWnd::showCommandDialog(CommandDialog which) {
     case CommandDialog::FullScreenMaxScale: showModal<MaxScale>(this); break;
     case CommandDialog::PlayMovie: showModal<MovieOpen>(this); break;
     case CommandDialog::RecordMovie: showModal<MovieCreate>(this); break;
+    case CommandDialog::CheatList: showCheatList(this); break;
     }
 }
 
@@ -146,6 +150,8 @@ CommandHooks MainWnd::makeCommandHooks() {
     };
     h.keepVideoMode = [this] { return showModal<ModeConfirm>(this) != 0; };
     h.chooseLanguage = [this] { return showModal<LangSelect>(this) == wxID_OK; };
+    h.showCheatSearch = [this](bool modal) { showCheatSearch(this, modal); };
+    h.chooseCodeFileGame = chooseCodeFileGame;
     h.chooseArchiveMember = chooseArchiveMember;
     h.archiveWarning = archiveWarning;
     h.pickDirectDrawMode = pickVideoMode;

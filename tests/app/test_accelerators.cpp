@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ProfileFile.h"
+#include "app/accelerator_editor.h"
 #include "app/accelerator_keys.h"
 #include "app/accelerator_manager.h"
 #include "app/drivers/KeyCodes.h"
@@ -440,4 +441,82 @@ TEST(KeyCaptureTest, CombinationsAndTexts) {
     KeyCombination none;
     EXPECT_FALSE(k.getKeyCombination(none));
     EXPECT_EQ(k.keyText(), "");
+}
+
+// The editor: a combination used by any command (also the edited one) is refused and its
+// owner named; inserts go where the list selection is; locked bindings stay; only Apply
+// and OK reach the result.
+TEST_F(AcceleratorTest, EditorChangesTheWorkingCopyOnly) {
+    AcceleratorManager app = builtInManager();
+    app.findCommand(57602)->bindings.push_back({kAccelVirtualKey | kModAlt, 'K', true});
+    const std::vector<MenuNode> menu = parseMenuTemplate(builtInMenuTemplate());
+    AccelEditorModel e(app, menu);
+
+    ASSERT_FALSE(e.tree().empty());
+    EXPECT_EQ(e.tree().front().text, "File");
+    EXPECT_EQ(e.tree().front().commandId, -1);
+    EXPECT_EQ(e.tree().back().text, "Minimize");
+    EXPECT_EQ(e.commandOrder().back(), 40250);
+    EXPECT_EQ(e.commandOrder().front(), 57601);
+
+    std::string owner;
+    const KeyCombination ctrlO{'O', true, false, false}, ctrlN{'N', true, false, false};
+    EXPECT_TRUE(e.isCombinationTaken(&ctrlN, owner));
+    EXPECT_EQ(owner, "\\File\\Frame Advance");
+    EXPECT_EQ(e.insertBinding(57601, &ctrlO, 0, owner), -1) << "its own key";
+    EXPECT_EQ(owner, "\\File\\Open GBA ROM...");
+    EXPECT_EQ(e.insertBinding(57601, nullptr, 0, owner), -1);
+    EXPECT_TRUE(owner.empty());
+    EXPECT_FALSE(e.modified);
+
+    const KeyCombination altQ{'Q', false, true, false}, shift{0, false, false, true};
+    EXPECT_EQ(e.insertBinding(57601, &altQ, 0, owner), 0);
+    EXPECT_EQ(e.insertBinding(57601, &shift, 9, owner), 2) << "clamped to the end";
+    EXPECT_EQ(texts(e.workingCopy.findCommand(57601)),
+              (std::vector<std::string>{"Alt+Q", "Ctrl+O", "Shift"}));
+    EXPECT_EQ(e.workingCopy.findCommand(57601)->bindings[0].modifiers, kAccelVirtualKey | kModAlt);
+    EXPECT_TRUE(e.modified);
+    EXPECT_EQ(texts(e.resultCopy.findCommand(57601)), std::vector<std::string>{"Ctrl+O"});
+    e.apply();
+    EXPECT_EQ(texts(e.resultCopy.findCommand(57601)).size(), 3u);
+    EXPECT_EQ(texts(app.findCommand(57601)), std::vector<std::string>{"Ctrl+O"});
+
+    e.workingCopy.findCommand(57602)->bindings.push_back({kAccelVirtualKey, 'J', false});
+    std::vector<int> kept;
+    const auto errors = e.removeBindings(57602, {1, 0}, kept);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Unable to remove this locked accelerator: Alt+K");
+    EXPECT_EQ(kept, std::vector<int>{0});
+    EXPECT_EQ(texts(e.workingCopy.findCommand(57602)), std::vector<std::string>{"Alt+K"});
+    EXPECT_EQ(e.removeBindings(1, {0}, kept),
+              std::vector<std::string>{"internal error (AccelEditor::Remove : Lookup failed)"});
+    EXPECT_EQ(texts(e.resultCopy.findCommand(57602)), std::vector<std::string>{"Alt+K"})
+        << "the result is the state of the last Apply";
+}
+
+// The automatic commit: a 50 ms tick, the bar's colour from violet towards yellow, the
+// commit at the time-out; a time-out of 0 never commits.
+TEST(AccelEditorCommit, TimerTicksAndCommits) {
+    AcceleratorManager none;
+    AccelEditorModel e(none, {});
+    e.restartCommit();
+    EXPECT_EQ(e.progressColour(), 0x8000FFu);
+    int ticks = 0;
+    while (!e.tickCommit())
+        ticks++;
+    EXPECT_EQ(ticks, 19);
+    EXPECT_EQ(e.progressPosition(), 1000);
+    EXPECT_EQ(e.progressColour(), 0xFFFF00u);
+
+    e.restartCommit();
+    for (int i = 0; i < 10; i++)
+        e.tickCommit();
+    // f = 500 * 255 / 1000 = 127: red 63 + 128, green 127, blue 128.
+    EXPECT_EQ(e.progressColour(), (191u << 16) | (127u << 8) | 128u);
+    EXPECT_EQ(e.progressPosition(), 500);
+
+    e.commitTimeoutMs = 0;
+    e.restartCommit();
+    for (int i = 0; i < 100; i++)
+        EXPECT_FALSE(e.tickCommit());
 }

@@ -520,3 +520,31 @@ TEST(AccelEditorCommit, TimerTicksAndCommits) {
     for (int i = 0; i < 100; i++)
         EXPECT_FALSE(e.tickCommit());
 }
+
+// The window's view: the key dispatch with modifier-only bindings, and the menu texts in
+// the toolkit's spelling.
+TEST_F(AcceleratorTest, WindowDispatchAndToolkitTexts) {
+    startAcceleratorManager(parseMenuTemplate(builtInMenuTemplate()), false);
+    AcceleratorManager& m = acceleratorManager;
+    m.findCommand(40250)->bindings = {{kAccelVirtualKey | kModShift, 0, false}};
+    m.findCommand(57602)->bindings = {{kAccelVirtualKey | kModShift, kVkShift, false}};
+    m.findCommand(40100)->bindings = {{kAccelVirtualKey | kModCtrl, 33, false}};
+    m.findCommand(40001)->bindings = {{kAccelVirtualKey, 100, false}};
+    m.rebuildAcceleratorTable();
+    EXPECT_EQ(acceleratorCommandsOfKey('O', kModCtrl), std::vector<int>{57601});
+    EXPECT_EQ(acceleratorCommandsOfKey(kVkShift, kModShift), std::vector<int>{57602})
+        << "an entry for the key itself wins";
+    m.findCommand(57602)->bindings.clear();
+    m.rebuildAcceleratorTable();
+    EXPECT_EQ(acceleratorCommandsOfKey(kVkShift, kModShift), std::vector<int>{40250});
+    EXPECT_TRUE(acceleratorCommandsOfKey(kVkControl, kModCtrl).empty());
+    EXPECT_TRUE(acceleratorCommandsOfKey('O', 0).empty());
+
+    EXPECT_EQ(acceleratorText(40250), "") << "a modifier alone has no toolkit spelling";
+    EXPECT_EQ(acceleratorText(40100), "Ctrl+PgUp");
+    EXPECT_EQ(acceleratorText(40001), "KP_4");
+    EXPECT_EQ(acceleratorText(40439), "[");
+    EXPECT_EQ(acceleratorText(40263), "Escape");
+    EXPECT_EQ(acceleratorText(40014), "Ctrl+P");
+    acceleratorManager = AcceleratorManager();
+}

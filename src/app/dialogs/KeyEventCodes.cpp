@@ -1,5 +1,8 @@
 #include "app/dialogs/KeyEventCodes.h"
 
+#include <wx/menu.h>
+
+#include "app/accelerator_keys.h"
 #include "app/accelerator_manager.h"
 #include "app/drivers/KeyCodes.h"
 
@@ -46,4 +49,20 @@ u8 modifierFlagsOfKeyEvent(const wxKeyEvent& event) {
     if (event.ControlDown()) m |= kModCtrl;
     if (event.AltDown()) m |= kModAlt;
     return m;
+}
+
+void writeShortcutsIntoMenu(wxMenu* menu, int idOffset) {
+    if (!menu) return;
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSubMenu()) {
+            writeShortcutsIntoMenu(item->GetSubMenu(), idOffset);
+            continue;
+        }
+        if (item->IsSeparator()) continue;
+        const wxString old = item->GetItemLabel();
+        wxString text = old.BeforeFirst('\t');
+        const std::string keys = acceleratorText(item->GetId() + idOffset);
+        if (!keys.empty()) text += "\t" + wxString::FromUTF8(keys);
+        if (text != old) item->SetItemLabel(text);
+    }
 }

@@ -10,3 +10,9 @@
 u16 virtualKeyOfKeyEvent(const wxKeyEvent& event);
 // kModShift, kModCtrl, kModAlt of the accelerator flags.
 u8 modifierFlagsOfKeyEvent(const wxKeyEvent& event);
+
+class wxMenu;
+// Rewrites every item's shortcut part (after the first tab) from the application's
+// bindings; items whose text does not change are left alone. Item ids are the command ids
+// less idOffset.
+void writeShortcutsIntoMenu(wxMenu* menu, int idOffset);

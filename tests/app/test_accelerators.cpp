@@ -100,6 +100,17 @@ TEST_F(AcceleratorTest, BuiltInBindingsAreTheDocumentedOnes) {
     EXPECT_EQ(m.acceleratorTable().size(), bound);
     EXPECT_EQ(m.defaults().size(), expected.size());
 
+    // Every menu item is a command of its own (no two share an id or a name), plus the two
+    // commands without an item.
+    std::map<int, int> itemIds;
+    walkMenuItems(parseMenuTemplate(builtInMenuTemplate()),
+                  [&](const MenuNode& n) { itemIds[n.id]++; });
+    for (const auto& [id, n] : itemIds) {
+        EXPECT_EQ(n, 1) << id;
+        EXPECT_NE(m.findCommand(u16(id)), nullptr) << id;
+    }
+    EXPECT_EQ(m.commands().size(), itemIds.size() + 2);
+
     // Names are menu paths; the two commands without an item have plain names.
     EXPECT_EQ(m.findCommand(57601)->name, "\\File\\Open GBA ROM...");
     EXPECT_EQ(m.commandIdOfName("\\Options\\Input\\Customize All Commands..."), 40452);

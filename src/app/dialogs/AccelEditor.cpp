@@ -201,6 +201,8 @@ AccelEditor::AccelEditor(wxWindow* parent, const std::vector<MenuNode>& menu,
 
 AccelEditor::~AccelEditor() {
     timer_.Stop();
+    // The controls lose the focus as they go, and their handlers use the members.
+    DestroyChildren();
 }
 
 bool AccelEditor::run(wxWindow* parent, const std::vector<MenuNode>& menu,

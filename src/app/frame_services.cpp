@@ -255,10 +255,14 @@ void chooseImageFilter() {
     const ImageFilterChoice choice = chooseImageFilterFor(a.filter, screenBitsPerPixel, width,
                                                           height, allowed, filterDeltaBuffer);
     pixelFilterFn = choice.fn;
-    // Without a filter the output keeps the size the video mode gave it.
+    // Where no filter may run (1x, 24-bit screens) the picture goes out at the machine's size:
+    // a size kept from the game before would show a Game Boy picture in a corner of a GBA one.
     if (allowed && (screenBitsPerPixel == 16 || screenBitsPerPixel == 32)) {
         a.filterOutputWidth = choice.outputWidth;
         a.filterOutputHeight = choice.outputHeight;
+    } else {
+        a.filterOutputWidth = width;
+        a.filterOutputHeight = height;
     }
     if (shellPorts.display)
         shellPorts.display->resizeFilterOutput(a.filterOutputWidth, a.filterOutputHeight);

@@ -175,6 +175,26 @@ TEST(WindowGeometry, PresentRectanglesAndSizeCommands) {
     EXPECT_EQ(r.top, 20);
     EXPECT_EQ(r.bottom, 480);
 
+    // A window wider than its picture (the menu bar's width at 1x) keeps the game's shape.
+    const struct {
+        PresentRect in;
+        int screenW, screenH;
+        PresentRect out;
+    } shapes[] = {
+        {{0, 0, 261, 144}, 160, 144, {50, 0, 210, 144}}, // Game Boy at 1x under a wide menu
+        {{0, 0, 261, 160}, 240, 160, {10, 0, 250, 160}}, // GBA
+        {{0, 0, 480, 320}, 240, 160, {0, 0, 480, 320}},  // exact: unchanged
+        {{0, 0, 320, 400}, 160, 144, {0, 56, 320, 344}}, // taller than wide: bars above and below
+        {{0, 0, 0, 0}, 160, 144, {0, 0, 0, 0}},          // a minimised window
+    };
+    for (const auto& c : shapes) {
+        const PresentRect r = keepAspect(c.in, c.screenW, c.screenH);
+        EXPECT_EQ(r.left, c.out.left) << c.in.right << "x" << c.in.bottom;
+        EXPECT_EQ(r.top, c.out.top) << c.in.right << "x" << c.in.bottom;
+        EXPECT_EQ(r.right, c.out.right) << c.in.right << "x" << c.in.bottom;
+        EXPECT_EQ(r.bottom, c.out.bottom) << c.in.right << "x" << c.in.bottom;
+    }
+
     const struct {
         int id, mode;
         bool always;

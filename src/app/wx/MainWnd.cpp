@@ -345,12 +345,18 @@ void MainWnd::applyWindowSizeCommand(int id) {
 
 void MainWnd::computePresentRect() {
     const wxSize client = GetClientSize();
-    const PresentRect r =
+    PresentRect r =
         presentRectFor(appCore.videoMode, 0, 0, drawArea, client.x, client.y, appCore.stretch, 0);
+    if (!isFullScreenMode(appCore.videoMode)) {
+        int width = 240, height = 160;
+        if (romLoaded) getSystemScreenSize(width, height);
+        r = keepAspect(r, width, height);
+    }
     DisplaySettings& s = displaySettings;
     s.presentRect = {r.left, r.top, r.right, r.bottom};
-    s.drawAreaWidth = drawArea.width;
-    s.drawAreaHeight = drawArea.height;
+    // The GL back-ends draw into a canvas of the picture's size at the rectangle's corner.
+    s.drawAreaWidth = r.right - r.left;
+    s.drawAreaHeight = r.bottom - r.top;
     s.videoMode = appCore.videoMode;
     if (IDisplay* d = wxGetApp().activeDisplay)
         d->resizeWindowArea(r.right - r.left, r.bottom - r.top);

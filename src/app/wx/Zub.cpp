@@ -354,7 +354,7 @@ void Zub::shutDown() {
     shutDownDone = true;
     appCore.quitting = true;
     if (isMovieActive()) stopMovie(true);
-    storePreferences();
+    storePreferencesOfTheUser();
     if (activeSound) {
         if (activeSound->isSoundPlaying()) activeSound->pauseSoundOutput();
         soundStartPending = 1;

@@ -31,6 +31,9 @@
 #                                    a movie recorded through the Record Movie dialog with
 #                                    held keys plays back read-only through the Play Movie
 #                                    dialog to the picture zub-headless --play (HEADLESS) shows
+#   window_test.sh aspect ZUB ROM     a Game Boy game at 1x, whose window the menu bar makes
+#                                    wider than the picture, keeps its shape (centred, the
+#                                    rest cleared) in each render method
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
@@ -367,6 +370,27 @@ drop)
   timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
   grep -q "^recent0=.*$(basename "$rom")" zub.ini || { echo "the dropped game is not in the recent list"; exit 1; }
   echo "dropped game runs: ok"
+  ;;
+aspect)
+  for method in 0 1 2 3; do
+    printf '[preferences]\nrenderMethod=%d\nvideo=0\n' $method > zub.ini
+    ./zub "$rom" &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+    [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+    sleep 4
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" aspect$method.png
+    [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp aspect$method.png "$ZUB_WINDOW_SHOTS/"
+    kill -TERM $pid; wait $pid
+    # The picture's 144 rows at the bottom of the client; the bars beside it are one colour.
+    size=$(convert aspect$method.png -gravity SouthWest -crop "${WIDTH}x144+0+0" +repage \
+      -trim -format '%w %h' info:)
+    echo "render method $method: window ${WIDTH}x$HEIGHT, picture $size"
+    set -- $size
+    [ "$1" -ge 158 ] && [ "$1" -le 162 ] && [ "$2" -ge 142 ] ||
+      { echo "the picture lost its shape"; exit 1; }
+  done
   ;;
 render)
   ./zub "$rom" &

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ProfileFile.h"
+#include "app/command_ids.h"
 #include "app/drivers/KeyCodes.h"
 #include "app/preferences.h"
 
@@ -16,19 +17,36 @@ constexpr u8 kKindLocked = 1, kKindUnlocked = 2;
 constexpr int kLargestBlock = 1 << 20;
 
 std::vector<AcceleratorEntry> makeDefaultTable() {
+    using namespace cmd;
     std::vector<AcceleratorEntry> t = {
-        {V | C, 'O', 57601},     {V | C, 'G', 40135},     {V | C, 'P', 40014}, {V, 0x13, 40014},
-        {V | C, 'N', 40137},     {V, 220, 40137},         {V | C, 'B', 40258}, {V | C, 'R', 40018},
-        {V | C, 'X', 40002},     {V, 27, 40263},          {V, 190, 40341},     {V, 188, 40342},
-        {V | S, 'R', 40387},     {V | S, '8', 40385},     {V, 221, 40432},     {V, 219, 40439},
-        {V, 'L', 40438},         {V | C, 'C', 40031},     {V | C, 'L', 40423}, {V | C, 'S', 40427},
-        {V | C | S, 'L', 40019}, {V | C | S, 'S', 57603},
+        {V | C, 'O', OpenGbaRom},
+        {V | C, 'G', OpenGbxRom},
+        {V | C, 'P', Pause},
+        {V, 0x13, Pause},
+        {V | C, 'N', FrameAdvance},
+        {V, 220, FrameAdvance},
+        {V | C, 'B', Rewind},
+        {V | C, 'R', Reset},
+        {V | C, 'X', Exit},
+        {V, 27, FullScreenHideMenu},
+        {V, 190, FrameCounter},
+        {V, 188, InputDisplay},
+        {V | S, 'R', WatchFromBeginning},
+        {V | S, '8', MovieReadOnly},
+        {V, 221, FrameSearch},
+        {V, 219, FrameSearchPrevious},
+        {V, 'L', FrameSearchEnd},
+        {V | C, 'C', OldCheatSearch},
+        {V | C, 'L', LoadCurrentSlot},
+        {V | C, 'S', SaveCurrentSlot},
+        {V | C | S, 'L', LoadStateFromFile},
+        {V | C | S, 'S', SaveStateToFile},
     };
     for (u16 i = 0; i < 10; i++) {
-        t.push_back({V | C, u16(0x70 + i), u16(57616 + i)});           // Ctrl+F1-F10: recent ROMs
-        t.push_back({V, u16(0x70 + i), u16(40045 + i)});               // F1-F10: load slot
-        t.push_back({V | S, u16(0x70 + i), u16(40035 + i)});           // Shift+F1-F10: save slot
-        t.push_back({V, u16(i == 9 ? '0' : '1' + i), u16(40440 + i)}); // 1-9, 0: current slot
+        t.push_back({V | C, u16(0x70 + i), u16(RecentRom1 + i)});            // Ctrl+F1-F10
+        t.push_back({V, u16(0x70 + i), u16(LoadSlot1 + i)});                 // F1-F10
+        t.push_back({V | S, u16(0x70 + i), u16(SaveSlot1 + i)});             // Shift+F1-F10
+        t.push_back({V, u16(i == 9 ? '0' : '1' + i), u16(SelectSlot1 + i)}); // 1-9, 0
     }
     return t;
 }
@@ -37,7 +55,8 @@ struct ExtraCommand {
     const char* name;
     u16 id;
 };
-constexpr ExtraCommand kExtraCommands[] = {{"Minimize", 40250}, {"Maximize", 40222}};
+constexpr ExtraCommand kExtraCommands[] = {{"Minimize", cmd::Minimize},
+                                           {"Maximize", cmd::Maximize}};
 
 struct ModifierName {
     u8 flag;

@@ -10,7 +10,9 @@
 #include "app/accelerator_editor.h"
 #include "app/accelerator_keys.h"
 #include "app/accelerator_manager.h"
+#include "app/command_ids.h"
 #include "app/drivers/KeyCodes.h"
+#include "app/input_commands.h"
 #include "app/key_capture.h"
 #include "app/menu_template.h"
 #include "app/preferences.h"
@@ -558,4 +560,33 @@ TEST_F(AcceleratorTest, WindowDispatchAndToolkitTexts) {
     EXPECT_EQ(acceleratorText(40263), "Escape");
     EXPECT_EQ(acceleratorText(40014), "Ctrl+P");
     acceleratorManager = AcceleratorManager();
+}
+
+// The setup commands call their dialogs, Customize All Commands writes the menu again
+// afterwards, and none opens over the 320x240 full-screen mode.
+TEST_F(AcceleratorTest, SetupCommandsOpenTheirDialogs) {
+    std::vector<std::string> calls;
+    CommandHooks hooks;
+    hooks.editKeyBindings = [&] { calls.push_back("editor"); };
+    hooks.configureJoypad = [&](int c) { calls.push_back("joypad " + std::to_string(c)); };
+    hooks.configureMotionSensor = [&] { calls.push_back("motion"); };
+    hooks.reloadMenu = [&] { calls.push_back("menu"); };
+    hooks.minimizeWindow = [&] { calls.push_back("minimize"); };
+    hooks.maximizeWindow = [&] { calls.push_back("maximize"); };
+    CommandTable table;
+    addInputSetupCommands(table, hooks);
+    for (int id : {int(cmd::CustomizeCommands), int(cmd::ConfigureController1),
+                   int(cmd::ConfigureController4), int(cmd::MotionSensor), int(cmd::Minimize),
+                   int(cmd::Maximize)})
+        EXPECT_TRUE(table.execute(id)) << id;
+    EXPECT_EQ(calls, (std::vector<std::string>{"editor", "menu", "joypad 0", "joypad 3", "motion",
+                                               "minimize", "maximize"}));
+    appCore.videoMode = 4;
+    calls.clear();
+    for (int id :
+         {int(cmd::CustomizeCommands), int(cmd::ConfigureController2), int(cmd::MotionSensor)})
+        EXPECT_FALSE(table.execute(id)) << id;
+    EXPECT_TRUE(calls.empty());
+    appCore.videoMode = 5;
+    EXPECT_TRUE(table.update(cmd::CustomizeCommands).enabled);
 }

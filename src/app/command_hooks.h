@@ -77,11 +77,18 @@ struct CommandHooks {
     std::function<void(bool modal)> showCheatSearch;
     // The game of a code file that holds several: its index, or -1 for cancel.
     std::function<int(const std::string& path, int gameCount)> chooseCodeFileGame;
+    // The accelerator editor over the application's bindings (which it stores when changed).
+    std::function<void()> editKeyBindings;
+    // The joypad setup of one controller (0-3), and the motion-sensor setup.
+    std::function<void(int controller)> configureJoypad;
+    std::function<void()> configureMotionSensor;
     // The surface back-end's full-screen mode list.
     std::function<PackedScreenMode(DisplayDriverGuid** driver)> pickDirectDrawMode;
 
     // ---- The window
     std::function<void()> closeWindow;
+    std::function<void()> minimizeWindow;
+    std::function<void()> maximizeWindow;
     std::function<void()> toggleMenuBar;
     std::function<void(bool onTop)> setStayOnTop;
     std::function<void(const std::string& title)> setTitle;

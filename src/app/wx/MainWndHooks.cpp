@@ -10,7 +10,9 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
+#include "app/accelerator_manager.h"
 #include "app/dialogs/AboutDialog.h"
+#include "app/dialogs/AccelEditor.h"
 #include "app/dialogs/Associate.h"
 #include "app/dialogs/BugReport.h"
 #include "app/dialogs/CheatList.h"
@@ -19,6 +21,7 @@
 #include "app/dialogs/Directories.h"
 #include "app/dialogs/ExportGSASnapshot.h"
 #include "app/dialogs/FileDlg.h"
+#include "app/dialogs/JoypadConfig.h"
 #include "app/dialogs/LangSelect.h"
 #include "app/dialogs/MaxScale.h"
 #include "app/dialogs/ModeConfirm.h"
@@ -156,7 +159,17 @@ CommandHooks MainWnd::makeCommandHooks() {
     h.archiveWarning = archiveWarning;
     h.pickDirectDrawMode = pickVideoMode;
 
+    h.editKeyBindings = [this] {
+        // The tree shows the plain texts of the built-in menu.
+        AccelEditor::run(this, parseMenuTemplate(builtInMenuTemplate()), acceleratorManager);
+    };
+    h.configureJoypad = [this](int controller) {
+        showModal<JoypadConfig>(this, wxGetApp().activeInput, controller);
+    };
+    h.configureMotionSensor = [this] { showModal<MotionConfig>(this, wxGetApp().activeInput); };
     h.closeWindow = [this] { Close(); };
+    h.minimizeWindow = [this] { Iconize(true); };
+    h.maximizeWindow = [this] { Maximize(true); };
     h.toggleMenuBar = [this] { SetMenuBar(GetMenuBar() ? nullptr : menuBar_); };
     h.setStayOnTop = [this](bool onTop) {
         const long style = GetWindowStyleFlag();

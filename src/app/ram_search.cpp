@@ -278,12 +278,14 @@ void rebuildCandidateRanges() {
         u32 length = u32(runLast - runFirst) + kPageBytes;
         u8* blockEnd = runLast + kPageBytes;
         for (const CandidateRange& r : candidateRanges) {
-            if (r.hostBytes != runFirst) continue;
-            // A mirror of memory seen earlier in the walk.
-            if (r.length >= length) return;
-            runStart += r.length;
-            runFirst += r.length;
-            length -= r.length;
+            // A mirror of memory seen earlier in the walk, also one that starts inside an
+            // earlier range (the Game Boy's echo area when work RAM joins the memory below it).
+            if (runFirst < r.hostBytes || runFirst >= r.hostBytes + r.length) continue;
+            const u32 seen = u32(r.hostBytes + r.length - runFirst);
+            if (seen >= length) return;
+            runStart += seen;
+            runFirst += seen;
+            length -= seen;
             break;
         }
         if (runFirst == romStart) return;

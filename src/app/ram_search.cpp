@@ -47,6 +47,7 @@ int titleRegionCount = 0;
 RamSearchView* ramSearchView = nullptr;
 RamToolHooks ramToolHooks;
 void* (*ramSearchAllocate)(size_t bytes) = nullptr;
+void (*openAddCheatDialog)(u32 address, int sizeField, int formatField) = nullptr;
 
 namespace {
 

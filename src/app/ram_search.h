@@ -109,6 +109,10 @@ struct RamToolHooks {
     void (*activateMainWindow)() = nullptr;
 };
 extern RamToolHooks ramToolHooks;
+// Add Cheat of both tool windows: opens the loaded machine's add-cheat dialog for an address,
+// with its size field 0, 1 or 2 ('b', 'w', 'd') and its number-format field 0, 1 or 2 ('s',
+// 'u', 'h'); -1 leaves a field at the dialog's default. Null until the cheat dialogs exist.
+extern void (*openAddCheatDialog)(u32 address, int sizeField, int formatField);
 // The snapshot buffers' allocator; null uses the heap (tests make it fail).
 extern void* (*ramSearchAllocate)(size_t bytes);
 

@@ -24,30 +24,31 @@
 
 namespace {
 
-// Control ids of the window.
+// Control ids of the window: its resource ids, those above 32767 less 30000 (the
+// toolkit's ids end at 32767).
 enum : int {
-    kListId = 41133,
-    kSearchId = 41134,
-    kAddCheatId = 41135,
-    kResetId = 41136,
-    kWatchId = 41139,
-    kFirstOperatorId = 41141, // 41141-41148
-    kUndoId = 41152,
-    kClearCountsId = 41153,
-    kEliminateId = 42174,
-    kDifferentById = 41093,
-    kModuloId = 41095,
-    kValueId = 41090,
-    kAddressId = 41091,
-    kChangesId = 41092,
-    kAutosearchId = 41094,
-    kMisalignedId = 42159,
+    kListId = 11133,
+    kSearchId = 11134,
+    kAddCheatId = 11135,
+    kResetId = 11136,
+    kWatchId = 11139,
+    kFirstOperatorId = 11141, // 11141-11148
+    kUndoId = 11152,
+    kClearCountsId = 11153,
+    kEliminateId = 12174,
+    kDifferentById = 11093,
+    kModuloId = 11095,
+    kValueId = 11090,
+    kAddressId = 11091,
+    kChangesId = 11092,
+    kAutosearchId = 11094,
+    kMisalignedId = 12159,
 };
-constexpr int kTargetIds[4] = {42147, 42148, 42157, 42158};
+constexpr int kTargetIds[4] = {12147, 12148, 12157, 12158};
 constexpr CompareTarget kTargets[4] = {'r', 's', 'a', 'n'};
-constexpr int kFormatIds[3] = {1037, 1038, 41151};
+constexpr int kFormatIds[3] = {1037, 1038, 11151};
 constexpr ValueFormatCode kFormats[3] = {'s', 'u', 'h'};
-constexpr int kSizeIds[3] = {41137, 41138, 41140};
+constexpr int kSizeIds[3] = {11137, 11138, 11140};
 constexpr ValueSizeCode kSizes[3] = {'b', 'w', 'd'};
 constexpr SearchOperator kOperators[8] = {'<', '>', 'l', 'm', '=', '!', 'd', '%'};
 const char* const kOperatorNames[8] = {

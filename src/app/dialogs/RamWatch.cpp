@@ -28,25 +28,26 @@
 
 namespace {
 
+// The window's resource ids less 30000: the toolkit's ids end at 32767.
 enum : int {
-    kListId = 42171,
-    kAutoLoadId = 42300,
-    kAppendId = 42301,
-    kSavePositionId = 42302,
-    kNewListId = 42303,
-    kOpenId = 42304,
-    kSaveId = 42305,
-    kSaveAsId = 42306,
-    kRecentId = 42307,
-    kFirstRecentId = 42350, // 42350-42354
-    kNewWatchId = 41139,
-    kAddCheatId = 41135,
-    kMoveDownId = 43400,
-    kDuplicateId = 43401,
-    kEditId = 43402,
-    kRemoveId = 43403,
-    kMoveUpId = 43404,
-    kSeparatorId = 43405,
+    kListId = 12171,
+    kAutoLoadId = 12300,
+    kAppendId = 12301,
+    kSavePositionId = 12302,
+    kNewListId = 12303,
+    kOpenId = 12304,
+    kSaveId = 12305,
+    kSaveAsId = 12306,
+    kRecentId = 12307,
+    kFirstRecentId = 12350, // 12350-12354
+    kNewWatchId = 11139,
+    kAddCheatId = 11135,
+    kMoveDownId = 13400,
+    kDuplicateId = 13401,
+    kEditId = 13402,
+    kRemoveId = 13403,
+    kMoveUpId = 13404,
+    kSeparatorId = 13405,
 };
 constexpr const char* kWatchFilter = "Watchlist|*.wch|All Files|*.*||";
 
@@ -270,7 +271,7 @@ RamWatchWindow::RamWatchWindow(wxWindow* parent)
     duplicateButton_ = button(kDuplicateId, "Duplic&ate");
     addCheatButton_ = button(kAddCheatId, "Add &Cheat");
     button(kSeparatorId, "Separator");
-    updown_ = new wxSpinButton(panel, wxID_ANY, wxDefaultPosition, wxSize(30, 60), wxSP_VERTICAL);
+    updown_ = new wxSpinButton(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
     updown_->SetRange(-1000000, 1000000);
     buttons->Add(updown_, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, 4);
     auto* row = new wxBoxSizer(wxHORIZONTAL);

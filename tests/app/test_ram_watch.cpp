@@ -189,6 +189,15 @@ TEST_F(RamWatchTest, MutatedFilesLoadOrAreRefusedCleanly) {
             default: text.insert(size_t(at), 1, char(rng.byte())); break;
             }
         }
+        // Through the window's road every few rounds: a refused file leaves the list as it was.
+        if (round % 10 == 0) {
+            const std::string before = formatWatchFile(watchEntries);
+            fs.files["/w/fuzz.wch"] = text;
+            if (!loadWatchFile(true, "/w/fuzz.wch")) {
+                ASSERT_EQ(formatWatchFile(watchEntries), before) << text;
+            }
+            ASSERT_LE(watchEntries.size(), size_t(kMaxWatches));
+        }
         std::vector<WatchEntry> read;
         if (!parseWatchFile(text, read)) {
             refused++;

@@ -886,7 +886,7 @@ void eliminateCandidateRows(const std::vector<int>& rows, void (*progress)(int p
 bool renumberCandidateRows(std::vector<int>& selectedRows, int& topRow) {
     const int oldStep = rowStep(listedSizeCode, listedAlignedOnly);
     const int newStep = currentRowStep();
-    if (rowTableStale) rebuildRowTable(oldStep);
+    if (rowTableStale || tableStep != oldStep) rebuildRowTable(oldStep);
     const u32 topAddress = candidateAddress(topRow);
     const bool changed = oldStep != newStep;
     std::vector<Span> spans;

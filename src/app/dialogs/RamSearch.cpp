@@ -120,6 +120,7 @@ wxWindow* mainWindow = nullptr;
 class RamSearchWindow : public wxDialog, public RamSearchView {
 public:
     explicit RamSearchWindow(wxWindow* parent);
+    ~RamSearchWindow() override;
 
     // ---- RamSearchView
     void setItemCount(int count) override { list_->SetItemCount(count); }
@@ -177,6 +178,7 @@ private:
     wxCheckBox *autosearch_, *misaligned_;
     int lastSelectionCount_ = -1;
     int shownCounts_[kRememberedRows] = {};
+    bool shut_ = false;
 };
 
 RamSearchWindow::RamSearchWindow(wxWindow* parent)
@@ -381,12 +383,25 @@ RamSearchWindow::RamSearchWindow(wxWindow* parent)
 }
 
 void RamSearchWindow::shut() {
+    if (shut_) return;
+    shut_ = true;
     const wxPoint at = GetPosition();
     writeIntPreference("ramSearchX", at.x);
     writeIntPreference("ramSearchY", at.y);
     if (ramSearchView == this) ramSearchView = nullptr;
     if (searchWindow == this) searchWindow = nullptr;
     Destroy();
+}
+
+RamSearchWindow::~RamSearchWindow() {
+    // Also when the program's end destroys the window without closing it first.
+    if (!shut_) {
+        const wxPoint at = GetPosition();
+        writeIntPreference("ramSearchX", at.x);
+        writeIntPreference("ramSearchY", at.y);
+    }
+    if (ramSearchView == this) ramSearchView = nullptr;
+    if (searchWindow == this) searchWindow = nullptr;
 }
 
 SearchOperandTexts RamSearchWindow::operandTexts() const {

@@ -172,6 +172,7 @@ public:
 class RamWatchWindow : public wxFrame, public RamWatchView {
 public:
     explicit RamWatchWindow(wxWindow* parent);
+    ~RamWatchWindow() override;
 
     // ---- RamWatchView
     void setItemCount(int count) override {
@@ -226,6 +227,7 @@ private:
     wxButton *editButton_, *removeButton_, *newButton_, *duplicateButton_, *addCheatButton_;
     wxSpinButton* updown_;
     int lastSelectionCount_ = -1;
+    bool shut_ = false;
 };
 
 RamWatchWindow::RamWatchWindow(wxWindow* parent)
@@ -398,11 +400,20 @@ RamWatchWindow::RamWatchWindow(wxWindow* parent)
 }
 
 void RamWatchWindow::shut() {
+    if (shut_) return;
+    shut_ = true;
     if (ramWatchView == this) ramWatchView = nullptr;
     if (watchWindow == this) watchWindow = nullptr;
     SetDropTarget(nullptr);
     storeRecentWatchPaths();
     Destroy();
+}
+
+RamWatchWindow::~RamWatchWindow() {
+    // Also when the program's end destroys the window without closing it first.
+    if (!shut_) storeRecentWatchPaths();
+    if (ramWatchView == this) ramWatchView = nullptr;
+    if (watchWindow == this) watchWindow = nullptr;
 }
 
 void RamWatchWindow::rebuildRecentMenu() {

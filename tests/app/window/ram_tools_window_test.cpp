@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -147,6 +148,19 @@ int main(int argc, char** argv) {
     check(ramSearchWindowOpen() && ramWatchWindowOpen(), "both windows come back");
     check(candidateCount > 0, "with a fresh search");
     runFrames(2);
+
+    // A dropped list replaces the one shown.
+    const std::string path = "/tmp/zub-ram-tools-" + std::to_string(getpid()) + ".wch";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs("\n1\n00000\t03000010\tw\tu\t0\tcounter\n", f);
+        std::fclose(f);
+    }
+    check(dropWatchFile(main, path), "a dropped list loads");
+    std::remove(path.c_str());
+    settle();
+    check(watchEntries.size() == 1 && watchEntries[0].notes == "counter", "the dropped list");
+    runFrames(1);
+    check(watchEntries[0].value == readLe16(iramBuffer + 0x10), "its value follows the game");
 
     closeRamSearchWindow();
     closeRamWatchWindow();

@@ -65,6 +65,8 @@ std::string printerPagePath(const std::string& path, int page) {
     return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
 }
 
+bool printerWriteFailed = false; // a printed page could not be written
+
 bool openRom(const HeadlessOptions& options) {
     const GameBios bios{options.bios.empty() ? nullptr : options.bios.c_str(),
                         !options.bios.empty()};
@@ -80,8 +82,10 @@ bool openRom(const HeadlessOptions& options) {
             headlessShell.onPrinterPage = [&options] {
                 const std::string path =
                     printerPagePath(options.printer, headlessShell.printerPages);
-                if (!gbPrinterWritePagePng(path.c_str()))
+                if (!gbPrinterWritePagePng(path.c_str())) {
                     std::fprintf(stderr, "zub-headless: cannot write %s\n", path.c_str());
+                    printerWriteFailed = true;
+                }
             };
         }
     }
@@ -314,11 +318,16 @@ int main(int argc, char** argv) {
         else
             std::printf("breakpoint at %08X\n", armPipelinePc);
     }
+    int status = printerWriteFailed ? 1 : verifyStatus;
     if (!options.serial.empty()) {
         std::FILE* f = std::fopen(options.serial.c_str(), "wb");
-        if (!f || std::fwrite(serialBytes.data(), 1, serialBytes.size(), f) != serialBytes.size())
+        bool written =
+            f && std::fwrite(serialBytes.data(), 1, serialBytes.size(), f) == serialBytes.size();
+        if (f && std::fclose(f) != 0) written = false;
+        if (!written) {
             std::fprintf(stderr, "zub-headless: cannot write %s\n", options.serial.c_str());
-        if (f) std::fclose(f);
+            status = 1;
+        }
     }
     if (!options.screenshot.empty()) {
         paintHeadlessStatusTexts();
@@ -327,10 +336,11 @@ int main(int argc, char** argv) {
                         : endsWith(options.screenshot, ".bmp")
                             ? activeMachine.saveBmpScreenshot(options.screenshot.c_str())
                             : activeMachine.savePngScreenshot(options.screenshot.c_str());
-        if (!ok)
+        if (!ok) {
             std::fprintf(stderr, "zub-headless: cannot write %s\n", options.screenshot.c_str());
+            status = 1;
+        }
     }
-    int status = verifyStatus;
     if (!options.saveState.empty() && !activeMachine.saveStateFile(options.saveState.c_str())) {
         std::fprintf(stderr, "zub-headless: cannot write %s\n", options.saveState.c_str());
         status = 1;
@@ -347,6 +357,11 @@ int main(int argc, char** argv) {
         printPeek(peek);
     std::printf("frames=%d ticks=%llu\n", frame, (unsigned long long)ticks);
     stopLuaScript();
+    if (luaErrorCount != 0) {
+        // The error itself went to standard error as the script raised it.
+        std::fprintf(stderr, "zub-headless: the Lua script %s failed\n", options.lua.c_str());
+        status = 1;
+    }
     // A movie is complete on disk once stopped.
     stopMovie(true);
     activeMachine.shutDown();

@@ -121,6 +121,11 @@ public:
 
     // ---- Frame services
     uint32_t lastFrameTime = 0;
+    // The window shows at most one frame a display refresh (see framePresentDue); the tools
+    // and tests present every frame they draw.
+    bool presentOncePerRefresh = false;
+    // When the last frame reached the display; starts a refresh back, so the first is due.
+    uint32_t lastPresentTime = uint32_t(0) - 16;
     bool skipNextFrameTiming = false;
     float smoothedSleepMs = 0;
     float lastPlaybackRate = 1.0f;

@@ -12,6 +12,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include "app/ProfileFile.h"
 #include "app/app_clock.h"
@@ -47,15 +48,31 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-archive* openReader(const ArchiveFormatEntry& format, const std::string& path) {
+std::string archiveErrorText(archive* a, const char* otherwise) {
+    const char* text = a ? archive_error_string(a) : nullptr;
+    return text && *text ? boundedDisplayText(text, 256) : otherwise;
+}
+
+archive* openReader(const ArchiveFormatEntry& format, const std::string& path, std::string& error) {
     archive* a = archive_read_new();
-    if (!a) return nullptr;
+    if (!a) {
+        error = "out of memory";
+        return nullptr;
+    }
     archive_read_support_filter_all(a);
     if (format.singleStream)
         archive_read_support_format_raw(a);
     else
         archive_read_support_format_all(a);
     if (archive_read_open_filename(a, path.c_str(), 65536) != ARCHIVE_OK) {
+        error = archiveErrorText(a, "the file is damaged");
+        archive_read_free(a);
+        return nullptr;
+    }
+    // A compressed stream the reader does not take for one (too short, a damaged header)
+    // would be passed through as it is: its one member would be the same file again.
+    if (format.singleStream && archive_filter_count(a) < 2) {
+        error = "the file is damaged or is no " + format.name + " stream";
         archive_read_free(a);
         return nullptr;
     }
@@ -173,10 +190,16 @@ ArchiveFile::ArchiveFile(const std::string& path, const std::string& displayName
         return;
     }
     const ArchiveFormatEntry& format = formats[size_t(formatIndex)];
-    archive* a = openReader(format, path);
+    archive* a = openReader(format, path, readError);
     if (!a) return;
     archive_entry* entry = nullptr;
-    while (int(items.size()) < kMaxItems && archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+    while (int(items.size()) < kMaxItems) {
+        const int next = archive_read_next_header(a, &entry);
+        if (next == ARCHIVE_EOF) break;
+        if (next != ARCHIVE_OK && next != ARCHIVE_WARN) {
+            readError = archiveErrorText(a, "the file is damaged");
+            break;
+        }
         ArchiveItem item;
         if (format.singleStream) {
             item.name = boundedDisplayText(singleStreamMemberName(path), kMaxNameBytes);
@@ -201,46 +224,93 @@ std::string ArchiveFile::formatName() const {
     return isArchive() ? archiveFormatList()[size_t(formatIndex)].name : std::string();
 }
 
-uint64_t ArchiveFile::extractArchiveItemToFile(int index, const std::string& target) const {
-    if (index < 0 || index >= itemCount() || items[size_t(index)].size == 0) return 0;
+uint64_t ArchiveFile::extractArchiveItemToFile(int index, const std::string& target,
+                                               std::string* why) const {
+    std::string error;
+    const auto fail = [&](const std::string& text) {
+        if (error.empty()) error = text;
+        return false;
+    };
+    if (index < 0 || index >= itemCount() || items[size_t(index)].size == 0) {
+        if (why) *why = "the member is empty";
+        return 0;
+    }
     struct stat before {};
     const bool hadTarget = lstat(target.c_str(), &before) == 0;
     if (hadTarget) chmod(target.c_str(), 0600);
     const int fd = openTarget(target);
-    if (fd < 0) return 0;
+    if (fd < 0) {
+        if (why) *why = "cannot write " + boundedDisplayText(target, kMaxNameBytes);
+        return 0;
+    }
     uint64_t total = 0;
     bool ok = true;
     char buffer[65536];
+    const std::string overCap =
+        "the member is larger than " + std::to_string(kArchiveMemberCap >> 20) + " MB";
+    const std::string cannotWrite = "cannot write " + boundedDisplayText(target, kMaxNameBytes);
     if (!isArchive()) {
         FILE* in = std::fopen(path_.c_str(), "rb");
-        ok = in != nullptr;
+        ok = in != nullptr || fail("cannot read the file");
         while (ok) {
             const size_t n = std::fread(buffer, 1, sizeof buffer, in);
-            if (n == 0) break;
+            if (n == 0) {
+                if (std::ferror(in)) ok = fail("cannot read the file");
+                break;
+            }
             total += n;
-            ok = total <= kArchiveMemberCap && writeAll(fd, buffer, n);
+            ok = (total <= kArchiveMemberCap || fail(overCap)) &&
+                 (writeAll(fd, buffer, n) || fail(cannotWrite));
         }
         if (in) std::fclose(in);
+    } else if (archiveFormatList()[size_t(formatIndex)].name == "gzip") {
+        // zlib's reader, not the archive reader's: it checks each member's CRC and length
+        // and tells a cut stream from a finished one.
+        gzFile in = gzopen(path_.c_str(), "rb");
+        ok = (in != nullptr && !gzdirect(in)) || fail("the file is no gzip stream");
+        while (ok) {
+            const int n = gzread(in, buffer, sizeof buffer);
+            if (n <= 0) {
+                int code = Z_OK;
+                const char* text = gzerror(in, &code);
+                if (n < 0 || (code != Z_OK && code != Z_STREAM_END))
+                    ok = fail(code == Z_DATA_ERROR && text && std::strstr(text, "check")
+                                  ? "CRC error: the member is damaged"
+                                  : std::string("the member is damaged: ") +
+                                        (text && *text ? text : "read error"));
+                break;
+            }
+            total += uint64_t(n);
+            ok = (total <= kArchiveMemberCap || fail(overCap)) &&
+                 (writeAll(fd, buffer, size_t(n)) || fail(cannotWrite));
+        }
+        if (in) gzclose(in);
     } else {
-        archive* a = openReader(archiveFormatList()[size_t(formatIndex)], path_);
-        ok = a != nullptr;
+        const ArchiveFormatEntry& format = archiveFormatList()[size_t(formatIndex)];
+        std::string openError;
+        archive* a = openReader(format, path_, openError);
+        ok = a != nullptr || fail(openError);
         archive_entry* entry = nullptr;
         for (int i = 0; ok && i <= index; i++) {
-            ok = archive_read_next_header(a, &entry) == ARCHIVE_OK;
+            const int next = archive_read_next_header(a, &entry);
+            ok = next == ARCHIVE_OK || next == ARCHIVE_WARN ||
+                 fail(archiveErrorText(a, "the member is missing"));
             if (ok && i < index) archive_read_data_skip(a);
         }
         while (ok) {
             const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
             if (n == 0) break;
             if (n < 0) {
-                ok = false;
+                ok = fail(archiveErrorText(a, "the member is damaged"));
                 break;
             }
             total += uint64_t(n);
-            ok = total <= kArchiveMemberCap && writeAll(fd, buffer, size_t(n));
+            ok = (total <= kArchiveMemberCap || fail(overCap)) &&
+                 (writeAll(fd, buffer, size_t(n)) || fail(cannotWrite));
         }
         if (a) archive_read_free(a);
     }
+    if (!ok && why) *why = error;
     if (!ok) {
         if (ftruncate(fd, 0) != 0) {
         }
@@ -309,6 +379,10 @@ bool warn(const std::string& text, const std::string& caption, bool okCancel) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return true;
 }
+
+void reportArchiveError(const std::string& text) {
+    warn(text, "Error", false);
+}
 } // namespace
 
 int pickArchiveItem(const std::vector<std::string>& ignoreList, ArchiveFile& file,
@@ -331,7 +405,9 @@ int pickArchiveItem(const std::vector<std::string>& ignoreList, ArchiveFile& fil
     int result =
         archiveMemberChooser ? archiveMemberChooser(file, candidates) : candidates[0].index;
     if (result < -1 || result >= file.itemCount()) result = -1;
-    file.userChose = result != -1;
+    // Only a choice the user made can be made again: without a chooser the outer levels
+    // would be offered again and again.
+    file.userChose = archiveMemberChooser && result != -1;
     return result;
 }
 
@@ -344,7 +420,26 @@ bool openArchivedFile(const std::string& path, std::string& display, std::string
         bool haveNames = bar != std::string::npos;
         bool anyChose = false;
         auto current = std::make_unique<ArchiveFile>(file, display);
+        int levels = 0;
         while (current->isArchive()) {
+            const std::string shown = boundedDisplayText(display, kMaxNameBytes);
+            if (current->itemCount() == 0 && !current->readError.empty()) {
+                reportArchiveError("Cannot read the archive \"" + shown +
+                                   "\": " + current->readError + ".");
+                // The level holding it may be a temporary file of ours.
+                if (isInPrivateTempFolder(file)) deleteTempFile(file);
+                current.reset();
+                break;
+            }
+            if (++levels > kMaxArchiveLevels) {
+                reportArchiveError("The archive \"" + shown +
+                                   "\" holds archives nested more than " +
+                                   std::to_string(kMaxArchiveLevels) + " deep.");
+                // The level holding it may be a temporary file of ours.
+                if (isInPrivateTempFolder(file)) deleteTempFile(file);
+                current.reset();
+                break;
+            }
             int index = -1;
             if (haveNames) {
                 const size_t next = rest.find('|');
@@ -366,12 +461,17 @@ bool openArchivedFile(const std::string& path, std::string& display, std::string
             if (index >= 0) {
                 const TempFileRecord temp =
                     createTempFile(tag, tempExtensionFor(current->itemName(index)));
+                std::string why = "no temporary file could be made";
                 if (!temp.path.empty()) {
-                    if (current->extractArchiveItemToFile(index, temp.path) == 0)
+                    if (current->extractArchiveItemToFile(index, temp.path, &why) == 0)
                         deleteTempFile(temp.path);
                     else
                         nextFile = temp.path;
                 }
+                if (nextFile.empty())
+                    reportArchiveError("Cannot extract \"" +
+                                       boundedDisplayText(current->itemName(index), kMaxNameBytes) +
+                                       "\" from \"" + shown + "\": " + why + ".");
             }
             // The previous level's temporary file (never the outermost, which is not recorded).
             if (isInPrivateTempFolder(file)) deleteTempFile(file);

@@ -47,12 +47,16 @@ public:
     const std::string& path() const { return path_; }
     const std::string& displayName() const { return displayName_; }
     // Writes item i into target; the bytes written, 0 on failure (also for an empty item or
-    // one above the cap).
-    uint64_t extractArchiveItemToFile(int index, const std::string& target) const;
+    // one above the cap). On failure why (when given) says what went wrong.
+    uint64_t extractArchiveItemToFile(int index, const std::string& target,
+                                      std::string* why = nullptr) const;
 
     bool userChose = false;
     std::vector<ArchiveItem> items;
     int formatIndex = -1;
+    // Why an archive could not be read (empty when it was read to its end); an archive
+    // that could not be opened at all has no items.
+    std::string readError;
 
 private:
     std::string path_, displayName_;
@@ -73,14 +77,18 @@ std::vector<ArchiveCandidate> filterArchiveItems(const ArchiveFile& file,
 // window) the first candidate is taken.
 extern int (*archiveMemberChooser)(const ArchiveFile& file,
                                    const std::vector<ArchiveCandidate>& candidates);
-// Warnings of the member choice ("Nothing to load!", the wrong-type question). Returns
-// true for OK; null: the text goes to standard error and the answer is OK.
+// Warnings of the member choice ("Nothing to load!", the wrong-type question) and the
+// errors of reading an archive (caption "Error"). Returns true for OK; null: the text goes
+// to standard error and the answer is OK.
 extern bool (*archiveWarningBox)(const std::string& text, const std::string& caption,
                                  bool okCancel);
 
 // The chosen item index, or -1.
 int pickArchiveItem(const std::vector<std::string>& ignoreList, ArchiveFile& file,
                     bool autoChooseSingle);
+
+// Archives inside archives are followed this deep at most.
+constexpr int kMaxArchiveLevels = 16;
 
 // Resolves a logical name: display receives the archive|member name to show and store, file
 // the file to load (a temporary file of the tag for a member). False when the chooser was

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "app/AppCore.h"
 #include "app/error_box.h"
@@ -63,6 +65,33 @@ constexpr Option kOptions[] = {
     {"-hideMenu", Value::None},
 };
 
+// An option that overrides a stored preference for this run only: what the preference held
+// before, and what the option set, so the stored value can be written back at exit unless
+// the user changed the setting meanwhile.
+struct RunOverride {
+    const void* variable;
+    std::function<void(bool toStored)> set;
+    std::function<bool()> unchanged; // the variable still holds the option's value
+};
+std::vector<RunOverride> runOverrides; // not saved: the options of this run
+
+template <class T> void overrideForRun(T& variable, const T& value) {
+    for (RunOverride& o : runOverrides)
+        if (o.variable == &variable) {
+            // Given again: the stored value is still the one from before the first.
+            o.set(true);
+            runOverrides.erase(runOverrides.begin() + (&o - runOverrides.data()));
+            break;
+        }
+    auto values = std::make_shared<std::pair<T, T>>(variable, value); // stored, this run's
+    runOverrides.push_back({&variable,
+                            [&variable, values](bool toStored) {
+                                variable = toStored ? values->first : values->second;
+                            },
+                            [&variable, values] { return variable == values->second; }});
+    variable = value;
+}
+
 void applyOption(const char* name, const std::vector<std::string>& values) {
     AppCore& a = appCore;
     auto is = [&](const char* n) { return sameOption(name, n); };
@@ -71,16 +100,19 @@ void applyOption(const char* name, const std::vector<std::string>& values) {
         a.romFileName = v0;
         resolveFilePath(a.romFileName);
     } else if (is("-bios")) {
-        a.biosFileName = v0;
-        resolveFilePath(a.biosFileName);
+        std::string path = v0;
+        resolveFilePath(path);
+        overrideForRun(a.biosFileName, path);
     } else if (is("-frameskip")) {
-        frameSkip = gbFrameSkip = clampTo(readNumber(v0), 0, 9);
+        const int skip = clampTo(readNumber(v0), 0, 9);
+        overrideForRun(frameSkip, skip);
+        overrideForRun(gbFrameSkip, skip);
     } else if (is("-throttle")) {
-        a.throttle = clampTo(readNumber(v0), 5, 1000);
+        overrideForRun(a.throttle, clampTo(readNumber(v0), 5, 1000));
     } else if (is("-throttleKeepPitch")) {
-        a.accuratePitchThrottle = readNumber(v0) != 0;
+        overrideForRun(a.accuratePitchThrottle, readNumber(v0) != 0);
     } else if (is("-synchronize")) {
-        synchronize = readNumber(v0) != 0;
+        overrideForRun(synchronize, u8(readNumber(v0) != 0));
     } else if (is("-hideborder")) {
         a.hideBorderRequest = readNumber(v0) != 0;
     } else if (is("-play")) {
@@ -104,7 +136,7 @@ void applyOption(const char* name, const std::vector<std::string>& values) {
     } else if (is("-pauseAt")) {
         a.pauseAtFrame = readNumber(v0);
     } else if (is("-videoScale")) {
-        a.videoMode = clampTo(readNumber(v0), 1, 4) - 1;
+        overrideForRun(a.videoMode, clampTo(readNumber(v0), 1, 4) - 1);
     } else if (is("-hideMenu")) {
         a.hideMenuFromCommandLine = true;
     }
@@ -173,11 +205,13 @@ CommandLineOutcome parseCommandLine(const std::vector<std::string>& tokens) {
             a.romFileName = token;
             a.loadedRomFileName.clear();
             restorePreferences();
+            runOverrides.clear();
             continue;
         }
         if (!optionSeen) {
             optionSeen = true;
             restorePreferences();
+            runOverrides.clear();
         }
         const Option* option = nullptr;
         for (const Option& o : kOptions)
@@ -232,6 +266,18 @@ CommandLineOutcome parseCommandLine(const std::vector<std::string>& tokens) {
     }
     if (out.exitNow) out.message += commandLineHelpText();
     return out;
+}
+
+void storePreferencesOfTheUser() {
+    std::vector<RunOverride*> undone;
+    for (RunOverride& o : runOverrides)
+        if (o.unchanged()) {
+            o.set(true);
+            undone.push_back(&o);
+        }
+    storePreferences();
+    for (RunOverride* o : undone)
+        o->set(false);
 }
 
 CommandLineOutcome runCommandLine(const std::vector<std::string>& tokens) {

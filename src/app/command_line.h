@@ -26,6 +26,11 @@ struct CommandLineOutcome {
 // except the negative number of a numeric option ("-frameskip -3").
 CommandLineOutcome parseCommandLine(const std::vector<std::string>& tokens);
 
+// Writes the preferences at exit: a value an option set for this run goes back as it was
+// stored, unless the user changed that setting during the run (then the user's choice is
+// written as usual).
+void storePreferencesOfTheUser();
+
 // Parses, and on an exit outcome shows the help box ("Commandline Help") and writes the
 // same text to standard error. Returns the outcome for the caller to exit with.
 CommandLineOutcome runCommandLine(const std::vector<std::string>& tokens);

@@ -13,6 +13,9 @@ std::string formatErrorBoxText(int stringId, const char* defaultFormat, va_list 
 // ("Error") and the error icon. With no window the text goes to standard error, so a scripted run
 // never waits on a box.
 void showErrorBoxV(int stringId, const char* defaultFormat, va_list args);
+// Error boxes asked for since start-up, those an observer took included: a caller whose
+// callee may refuse silently or with a box of its own tells the two apart by it.
+extern int errorBoxesShown;
 // Shows an information box (the command line's help), or writes it to standard error.
 void showInformationBox(const std::string& text, const std::string& caption);
 // printf into a std::string of whatever length the result needs.

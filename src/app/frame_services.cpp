@@ -156,6 +156,18 @@ void writeSpeedToTitle() {
     shellPorts.window->setTitle(title);
 }
 
+bool framePresentDue() {
+    AppCore& a = appCore;
+    // Frames that nothing holds to the normal speed come faster than a display shows them:
+    // one a refresh is enough, and the frames between still run, are captured and count.
+    const bool faster =
+        a.presentOncePerRefresh && (!synchronize || speedKeyHeld || a.throttle > 100);
+    const uint32_t now = appClock().milliseconds();
+    if (faster && !pauseAtFrameEnd && now - a.lastPresentTime < kDisplayRefreshMs) return false;
+    a.lastPresentTime = now;
+    return true;
+}
+
 void showEmulatedFrame() {
     AppCore& a = appCore;
     if (a.quitting) return;
@@ -192,7 +204,11 @@ void showEmulatedFrame() {
         const u32 blendPitch = u32(a.filterInputWidth) * (screenBitsPerPixel == 16 ? 2 : 4) + 4;
         frameBlendFn(picture, blendPitch, a.filterInputWidth, a.filterInputHeight);
     }
-    presentFrameAndRefresh();
+    if (framePresentDue()) {
+        presentFrameAndRefresh();
+    } else {
+        refreshToolWindows();
+    }
 }
 
 void presentFrameAndRefresh() {
@@ -255,10 +271,14 @@ void chooseImageFilter() {
     const ImageFilterChoice choice = chooseImageFilterFor(a.filter, screenBitsPerPixel, width,
                                                           height, allowed, filterDeltaBuffer);
     pixelFilterFn = choice.fn;
-    // Without a filter the output keeps the size the video mode gave it.
+    // Where no filter may run (1x, 24-bit screens) the picture goes out at the machine's size:
+    // a size kept from the game before would show a Game Boy picture in a corner of a GBA one.
     if (allowed && (screenBitsPerPixel == 16 || screenBitsPerPixel == 32)) {
         a.filterOutputWidth = choice.outputWidth;
         a.filterOutputHeight = choice.outputHeight;
+    } else {
+        a.filterOutputWidth = width;
+        a.filterOutputHeight = height;
     }
     if (shellPorts.display)
         shellPorts.display->resizeFilterOutput(a.filterOutputWidth, a.filterOutputHeight);

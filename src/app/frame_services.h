@@ -33,6 +33,11 @@ void writeSpeedToTitle();
 // the script overlay and the messages, AVI capture, blending, then presentFrameAndRefresh.
 // Nothing once the program is quitting.
 void showEmulatedFrame();
+// Whether a finished frame goes to the display: always at the normal speed and on a frame
+// step; while frames come faster (no sound or clock pacing, the speed key, a throttle over
+// 100%) at most one per display refresh.
+constexpr uint32_t kDisplayRefreshMs = 16;
+bool framePresentDue();
 void presentFrameAndRefresh();
 void refreshToolWindows();
 // Writes the frame to the AVI recording and the external encoder, repeated while the

@@ -1,8 +1,11 @@
 #include "app/game_data_commands.h"
 
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "app/AppCore.h"
+#include "app/error_box.h"
 #include "app/language.h"
 #include "app/screen_messages.h"
 #include "gb/gb_battery.h"
@@ -40,8 +43,20 @@ bool exportBatteryFile(const std::string& path) {
 
 bool importSharkSnapshotFile(const std::string& path) {
     if (!romLoaded) return false;
-    return machineKind == 1 ? gbImportSharkSnapshot(path.c_str())
-                            : gbaImportSharkSnapshot(path.c_str());
+    const int boxes = errorBoxesShown;
+    if (machineKind == 1 ? gbImportSharkSnapshot(path.c_str())
+                         : gbaImportSharkSnapshot(path.c_str()))
+        return true;
+    // The importers refuse a cut file without a word: say which.
+    if (errorBoxesShown == boxes) {
+        std::error_code error;
+        const bool empty = std::filesystem::file_size(path, error) == 0 && !error;
+        showErrorBox(0,
+                     empty ? "The snapshot file %s is empty."
+                           : "The snapshot file %s is cut short or damaged.",
+                     path.c_str());
+    }
+    return false;
 }
 
 bool refuseSharkSnapshotExport() {

@@ -266,10 +266,23 @@ void saveCheatListForRom() {
 }
 
 bool readCheatListFile(const std::string& path) {
+    const int boxes = errorBoxesShown;
     const bool ok =
         machineKind == 1 ? loadGbCheatList(path.c_str()) : loadGbaCheatList(path.c_str());
-    if (ok) postTimedMessage(loadResourceString(164));
-    return ok;
+    if (ok) {
+        postTimedMessage(loadResourceString(164));
+        return true;
+    }
+    // A list that is not there is no error (the game has none yet); one that is there but
+    // was refused without a word is said to be so.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error && errorBoxesShown == boxes)
+        showErrorBox(0,
+                     size == 0 ? "The cheat list %s is empty."
+                               : "The cheat list %s is cut short or damaged.",
+                     path.c_str());
+    return false;
 }
 
 bool writeCheatListFile(const std::string& path) {
@@ -282,7 +295,17 @@ bool importCheatCodeFile(const std::string& path) {
         showErrorBox(6, "Cannot open file %s", path.c_str());
         return false;
     }
-    if (machineKind == 1) return importGbGameSharkFile(path.c_str());
+    // The importers refuse some files without a word (an empty or cut file): say which.
+    const int boxes = errorBoxesShown;
+    const auto refused = [&] {
+        if (errorBoxesShown == boxes)
+            showErrorBox(0,
+                         bytes.empty() ? "The code file %s is empty."
+                                       : "The code file %s is cut short or damaged.",
+                         path.c_str());
+        return false;
+    };
+    if (machineKind == 1) return importGbGameSharkFile(path.c_str()) || refused();
     if (readLe32(bytes, 0) != 14 || bytes.compare(4, 14, "SharkPortCODES") != 0) {
         showErrorBox(37, "Unsupported code file %s", path.c_str());
         return false;
@@ -296,5 +319,5 @@ bool importCheatCodeFile(const std::string& path) {
         c = char(std::toupper(static_cast<unsigned char>(c)));
     const bool xpc = path.find('.') != std::string::npos && extension == "XPC";
     if (index == -1) return true;
-    return importSharkPortFile(path.c_str(), index, xpc);
+    return importSharkPortFile(path.c_str(), index, xpc) || refused();
 }

@@ -1,6 +1,8 @@
 #include "app/rom_session.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
@@ -20,6 +22,7 @@
 #include "gba/machine_ops.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
+#include "gba/state_files.h"
 #include "services/cheats/cheat_search.h"
 #include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
@@ -82,6 +85,16 @@ void closeRomFile(bool keepSession) {
 bool openRomFile(bool keepSession) {
     AppCore& a = appCore;
     std::string requested = a.romFileName.substr(0, 2048);
+    // A name that opens nothing (a typo on the command line, a moved game) says so, as the
+    // loaders do for a file they cannot read.
+    const std::string outer = requested.substr(0, requested.find('|'));
+    struct stat info {};
+    if (stat(outer.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        showErrorBox(6, "Cannot open file %s",
+                     pathWithReason(boundedDisplayText(outer, 1024).c_str(), error).c_str());
+        return false;
+    }
     std::string logical, onDisk;
     if (!openArchivedFile(requested, logical, onDisk, "rom", romArchiveIgnoreList())) return false;
     const int kind = detectImageKind(onDisk.c_str());

@@ -29,6 +29,19 @@ PresentRect presentRectFor(int videoMode, int originX, int originY, DrawArea dra
     return r;
 }
 
+PresentRect keepAspect(PresentRect r, int screenWidth, int screenHeight) {
+    const long long w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0 || screenWidth <= 0 || screenHeight <= 0) return r;
+    // The side that limits the picture keeps its length; the other is cut to the shape.
+    long long fitW = w, fitH = h;
+    if (w * screenHeight > h * screenWidth)
+        fitW = h * screenWidth / screenHeight;
+    else
+        fitH = w * screenHeight / screenWidth;
+    const int left = r.left + int((w - fitW) / 2), top = r.top + int((h - fitH) / 2);
+    return {left, top, left + int(fitW), top + int(fitH)};
+}
+
 int videoModeForSizeCommand(int id, bool& alwaysApply, int& fsWidth, int& fsHeight,
                             int& fsColorDepth) {
     alwaysApply = true;

@@ -25,6 +25,11 @@ DrawArea drawAreaForMode(int videoMode, int screenWidth, int screenHeight, int f
 PresentRect presentRectFor(int videoMode, int originX, int originY, DrawArea draw, int fsWidth,
                            int fsHeight, bool stretch, int menuHeight);
 
+// A window's picture keeps the game's shape: the largest rectangle of the screen's aspect
+// inside r, centred (a window wider than its picture, as the menu bar can make a 1x window,
+// shows bars beside it instead of a stretched game).
+PresentRect keepAspect(PresentRect r, int screenWidth, int screenHeight);
+
 // The Options > Video size commands. Returns the mode a command id asks for and sets
 // alwaysApply when it applies even when the mode is unchanged; an unknown id asks for mode 0
 // applied only when it differs. For 40076, 40077 and 40164 the full-screen size is set.

@@ -6,8 +6,10 @@
 
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
+#include "gb/gb_lcd.h"
 #include "gb/gb_setup.h"
 #include "gb/gb_sound.h"
+#include "gb/gb_timer.h"
 #include "gb/sgb.h"
 #include "gba/machine_setup.h"
 #include "services/system.h"
@@ -34,16 +36,9 @@ u8 gbIoHdma4 = 0xFF;                     // saved in states
 u8 gbIoHdma5 = 0xFF;                     // saved in states
 u8 gbIoSvbk = 0;                         // saved in states
 u8 gbIoIe = 0;                           // saved in states
-u8 gbTacEnableChanged = 0;               // saved in states
-u8 gbTacSelectChanged = 0;               // saved in states
 GbSerialDevice gbSerialDevice = nullptr; // not saved: installed by the front end
 
 namespace {
-
-void setStatByte(u8 value) {
-    gbIoStat = value;
-    gbBusMemory[kGbIoStat] = value;
-}
 
 // Mid-line changes of SCY, SCX and the palettes take effect from the current dot on.
 void writeLineLog(u8* log, u8 value, bool scy) {
@@ -99,105 +94,6 @@ void writePaletteData(u16 indexAddress, int base, u8 value) {
     }
 }
 
-void writeTac(u8 value) {
-    const u8 old = gbIoTac;
-    const bool selectChanged = ((old ^ value) & 3) && (old & 4) && (value & 4);
-    const bool enableChanged = ((old ^ value) & 4) != 0;
-    gbTacSelectChanged = selectChanged;
-    gbTacEnableChanged = enableChanged;
-    gbTimerOn = (value & 4) ? 1 : 0;
-    if (selectChanged || enableChanged) {
-        gbTimerSelect = value & 3;
-        gbTimerPeriod = gbTimerClockPeriods[gbTimerSelect];
-        bool extra = false;
-        if (enableChanged && gbTimerOn) {
-            extra = gbTimerSelect >= 2 && !(gbDividerPhase & 0x80) &&
-                    (gbDividerPhase & (gbTimerPeriod >> 1)) &&
-                    !(gbDividerPhase & (gbTimerPeriod >> 5));
-        } else if (selectChanged) {
-            const bool phase = (gbTimerSelect == 1 && (gbDividerPhase & 0x82) == 0x02) ||
-                               (gbTimerSelect == 2 && (gbDividerPhase & 0x88) == 0x08) ||
-                               (gbTimerSelect == 3 && (gbDividerPhase & 0xA0) == 0x20);
-            extra = phase && gbTimerTicks > gbStepTicks + 1;
-        } else if (enableChanged && !gbTimerOn) {
-            extra = gbTimerTicks - 1 < (gbTimerPeriod >> 1);
-        }
-        if (extra) gbIncrementTima();
-    }
-    gbIoTac = value;
-    gbBusMemory[kGbIoTac] = value;
-}
-
-void writeLcdc(u8 value) {
-    const u8 old = gbIoLcdc;
-    if ((value & 0x20) && !(old & 0x20)) {
-        if (gbWindowLine < 0 && gbIoLy > gbIoWy)
-            gbWindowLine = 146; // no window this frame
-        else if (gbLcdDrawState == 3)
-            gbWindowLine = -2;
-    }
-    gbIoLcdc = value;
-    gbBusMemory[kGbIoLcdc] = value;
-    if (!((old ^ value) & 0x80)) return;
-    if ((value & 0x80) && gbLcdOnLockout == 0) {
-        // Both sides start OAM search of line 0, the interrupt side one tick ahead.
-        const int d = gbDoubleSpeed ? 2 : 1;
-        gbLcdIrqTicks = gbMode2Ticks - d;
-        gbLyTicks = gbLineTicks - d;
-        gbLcdDrawTicks = gbMode2Ticks - (d - 1);
-        gbLycTicks = gbLineTicks - (d - 1);
-        gbLcdIrqState = gbLcdDrawState = 2;
-        setStatByte(u8((gbIoStat & 0xFC) | 2));
-        gbIoLy = 0;
-        gbBusMemory[kGbIoLy] = 0;
-        gbStatLines = 0;
-        gbLycComparePending = 0;
-        gbLcdSideToggle = 0;
-        gbWyLatch = gbWindowLine = 146;
-        gbWxLatch = 192;
-        if (gbIoStat & 0x20) {
-            gbRequestStatIrq();
-            gbStatLines |= 4;
-        }
-        gbCompareLyc();
-    } else {
-        // Off, or switched on again too soon, which counts as another switch-off.
-        gbIoLcdc = u8(value & 0x7F);
-        gbBusMemory[kGbIoLcdc] = gbIoLcdc;
-        gbLcdOnLockout = gbStepTicks + 6;
-        gbLcdOffWhiteDone = 0;
-        gbLcdIrqState = gbLcdDrawState = 0;
-        gbLcdIrqTicks = 0;
-        gbLcdDrawEnabled = 0;
-        gbLcdOffDelay = (150 - gbIoLy) * gbLineTicks + (gbDoubleSpeed ? 98 : 49);
-        setStatByte(u8(gbIoStat & 0xFC));
-        gbStatLines = 0;
-    }
-}
-
-void writeStat(u8 value) {
-    setStatByte(u8((gbIoStat & 0x07) | (value & 0xF8)));
-    // Sources whose enable bit is now clear stop driving the line.
-    u8 enabled = 0;
-    if (value & 0x08) enabled |= 1;
-    if (value & 0x10) enabled |= 2;
-    if (value & 0x20) enabled |= 4;
-    if (value & 0x40) enabled |= 8;
-    gbStatLines &= enabled;
-    if (gbIoLcdc & 0x80) {
-        const int modes[3][3] = {{0x08, 0, 1}, {0x10, 1, 2}, {0x20, 2, 4}};
-        for (const auto& m : modes) {
-            if ((value & m[0]) && gbLcdIrqState == m[1]) {
-                if (!gbStatLines) gbRequestStatIrq();
-                gbStatLines |= u8(m[2]);
-            }
-        }
-    }
-    gbCompareLyc();
-    gbBusMemory[kGbIoIf] = gbIoIf;
-    gbBusMemory[kGbIoStat] = gbIoStat;
-}
-
 void writeHdma5(u8 value) {
     gbIoHdma5 = u8(value & 0x7F);
     gbBusMemory[kGbIoHdma5] = gbIoHdma5;
@@ -245,15 +141,6 @@ u8 readJoypad() {
 }
 
 } // namespace
-
-void gbIncrementTima() {
-    gbIoTima = u8(gbIoTima + 1);
-    if (gbIoTima == 0) {
-        gbIoTima = gbIoTma;
-        gbRequestIrq(kGbIrqTimer);
-    }
-    gbBusMemory[kGbIoTima] = gbIoTima;
-}
 
 u8 gbReadIoRegister(u16 address) {
     switch (address) {
@@ -318,14 +205,7 @@ void gbWriteIoRegister(u16 address, u8 value) {
         gbSerialBits = 0;
         if (gbSerialRunning) gbSerialTicks = gbSerialPeriod;
         return;
-    case kGbIoDiv:
-        gbIoDiv = 0;
-        gbBusMemory[kGbIoDiv] = 0;
-        gbDivTicks = gbDivPeriod;
-        // The divider bit the timer watches falls when it is cleared.
-        if (gbTimerOn && (gbDividerPhase & (gbTimerPeriod >> 1)) == 0) gbIncrementTima();
-        gbDividerPhase = 255;
-        return;
+    case kGbIoDiv: gbWriteDiv(); return;
     case kGbIoTima:
         gbIoTima = value;
         gbBusMemory[kGbIoTima] = value;
@@ -334,10 +214,10 @@ void gbWriteIoRegister(u16 address, u8 value) {
         gbIoTma = value;
         gbBusMemory[kGbIoTma] = value;
         return;
-    case kGbIoTac: writeTac(value); return;
+    case kGbIoTac: gbWriteTac(value); return;
     case kGbIoIf: gbSetIf(value); return;
-    case kGbIoLcdc: writeLcdc(value); return;
-    case kGbIoStat: writeStat(value); return;
+    case kGbIoLcdc: gbWriteLcdc(value); return;
+    case kGbIoStat: gbWriteStat(value); return;
     case kGbIoScy:
         gbIoScy = value;
         gbBusMemory[kGbIoScy] = value;

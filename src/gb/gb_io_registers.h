@@ -97,8 +97,6 @@ extern u8 gbIoHdma4;
 extern u8 gbIoHdma5;
 extern u8 gbIoSvbk;
 extern u8 gbIoIe;
-extern u8 gbTacEnableChanged;
-extern u8 gbTacSelectChanged;
 
 // The device on the other end of the link cable: receives the byte sent, returns the
 // byte received. Null: nothing connected, 0xFF comes back.
@@ -115,4 +113,3 @@ inline void gbRequestIrq(u8 bits) {
 
 u8 gbReadIoRegister(u16 address);
 void gbWriteIoRegister(u16 address, u8 value);
-void gbIncrementTima();

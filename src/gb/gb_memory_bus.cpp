@@ -5,6 +5,7 @@
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
+#include "gb/gb_lcd.h"
 #include "gb/gb_setup.h"
 #include "services/cheats.h"
 #include "services/memory_hooks.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "gb/gb_frame_loop.h"
+#include "gb/gb_lcd.h"
 #include "gb/gb_setup.h"
 #include "gb/sgb.h"
 #include "gba/state_stream.h"

@@ -84,7 +84,11 @@ void gbaRunDma(u32& source, u32& dest, int sourceStep, int destStep, int count, 
                 (count - 1) * (waitStatesSeq16[sr] + waitStatesSeq16[dr] + 2) + waitStatesSeq16[dr];
     }
     dmaUnitCount = 0;
-    dmaTicksOwed += ticks;
+    // Transfers that outrun the lines they run on (a capture of 0x10000 slow units on every
+    // line) owe more than the frame loop can replay; past the cap the processor is stalled
+    // just the same, and the count cannot overflow.
+    dmaTicksOwed =
+        ticks > kMaxDmaTicksOwed - dmaTicksOwed ? kMaxDmaTicksOwed : dmaTicksOwed + ticks;
 }
 
 void gbaCheckDma(int trigger, int channelMask) {
@@ -114,9 +118,10 @@ void gbaCheckDma(int trigger, int channelMask) {
             nextEventTicks = elapsedTicks;
         }
         if (((control >> 5) & 3) == 3) dmaDest[n] = u32(*kDmaDestHigh[n]) << 16 | *kDmaDestLow[n];
-        // A video capture runs line after line and is stopped by the frame loop at its end.
-        const bool capture = n == 3 && trigger == DMA_SPECIAL;
-        if (trigger == DMA_IMMEDIATE || (!(control & 0x200) && !capture)) {
+        // Without repeat a channel makes one transfer, a video capture too (at the first
+        // capture line after it was enabled); a repeating capture is stopped by the frame
+        // loop after its last line.
+        if (trigger == DMA_IMMEDIATE || !(control & 0x200)) {
             // The transfer may have rewritten its own control word: clear the enable bit
             // of what is there now.
             *kDmaControl[n] &= 0x7FFF;

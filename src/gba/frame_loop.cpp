@@ -100,16 +100,12 @@ void wrapFrameIfDone() {
     }
 }
 
-// DMA 3's video-capture start mode: one transfer per line from line 2 to line 161, after
-// which the channel stops (a repeating one starts again at line 2 of the next frame).
+// DMA 3's video-capture start mode: a request on each line from line 2 to line 161. A
+// repeating channel answers each one and starts again at line 2 of the next frame; one
+// without repeat answers the first and stops (gbaCheckDma clears its enable bit).
 void videoCaptureDma() {
     if ((DM3CNT_H & 0xB000) != 0xB000) return;
-    if (VCOUNT >= kCaptureFirstLine && VCOUNT <= kCaptureLastLine) {
-        gbaCheckDma(DMA_SPECIAL, 0x8);
-    } else if (VCOUNT == kCaptureLastLine + 1 && !(DM3CNT_H & 0x200)) {
-        DM3CNT_H &= 0x7FFF;
-        writeLe16(ioBuffer + ioDmaControl(3), DM3CNT_H);
-    }
+    if (VCOUNT >= kCaptureFirstLine && VCOUNT <= kCaptureLastLine) gbaCheckDma(DMA_SPECIAL, 0x8);
 }
 
 void scanlineEvent() {
@@ -324,6 +320,10 @@ int gbaRunFrame(int tickBudget) {
             tickBudget -= t;
             nextEventTicks = findNextEventTicks();
             t = nextEventTicks;
+            // Transfers that owe more than a frame once the frame is done would keep the
+            // frame from ever ending: the rest of their time is dropped, so no frame carries
+            // owed time into the next (nor into a state saved between them).
+            if (frameCompleted && dmaTicksOwed > kFrameTicks) dmaTicksOwed = 0;
             if (dmaTicksOwed > 0) {
                 dmaOpenBusActive = 1;
                 if (dmaTicksOwed < t) t = dmaTicksOwed;

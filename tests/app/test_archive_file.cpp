@@ -15,6 +15,7 @@
 #include "app/ArchiveFile.h"
 #include "app/ProfileFile.h"
 #include "app/private_temp.h"
+#include "test_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -26,15 +27,19 @@ struct Member {
     int64_t zeros = 0; // appended zero bytes (large members without a large fixture)
 };
 
-// Writes an archive of the members: format "zip", "7z", "tar", or "gz" (one raw stream).
+// Writes an archive of the members: format "zip", "7z", "tar", or "gz" or "bz2" (one raw
+// stream).
 void writeArchive(const std::string& path, const std::string& format,
                   const std::vector<Member>& members) {
     archive* a = archive_write_new();
     if (format == "zip") archive_write_set_format_zip(a);
     if (format == "7z") archive_write_set_format_7zip(a);
     if (format == "tar") archive_write_set_format_pax_restricted(a);
-    if (format == "gz") {
-        archive_write_add_filter_gzip(a);
+    if (format == "gz" || format == "bz2") {
+        if (format == "gz")
+            archive_write_add_filter_gzip(a);
+        else
+            archive_write_add_filter_bzip2(a);
         archive_write_set_format_raw(a);
     }
     ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
@@ -270,6 +275,11 @@ TEST_F(Archives, MembersAboveTheSizeCapAreRefused) {
     EXPECT_FALSE(openArchivedFile(at("big.zip"), display, file, "rom", romArchiveIgnoreList()));
     EXPECT_TRUE(privateFiles().empty());
 
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("\"big.gba\" from \"" + at("big.zip") + "\""), std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("larger than 64 MB"), std::string::npos) << warnings[0];
+
     writeArchive(at("cap.zip"), "zip", {{"cap.gba", "", int64_t(kArchiveMemberCap)}});
     ASSERT_TRUE(openArchivedFile(at("cap.zip"), display, file, "rom", romArchiveIgnoreList()));
     EXPECT_EQ(fs::file_size(file), kArchiveMemberCap);
@@ -311,4 +321,138 @@ TEST_F(Archives, TemporaryFileRecordAndCleanUp) {
     EXPECT_FALSE(fs::exists(t[2].path));
     EXPECT_FALSE(fs::is_symlink(link)) << "the link itself goes, not what it points to";
     EXPECT_FALSE(fs::exists(record)) << "an empty record file is removed";
+}
+
+namespace {
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+} // namespace
+
+// Damaged streams and members are refused, each with a message that names the file and
+// says what is wrong, and nothing is left in the private folder. A stream the reader
+// cannot take for one is not passed through as the member (which would be the same archive
+// again, without end).
+TEST_F(Archives, DamagedArchivesAndMembersAreRefusedWithAMessage) {
+    std::string game(4000, '\0');
+    for (size_t i = 0; i < game.size(); i++)
+        game[i] = char(i * 7 + i / 13);
+    writeArchive(at("good.gba.gz"), "gz", {{"data", game}});
+    writeArchive(at("good.gba.bz2"), "bz2", {{"data", game}});
+    writeArchive(at("good.zip"), "zip", {{"game.gba", game}});
+    const std::string gz = readFile(at("good.gba.gz"));
+    const std::string bz2 = readFile(at("good.gba.bz2"));
+    const std::string zip = readFile(at("good.zip"));
+    std::string badCrc = gz;
+    badCrc[badCrc.size() - 8] ^= 0x5A;
+    writeArchive(at("holder.zip"), "zip", {{"bad.bz2", "BZh9garbage"}});
+    const std::string holder = readFile(at("holder.zip"));
+    std::string badZip = zip;
+    badZip[60] ^= 0x5A; // inside the member's data
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"tiny.bz2", "BZh", "Cannot read the archive"},
+        {"bad.bz2", "BZh9garbage", "Cannot read the archive"},
+        {"bad.gz", "\x1F\x8Bgarbage", "Cannot read the archive"},
+        {"cut.gba.gz", gz.substr(0, gz.size() / 2), "truncated"},
+        {"cut.gba.bz2", bz2.substr(0, bz2.size() / 2), "truncated"},
+        {"crc.gba.gz", badCrc, "CRC error"},
+        {"bad.zip", badZip, "Cannot extract \"game.gba\""},
+        {"nested.zip", holder, "|bad.bz2\": the file is damaged"},
+    };
+    for (const bool chooser : {true, false}) {
+        archiveMemberChooser = chooser ? chooseMember : nullptr;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            writeBytes(at(c.name), c.bytes);
+            warnings.clear();
+            std::string display, file;
+            EXPECT_FALSE(
+                openArchivedFile(at(c.name), display, file, "rom", romArchiveIgnoreList()));
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].rfind("Error: ", 0), 0u) << warnings[0];
+            EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
+            EXPECT_NE(warnings[0].find(at(c.name)), std::string::npos) << warnings[0];
+            EXPECT_TRUE(privateFiles().empty());
+        }
+    }
+}
+
+// Without a member chooser (no window) an inner level with nothing to load fails once: the
+// automatic choice of the outer level is no user's choice to offer again.
+TEST_F(Archives, WithoutAChooserAFailingInnerLevelEndsTheOpen) {
+    archiveMemberChooser = nullptr;
+    writeArchive(at("empty.zip"), "zip", {});
+    writeArchive(at("outer.zip"), "zip",
+                 {{"a.zip", readFile(at("empty.zip"))}, {"b.zip", readFile(at("empty.zip"))}});
+    std::string display, file;
+    EXPECT_FALSE(openArchivedFile(at("outer.zip"), display, file, "rom", romArchiveIgnoreList()));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Nothing to load!"), std::string::npos);
+    EXPECT_TRUE(privateFiles().empty());
+}
+
+// A stream that holds itself again and again is followed only so deep.
+TEST_F(Archives, NestingIsFollowedOnlySoDeep) {
+    std::string bytes = "GB image";
+    std::string name = "game.gb";
+    for (int level = 0; level <= kMaxArchiveLevels; level++) {
+        writeArchive(at(name + ".gz"), "gz", {{"data", bytes}});
+        bytes = readFile(at(name + ".gz"));
+        name += ".gz";
+        if (level == kMaxArchiveLevels - 1) {
+            std::string display, file;
+            ASSERT_TRUE(openArchivedFile(at(name), display, file, "rom", romArchiveIgnoreList()));
+            EXPECT_EQ(readFile(file), "GB image");
+            deleteTempFilesOfTag("rom", "");
+        }
+    }
+    std::string display, file;
+    EXPECT_FALSE(openArchivedFile(at(name), display, file, "rom", romArchiveIgnoreList()));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("nested more than 16 deep"), std::string::npos) << warnings[0];
+    EXPECT_TRUE(privateFiles().empty());
+}
+
+// Archives with bytes flipped or cut away: the open always ends, gives the game's bytes or
+// refuses with a message, and leaves no temporary file behind when it refuses.
+TEST_F(Archives, MutatedArchivesOpenOrAreRefused) {
+    archiveMemberChooser = nullptr;
+    std::string game(3000, '\0');
+    for (size_t i = 0; i < game.size(); i++)
+        game[i] = char(i * 13 + i / 7);
+    writeArchive(at("seed.gba.gz"), "gz", {{"data", game}});
+    writeArchive(at("seed.gba.bz2"), "bz2", {{"data", game}});
+    writeArchive(at("seed.zip"), "zip", {{"game.gba", game}});
+    writeArchive(at("seed.7z"), "7z", {{"game.gba", game}});
+    const char* seeds[] = {"seed.gba.gz", "seed.gba.bz2", "seed.zip", "seed.7z"};
+    XorShiftRng<0, int> rng{0x2545F4914F6CDD1Dull};
+    for (int round = 0; round < 400; round++) {
+        const std::string seedName = seeds[round % 4];
+        std::string bytes = readFile(at(seedName));
+        if (rng.chance(25)) {
+            bytes.resize(size_t(rng.below(int(bytes.size()))));
+        } else {
+            for (int flips = 1 + rng.below(3); flips > 0; flips--)
+                bytes[size_t(rng.below(int(bytes.size())))] ^= char(1 + rng.below(255));
+        }
+        const std::string name = "m" + std::to_string(round) + "." + seedName;
+        SCOPED_TRACE(name);
+        writeBytes(at(name), bytes);
+        warnings.clear();
+        std::string display, file;
+        if (openArchivedFile(at(name), display, file, "rom", romArchiveIgnoreList())) {
+            // A flip in a part no check covers (a name, a time) still gives the game.
+            if (isInPrivateTempFolder(file)) {
+                EXPECT_TRUE(readFile(file) == game) << readFile(file).size() << " bytes";
+            }
+        } else {
+            EXPECT_FALSE(warnings.empty());
+        }
+        deleteTempFilesOfTag("rom", "");
+        EXPECT_TRUE(privateFiles().empty());
+    }
 }

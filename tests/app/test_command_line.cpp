@@ -90,6 +90,35 @@ TEST_F(CommandLineTest, OptionsWinOverStoredPreferences) {
     EXPECT_EQ(frameSkip, 4); // the preferences were read before the option
 }
 
+TEST_F(CommandLineTest, OptionsLastForTheRunOnly) {
+    const auto stored = [this](const char* key) {
+        const std::string& text = ini();
+        const std::string line = std::string("\n") + key + "=";
+        const size_t at = text.find(line);
+        return at == std::string::npos
+                   ? std::string("?")
+                   : text.substr(at + line.size(), text.find('\n', at + 1) - at - line.size());
+    };
+    ini() = "[preferences]\nthrottle=100\nsynchronize=1\nframeSkip=2\ngbFrameSkip=2\nvideo=1\n";
+    ASSERT_FALSE(parseCommandLine(
+                     tokenizeCommandLine("-throttle 1000 -synchronize 0 -frameskip 5 -throttle 900 "
+                                         "-videoScale 4"))
+                     .exitNow);
+    EXPECT_EQ(appCore.throttle, 900);
+    EXPECT_EQ(synchronize, 0);
+    // The user changes the frame skip in the menu during the run: that choice is kept.
+    frameSkip = 7;
+    storePreferencesOfTheUser();
+    EXPECT_EQ(stored("throttle"), "100");
+    EXPECT_EQ(stored("synchronize"), "1");
+    EXPECT_EQ(stored("video"), "1");
+    EXPECT_EQ(stored("frameSkip"), "7");
+    EXPECT_EQ(stored("gbFrameSkip"), "2");
+    // The run goes on with its own values after the write.
+    EXPECT_EQ(appCore.throttle, 900);
+    EXPECT_EQ(synchronize, 0);
+}
+
 TEST_F(CommandLineTest, ErrorsAndHelp) {
     struct Case {
         std::vector<std::string> tokens;

@@ -386,6 +386,7 @@ TEST_F(FrameServicesTest, DrawingAFrameCapturesAndPresents) {
     attachUpdateListener(&listener);
 
     const u32 presentedBefore = presentedFrameCount;
+    synchronize = 1; // the normal speed: every frame is shown
     appCore.aviCapture = true;
     appCore.aviFileName = "/avi/run.avi";
     showEmulatedFrame();
@@ -429,6 +430,57 @@ TEST_F(FrameServicesTest, DrawingAFrameCapturesAndPresents) {
     EXPECT_EQ(display.presented, 5);
     EXPECT_EQ(presentedFrameCount, presentedBefore + 5);
 
+    detachUpdateListener(&listener);
+    shellPorts = ShellPorts{};
+    screenBuffer = savedBuffer;
+}
+
+// Unpaced frames reach the display at most once a refresh; the rest still count, capture and
+// refresh the tool windows; at the normal speed and on a frame step every frame is shown.
+TEST_F(FrameServicesTest, FastFramesPresentOncePerRefresh) {
+    std::vector<u8> pixels((240 * 4 + 4) * 161, 0);
+    u8* const savedBuffer = screenBuffer;
+    screenBuffer = pixels.data();
+    screenBitsPerPixel = 32;
+    machineKind = 0;
+    FakeDisplay display;
+    SelfRemovingListener listener;
+    shellPorts.display = &display;
+    attachUpdateListener(&listener);
+    const u32 presentedBefore = presentedFrameCount;
+    appCore.presentOncePerRefresh = true; // as the window has it
+    struct Case {
+        u8 sync;
+        int throttle;
+        u8 speedKey;
+        u8 frameStep;
+        int presentedOf20; // 20 frames, 2 ms apart
+    } cases[] = {
+        {1, 100, 0, 0, 20}, // the normal speed: every frame
+        {0, 100, 0, 0, 3},  // unpaced: at 0, 16 and 32 ms
+        {1, 400, 0, 0, 3},  // faster than the display
+        {1, 100, 1, 0, 3},  // the speed key
+        {0, 100, 0, 1, 20}, // a frame step always shows its frame
+    };
+    int frames = 0;
+    for (const Case& c : cases) {
+        synchronize = c.sync;
+        appCore.throttle = c.throttle;
+        speedKeyHeld = c.speedKey;
+        pauseAtFrameEnd = c.frameStep;
+        clock.advance(1000);
+        const int before = display.presented;
+        for (int i = 0; i < 20; i++) {
+            showEmulatedFrame();
+            clock.advance(2);
+        }
+        frames += 20;
+        EXPECT_EQ(display.presented - before, c.presentedOf20)
+            << int(c.sync) << " " << c.throttle << " " << int(c.speedKey);
+    }
+    EXPECT_EQ(listener.calls, frames);
+    EXPECT_EQ(presentedFrameCount, presentedBefore + u32(frames));
+    pauseAtFrameEnd = 0;
     detachUpdateListener(&listener);
     shellPorts = ShellPorts{};
     screenBuffer = savedBuffer;

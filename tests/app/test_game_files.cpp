@@ -1,5 +1,8 @@
 #include <climits>
+#include <cstdio>
 #include <ctime>
+#include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -192,5 +195,32 @@ TEST_F(GameFilesTest, CodeFileChecks) {
     EXPECT_TRUE(importCheatCodeFile("/codes/many.xpc"));
     EXPECT_EQ(asked, std::vector<std::string>{"/codes/many.xpc 3"});
     codeFileGameChooser = nullptr;
+
+    // Files the importers refuse without a word of their own are named with the reason.
+    const std::string dir = ::testing::TempDir() + "zub_codes_" + std::to_string(getpid());
+    const struct {
+        int kind;
+        std::string name, bytes;
+        const char* says;
+    } refused[] = {
+        {1, "empty.gcf", "", "is empty"},
+        {1, "cut.gcf", std::string(10, 'x'), "is cut short or damaged"},
+        {0, "cut.spc", sharkFile(14, 1), "is cut short or damaged"},
+    };
+    for (const auto& r : refused) {
+        const std::string path = dir + r.name;
+        SCOPED_TRACE(path);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(r.bytes.data(), 1, r.bytes.size(), f);
+        std::fclose(f);
+        fs.files[path] = r.bytes;
+        machineKind = r.kind;
+        headlessShell.errors.clear();
+        EXPECT_FALSE(importCheatCodeFile(path));
+        ASSERT_EQ(headlessShell.errors.size(), 1u);
+        EXPECT_EQ(headlessShell.errors[0], "The code file " + path + " " + r.says + ".");
+        std::remove(path.c_str());
+    }
     machineKind = savedKind;
 }

@@ -66,8 +66,16 @@ TEST_F(RomSession, FailedOpensLeaveTheRunningGameUntouched) {
 
     const std::string text = (dir / "notes.txt").string();
     std::ofstream(text) << "not a game";
-    for (const std::string& bad : {(dir / "missing.gba").string(), text})
-        EXPECT_FALSE(open(bad)) << bad;
+    // A name that names no file says so, with the system's reason (the command line's road).
+    const std::string missing = (dir / "missing.gba").string();
+    EXPECT_FALSE(open(missing));
+    ASSERT_FALSE(headlessShell.errorIds.empty());
+    EXPECT_EQ(headlessShell.errorIds.back(), 6);
+    EXPECT_NE(headlessShell.errors.back().find("missing.gba"), std::string::npos);
+    EXPECT_NE(headlessShell.errors.back().find("No such file"), std::string::npos);
+    EXPECT_FALSE(open(dir.string())) << "a folder";
+    EXPECT_EQ(headlessShell.errorIds.back(), 6);
+    EXPECT_FALSE(open(text));
 
     EXPECT_EQ(romLoaded, 1);
     EXPECT_EQ(romBuffer, rom) << "the running game was closed";

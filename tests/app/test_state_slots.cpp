@@ -16,6 +16,7 @@
 
 #include "app/AppCore.h"
 #include "app/accelerator_keys.h"
+#include "app/command_ids.h"
 #include "app/game_data_commands.h"
 #include "app/game_files.h"
 #include "app/rom_session.h"
@@ -378,6 +379,21 @@ TEST_F(StateSlots, BatteryAndSnapshotFiles) {
     flashBuffer[0x100] = 0;
     ASSERT_TRUE(importSharkSnapshotFile(snapshot));
     EXPECT_EQ(flashBuffer[0x100], written);
+    // A snapshot cut within its data is refused with the file's name, and changes nothing.
+    {
+        const std::string cut = (dir / "cut.sps").string();
+        const auto whole = fs::file_size(snapshot);
+        fs::copy_file(snapshot, cut);
+        fs::resize_file(cut, whole - 100);
+        flashBuffer[0x100] = u8(written + 1);
+        headlessShell.errors.clear();
+        EXPECT_FALSE(importSharkSnapshotFile(cut));
+        ASSERT_EQ(headlessShell.errors.size(), 1u);
+        EXPECT_EQ(headlessShell.errors[0],
+                  "The snapshot file " + cut + " is cut short or damaged.");
+        EXPECT_EQ(flashBuffer[0x100], u8(written + 1));
+        flashBuffer[0x100] = written;
+    }
     EXPECT_FALSE(exportSharkSnapshotFile((dir / "no" / "x.sps").string(), "T", "D", "N"));
     EXPECT_EQ(headlessShell.errorIds.back(), 16);
     EXPECT_FALSE(refuseSharkSnapshotExport());
@@ -424,17 +440,17 @@ TEST(StateSlotKeys, BindingsAndTexts) {
         int command;
         const char* text;
     } keys[] = {
-        {0x70, 0, 40045, "F1"},
-        {0x79, 0, 40054, "F10"},
-        {0x70, kModShift, 40035, "Shift+F1"},
-        {0x79, kModShift, 40044, "Shift+F10"},
-        {'1', 0, 40440, "1"},
-        {'0', 0, 40449, "0"},
-        {'L', kModCtrl, 40423, "Ctrl+L"},
-        {'S', kModCtrl, 40427, "Ctrl+S"},
-        {'L', kModCtrl | kModShift, 40019, "Ctrl+Shift+L"},
-        {'S', kModCtrl | kModShift, 57603, "Ctrl+Shift+S"},
-        {0x70, kModCtrl, 57616, "Ctrl+F1"},
+        {0x70, 0, cmd::LoadSlot1, "F1"},
+        {0x79, 0, cmd::LoadSlot10, "F10"},
+        {0x70, kModShift, cmd::SaveSlot1, "Shift+F1"},
+        {0x79, kModShift, cmd::SaveSlot10, "Shift+F10"},
+        {'1', 0, cmd::SelectSlot1, "1"},
+        {'0', 0, cmd::SelectSlot10, "0"},
+        {'L', kModCtrl, cmd::LoadCurrentSlot, "Ctrl+L"},
+        {'S', kModCtrl, cmd::SaveCurrentSlot, "Ctrl+S"},
+        {'L', kModCtrl | kModShift, cmd::LoadStateFromFile, "Ctrl+Shift+L"},
+        {'S', kModCtrl | kModShift, cmd::SaveStateToFile, "Ctrl+Shift+S"},
+        {0x70, kModCtrl, cmd::RecentRom1, "Ctrl+F1"},
     };
     for (const auto& k : keys) {
         EXPECT_EQ(findAcceleratorCommand(k.key, k.modifiers), k.command) << k.text;

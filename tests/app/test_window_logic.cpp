@@ -12,6 +12,7 @@
 
 #include "app/AppCore.h"
 #include "app/accelerator_keys.h"
+#include "app/command_ids.h"
 #include "app/command_table.h"
 #include "app/display_text.h"
 #include "app/file_type_names.h"
@@ -74,8 +75,10 @@ TEST(MenuTemplate, BuiltInMenuHasTheOutlineAndUniqueIds) {
         EXPECT_FALSE(n.text.empty());
     });
     EXPECT_GT(items, 300);
-    for (int id : {57601, 40135, 57616, 57625, 40109, 40162, 40014, 40018, 57602, 40002, 40010,
-                   40013, 40076, 40077, 40164, 40263, 40001})
+    for (int id : {cmd::OpenGbaRom, cmd::OpenGbxRom, cmd::RecentRom1, cmd::RecentRom10,
+                   cmd::ClearRecentRoms, cmd::LockRecentRoms, cmd::Pause, cmd::Reset, cmd::Close,
+                   cmd::Exit, cmd::WindowSize1x, cmd::WindowSize4x, cmd::FullScreen320,
+                   cmd::FullScreen640, cmd::FullScreen800, cmd::FullScreenHideMenu, cmd::About})
         EXPECT_TRUE(ids.count(id)) << id;
 
     std::set<std::string> popups;
@@ -124,20 +127,20 @@ TEST(MenuTemplate, ParsesNestingAndRejectsBadLines) {
 }
 
 TEST(AcceleratorKeys, BuiltInShortcutsAndTheirTexts) {
-    EXPECT_EQ(findAcceleratorCommand('O', kModCtrl), 57601);
+    EXPECT_EQ(findAcceleratorCommand('O', kModCtrl), cmd::OpenGbaRom);
     EXPECT_EQ(findAcceleratorCommand('O', 0), 0);
     EXPECT_EQ(findAcceleratorCommand('O', kModCtrl | kModShift), 0);
-    EXPECT_EQ(findAcceleratorCommand(0x13, 0), 40014);
-    EXPECT_EQ(findAcceleratorCommand(0x79, kModCtrl), 57625);
-    EXPECT_EQ(acceleratorText(57601), "Ctrl+O");
-    EXPECT_EQ(acceleratorText(57625), "Ctrl+F10");
-    EXPECT_EQ(acceleratorText(40014), "Ctrl+P") << "the first binding names the command";
-    EXPECT_EQ(acceleratorText(40010), "");
+    EXPECT_EQ(findAcceleratorCommand(0x13, 0), cmd::Pause);
+    EXPECT_EQ(findAcceleratorCommand(0x79, kModCtrl), cmd::RecentRom10);
+    EXPECT_EQ(acceleratorText(cmd::OpenGbaRom), "Ctrl+O");
+    EXPECT_EQ(acceleratorText(cmd::RecentRom10), "Ctrl+F10");
+    EXPECT_EQ(acceleratorText(cmd::Pause), "Ctrl+P") << "the first binding names the command";
+    EXPECT_EQ(acceleratorText(cmd::WindowSize1x), "");
     // Punctuation keys go by their place on the keyboard (X key codes 60 and 59).
-    EXPECT_EQ(findAcceleratorCommand(oemVirtualKeyOfXKeycode(60), 0), 40341);
-    EXPECT_EQ(findAcceleratorCommand(oemVirtualKeyOfXKeycode(59), 0), 40342);
+    EXPECT_EQ(findAcceleratorCommand(oemVirtualKeyOfXKeycode(60), 0), cmd::FrameCounter);
+    EXPECT_EQ(findAcceleratorCommand(oemVirtualKeyOfXKeycode(59), 0), cmd::InputDisplay);
     EXPECT_EQ(oemVirtualKeyOfXKeycode(38), 0) << "a letter's key is not punctuation";
-    EXPECT_EQ(acceleratorText(40341), ".");
+    EXPECT_EQ(acceleratorText(cmd::FrameCounter), ".");
 }
 
 TEST(WindowGeometry, DrawAreasOfTheModes) {
@@ -175,12 +178,36 @@ TEST(WindowGeometry, PresentRectanglesAndSizeCommands) {
     EXPECT_EQ(r.top, 20);
     EXPECT_EQ(r.bottom, 480);
 
+    // A window wider than its picture (the menu bar's width at 1x) keeps the game's shape.
+    const struct {
+        PresentRect in;
+        int screenW, screenH;
+        PresentRect out;
+    } shapes[] = {
+        {{0, 0, 261, 144}, 160, 144, {50, 0, 210, 144}}, // Game Boy at 1x under a wide menu
+        {{0, 0, 261, 160}, 240, 160, {10, 0, 250, 160}}, // GBA
+        {{0, 0, 480, 320}, 240, 160, {0, 0, 480, 320}},  // exact: unchanged
+        {{0, 0, 320, 400}, 160, 144, {0, 56, 320, 344}}, // taller than wide: bars above and below
+        {{0, 0, 0, 0}, 160, 144, {0, 0, 0, 0}},          // a minimised window
+    };
+    for (const auto& c : shapes) {
+        const PresentRect r = keepAspect(c.in, c.screenW, c.screenH);
+        EXPECT_EQ(r.left, c.out.left) << c.in.right << "x" << c.in.bottom;
+        EXPECT_EQ(r.top, c.out.top) << c.in.right << "x" << c.in.bottom;
+        EXPECT_EQ(r.right, c.out.right) << c.in.right << "x" << c.in.bottom;
+        EXPECT_EQ(r.bottom, c.out.bottom) << c.in.right << "x" << c.in.bottom;
+    }
+
     const struct {
         int id, mode;
         bool always;
         int fsW;
-    } commands[] = {{40010, 0, true, 1},    {40013, 3, true, 1},    {40076, 4, false, 320},
-                    {40077, 5, false, 640}, {40164, 6, false, 800}, {40191, 7, true, 1},
+    } commands[] = {{cmd::WindowSize1x, 0, true, 1},
+                    {cmd::WindowSize4x, 3, true, 1},
+                    {cmd::FullScreen320, 4, false, 320},
+                    {cmd::FullScreen640, 5, false, 640},
+                    {cmd::FullScreen800, 6, false, 800},
+                    {cmd::OtherFullScreen, 7, true, 1},
                     {12345, 0, false, 1}};
     for (const auto& c : commands) {
         bool always = !c.always;

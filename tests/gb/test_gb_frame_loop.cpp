@@ -4,9 +4,11 @@
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
+#include "gb/gb_lcd.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_save_state.h"
 #include "gb/gb_setup.h"
+#include "gb/gb_timer.h"
 #include "gb_fixture.h"
 #include "gba/video_line.h"
 #include "headless_shell.h"
@@ -57,6 +59,42 @@ TEST_F(GbFrameLoop, HaltBugRunsTheNextInstructionTwice) {
     ASSERT_GE(runToCheckpoint(), 0);
     EXPECT_EQ(gbCpuBC >> 8, 2);
     EXPECT_EQ(gbCpuState & kGbStateHalted, 0);
+}
+
+// An interrupt entry whose push of PC writes IE: the vector is chosen after the high byte
+// is pushed, so a high byte on IE (SP 0x0000) decides it, and one that leaves nothing
+// enabled and pending sends PC to 0x0000 with no IF bit acknowledged; a low byte on IE
+// (SP 0x0001) comes after the choice.
+TEST_F(GbFrameLoop, InterruptPushOntoIeChoosesTheVectorAgain) {
+    struct Case {
+        const char* what;
+        u8 vector; // 0x00: no interrupt entered
+        u8 flags;  // IF bits 1-4 left
+        u8 enable; // IE after the push
+        u16 sp;
+        u8 pushedLow; // PC's low byte at 0xFFFE (SP 0x0000 cases)
+    };
+    const Case cases[] = {
+        {"high byte takes the only enable away", 0x00, 0x04, 0x02, 0xFFFE, 0x0E},
+        {"high byte enables another pending interrupt", 0x50, 0x08, 0x04, 0xFFFE, 0x10},
+        {"high byte keeps the enable", 0x50, 0x00, 0x04, 0xFFFE, 0x8E},
+        {"low byte on IE after the choice", 0x50, 0x00, 0x12, 0xFFFF, 0},
+    };
+    ASSERT_TRUE(loadProgramFile("irq_push_onto_ie.gb"));
+    for (const Case& c : cases) {
+        ASSERT_GE(runToCheckpoint(), 0) << c.what;
+        EXPECT_EQ(int(gbCpuDE & 0xFF), int(c.vector)) << c.what;
+        EXPECT_EQ(int(gbIoIf & 0x1E), int(c.flags)) << c.what;
+        EXPECT_EQ(int(gbIoIe), int(c.enable)) << c.what;
+        EXPECT_EQ(gbCpuSP, c.sp) << c.what;
+        if (c.sp == 0xFFFE) {
+            EXPECT_EQ(int(gbBusMemory[0xFFFE]), int(c.pushedLow)) << c.what;
+        }
+        EXPECT_EQ(gbCpuState & kGbStateIme, 0) << c.what;
+        stepPastCheckpoint();
+    }
+    ASSERT_GE(runToCheckpoint(), 0);
+    EXPECT_EQ(gbCpuDE & 0xFF, 0xDD) << "all cases ran";
 }
 
 TEST_F(GbFrameLoop, LcdOffAndOn) {

@@ -15,6 +15,7 @@
 
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
+#include "gb/gb_lcd.h"
 #include "gb/gb_mappers.h"
 #include "gb/gb_mappers_mbc7_huc_tama5_mmm01.h"
 #include "gb/gb_memory_bus.h"

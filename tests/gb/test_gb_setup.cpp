@@ -7,8 +7,8 @@
 #include <zlib.h>
 
 #include "gb/gb_cpu.h"
-#include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
+#include "gb/gb_lcd.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gb_fixture.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gb/gb_frame_loop.h"
+#include "gb/gb_lcd.h"
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gb/sgb.h"

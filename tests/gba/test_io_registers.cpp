@@ -1,11 +1,15 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "gba/cpu/cpu_state.h"
 #include "gba/dma.h"
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
+#include "gba/machine_ops.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
+#include "gba/save_state.h"
 #include "gba_fixture.h"
 
 namespace {
@@ -95,8 +99,8 @@ TEST_F(GbaIo, ChannelThreeVideoCaptureRunsOnLinesTwoToOneSixtyOne) {
     // Set up at the start of VBlank (line 160), so lines 160 and 161 come first; a frame
     // then runs to the next line 160.
     const Case cases[] = {
-        {0xB000, 1, 2, false},                     // stops after line 161
-        {0xB000, 3, 2, false},                     // and stays stopped
+        {0xB000, 1, 1, false},                     // without repeat: one transfer
+        {0xB000, 3, 1, false},                     // and stays stopped
         {0xB200, 1, 2 + 158, true},                // repeating: again from line 2
         {0xB200, 2, 2 + 160 + 158, true},          //
         {0xB200 | 0x0400, 2, 2 + 160 + 158, true}, // 32-bit units alike
@@ -120,13 +124,46 @@ TEST_F(GbaIo, ChannelThreeVideoCaptureRunsOnLinesTwoToOneSixtyOne) {
     }
 }
 
-TEST_F(GbaIo, VideoCaptureProgramRecordsEachLineAndEnds) {
+TEST_F(GbaIo, VideoCaptureWithoutRepeatMakesOneTransferAtLineTwo) {
     loadProgramFile("dma_capture.gba");
     ASSERT_TRUE(runToBreakpoint(10)) << "the capture never ended";
-    EXPECT_EQ(armRegisterFile[1], 162u) << "idle from line 162";
-    for (u32 i = 0; i < 160; i++)
-        ASSERT_EQ(readLe16(wramBuffer + 2 * i), 2 + i) << "unit " << i;
-    EXPECT_EQ(readLe16(wramBuffer + 2 * 160), 0) << "nothing after line 161";
+    EXPECT_EQ(armRegisterFile[1], 2u) << "idle from line 2";
+    EXPECT_EQ(readLe16(wramBuffer), 2) << "the line of its one transfer";
+    for (u32 i = 1; i < 161; i++)
+        ASSERT_EQ(readLe16(wramBuffer + 2 * i), 0) << "unit " << i;
+
+    // Its one unit lands in the variable it names; the neighbours keep their values.
+    loadProgramFile("dma_capture_once.gba");
+    ASSERT_TRUE(runToBreakpoint(10)) << "the capture never ended";
+    EXPECT_EQ(armRegisterFile[1], 2u);
+    EXPECT_EQ(readLe16(iramBuffer + 0x100), 0xAAAA);
+    EXPECT_EQ(readLe16(iramBuffer + 0x102), 2);
+    EXPECT_EQ(readLe16(iramBuffer + 0x104), 0x5555);
+    EXPECT_EQ(readLe16(iramBuffer + 0x106), 0x5555);
+    EXPECT_EQ(DM3CNT_H & 0x8000, 0);
+}
+
+// A repeating capture of 0x10000 slow words a line owes more time on every line than the
+// line lasts: frames must still end, the owed time must stay a count the frame loop can
+// hold, and a run restored from a state must go on as the run it was taken from.
+TEST_F(GbaIo, OverlongCaptureTransfersKeepFramesEndingAndBounded) {
+    loadProgramFile("dma_capture_flood.gba");
+    std::vector<u8> state(4 << 20);
+    std::vector<u32> counted;
+    for (int i = 0; i < 8; i++) {
+        ASSERT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 1) << "frame " << i;
+        ASSERT_EQ(dmaTicksOwed, 0) << "frame " << i;
+        counted.push_back(readLe32(iramBuffer));
+        if (i == 1) {
+            ASSERT_TRUE(gbaSaveStateToMemory(state.data(), int(state.size())));
+        }
+    }
+    EXPECT_EQ(DM3CNT_H, 0xB660);
+    ASSERT_TRUE(activeMachine.loadStateFromMemory(state.data(), int(state.size())));
+    for (int i = 2; i < 8; i++) {
+        ASSERT_EQ(activeMachine.runFrame(activeMachine.ticksPerCall), 1) << "frame " << i;
+        EXPECT_EQ(readLe32(iramBuffer), counted[size_t(i)]) << "after the load, frame " << i;
+    }
 }
 
 TEST_F(GbaIo, WritesThatOnlyClearOrOnlySet) {

@@ -52,6 +52,11 @@ TEST(HeadlessCheats, AListWrittenByOneRunIsReadByAnother) {
                     " --peek 0x03000060:1 --quiet");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("03000060: 77"), std::string::npos) << r.out;
+    // The same list given to a Game Boy game is refused, not read as Game Boy codes.
+    const HeadlessRun gb = runHeadless(testProgramPath("cheat_counter.gb") +
+                                       " --frames 3 --cheat-list " + path + " --quiet");
+    EXPECT_EQ(gb.status, 1) << gb.out;
+    EXPECT_NE(gb.out.find("cannot load " + path), std::string::npos) << gb.out;
     std::filesystem::remove(path);
 }
 

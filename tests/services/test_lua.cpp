@@ -247,6 +247,60 @@ TEST_F(LuaTest, TheRunawayGuardAsksOnceAndKillsOrStopsAsking) {
     EXPECT_EQ(eval("print(done)"), "true\n");
 }
 
+// Every way into the script is watched: a callback, the gui function, a memory hook, and a
+// hook that loads a state which runs into the hook again within the same frame.
+TEST_F(LuaTest, TheRunawayGuardWatchesEveryEntryIntoTheScript) {
+    loadProgramFile("busy_machine.gba");
+    romLoaded = 1;
+    luaFrontEnd.makeTempFile = [](const char* prefix, char* path, int size) {
+        const std::string p =
+            ::testing::TempDir() + prefix + std::to_string(getpid()) + "_guard.sgm";
+        std::snprintf(path, size_t(size), "%s", p.c_str());
+        return true;
+    };
+    const struct {
+        const char* script;
+        bool stops; // a failing gui function is only dropped
+    } cases[] = {
+        {"emu.registerafter(function() while true do end end)", true},
+        {"emu.registerbefore(function() while true do end end)", true},
+        {"gui.register(function() while true do end end)", false},
+        {"memory.registerwrite(0x03000000, 4, function() while true do end end)", true},
+        {"s = savestate.create() savestate.save(s) "
+         "memory.registerwrite(0x03000000, 4, function() savestate.load(s) end)",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        answersAsked = 0;
+        output.clear();
+        ASSERT_TRUE(run(c.script));
+        frames(1);
+        renderLuaGui(nullptr, 0, 0, 0);
+        EXPECT_EQ(answersAsked, 1);
+        EXPECT_NE(output.find("Killed by user request."), std::string::npos) << output;
+        EXPECT_EQ(luaState == nullptr, c.stops);
+        stopLuaScript();
+    }
+    // Answered No, the guard lets every entry run on.
+    killAnswer = false;
+    answersAsked = 0;
+    ASSERT_TRUE(run("emu.registerafter(function() for i = 1, 30000000 do end done = true end)"));
+    frames(2);
+    EXPECT_EQ(answersAsked, 1);
+    EXPECT_EQ(eval("print(done)"), "true\n");
+}
+
+TEST_F(LuaTest, BitToHexTakesAnyDigitCount) {
+    ASSERT_TRUE(run(""));
+    EXPECT_EQ(eval("print(bit.tohex(1, -2147483648), bit.tohex(1, 2147483648))"),
+              "00000001\t00000001\n");
+    EXPECT_EQ(eval("print(bit.tohex(255, -2), bit.tohex(255, 100), bit.tohex(255), "
+                   "bit.tohex(-1, -9))"),
+              "FF\t000000ff\t000000ff\tFFFFFFFF\n");
+    EXPECT_NE(eval("bit.tohex(1, {})").find("number expected"), std::string::npos);
+}
+
 TEST_F(LuaTest, AStopFromAHookWaitsForTheScriptsCallToReturn) {
     ASSERT_TRUE(run("memory.registerwrite(0x03000000, function() error('hook failed') end)\n"
                     "emu.frameadvance()\n"
@@ -358,6 +412,9 @@ TEST_F(LuaGuiTest, LinesBoxesPixelsAndTextPlaceTheirPixels) {
     EXPECT_EQ(overlay(11, 11), 0xFFFF0000u);
     EXPECT_EQ(overlay(10, 10), 0xFF0000FFu);
     EXPECT_EQ(overlay(12, 11), 0xFF0000FFu);
+    // Corners more than INT_MAX apart still frame and fill the box.
+    draw("gui.box(-2147483648, -2147483648, 2147483647, 2147483647, 'red', 'blue')");
+    EXPECT_EQ(overlay(5, 5), 0xFFFF0000u);
     // A far-off line is clipped away without walking it.
     EXPECT_TRUE(draw("gui.line(-2000000000, 5, -1000000000, 5)").empty());
     // Tab to the next eight-cell stop, newline back to the start column.
@@ -525,6 +582,14 @@ TEST_F(LuaGbTest, EchoRomAndRegisters) {
     EXPECT_EQ(eval("memory.setregister('a', 0x7F) print(memory.getregister('A'), "
                    "memory.getregister('af') >= 0x7F00)"),
               "127\ttrue\n");
+    // A write hook that removes a wide range of hooks costs what the table holds, not one
+    // table operation per address of the range.
+    eval("writes = 0 memory.registerwrite(0xC000, function() writes = writes + 1 "
+         "memory.registerwrite(0x10000, 0xFF0000, nil) end)");
+    EXPECT_EQ(eval("for i = 1, 2000 do memory.writebyte(0xC000, i) end print(writes)"), "2000\n");
+    EXPECT_EQ(luaHookedAddressCount, 2);
+    eval("memory.registerwrite(0xC000, 0x1000000, nil)");
+    EXPECT_EQ(luaHookedAddressCount, 1);
     // JR -2 at 0x100 runs that instruction again and again: the hook sees every fetch.
     activeMachine.runFrame(activeMachine.ticksPerCall);
     EXPECT_EQ(eval("print(hits > 1000, size)"), "true\t1\n");

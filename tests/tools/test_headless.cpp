@@ -37,6 +37,26 @@ TEST(Headless, BadImagesAndOptionsFail) {
     EXPECT_EQ(runHeadless("--bogus x.gba").status, 2);
 }
 
+TEST(Headless, OutputsThatCannotBeWrittenFailTheRun) {
+    const std::string gba = testProgramPath("halt_loop.gba");
+    const std::string gb = testProgramPath("cheat_counter.gb");
+    const std::string missing = "/nonexistent/zub/";
+    const struct {
+        std::string arguments;
+        std::string file;
+    } cases[] = {
+        {gba + " --frames 2 --screenshot " + missing + "shot.png", missing + "shot.png"},
+        {gba + " --frames 2 --screenshot " + missing + "shot.bmp", missing + "shot.bmp"},
+        {gb + " --frames 2 --serial " + missing + "serial.bin", missing + "serial.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const HeadlessRun r = runHeadless(c.arguments + " --quiet");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("cannot write " + c.file), std::string::npos) << r.out;
+    }
+}
+
 TEST(Headless, StatesAndBatteryCarryARunAcross) {
     const std::string dir = ::testing::TempDir() + "zub" + std::to_string(getpid()) + "_";
     const std::string state = dir + "headless_states.sgm";
@@ -114,9 +134,12 @@ TEST(Headless, RunsALuaScriptWithTheEmulation) {
     std::fclose(f);
     const HeadlessRun r =
         runHeadless(testProgramPath("halt_loop.gba") + " --frames 6 --lua " + script);
-    EXPECT_EQ(r.status, 0) << r.out;
+    // The run goes on to its end; the script's error makes it a failure.
+    EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("frame\t3\ttrue\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("script.lua:4: stopped here"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frames=6 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the Lua script " + script + " failed"), std::string::npos) << r.out;
     const HeadlessRun missing =
         runHeadless(testProgramPath("halt_loop.gba") + " --lua " + dir + "none.lua");
     EXPECT_EQ(missing.status, 1);

@@ -48,14 +48,21 @@ wxIMPLEMENT_APP_NO_MAIN(Zub);
 namespace {
 
 // Counts the modal dialogs and message boxes: the toolkit sends idle events inside their
-// loops too, and no frame may run while one is open.
+// loops too, and no frame may run while one is open. Every one of them, file dialogs and
+// message boxes too, first gets the screen and the sound ready: a full-screen display with
+// triple buffering shows its desktop surface so the dialog can be seen, and the sound
+// buffer is silenced so it does not repeat while nothing refills it.
 class ModalDepthHook : public wxModalDialogHook {
 public:
     std::vector<wxDialog*> open; // innermost last
 
 protected:
     int Enter(wxDialog* dialog) override {
-        wxGetApp().modalDepth++;
+        Zub& app = wxGetApp();
+        if (appCore.videoMode > 3 && appCore.tripleBuffering && app.activeDisplay)
+            app.activeDisplay->yieldToGdi();
+        zeroPlaybackBuffer();
+        app.modalDepth++;
         open.push_back(dialog);
         return wxID_NONE;
     }
@@ -295,6 +302,7 @@ bool Zub::OnInit() {
     readConfigSettings();
     shellPorts.applyThreadPriority = setMainThreadPriority; // "priority" is applied as read
     restorePreferences();
+    appCore.presentOncePerRefresh = true;
     refreshPorts();
     if (!createInputDevice()) {
         earlyExitStatus = 1;
@@ -354,7 +362,7 @@ void Zub::shutDown() {
     shutDownDone = true;
     appCore.quitting = true;
     if (isMovieActive()) stopMovie(true);
-    storePreferences();
+    storePreferencesOfTheUser();
     if (activeSound) {
         if (activeSound->isSoundPlaying()) activeSound->pauseSoundOutput();
         soundStartPending = 1;

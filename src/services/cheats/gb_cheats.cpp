@@ -224,6 +224,9 @@ bool loadGbCheatList(const char* path) {
     }
     if (ok) ok = std::fread(head + 2, 4, 1, f) == 1 && head[2] >= 0 && head[2] <= kMaxGbCheats;
     if (ok) ok = std::fread(gbCheatTable, sizeof gbCheatTable, 1, f) == 1;
+    // The table ends the file: a longer file with the same header is another machine's list
+    // (a GBA list shares it), whose bytes are no Game Boy codes.
+    if (ok) ok = std::fgetc(f) == EOF;
     std::fclose(f);
     if (!ok) return false;
     for (GBCheatEntry& e : gbCheatTable)

@@ -303,7 +303,8 @@ int guiBox(lua_State* state) {
     if (!prepareLuaGuiOverlay()) return 0;
     sortCorners(x1, y1, x2, y2);
     drawGuiRectOutline(x1, y1, x2, y2, outline);
-    if (x2 - x1 > 1 && y2 - y1 > 1) fillGuiRect(x1 + 1, y1 + 1, x2 - 1, y2 - 1, fill);
+    // Corners may lie more than INT_MAX apart.
+    if (s64(x2) - x1 > 1 && s64(y2) - y1 > 1) fillGuiRect(x1 + 1, y1 + 1, x2 - 1, y2 - 1, fill);
     return 0;
 }
 

@@ -31,6 +31,8 @@ u8 luaRerecordCountingOff = 0; // not saved: script side
 u8 luaRandomSeeded = 0;        // not saved: once per run of the program
 s32 luaCallDepth = 0;          // not saved: host bookkeeping
 u8 luaStopPending = 0;         // not saved: host bookkeeping
+u8 luaRunawayGuardOff = 0;     // not saved: the user's answer for this script
+u32 luaErrorCount = 0;         // not saved: host bookkeeping
 LuaFrontEnd luaFrontEnd = {};  // not saved: installed by the front end
 
 namespace {
@@ -42,6 +44,40 @@ constexpr const char* kFrameCallbackKeys[3] = {"CALL_BEFOREEMULATION", "CALL_AFT
 constexpr int kRunawayHookInstructions = 10000;
 constexpr int kRunawayBudget = 1000;
 
+// bit.tohex(x, n) negates a negative n to ask for upper case; the library does that in 32
+// bits, so n = -2^31 (or anything that wraps to it) stays negative and writes before its
+// buffer. Its digit count is at most 8 either way: hand it a count it can negate.
+int checkedBitToHex(lua_State* state) {
+    if (!lua_isnoneornil(state, 2)) {
+        // The library's own reduction of a number to 32 bits.
+        union {
+            lua_Number number;
+            u64 bits;
+        } reduced;
+        reduced.number = luaL_checknumber(state, 2) + 6755399441055744.0;
+        const s32 digits = s32(u32(reduced.bits));
+        lua_pushnumber(state, digits < -8 ? -8 : digits > 8 ? 8 : digits);
+        lua_replace(state, 2);
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
+// Puts the checked tohex in place of the library's.
+void guardBitToHex(lua_State* state) {
+    lua_getglobal(state, "bit");
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        return;
+    }
+    lua_getfield(state, -1, "tohex");
+    lua_pushcclosure(state, checkedBitToHex, 1);
+    lua_setfield(state, -2, "tohex");
+    lua_pop(state, 1);
+}
+
 void clearScriptFlags() {
     luaScriptResumable = 0;
     luaJoypadOverrideMask = 0;
@@ -49,17 +85,14 @@ void clearScriptFlags() {
 }
 
 void runawayGuard(lua_State* state, lua_Debug*) {
-    if (luaHookBudget-- != 0) return;
-    const bool kill =
-        !luaFrontEnd.askYesNo ||
-        luaFrontEnd.askYesNo("Lua Script Gone Nuts?",
-                             "The Lua script running has been running a long time. It may have "
-                             "gone crazy. Kill it?\n\n(No = don't check anymore either)");
-    if (kill) {
-        luaL_error(state, "Killed by user request.");
-        return;
-    }
-    lua_sethook(state, nullptr, 0, 0);
+    spendLuaRunawayBudget(state);
+}
+
+// Watches a state: the script's coroutine and the main state, on which the frame
+// callbacks, the gui function and the memory hooks run.
+void watchForRunaway(lua_State* state) {
+    if (!luaRunawayGuardOff)
+        lua_sethook(state, runawayGuard, LUA_MASKCOUNT, kRunawayHookInstructions);
 }
 
 // The folder of a script: everything up to and including its last '/' or '\\'.
@@ -90,6 +123,24 @@ void closeState() {
 
 } // namespace
 
+void spendLuaRunawayBudget(lua_State* state) {
+    if (luaHookBudget-- > 0 || luaRunawayGuardOff) return;
+    const bool kill =
+        !luaFrontEnd.askYesNo ||
+        luaFrontEnd.askYesNo("Lua Script Gone Nuts?",
+                             "The Lua script running has been running a long time. It may have "
+                             "gone crazy. Kill it?\n\n(No = don't check anymore either)");
+    if (kill) {
+        // Again at once should the error be caught and the script go on.
+        luaHookBudget = 0;
+        luaL_error(state, "Killed by user request.");
+        return;
+    }
+    luaRunawayGuardOff = 1;
+    lua_sethook(state, nullptr, 0, 0);
+    if (luaState) lua_sethook(luaState, nullptr, 0, 0);
+}
+
 LuaCallScope::~LuaCallScope() {
     if (--luaCallDepth == 0 && luaStopPending) {
         luaStopPending = 0;
@@ -111,6 +162,7 @@ bool checkLuaRuntimePresent() {
 }
 
 void reportLuaError(lua_State* state) {
+    ++luaErrorCount;
     const char* text = lua_tostring(state, -1);
     if (!text) text = "(error object is not a string)";
     if (luaOutputCallback) {
@@ -165,6 +217,7 @@ bool startLuaScript(const char* path) {
         return false;
     }
     lua_settop(state, 0);
+    guardBitToHex(state);
     openLuaGlobals(state);
     openLuaRandom(state);
     lua_settop(state, 0);
@@ -187,7 +240,10 @@ bool startLuaScript(const char* path) {
     luaHookedAddressCount = 0;
     luaGuiOpacity = 255;
     luaJoypadOverrideMask = 0;
-    lua_sethook(thread, runawayGuard, LUA_MASKCOUNT, kRunawayHookInstructions);
+    luaRunawayGuardOff = 0;
+    luaHookBudget = kRunawayBudget;
+    watchForRunaway(thread);
+    watchForRunaway(state);
 
     luaOutputCallback = luaFrontEnd.windowOutput;
     luaStartCallback = luaFrontEnd.windowStarted;
@@ -215,6 +271,8 @@ void resumeLuaScript() {
     }
     luaYieldedForFrame = 0;
     luaHookBudget = kRunawayBudget;
+    // The guard may have been turned off from another state since the last resume.
+    if (luaRunawayGuardOff) lua_sethook(thread, nullptr, 0, 0);
     const int result = lua_resume(thread, 0);
     if (result == LUA_YIELD) {
         lua_settop(thread, 0);
@@ -237,6 +295,10 @@ void resumeLuaScript() {
 void callLuaFrameCallback(int which) {
     if (!luaState || which < 0 || which > 2 || luaStopPending) return;
     LuaCallScope scope;
+    // Each frame point starts a budget; the memory hooks of the frame's emulation spend
+    // what the callback before it left, so a frame that never ends (a hook that loads a
+    // state which runs into the hook again) is still asked about.
+    luaHookBudget = kRunawayBudget;
     lua_State* state = luaState;
     lua_settop(state, 0);
     lua_getfield(state, LUA_REGISTRYINDEX, kFrameCallbackKeys[which]);

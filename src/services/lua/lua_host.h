@@ -60,6 +60,10 @@ extern u8 luaRandomSeeded;
 // Host calls into Lua in progress; a stop asked for meanwhile waits for the outermost.
 extern s32 luaCallDepth;
 extern u8 luaStopPending;
+// The user answered No to the runaway question: the script is not watched any more.
+extern u8 luaRunawayGuardOff;
+// Errors reported since the program started (load, runtime and callback errors alike).
+extern u32 luaErrorCount;
 
 bool startLuaScript(const char* path);
 void stopLuaScript();
@@ -75,6 +79,11 @@ bool checkLuaRuntimePresent();
 bool isLuaJoypadOverridden(int controller);
 u32 getLuaJoypadValue(int controller);
 bool isRerecordCountingSuppressed();
+
+// One unit of the runaway guard's budget, spent by the count hook on every state the
+// script runs on and by each state save or load; when the budget is gone the user is asked
+// whether to kill the script (a Lua error raised on state) or stop checking.
+void spendLuaRunawayBudget(lua_State* state);
 
 // Sends text to the output callback, or to standard output without one.
 void sendLuaOutput(const char* text);

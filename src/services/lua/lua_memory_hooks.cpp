@@ -68,6 +68,28 @@ int registerMemoryHook(lua_State* state, int kind) {
     lua_getfield(state, LUA_REGISTRYINDEX, memoryHookKindNames[kind]);
     const int table = lua_gettop(state);
     s64 previous = 0;
+    if (!hasFunction && count > s64(luaHookedAddressCount)) {
+        // Removing a range wider than all hooked addresses together: look only at what the
+        // table holds, not at each address of the range (a hook may do this on every write).
+        std::vector<lua_Integer> keys;
+        lua_pushnil(state);
+        while (lua_next(state, table) != 0) {
+            if (lua_type(state, -2) == LUA_TNUMBER) {
+                const lua_Integer key = lua_tointeger(state, -2);
+                if (u64(u32(key) - start) < u64(count)) {
+                    keys.push_back(key);
+                    if (lua_isfunction(state, -1)) ++previous;
+                }
+            }
+            lua_pop(state, 1);
+        }
+        for (const lua_Integer key : keys) {
+            lua_pushinteger(state, key);
+            lua_pushnil(state);
+            lua_rawset(state, table);
+        }
+        count = 0;
+    }
     for (s64 i = 0; i < count; ++i) {
         const lua_Integer key = lua_Integer(s32(u32(start + u32(i))));
         lua_pushinteger(state, key);

@@ -99,7 +99,7 @@ const char* savestatePath(lua_State* state) {
 
 int savestateSave(lua_State* state) {
     const char* path = savestatePath(state);
-    --luaHookBudget;
+    spendLuaRunawayBudget(state);
     if (!activeMachine.saveStateFile || !activeMachine.saveStateFile(path))
         return luaL_error(state, "savestate failed");
     return 0;
@@ -107,7 +107,7 @@ int savestateSave(lua_State* state) {
 
 int savestateLoad(lua_State* state) {
     const char* path = savestatePath(state);
-    --luaHookBudget;
+    spendLuaRunawayBudget(state);
     if (!activeMachine.loadStateFile || !activeMachine.loadStateFile(path))
         return luaL_error(state, "loadstate failed");
     return 0;

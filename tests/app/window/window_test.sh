@@ -21,6 +21,8 @@
 #                                    full screen cannot start: the program ends with status 1
 #                                    and leaves "video" 0 for the next start
 #   window_test.sh maxscale ZUB ROM  Full Screen Max Scale... takes a typed 2, kept at exit
+#   window_test.sh dialogtexts ZUB ROM  with a language file chosen, File > Rom Information
+#                                    shows the file's title and button texts
 #   window_test.sh rominfo ZUB ROM   File > Rom Information, Help > About and Help > Bug Report
 #                                    open over the running game and close; the frame counter's
 #                                    key shows and hides it; a stop signal ends the program
@@ -31,6 +33,9 @@
 #                                    a movie recorded through the Record Movie dialog with
 #                                    held keys plays back read-only through the Play Movie
 #                                    dialog to the picture zub-headless --play (HEADLESS) shows
+#   window_test.sh aspect ZUB ROM     a Game Boy game at 1x, whose window the menu bar makes
+#                                    wider than the picture, keeps its shape (centred, the
+#                                    rest cleared) in each render method
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
@@ -368,6 +373,27 @@ drop)
   grep -q "^recent0=.*$(basename "$rom")" zub.ini || { echo "the dropped game is not in the recent list"; exit 1; }
   echo "dropped game runs: ok"
   ;;
+aspect)
+  for method in 0 1 2 3; do
+    printf '[preferences]\nrenderMethod=%d\nvideo=0\n' $method > zub.ini
+    ./zub "$rom" &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+    [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+    sleep 4
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" aspect$method.png
+    [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp aspect$method.png "$ZUB_WINDOW_SHOTS/"
+    kill -TERM $pid; wait $pid
+    # The picture's 144 rows at the bottom of the client; the bars beside it are one colour.
+    size=$(convert aspect$method.png -gravity SouthWest -crop "${WIDTH}x144+0+0" +repage \
+      -trim -format '%w %h' info:)
+    echo "render method $method: window ${WIDTH}x$HEIGHT, picture $size"
+    set -- $size
+    [ "$1" -ge 158 ] && [ "$1" -le 162 ] && [ "$2" -ge 142 ] ||
+      { echo "the picture lost its shape"; exit 1; }
+  done
+  ;;
 render)
   ./zub "$rom" &
   pid=$!
@@ -530,5 +556,35 @@ maxscale)
   scale=$(sed -n 's/^fsMaxScale=//p' zub.ini | tr -d '\r')
   echo "fsMaxScale=$scale"
   [ "$scale" = 2 ] || { echo "the typed scale was not kept"; exit 1; }
+  ;;
+dialogtexts)
+  printf '[dialogs]\n516.0=Informations sur la ROM\n516.1=Fermer\n' > zub_TST.lang
+  printf '[preferences]\nlanguage=2\nlanguageName=TST\n' > zub.ini
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  fail() { echo "$1"; kill -9 $pid; exit 1; }
+  sleep 6
+  win=$(xdotool search --sync --onlyvisible --pid $pid | head -1)
+  [ -n "$win" ] || fail "no window"
+  dialog=
+  for try in $(seq 5); do
+    xdotool windowfocus --sync "$win"; sleep 0.3
+    xdotool key alt+f; sleep 0.8; xdotool key i; sleep 1.5
+    dialog=$(xdotool search --onlyvisible --name '^Informations sur la ROM$' | head -1)
+    [ -n "$dialog" ] && break
+    [ -n "$(xdotool search --onlyvisible --name '^Rom information$')" ] &&
+      fail "the dialog kept its built-in title"
+    xdotool key Escape; sleep 0.5
+  done
+  [ -n "$dialog" ] || fail "File > Rom Information opened no dialog with the file's title"
+  import -window root dialogtexts.png
+  # The one button is the translated OK: Return closes the dialog through it.
+  xdotool windowfocus --sync "$dialog"; xdotool key Return; sleep 1
+  [ -z "$(xdotool search --onlyvisible --name '^Informations sur la ROM$')" ] ||
+    fail "the dialog did not close"
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || fail "SIGTERM did not end the program"
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp dialogtexts.png "$ZUB_WINDOW_SHOTS"/
+  echo "dialog texts: ok"
   ;;
 esac

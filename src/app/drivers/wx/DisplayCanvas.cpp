@@ -131,6 +131,12 @@ void drawGlMessages(const std::vector<CanvasMessage>& messages, int width, int h
     glDeleteTextures(1, &texture);
 }
 
+void setGlPictureViewport(const wxWindow* canvas) {
+    const ScreenRect& r = displaySettings.presentRect;
+    const int height = canvas ? canvas->GetClientSize().y : r.bottom;
+    glViewport(r.left, height - r.bottom, r.right - r.left, r.bottom - r.top);
+}
+
 DisplayCanvas* makeDisplayCanvas() {
     if (!displayHostWindow) return nullptr;
     auto* canvas = new DisplayCanvas(displayHostWindow);

@@ -51,6 +51,10 @@ private:
 // projection maps window pixels (y down).
 void drawGlMessages(const std::vector<CanvasMessage>& messages, int width, int height);
 
+// Points GL's viewport at the presentation rectangle of the canvas (GL counts rows from the
+// bottom); the rest of the canvas shows the clear colour.
+void setGlPictureViewport(const wxWindow* canvas);
+
 // The canvas of a back-end, made over displayHostWindow's client area; null without a host.
 DisplayCanvas* makeDisplayCanvas();
 GLDisplayCanvas* makeGlDisplayCanvas();

@@ -105,7 +105,9 @@ bool GL3DRulesDisplay::resizeFilterOutput(int width, int height) {
 }
 
 void GL3DRulesDisplay::resizeWindowArea(int width, int height) {
-    if (canvas_ && width > 0 && height > 0) canvas_->SetSize(width, height);
+    // The canvas covers the window; the picture goes to the presentation rectangle in it.
+    if (canvas_ && width > 0 && height > 0 && displayHostWindow)
+        canvas_->SetSize(displayHostWindow->GetClientSize());
     buildQuadVertices(vertices_, width, height, imageWidth_, imageHeight_, textureSide_);
 }
 
@@ -117,7 +119,7 @@ void GL3DRulesDisplay::applyDriverOption(const char* name, int value) {
 
 void GL3DRulesDisplay::draw() {
     const int W = displaySettings.drawAreaWidth, H = displaySettings.drawAreaHeight;
-    glViewport(0, 0, W, H);
+    setGlPictureViewport(canvas_);
     // Pre-transformed coordinates put pixel centres on whole numbers; GL puts them at .5.
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

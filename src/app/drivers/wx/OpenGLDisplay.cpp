@@ -29,9 +29,11 @@ OpenGLDisplay::~OpenGLDisplay() {
 
 void OpenGLDisplay::resizeWindowArea(int width, int height) {
     if (!context_) return;
-    if (canvas_ && width > 0 && height > 0) canvas_->SetSize(width, height);
+    // The canvas covers the window; the picture goes to the presentation rectangle in it.
+    if (canvas_ && width > 0 && height > 0 && displayHostWindow)
+        canvas_->SetSize(displayHostWindow->GetClientSize());
     canvas_->SetCurrent(*context_);
-    glViewport(0, 0, width, height);
+    setGlPictureViewport(canvas_);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, width, height, 0, 0, 1); // y grows downwards
@@ -118,6 +120,8 @@ void OpenGLDisplay::draw() {
     const float W = float(displaySettings.drawAreaWidth);
     const float H = float(displaySettings.drawAreaHeight);
     const float u = float(imageWidth_) / textureSide_, v = float(imageHeight_) / textureSide_;
+    // The window may have changed its size since the last frame.
+    setGlPictureViewport(canvas_);
     glClear(GL_COLOR_BUFFER_BIT);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glColor4f(1, 1, 1, 1);

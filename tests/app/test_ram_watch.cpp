@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_ids.h"
+#include "app/command_table.h"
+#include "app/file_commands.h"
 #include "app/ram_search.h"
+#include "app/ram_tool_commands.h"
 #include "app/ram_watch.h"
+#include "gba/machine_ops.h"
+#include "recording_hooks.h"
 #include "shell_fixture.h"
 #include "test_helpers.h"
 
@@ -373,6 +379,76 @@ TEST_F(RamWatchTest, TheSaveAsNameFollowsTheGame) {
     ASSERT_EQ(prompts.proposedPaths.size(), 1u);
     EXPECT_EQ(prompts.proposedPaths[0], path);
     EXPECT_TRUE(watchesModified);
+}
+
+// File > Close and Exit with a changed watch list: the list is saved, dropped or, on Cancel
+// (or a save that did not happen), kept with the game and the program running.
+TEST_F(RamWatchTest, CloseAndExitAskForAChangedWatchList) {
+    const MachineOps savedMachine = activeMachine;
+    const int savedRom = romLoaded;
+    activeMachine = MachineOps{};
+    RecordingHooks recorder;
+    CommandTable table;
+    addFileCommands(table, recorder.hooks());
+    addRamToolCommands(table, recorder.hooks());
+    const struct {
+        int id;
+        SaveChangesAnswer answer;
+        bool writeFails;
+        bool wentOn; // the game closed or the window was asked to close
+    } rows[] = {
+        {cmd::Close, SaveChangesAnswer::Cancel, false, false},
+        {cmd::Close, SaveChangesAnswer::Yes, true, false},
+        {cmd::Close, SaveChangesAnswer::No, false, true},
+        {cmd::Exit, SaveChangesAnswer::Cancel, false, false},
+        {cmd::Exit, SaveChangesAnswer::Yes, true, false},
+        {cmd::Exit, SaveChangesAnswer::Yes, false, true},
+        {cmd::Exit, SaveChangesAnswer::No, false, true},
+    };
+    for (const auto& row : rows) {
+        resetRamWatch();
+        addThree();
+        romLoaded = 1;
+        recorder.calls.clear();
+        prompts.saveQuestions = 0;
+        prompts.saveAnswer = row.answer;
+        prompts.savePath = "/w/list.wch";
+        fs.unwritable.clear();
+        if (row.writeFails) fs.unwritable.insert("/w/list.wch");
+        ASSERT_TRUE(table.execute(row.id));
+        EXPECT_EQ(prompts.saveQuestions, 1);
+        if (row.id == cmd::Close) {
+            EXPECT_EQ(romLoaded == 0, row.wentOn) << int(row.answer);
+            EXPECT_EQ(watchEntries.empty(), row.wentOn) << "the list goes with the game";
+        } else {
+            EXPECT_EQ(recorder.called("closeWindow"), row.wentOn) << int(row.answer);
+            EXPECT_EQ(watchEntries.size(), 3u);
+            EXPECT_EQ(watchesModified, !row.wentOn) << "an answered Exit does not ask again";
+        }
+    }
+    EXPECT_EQ(fs.files["/w/list.wch"], kThreeWatches);
+    activeMachine = savedMachine;
+    romLoaded = savedRom;
+}
+
+TEST_F(RamWatchTest, ADroppedWatchListOpensTheWindowWhileAGameRuns) {
+    const int savedRom = romLoaded;
+    RecordingHooks recorder;
+    installCommandHooks(recorder.hooks());
+    fs.files["/w/a.wch"] = kThreeWatches;
+    romLoaded = 0;
+    EXPECT_FALSE(openDroppedFile("/w/a.wch"));
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_TRUE(watchEntries.empty()) << "no game, no watch list";
+    romLoaded = 1;
+    EXPECT_FALSE(openDroppedFile("/w/A.WCH")) << "not a game: the main window stays behind";
+    EXPECT_EQ(prompts.errors.size(), 1u) << "no such file";
+    EXPECT_FALSE(openDroppedFile("/w/a.wch"));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"openRamWatch", "openRamWatch"}));
+    EXPECT_EQ(watchEntries.size(), 3u);
+    EXPECT_EQ(watchFilePath, "/w/a.wch");
+    clearCommandHooks();
+    romLoaded = savedRom;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "app/AppCore.h"
 #include "app/accelerator_keys.h"
+#include "app/dialogs/RamSearch.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/IDisplay.h"
 #include "app/drivers/ISound.h"
@@ -20,6 +21,8 @@
 #include "app/movie_commands.h"
 #include "app/options_commands.h"
 #include "app/preferences.h"
+#include "app/ram_tool_commands.h"
+#include "app/ram_watch.h"
 #include "app/rewind_commands.h"
 #include "app/state_commands.h"
 #include "app/tools_commands.h"
@@ -100,7 +103,9 @@ MainWnd::MainWnd()
     addMovieCommands(commands, hooks);
     addToolsCommands(commands, hooks);
     addHelpCommands(commands, hooks);
+    addRamToolCommands(commands, hooks);
     installCommandHooks(hooks);
+    installRamTools(this);
     if (appCore.alwaysOnTop) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
     buildMenuBar();
     SetDropTarget(new DropTarget(this));
@@ -228,8 +233,13 @@ void MainWnd::computePresentRect() {
 
 // ---- Window events
 
-void MainWnd::onClose(wxCloseEvent&) {
+void MainWnd::onClose(wxCloseEvent& event) {
     if (closing) return;
+    // The close box too asks for a changed watch list; Cancel keeps the program running.
+    if (event.CanVeto() && !askSaveWatchChanges()) {
+        event.Veto();
+        return;
+    }
     closing = true;
     appCore.quitting = true;
     // Settings and battery are written before the display's canvas goes with the window.

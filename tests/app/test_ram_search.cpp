@@ -1,12 +1,16 @@
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/AppCore.h"
+#include "app/ArchiveFile.h"
 #include "app/ram_search.h"
 #include "app/ram_watch.h"
+#include "app/rom_session.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_memory_bus.h"
 #include "gb_fixture.h"
@@ -14,6 +18,7 @@
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 
 namespace {
@@ -479,6 +484,61 @@ TEST_F(RamSearchGbTest, TheFrameCounterIsFoundOnTheGameBoy) {
     ASSERT_GE(row, 0);
     EXPECT_LT(candidateCount, 10);
     EXPECT_EQ(candidateValue(row), gbPeekByte(0xC010));
+}
+
+// The window's road: a game closed by File > Close shuts the tools, the next game opened brings
+// them back over its own memory.
+TEST(RamToolsRomSession, ClosedToolsComeBackWithTheNextGame) {
+    namespace fs = std::filesystem;
+    resetHeadlessShell();
+    appCore = AppCore{};
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("zub_ram_tools_" + std::to_string(getpid()));
+    fs::create_directories(dir / "tmp");
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    appCore.programDirectory = dir.string();
+    appCore.preferencesPath = (dir / "zub.ini").string();
+    soundOff = 1;
+    resetRamSearchEngine();
+    resetRamWatch();
+
+    static FakeSearchView view;
+    static int shown;
+    shown = 0;
+    ramToolHooks.showSearchWindow = [] {
+        shown++;
+        ramSearchView = &view;
+    };
+    appCore.romFileName = testProgramPath("cheat_counter.gba");
+    ASSERT_TRUE(openRomFile(false));
+    EXPECT_EQ(shown, 0) << "nothing to reopen yet";
+    ramSearchView = &view;
+    restartRamSearch();
+    ASSERT_GT(candidateCount, 0);
+    const u8* oldWram = wramBuffer;
+
+    ASSERT_TRUE(closeRamTools());
+    closeRomFile(false);
+    EXPECT_EQ(ramSearchView, nullptr);
+    appCore.romFileName = testProgramPath("breakpoint.gba");
+    ASSERT_TRUE(openRomFile(false));
+    EXPECT_EQ(shown, 1) << "the search window comes back";
+    ASSERT_GT(candidateCount, 0);
+    const int row = candidateRowOfAddress(0x02000000);
+    ASSERT_GE(row, 0);
+    bool onNewMemory = false;
+    for (const CandidateRange& r : candidateRanges)
+        if (r.address == 0x02000000) onNewMemory = r.hostBytes == wramBuffer;
+    EXPECT_TRUE(onNewMemory) << "the ranges are the new game's" << (oldWram == wramBuffer);
+
+    closeRomFile(false);
+    ramToolHooks = RamToolHooks{};
+    resetRamSearchEngine();
+    deleteAllTempFiles();
+    unsetenv("TMPDIR");
+    soundOff = 0;
+    appCore = AppCore{};
+    fs::remove_all(dir);
 }
 
 TEST(RamSearchTexts, OperandsParseAsTheWindowReadsThem) {

@@ -89,6 +89,10 @@ struct CommandHooks {
     std::function<void()> closeWindow;
     std::function<void()> minimizeWindow;
     std::function<void()> maximizeWindow;
+    // The RAM Search and RAM Watch tool windows: an open one comes to the front, otherwise
+    // it opens (the search restarting first).
+    std::function<void()> openRamSearch;
+    std::function<void()> openRamWatch;
     std::function<void()> toggleMenuBar;
     std::function<void(bool onTop)> setStayOnTop;
     std::function<void(const std::string& title)> setTitle;

@@ -27,6 +27,8 @@
 #include "app/dialogs/ModeConfirm.h"
 #include "app/dialogs/MovieCreate.h"
 #include "app/dialogs/MovieOpen.h"
+#include "app/dialogs/RamSearch.h"
+#include "app/dialogs/RamWatch.h"
 #include "app/dialogs/RewindInterval.h"
 #include "app/dialogs/RomInfoGB.h"
 #include "app/dialogs/RomInfoGBA.h"
@@ -188,5 +190,7 @@ CommandHooks MainWnd::makeCommandHooks() {
     // The menu is rebuilt after the command that asked for it has finished with its item.
     h.reloadMenu = [this] { CallAfter([this] { reloadMainMenu(); }); };
     h.redraw = [this] { Refresh(true); };
+    h.openRamSearch = [this] { ::openRamSearch(this); };
+    h.openRamWatch = [this] { ::openRamWatch(this); };
     return h;
 }

@@ -16,11 +16,13 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include "app/dialogs/AddCheat.h"
 #include "app/dialogs/RamWatch.h"
 #include "app/preferences.h"
 #include "app/ram_search.h"
 #include "app/ram_watch.h"
 #include "app/screen_messages.h"
+#include "services/system.h"
 
 namespace {
 
@@ -610,6 +612,13 @@ void installRamTools(wxWindow* main) {
     };
     ramToolHooks.activateMainWindow = [] {
         if (mainWindow) mainWindow->Raise();
+    };
+    // Add Cheat hands the chosen address to the machine's add-cheat dialog.
+    openAddCheatDialog = [](u32 address, int, int) {
+        if (machineKind == 1)
+            showAddGbCheat(mainWindow, address);
+        else
+            showAddGbaCheat(mainWindow, address);
     };
 }
 

@@ -145,8 +145,10 @@ void StopSignalTimer::Notify() {
     Zub& app = wxGetApp();
     // A paused or inactive game's window is redrawn now and then (messages come and go),
     // not on every idle pass, which would keep the processor busy.
-    if (romLoaded && app.mainWnd && !appCore.quitting && (emulationPaused || !app.appActive))
+    if (romLoaded && app.mainWnd && !appCore.quitting && (emulationPaused || !app.appActive)) {
+        refreshWaitingHeadUpTexts();
         app.mainWnd->Refresh(false);
+    }
     if (screenSaver)
         checkScreenSaver(*screenSaver,
                          screenSaverHeldOff(romLoaded && !appCore.quitting, emulationPaused,

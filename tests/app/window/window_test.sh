@@ -35,6 +35,8 @@
 #                                    dialog to the picture zub-headless --play (HEADLESS) shows
 #   window_test.sh menu ZUB ROM      (the frame-counter program) no frame runs while a menu of
 #                                    the window is open; frames go on once it is closed
+#   window_test.sh pausedinput ZUB ROM  paused, the input display shows a key held now (the
+#                                    coming frame's input) and forgets it once released
 #   window_test.sh aspect ZUB ROM     a Game Boy game at 1x, whose window the menu bar makes
 #                                    wider than the picture, keeps its shape (centred, the
 #                                    rest cleared) in each render method
@@ -398,6 +400,25 @@ menu)
   kill -TERM $pid; wait $pid
   [ "$open1" -ge 0 ] && [ "$open1" -eq "$open2" ] || { echo "frames ran under the open menu"; exit 1; }
   [ "$closed" -gt "$open2" ] || { echo "the game did not go on after the menu"; exit 1; }
+  ;;
+pausedinput)
+  printf '[preferences]\ninputDisplay=1\n' > zub.ini
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  sleep 4
+  xdotool windowfocus --sync "$window"; xdotool key ctrl+p; sleep 1.5
+  shot() { import -window root -crop 480x345+0+0 "$1"; }
+  shot still.png
+  xdotool keydown z; sleep 1; shot held.png; xdotool keyup z; sleep 1; shot released.png
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp held.png "$ZUB_WINDOW_SHOTS/paused_input.png"
+  kill -TERM $pid; wait $pid
+  held=$(compare -metric AE still.png held.png null: 2>&1)
+  back=$(compare -metric AE still.png released.png null: 2>&1)
+  echo "pixels changed by the held key: $held, left after its release: $back"
+  [ "$held" -gt 0 ] || { echo "the paused input display did not show the key"; exit 1; }
+  [ "$back" -eq 0 ] || { echo "the paused picture changed without a key"; exit 1; }
   ;;
 aspect)
   for method in 0 1 2 3; do

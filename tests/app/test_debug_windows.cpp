@@ -16,6 +16,7 @@
 #include "app/memory_dump.h"
 #include "app/memory_grid.h"
 #include "app/tool_window_placement.h"
+#include "app/viewer_picture.h"
 #include "debug/tool_memory.h"
 #include "gb/gb_cpu.h"
 #include "gb_fixture.h"
@@ -521,6 +522,54 @@ TEST_F(GbDisassemblyView, ListingFromThePcAndScrolling) {
     machineKind = 0;
     EXPECT_TRUE(gbListing(pc, 6).lines.empty());
     machineKind = 1;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ViewerControls, ClicksPickThePixelAndItsBlock) {
+    ViewerPicture picture;
+    picture.resize(256, 256);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            u8* p = &picture.pixels[(size_t(y) * 256 + x) * 3];
+            p[0] = u8(x);
+            p[1] = u8(y);
+        }
+    // Stretched into 128 by 128: (127, 127) is (254, 254), in the block at (248, 248).
+    PickedPixel hit =
+        pickPicturePixel(picture.pixels.data(), 256, 256, true, 127, 127, 128, 128, 0, 0);
+    ASSERT_TRUE(hit.picked);
+    EXPECT_EQ(hit.x, 254);
+    EXPECT_EQ(hit.y, 254);
+    EXPECT_EQ(hit.block.bytes[0], 248);
+    EXPECT_EQ(hit.block.bytes[1], 248);
+    EXPECT_EQ(hit.block.bytes[7 * 24 + 7 * 3], 255);
+    // Not stretched: right of a 64 pixel picture nothing; scrolled by 100, x 10 is 110.
+    EXPECT_FALSE(
+        pickPicturePixel(picture.pixels.data(), 64, 64, false, 70, 5, 300, 300, 0, 0).picked);
+    hit = pickPicturePixel(picture.pixels.data(), 256, 256, false, 10, 3, 100, 100, 100, 0);
+    EXPECT_EQ(hit.x, 110);
+    EXPECT_FALSE(pickPicturePixel(nullptr, 256, 256, false, 1, 1, 100, 100, 0, 0).picked);
+    EXPECT_FALSE(pickPicturePixel(picture.pixels.data(), 256, 256, true, 0, 0, 0, 0, 0, 0).picked);
+}
+
+TEST(ViewerControls, ZoomCellsAndColours) {
+    EXPECT_EQ(zoomCellAt(9, 9, 64, 64), 9);
+    EXPECT_EQ(zoomCellAt(63, 63, 64, 64), 63);
+    EXPECT_EQ(zoomCellAt(64, 0, 66, 66), -1);  // the two spare pixels hold no whole cell
+    EXPECT_EQ(zoomCellAt(3, 2, 5, 5), 3 + 16); // a tiny control: one-pixel cells
+    EXPECT_EQ(zoomCellAt(9, 0, 5, 5), -1);
+    PixelBlock8x8 block;
+    block.bytes[9 * 3 + 0] = 0xF8; // blue 31
+    block.bytes[9 * 3 + 1] = 0x00;
+    block.bytes[9 * 3 + 2] = 0x08; // red 1
+    const Bgr555 c = zoomCellColour(block, 9);
+    EXPECT_EQ(c, (31 << 10) | 1);
+    EXPECT_EQ(bgr555Red(0x1F), 248);
+    EXPECT_EQ(bgr555Green(0x3E0), 248);
+    EXPECT_EQ(bgr555Blue(0x7C00), 248);
 }
 
 } // namespace

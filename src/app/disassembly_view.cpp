@@ -161,3 +161,7 @@ GbRegisterView gbRegisterView() {
     view.c = f >> 4 & 1;
     return view;
 }
+
+u16 gbRegisterPc() {
+    return gbCpuPC;
+}

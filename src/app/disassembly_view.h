@@ -53,3 +53,4 @@ struct GbRegisterView {
     bool z, n, h, c;
 };
 GbRegisterView gbRegisterView();
+u16 gbRegisterPc();

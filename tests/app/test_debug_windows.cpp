@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppCore.h"
 #include "app/FileSystem.h"
+#include "app/command_ids.h"
+#include "app/command_table.h"
+#include "app/debug_commands.h"
 #include "app/disassembly_view.h"
 #include "app/io_viewer_table.h"
 #include "app/log_window_text.h"
@@ -25,7 +29,9 @@
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
+#include "recording_hooks.h"
 #include "services/system.h"
+#include "shell_fixture.h"
 
 namespace {
 
@@ -570,6 +576,68 @@ TEST(ViewerControls, ZoomCellsAndColours) {
     EXPECT_EQ(bgr555Red(0x1F), 248);
     EXPECT_EQ(bgr555Green(0x3E0), 248);
     EXPECT_EQ(bgr555Blue(0x7C00), 248);
+}
+
+} // namespace
+
+namespace {
+
+class DebugCommandsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        savedKind = machineKind;
+        savedLoaded = romLoaded;
+        addDebugCommands(table, recorder.hooks());
+    }
+    void TearDown() override {
+        machineKind = savedKind;
+        romLoaded = savedLoaded;
+        ShellTest::TearDown();
+    }
+    CommandTable table;
+    RecordingHooks recorder;
+    int savedKind = 0, savedLoaded = 0;
+};
+
+TEST_F(DebugCommandsTest, ViewersOpenTheLoadedMachinesWindowInWindowModesOnly) {
+    struct Case {
+        int id;
+        int kind;
+        DebugWindow window;
+    };
+    const Case cases[] = {
+        {cmd::Disassemble, 0, DebugWindow::GbaDisassembly},
+        {cmd::Disassemble, 1, DebugWindow::GbDisassembly},
+        {cmd::MemoryViewer, 0, DebugWindow::GbaMemoryViewer},
+        {cmd::MemoryViewer, 1, DebugWindow::GbMemoryViewer},
+        {cmd::Logging, 0, DebugWindow::Logging},
+        {cmd::Logging, 1, DebugWindow::Logging},
+        {cmd::IoViewer, 0, DebugWindow::IoViewer},
+    };
+    romLoaded = 1;
+    for (const Case& c : cases) {
+        machineKind = c.kind;
+        appCore.videoMode = 2;
+        recorder.debugWindows.clear();
+        EXPECT_TRUE(table.update(c.id).enabled) << c.id;
+        // Twice: every choice opens another window.
+        EXPECT_TRUE(table.execute(c.id));
+        EXPECT_TRUE(table.execute(c.id));
+        EXPECT_EQ(recorder.debugWindows, std::vector<DebugWindow>(2, c.window)) << c.id;
+        appCore.videoMode = 4;
+        EXPECT_FALSE(table.update(c.id).enabled) << c.id;
+        EXPECT_FALSE(table.execute(c.id));
+        EXPECT_EQ(recorder.debugWindows.size(), 2u);
+    }
+    // No I/O viewer for a Game Boy game; without a game it shows the (empty) GBA registers.
+    appCore.videoMode = 0;
+    machineKind = 1;
+    EXPECT_FALSE(table.update(cmd::IoViewer).enabled);
+    romLoaded = 0;
+    machineKind = 0;
+    EXPECT_TRUE(table.update(cmd::IoViewer).enabled);
+    EXPECT_TRUE(table.update(cmd::Disassemble).enabled);
 }
 
 } // namespace

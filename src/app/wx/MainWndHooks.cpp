@@ -13,6 +13,7 @@
 #include "app/dialogs/AboutDialog.h"
 #include "app/dialogs/Associate.h"
 #include "app/dialogs/BugReport.h"
+#include "app/dialogs/DebugWindows.h"
 #include "app/dialogs/Directories.h"
 #include "app/dialogs/ExportGSASnapshot.h"
 #include "app/dialogs/FileDlg.h"
@@ -137,6 +138,16 @@ CommandHooks MainWnd::makeCommandHooks() {
         return ask(this, text, caption, wxOK | wxCANCEL);
     };
     h.showDialog = [this](CommandDialog which) { showCommandDialog(which); };
+    h.openDebugWindow = [this](DebugWindow which) {
+        switch (which) {
+        case DebugWindow::GbaDisassembly: openGbaDisassembly(this); break;
+        case DebugWindow::GbDisassembly: openGbDisassembly(this); break;
+        case DebugWindow::GbaMemoryViewer: openGbaMemoryViewer(this); break;
+        case DebugWindow::GbMemoryViewer: openGbMemoryViewer(this); break;
+        case DebugWindow::IoViewer: openIoViewer(this); break;
+        case DebugWindow::Logging: showLoggingWindow(this); break;
+        }
+    };
     h.editRewindSettings = [this] {
         RewindInterval dialog(this, float(appCore.rewindTimer / 6.0), appCore.rewindSlots);
         return dialog.run();

@@ -56,8 +56,12 @@ void showListing(wxListBox* list, const Listing& listing) {
 }
 
 wxStaticText* fixedStatic(wxWindow* parent, int id) {
-    auto* text = new wxStaticText(parent, id, "00000000");
+    auto* text =
+        new wxStaticText(parent, id, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     text->SetFont(ToolWindow::fixedFont());
+    // Sized for the widest value in its own font: the layout is fixed once measured.
+    text->SetMinSize(text->GetTextExtent("00000000") + wxSize(4, 0));
+    text->SetLabel("00000000");
     return text;
 }
 

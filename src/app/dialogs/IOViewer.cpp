@@ -36,7 +36,8 @@ IOViewer::IOViewer(wxWindow* parent) : ToolWindow(parent, "I/O Viewer", kIoViewe
     for (int bit = 15; bit >= 0; bit--) {
         bits_[bit] = new wxCheckBox(this, kFirstBitId + bit, wxString::Format("%2d", bit));
         bits_[bit]->SetFont(fixedFont());
-        column->Add(bits_[bit], 0, wxLEFT | wxRIGHT, 4);
+        // Full width: the labels change with the register, after the layout is fixed.
+        column->Add(bits_[bit], 0, wxLEFT | wxRIGHT | wxEXPAND, 4);
     }
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(makeAutoUpdateBox(this), 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);

@@ -17,7 +17,8 @@ namespace {
 constexpr int kEditId = 1219;
 constexpr int kSaveId = 1123;
 constexpr int kClearId = 1220;
-constexpr int kOkId = 32771;
+// The OK button's own id is beyond the toolkit's range of window ids.
+constexpr int kOkId = wxID_OK;
 
 struct CategoryBox {
     int id;

@@ -32,7 +32,7 @@ ToolWindow::~ToolWindow() {
 }
 
 wxFont ToolWindow::fixedFont() {
-    return wxSystemSettings::GetFont(wxSYS_ANSI_FIXED_FONT);
+    return wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
 }
 
 void ToolWindow::setAutomaticUpdate(bool on) {

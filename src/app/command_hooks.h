@@ -51,6 +51,17 @@ enum class CommandDialog {
     CheatList, // the loaded machine's
 };
 
+// The modeless debugging windows of Tools > Debug; the window opens a new one each time
+// (the logging window: the one, brought to the front).
+enum class DebugWindow {
+    GbaDisassembly,
+    GbDisassembly,
+    GbaMemoryViewer,
+    GbMemoryViewer,
+    IoViewer,
+    Logging,
+};
+
 struct CommandHooks {
     // ---- The user's choices
     std::function<ChosenFile(const FileChoice&)> chooseFile;
@@ -59,6 +70,7 @@ struct CommandHooks {
     // A question with OK and Cancel; true for OK.
     std::function<bool(const std::string& text, const std::string& caption)> askOkCancel;
     std::function<void(CommandDialog)> showDialog;
+    std::function<void(DebugWindow)> openDebugWindow;
     // The rewind settings dialog: its packed result for applyRewindSettings.
     std::function<int()> editRewindSettings;
     // The snapshot texts dialog, which writes the snapshot itself.

@@ -13,6 +13,7 @@ struct RecordingHooks {
     std::vector<FileChoice> fileChoices;      // every file dialog asked for
     std::vector<std::string> questions;       // the text of every question
     std::vector<CommandDialog> dialogs;       // every dialog shown
+    std::vector<DebugWindow> debugWindows;    // every debugging window opened
     std::vector<int> videoModes;              // every applyVideoMode
     std::vector<std::function<void()>> later; // work handed to runLater, not yet run
     ChosenFile file;                          // what chooseFile answers
@@ -56,6 +57,10 @@ struct RecordingHooks {
         };
         h.showCheatSearch = [this](bool modal) {
             calls.push_back(modal ? "showCheatSearch modal" : "showCheatSearch");
+        };
+        h.openDebugWindow = [this](DebugWindow w) {
+            calls.push_back("openDebugWindow");
+            debugWindows.push_back(w);
         };
         h.editRewindSettings = [this] {
             calls.push_back("editRewindSettings");

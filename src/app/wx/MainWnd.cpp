@@ -10,6 +10,7 @@
 #include "app/accelerator_keys.h"
 #include "app/accelerator_manager.h"
 #include "app/cheat_commands.h"
+#include "app/debug_commands.h"
 #include "app/dialogs/KeyEventCodes.h"
 #include "app/dialogs/RamSearch.h"
 #include "app/drivers/DisplayShared.h"
@@ -86,6 +87,7 @@ MainWnd::MainWnd()
     addMovieCommands(commands, hooks);
     addToolsCommands(commands, hooks);
     addCheatCommands(commands, hooks);
+    addDebugCommands(commands, hooks);
     addHelpCommands(commands, hooks);
     addInputSetupCommands(commands, hooks);
     addRamToolCommands(commands, hooks);

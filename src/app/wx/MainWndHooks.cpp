@@ -18,6 +18,7 @@
 #include "app/dialogs/CheatList.h"
 #include "app/dialogs/CheatSearch.h"
 #include "app/dialogs/CodeFileChooser.h"
+#include "app/dialogs/DebugWindows.h"
 #include "app/dialogs/Directories.h"
 #include "app/dialogs/ExportGSASnapshot.h"
 #include "app/dialogs/FileDlg.h"
@@ -146,6 +147,16 @@ CommandHooks MainWnd::makeCommandHooks() {
         return ask(this, text, caption, wxOK | wxCANCEL);
     };
     h.showDialog = [this](CommandDialog which) { showCommandDialog(which); };
+    h.openDebugWindow = [this](DebugWindow which) {
+        switch (which) {
+        case DebugWindow::GbaDisassembly: openGbaDisassembly(this); break;
+        case DebugWindow::GbDisassembly: openGbDisassembly(this); break;
+        case DebugWindow::GbaMemoryViewer: openGbaMemoryViewer(this); break;
+        case DebugWindow::GbMemoryViewer: openGbMemoryViewer(this); break;
+        case DebugWindow::IoViewer: openIoViewer(this); break;
+        case DebugWindow::Logging: showLoggingWindow(this); break;
+        }
+    };
     h.editRewindSettings = [this] {
         RewindInterval dialog(this, float(appCore.rewindTimer / 6.0), appCore.rewindSlots);
         return dialog.run();

@@ -17,10 +17,12 @@
 #include "app/frame_services.h"
 #include "app/help_commands.h"
 #include "app/language.h"
+#include "app/lua_window.h"
 #include "app/movie_commands.h"
 #include "app/options_commands.h"
 #include "app/preferences.h"
 #include "app/rewind_commands.h"
+#include "app/screen_messages.h"
 #include "app/state_commands.h"
 #include "app/tools_commands.h"
 #include "app/video_commands.h"
@@ -45,6 +47,12 @@ public:
         // Let the drop finish before a game opens (the open may show boxes).
         const std::string path = names[0].utf8_string().substr(0, 1024);
         window_->CallAfter([w = window_, path] {
+            // A script opens its window and runs (a game is asked for first when none runs).
+            if (isLuaScriptFile(path)) {
+                silenceSoundBuffer();
+                openDroppedLuaScript(installedCommandHooks(), path);
+                return;
+            }
             if (openDroppedFile(path)) w->Raise();
         });
         return true;
@@ -101,6 +109,7 @@ MainWnd::MainWnd()
     addToolsCommands(commands, hooks);
     addHelpCommands(commands, hooks);
     installCommandHooks(hooks);
+    installLuaWindowHooks(makeLuaWindowHooks());
     if (appCore.alwaysOnTop) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
     buildMenuBar();
     SetDropTarget(new DropTarget(this));
@@ -116,6 +125,7 @@ MainWnd::MainWnd()
 }
 
 MainWnd::~MainWnd() {
+    clearLuaWindowHooks();
     clearCommandHooks();
     Zub& app = wxGetApp();
     if (app.mainWnd == this) app.mainWnd = nullptr;
@@ -231,6 +241,8 @@ void MainWnd::computePresentRect() {
 void MainWnd::onClose(wxCloseEvent&) {
     if (closing) return;
     closing = true;
+    // A script stops (its exit function runs) while its game and its window are still there.
+    clearLuaWindowHooks();
     appCore.quitting = true;
     // Settings and battery are written before the display's canvas goes with the window.
     wxGetApp().shutDown();

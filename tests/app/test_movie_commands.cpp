@@ -542,6 +542,18 @@ TEST_F(MovieCommandTest, RecordingOverAMovieAsksFirst) {
     }
     EXPECT_EQ(after, before);
 
+    // A path longer than the old 260-character box records where it says.
+    std::string longDir = dir;
+    while (longDir.size() < 300)
+        longDir += "/a_rather_long_folder_name";
+    fs::create_directories(longDir);
+    RecordMovieForm form = initialRecordMovieForm();
+    form.path = longDir + "/long.zuf";
+    ASSERT_TRUE(startRecordingFromForm(form));
+    stopMovie(true);
+    MovieFileInfo info;
+    EXPECT_EQ(readMovieFileInfo(form.path.c_str(), &info), kMovieHeaderOk);
+
     recorder.answer = true;
     EXPECT_TRUE(confirmRecordingOver(path, recorder.hooks()));
     EXPECT_EQ(recorder.questions.size(), 2u);

@@ -127,7 +127,11 @@ void LuaScript::appendConsole(const std::string& text) {
     if (const size_t drop = luaConsoleTrimCount(size_t(console_->GetLastPosition())))
         console_->Remove(0, long(drop));
     console_->SetInsertionPointEnd();
-    console_->WriteText(wxString::FromUTF8(text));
+    // A script may print bytes that are not UTF-8 (memory read as text): shown as Latin-1
+    // rather than dropped.
+    wxString shown = wxString::FromUTF8(text);
+    if (shown.empty() && !text.empty()) shown = wxString(text.c_str(), wxConvISO8859_1);
+    console_->WriteText(shown);
 }
 
 void LuaScript::clearConsole() {

@@ -20,7 +20,13 @@
 namespace {
 
 constexpr int kPictureId = 1094, kScaleIds[4] = {1100, 1101, 1102, 1103};
-constexpr int kPrintId = 32774, kSaveId = 32773, kCloseId = 32771;
+// The template's button ids (32774 Print, 32773 Save, 32771 Close) are above what the
+// toolkit takes: the buttons carry ids of their own and their language texts by the
+// template's.
+constexpr int kPrintId = 1110, kSaveId = 1111, kCloseId = 1112;
+constexpr struct {
+    int id, templateId;
+} kTemplateButtons[] = {{kPrintId, 32774}, {kSaveId, 32773}, {kCloseId, 32771}};
 
 wxImage pictureImage(const std::vector<u8>& pixels) {
     const std::vector<u8> rgb = printerPictureRgb(pixels);
@@ -92,6 +98,9 @@ PrinterWindow::PrinterWindow(wxWindow* parent, const u8* page)
     top->Add(side, 0, wxALL, 8);
     SetSizerAndFit(top);
     applyDialogTexts(this, 520);
+    for (const auto& b : kTemplateButtons)
+        if (const std::string* text = dialogTextOf(520, b.templateId))
+            if (wxWindow* button = FindWindow(b.id)) button->SetLabel(wxString::FromUTF8(*text));
     SetEscapeId(kCloseId);
     SetAffirmativeId(kCloseId);
 

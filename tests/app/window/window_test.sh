@@ -42,6 +42,9 @@
 #                                    box on the picture; Escape closes the window, which
 #                                    stops the script (its exit function runs, the box goes)
 #                                    while the game goes on
+#   window_test.sh printer ZUB ROM  with "gbPrinter" on, the page ROM prints opens the GB
+#                                    Printer window showing it; Save... writes it as a PNG of
+#                                    the page; Close lets the game go on
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
@@ -457,6 +460,58 @@ LUA
     ! grep -qi "error" stderr.txt || { echo "errors were reported"; exit 1; }
   done
   echo "script in the window: ok"
+  ;;
+printer)
+  printf '[preferences]\ngbPrinter=1\ncaptureFormat=0\n' > zub.ini
+  ./zub "$rom" -videoScale 2 2> stderr.txt &
+  pid=$!
+  printer=""
+  for try in $(seq 60); do
+    printer=$(xdotool search --onlyvisible --name '^GB Printer$' 2>/dev/null | head -1)
+    [ -n "$printer" ] && break
+    sleep 0.5
+  done
+  [ -n "$printer" ] || { echo "no GB Printer window"; kill -9 $pid; exit 1; }
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$printer")"
+  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" printer.png
+  shades=$(identify -format %k printer.png)
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp printer.png "$ZUB_WINDOW_SHOTS/printer.png"
+  echo "GB Printer window ${WIDTH}x$HEIGHT, $shades shades"
+  [ "$shades" -ge 4 ] || { echo "the printer window shows no page"; kill -9 $pid; exit 1; }
+  # Save...: the file dialog takes a typed path.
+  xdotool windowfocus --sync "$printer"; xdotool key alt+s
+  chooser=""
+  for try in $(seq 20); do
+    chooser=$(xdotool search --onlyvisible --name 'Select screen capture name' 2>/dev/null | head -1)
+    [ -n "$chooser" ] && break
+    sleep 0.5
+  done
+  [ -n "$chooser" ] || { echo "no save dialog"; kill -9 $pid; exit 1; }
+  sleep 1
+  xdotool windowfocus --sync "$chooser"; xdotool key ctrl+a; xdotool type "$work/page.png"
+  sleep 0.5; xdotool key Return
+  for try in $(seq 20); do
+    [ -s page.png ] && break
+    sleep 0.5
+  done
+  [ -s page.png ] || { echo "the page was not saved"; kill -9 $pid; exit 1; }
+  size=$(identify -format "%wx%h" page.png)
+  echo "saved page: $size, $(identify -format %k page.png) shades"
+  [ "$size" = 160x144 ] || { echo "the saved page is not 160x144"; kill -9 $pid; exit 1; }
+  [ ! -e page.png.part ] || { echo "a partial file was left"; kill -9 $pid; exit 1; }
+  xdotool windowfocus --sync "$printer"; xdotool key alt+c
+  for try in $(seq 20); do
+    xdotool search --onlyvisible --name '^GB Printer$' >/dev/null 2>&1 || break
+    sleep 0.5
+  done
+  xdotool search --onlyvisible --name '^GB Printer$' >/dev/null 2>&1 && { echo "the printer window did not close"; kill -9 $pid; exit 1; }
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  wait $pid
+  status=$?
+  [ $status -eq 0 ] || { echo "exit status $status"; cat stderr.txt; exit 1; }
+  echo "printer window: ok"
   ;;
 aspect)
   for method in 0 1 2 3; do

@@ -40,6 +40,12 @@ class PrinterPrintout : public wxPrintout {
 public:
     PrinterPrintout(const std::vector<u8>& pixels, int scale)
         : wxPrintout(wxString::FromUTF8(loadResourceString(168))), pixels_(pixels), scale_(scale) {}
+    bool OnBeginDocument(int startPage, int endPage) override {
+        if (wxPrintout::OnBeginDocument(startPage, endPage)) return true;
+        showErrorBox(63, "Error on StartDoc");
+        reported = true;
+        return false;
+    }
     bool HasPage(int page) override { return page == 1; }
     void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override {
         *minPage = *maxPage = *fromPage = *toPage = 1;
@@ -55,12 +61,15 @@ public:
         if (!dc || !dc->IsOk() || !bitmap.IsOk()) {
             // The page could not be drawn: the document is given up rather than printed blank.
             showErrorBox(65, "Error printing on StretchDIBits");
+            reported = true;
             return false;
         }
         dc->SetUserScale(1.0, 1.0);
         dc->DrawBitmap(bitmap, 0, 0, false);
         return true;
     }
+
+    bool reported = false; // a failure was shown already
 
 private:
     const std::vector<u8>& pixels_;
@@ -140,7 +149,8 @@ void PrinterWindow::onPrint(wxCommandEvent&) {
     wxPrinter printer(&data);
     PrinterPrintout printout(pixels_, scale_);
     if (printer.Print(this, &printout, true)) return;
-    if (wxPrinter::GetLastError() == wxPRINTER_ERROR) showErrorBox(63, "Error on StartDoc");
+    if (wxPrinter::GetLastError() == wxPRINTER_ERROR && !printout.reported)
+        showErrorBox(63, "Error on StartDoc");
 }
 
 void PrinterWindow::onSave(wxCommandEvent&) {

@@ -154,7 +154,7 @@ void forgetLuaWindowPosition() {
 
 std::vector<std::vector<std::string>> luaEditorCommands(const std::string& path,
                                                         const char* visual) {
-    std::vector<std::vector<std::string>> commands;
+    std::vector<std::vector<std::string>> commands = {{"xdg-open", path}};
     if (visual && *visual) {
         std::vector<std::string> words;
         std::string word;
@@ -172,7 +172,6 @@ std::vector<std::vector<std::string>> luaEditorCommands(const std::string& path,
             commands.push_back(words);
         }
     }
-    commands.push_back({"xdg-open", path});
     return commands;
 }
 

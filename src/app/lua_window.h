@@ -57,9 +57,10 @@ void forgetLuaWindowPosition();
 // ---- Edit
 
 // The command lines that open a script in the user's editor, tried in order until one
-// starts: $VISUAL (split at blanks, never through a shell) with the path, then the
-// desktop's opener with the path. Each entry is an argument array; the path is one
-// argument whatever it holds (blanks, quotes).
+// starts: the desktop's opener (its editor for the file's type) with the path, then
+// $VISUAL (split at blanks, never through a shell) with the path. The opener comes first:
+// a program without a terminal cannot show the terminal editor $VISUAL often names. Each entry is
+// an argument array; the path is one argument whatever it holds (blanks, quotes).
 std::vector<std::vector<std::string>> luaEditorCommands(const std::string& path,
                                                         const char* visual);
 // Whether Edit is offered for the path: the file can be opened for reading.

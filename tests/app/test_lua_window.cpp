@@ -157,7 +157,8 @@ TEST(LuaWindowRules, ButtonsPlacementEditorAndScriptNames) {
     EXPECT_EQ(plain[0], (std::vector<std::string>{"xdg-open", path}));
     const auto visual = luaEditorCommands(path, "  code --wait ");
     ASSERT_EQ(visual.size(), 2u);
-    EXPECT_EQ(visual[0], (std::vector<std::string>{"code", "--wait", path}));
+    EXPECT_EQ(visual[0], plain[0]);
+    EXPECT_EQ(visual[1], (std::vector<std::string>{"code", "--wait", path}));
     EXPECT_EQ(luaEditorCommands(path, "   ").size(), 1u);
 
     const struct {

@@ -123,6 +123,13 @@ struct CommandHooks {
     std::function<void()> reloadMenu;
     // Redraws the window and its children.
     std::function<void()> redraw;
+
+    // ---- The Lua Script window (one at a time)
+    // Brings the open window to the front, or opens one.
+    std::function<void()> openLuaWindow;
+    // Closes the window as its close box does.
+    std::function<void()> closeLuaWindow;
+    std::function<bool()> luaWindowOpen;
 };
 
 // Points the shell's function-pointer hooks (archiveMemberChooser, archiveWarningBox,

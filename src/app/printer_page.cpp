@@ -8,6 +8,7 @@
 #include "app/AppCore.h"
 #include "app/display_text.h"
 #include "app/preferences.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 
 const u8 kPrinterPalette[4][3] = {{255, 255, 255}, {168, 168, 168}, {96, 96, 96}, {0, 0, 0}};
@@ -142,8 +143,9 @@ FileChoice printerSaveChoice() {
 
 bool savePrinterPicture(const std::string& path, int filterIndex, const std::vector<u8>& pixels) {
     const std::string shown = boundedDisplayText(path, 1024);
-    const std::string part = path + ".part";
-    std::FILE* file = std::fopen(part.c_str(), "wb");
+    // The old picture stays until the new one is whole.
+    ReplacingFile out;
+    std::FILE* file = out.open(path.c_str());
     if (!file) {
         showErrorBox(16, "Error creating file %s", shown.c_str());
         return false;
@@ -156,10 +158,8 @@ bool savePrinterPicture(const std::string& path, int filterIndex, const std::vec
         const std::vector<u8> rgb = printerPictureRgb(pixels);
         ok = writePngRows(file, rgb.data());
     }
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(part.c_str(), path.c_str()) == 0) return true;
-    std::remove(part.c_str());
+    if (ok && out.commit()) return true;
+    out.abandon();
     showErrorBox(0, "Error writing file %s", shown.c_str());
     return false;
 }

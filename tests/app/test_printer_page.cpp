@@ -13,6 +13,7 @@
 #include "app/AppCore.h"
 #include "app/error_box.h"
 #include "app/printer_page.h"
+#include "test_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -148,8 +149,7 @@ TEST_F(PrinterPageTest, SavesBmpAndPngWhole) {
     EXPECT_EQ(png[3], 'G');
     EXPECT_EQ(le32(png, 16), 0xA0000000u); // width 160, big-endian
     EXPECT_EQ(png[25], 2);                 // RGB
-    EXPECT_FALSE(fs::exists(bmpPath + ".part"));
-    EXPECT_FALSE(fs::exists(pngPath + ".part"));
+    EXPECT_EQ(filesIn(dir), 2u) << "only the two pictures";
 }
 
 // A save that fails is reported and leaves nothing half-written; what was there stays.
@@ -168,5 +168,5 @@ TEST_F(PrinterPageTest, FailedSaveIsReportedAndLeavesNoPartialFile) {
     EXPECT_EQ(errorBoxesShown, before + 2);
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(readFile(target + "/keep").size(), 4u);
-    EXPECT_FALSE(fs::exists(target + ".part"));
+    EXPECT_EQ(filesIn(dir), 1u) << "no partial file beside the target";
 }

@@ -546,7 +546,7 @@ printer)
   size=$(identify -format "%wx%h" page.png)
   echo "saved page: $size, $(identify -format %k page.png) shades"
   [ "$size" = 160x144 ] || { echo "the saved page is not 160x144"; kill -9 $pid; exit 1; }
-  [ ! -e page.png.part ] || { echo "a partial file was left"; kill -9 $pid; exit 1; }
+  ls page.png?* >/dev/null 2>&1 && { echo "a partial file was left"; kill -9 $pid; exit 1; }
   xdotool windowfocus --sync "$printer"; xdotool key alt+c
   for try in $(seq 20); do
     xdotool search --onlyvisible --name '^GB Printer$' >/dev/null 2>&1 || break

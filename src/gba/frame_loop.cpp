@@ -294,7 +294,8 @@ void gbaBeginFrame() {
     frameCompleted = 0;
 }
 
-int gbaRunFrame(int tickBudget) {
+namespace {
+int runFrameHoldingFrameEnd(int tickBudget) {
     gbaBeginFrame();
     elapsedTicks = 0;
     nextEventTicks = findNextEventTicks();
@@ -344,4 +345,13 @@ int gbaRunFrame(int tickBudget) {
         if (frameCompleted) return 1;
         if (useOldGbTiming && tickBudget <= 0) return tickBudget;
     }
+}
+} // namespace
+
+int gbaRunFrame(int tickBudget) {
+    frameEndWorkHeld = 1;
+    const int result = runFrameHoldingFrameEnd(tickBudget);
+    frameEndWorkHeld = 0;
+    runDueFrameEndWork();
+    return result;
 }

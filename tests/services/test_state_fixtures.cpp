@@ -26,6 +26,7 @@
 #include "gba/state_stream.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 #include "services/time_source.h"
 #include "test_helpers.h"
@@ -214,4 +215,37 @@ TEST_F(GbStateFixtures, StatesAndBatteryFilesKeepTheirBytes) {
     }
     tiltX = tiltY = 2047;
     EXPECT_TRUE(headlessShell.errors.empty()) << headlessShell.errors.front();
+}
+
+namespace {
+// The uncompressed bytes of a state saved to memory now.
+std::vector<u8> stateBytesNow() {
+    std::vector<u8> image(2 << 20);
+    if (!activeMachine.saveStateToMemory(image.data(), int(image.size()))) return {};
+    return unpackImage(image);
+}
+
+// Two saves of one paused frame, with the sound driver's start pending toggled between them
+// (as pausing and unpausing do), give the same bytes.
+void expectPausedSavesEqual() {
+    soundStartPending = 0;
+    const std::vector<u8> first = stateBytesNow();
+    soundStartPending = 1;
+    const std::vector<u8> second = stateBytesNow();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(soundStartPending, 1) << "saving leaves the driver's flag alone";
+}
+} // namespace
+
+TEST_F(GbaStateFixtures, TwoSavesOfAPausedFrameAreTheSame) {
+    loadProgramFile("sound_mix.gba");
+    runFrames(10);
+    expectPausedSavesEqual();
+}
+
+TEST_F(GbStateFixtures, TwoSavesOfAPausedFrameAreTheSame) {
+    ASSERT_TRUE(load("state_workout.gb", 0x00, 0x00, 0x03, 2));
+    runFrames(10);
+    expectPausedSavesEqual();
 }

@@ -329,6 +329,9 @@ void gbaShutDown() {
     freeBlock(oamBuffer);
     freeBlock(ioBuffer);
     freeElfDebugData();
+    // A reset keeps the noise channel's accumulators and routing; the next game starts from
+    // the power-on values.
+    psg = {};
     clearFrameState();
     requestRepaint();
 }

@@ -36,6 +36,7 @@ std::vector<u8> makeGbImage(int type, int romCode, int ramCode, u8 colorFlag, u8
 
 void GbMachineTest::SetUp() {
     resetHeadlessShell();
+    clearCheatLists();
     setClockSecondsSource(nullptr);
     gbEmulatorType = 0;
     skipBios = 0;

@@ -12,6 +12,7 @@
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
 #include "headless_shell.h"
+#include "services/cheats.h"
 #include "services/system.h"
 
 std::string testProgramPath(const char* name) {
@@ -43,8 +44,15 @@ std::vector<u8> readFile(const std::string& path) {
     return data;
 }
 
+void clearCheatLists() {
+    std::memset(gbaCheatTable, 0, sizeof gbaCheatTable);
+    gbaCheatCount = 0;
+    removeAllGbCheats();
+}
+
 void GbaMachineTest::SetUp() {
     resetHeadlessShell();
+    clearCheatLists();
     buildColorLookup(32, 19, 11, 3);
     multibootImage = 0;
     skipBios = 0;

@@ -15,6 +15,7 @@
 #include "gba/cpu_modes.h"
 #include "gba/debug_print.h"
 #include "gba/dma.h"
+#include "gba/eeprom.h"
 #include "gba/frame_loop.h"
 #include "gba/image_files.h"
 #include "gba/io_registers.h"
@@ -302,6 +303,7 @@ void gbaReset() {
     dmaOpenBusActive = 0;
     biosDelayTicks = 0;
     irqDelayTicks = 0;
+    dmaTicksOwed = 0; // a transfer's cycles owed by the game before
 
     armPipeline[0] = pageMapReadWord(armPipelinePc);
     armPipeline[1] = pageMapReadWord(armPipelinePc + 4);
@@ -332,6 +334,7 @@ void gbaShutDown() {
     // A reset keeps the noise channel's accumulators and routing; the next game starts from
     // the power-on values.
     psg = {};
+    std::memset(eepromShiftBuffer, 0, sizeof eepromShiftBuffer); // the game's last request
     clearFrameState();
     requestRepaint();
 }

@@ -35,8 +35,8 @@ std::vector<u8> makeGbImage(int type, int romCode, int ramCode, u8 colorFlag, u8
 }
 
 void GbMachineTest::SetUp() {
+    resetProgramSession();
     resetHeadlessShell();
-    clearCheatLists();
     setClockSecondsSource(nullptr);
     gbEmulatorType = 0;
     skipBios = 0;

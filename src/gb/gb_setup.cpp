@@ -603,6 +603,7 @@ void gbShutDown() {
     gbScreenWidth = 160;
     gbScreenXOffset = 0;
     gbScreenYOffset = 0;
+    gbSgbActive = 0; // the front end asks it whether the L and R keys reach the game
     clearFrameState();
     requestRepaint();
 }

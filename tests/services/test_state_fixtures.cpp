@@ -281,7 +281,9 @@ TEST_F(GbStateFixtures, ClosingAGameDropsTheRecordsAResetKeeps) {
     gbBorderShown = 1;
     gbScreenWidth = 256;
     gbScreenXOffset = 48;
+    gbSgbActive = 1;
     gbShutDown();
+    EXPECT_EQ(gbSgbActive, 0);
     ASSERT_TRUE(load("state_workout.gb", 0x00, 0x00, 0x03, 2));
     EXPECT_EQ(gbMbc3State.clock.hours, 0);
     EXPECT_EQ(gbTama5State.clock.month, 0);

@@ -331,6 +331,7 @@ void gbaShutDown() {
     freeBlock(vramBuffer);
     freeBlock(oamBuffer);
     freeBlock(ioBuffer);
+    gbaClearPageMap(); // it pointed into the blocks freed here
     freeElfDebugData();
     // A reset keeps the noise channel's accumulators and routing; the next game starts from
     // the power-on values.

@@ -121,9 +121,14 @@ bool isByteSoundRegister(u32 offset) {
 
 } // namespace
 
-void gbaBuildPageMap() {
+void gbaClearPageMap() {
     for (PageMapEntry& e : pageMap)
         e = {placeholderWord, 0};
+    fetchWindowSize = 0;
+}
+
+void gbaBuildPageMap() {
+    gbaClearPageMap();
     pageMap[0x00] = {biosBuffer, 0x3FFF};
     pageMap[0x02] = {wramBuffer, 0x3FFFF};
     pageMap[0x03] = {iramBuffer, 0x7FFF};

@@ -55,6 +55,9 @@ extern PageMapEntry pageMap[256];
 extern u32 protectedBiosOpcode;
 extern u32 dmaLastValue;
 
+// Points every page at nothing (the placeholder word, mask 0): a closed game's memories are
+// gone, and tools that map addresses through the page map then find nothing.
+void gbaClearPageMap();
 // Rebuilds pageMap from the allocated blocks (called by gbaReset).
 void gbaBuildPageMap();
 

@@ -28,6 +28,7 @@
 #include "gba/frame_loop.h"
 #include "gba/machine_ops.h"
 #include "gba/machine_setup.h"
+#include "gba/memory_bus.h"
 #include "gba/ram_gzip_stream.h"
 #include "gba/save_state.h"
 #include "gba/sound_channels.h"
@@ -237,6 +238,9 @@ TEST_F(GbaStateFixtures, ClosingAGameDropsTheRecordsAResetKeeps) {
     eepromShiftBuffer[3] = 0x9A;
     dmaTicksOwed = 70000;
     gbaShutDown();
+    // Nothing maps into the freed memories any more.
+    for (const PageMapEntry& e : pageMap)
+        EXPECT_EQ(e.mask, 0u);
     ASSERT_GT(gbaLoadRom(nullptr), 0);
     startGbaGame();
     EXPECT_EQ(psg.ch4ShiftStep, 0);

@@ -2,6 +2,7 @@
 // without a window: the movie lock and the capture lock, the channel mask, the flash size,
 // auto-fire and auto-hold, the speed steps, frame skip, the hardware choice and the mono
 // colours; and the menu template's Options and Tools > Debug items against their lists.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -548,4 +549,134 @@ TEST_F(HardwareChoiceTest, TakesEffectAtTheNextOpen) {
     ASSERT_TRUE(table.execute(cmd::GbModeSgb));
     ASSERT_TRUE(loadImage(mono));
     EXPECT_EQ(gbModelBits, kGbModelSgb);
+}
+
+namespace {
+
+const MenuNode* findPopup(const std::vector<MenuNode>& nodes, const std::string& text) {
+    for (const MenuNode& n : nodes)
+        if (n.kind == MenuNode::Popup && n.text == text) return &n;
+    return nullptr;
+}
+
+// The items (not separators or popups) directly in a popup, as "id text".
+std::vector<std::string> itemsOf(const MenuNode& popup) {
+    std::vector<std::string> items;
+    for (const MenuNode& n : popup.children)
+        if (n.kind == MenuNode::Item) items.push_back(std::to_string(n.id) + " " + n.text);
+    return items;
+}
+
+std::vector<std::string> popupsOf(const std::vector<MenuNode>& nodes) {
+    std::vector<std::string> names;
+    for (const MenuNode& n : nodes)
+        if (n.kind == MenuNode::Popup) names.push_back(n.text);
+    return names;
+}
+
+} // namespace
+
+// The menu's popups and the Options items of the filter, audio, emulation, Game Boy mode,
+// input and speed lists, with their ids, texts and order, and AGB Print under Tools > Debug.
+TEST(MenuTemplate, OptionsItemsFollowTheirLists) {
+    const std::vector<MenuNode> menu = parseMenuTemplate(builtInMenuTemplate());
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(popupsOf(menu),
+              (std::vector<std::string>{"&File", "&Options", "&Cheats", "&Tools", "&Help"}));
+    const MenuNode* options = findPopup(menu, "&Options");
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(popupsOf(options->children),
+              (std::vector<std::string>{"&Input", "&Speed", "&Video", "Pixel &Filter", "&Audio",
+                                        "&Emulation", "Gameboy &Mode", "&Head-Up Display",
+                                        "&Preferences"}));
+
+    struct Expected {
+        std::vector<std::string> path; // popups below Options
+        std::vector<std::string> items;
+    };
+    const Expected lists[] = {
+        {{"Pixel &Filter"}, {"40093 &Disable MMX Optimizations"}},
+        {{"Pixel &Filter", "&Interframe Blending"},
+         {"40188 &None", "40189 &Motion Blur", "40190 &Smart"}},
+        {{"Pixel &Filter", "&Miscellaneous 2x"},
+         {"40078 &None", "40083 &TV Mode", "40122 &Motion Blur", "40186 &Bilinear",
+          "40187 Bilinear Pl&us", "40223 Scan&lines"}},
+        {{"Pixel &Filter", "&2x Magnification"},
+         {"40079 &2xSaI", "40081 &Super 2xSaI", "40082 Super &Eagle", "40121 &Pixelate 2x",
+          "40160 &AdvanceMAME Scale2x", "40161 Simple 2&x", "40277 HQ2xS", "40276 HQ2x",
+          "40275 LQ2x"}},
+        {{"Pixel &Filter", "&3x Magnification"},
+         {"40279 HQ3xS", "40278 HQ3x", "40165 Simple 3&x", "40167 &Pixelate 3x"}},
+        {{"Pixel &Filter", "&4x Magnification"}, {"40166 Simple 4&x", "40168 &Pixelate 4x"}},
+        {{"&Audio"},
+         {"40022 &Disable", "40003 &Mute All Channels", "40378 Mute Frame &Advance",
+          "42404 Mute When &Inactive", "40136 &Use Old Synchronization", "40150 &Reverse Stereo",
+          "40148 &Echo", "40149 &Low Pass Filter", "40067 &11 Khz", "40068 &22 Khz",
+          "40069 &44 Khz"}},
+        {{"&Audio", "&Volume"},
+         {"40271 &.25x", "40270 .&5x", "40182 &1x", "40183 &2x", "40184 &3x", "40185 &4x"}},
+        {{"&Audio", "&Channels"},
+         {"40024 &Enable All Channels", "40023 &Disable All Channels", "40025 Channel &1",
+          "40026 Channel &2", "40027 Channel &3", "40028 Channel &4", "40020 Direct Sound &A",
+          "40021 Direct Sound &B"}},
+        {{"&Emulation"},
+         {"40248 &Real Time Clock", "40394 GBA &Lag Reduction", "40395 Use &Old Frame Timing",
+          "40398     Use v20 &GB Frame Kludge", "40396 Use &GB Null Input Kludge",
+          "40029 &Use BIOS File", "40259 Skip BIOS &Intro", "40030 Select &BIOS File...",
+          "40176 Automatic IPS &Patching"}},
+        {{"&Emulation", "Save &Type"},
+         {"40169 &Automatic", "40170 &EEPROM", "40171 &SRAM", "40172 &Flash",
+          "40173 EE&PROM+Sensor", "40264 &None", "40174 Flash &64K", "40175 Flash &128K",
+          "40265 Enhanced &Detection"}},
+        {{"Gameboy &Mode"},
+         {"40057 Automatic &Detection", "40059 Game Boy &Advance (GBA/AGB)",
+          "40058 Game Boy &Color (GBC/CGB)", "40249 Game Boy Color + SGB b&orders",
+          "40060 &Super Game Boy (SGB)", "40062 Game &Boy (GB)", "40256 Border A&utomatic",
+          "40034 Border Al&ways", "40108 GB &Printer", "40063 &Real Colors",
+          "40064 Ga&meboy Colors", "40147 Customi&ze Colors..."}},
+        {{"&Input"}, {"40382 &Allow Left+Right / Up+Down", "40452 Customi&ze All Commands..."}},
+        {{"&Input", "&Configure Controllers"},
+         {"40199 Controller &1...", "40200 Controller &2...", "40201 Controller &3...",
+          "40202 Controller &4...", "40103 &Motion Sensor..."}},
+        {{"&Input", "&Use Controller"},
+         {"40208 Controller &1", "40209 Controller &2", "40210 Controller &3",
+          "40211 Controller &4"}},
+        {{"&Input", "Auto-&Fire"},
+         {"40366 &A", "40367 &B", "40368 &L", "40369 &R", "40370 &Start", "40371 Selec&t",
+          "40372 &Up", "40373 &Down", "40374 L&eft", "40375 R&ight", "40376 &Clear All",
+          "42408 Account &For Lag"}},
+        {{"&Input", "Auto-&Hold"},
+         {"40399 &A", "40400 &B", "40410 &L", "40402 &R", "40403 &Start", "40404 Selec&t",
+          "40405 &Up", "40406 &Down", "40407 L&eft", "40408 R&ight", "40412 &Clear All"}},
+        {{"&Speed"},
+         {"40158 &Turbo Mode", "40017 S&ynchronize Emulation Speed",
+          "40289     Accurate Sound &Pitch", "40290     Accurate &Emulation Speed"}},
+        {{"&Speed", "Set &Speed"},
+         {"40324 6% (Very Slow)", "40325 15%", "40326 25%", "40328 50% (Half Speed)", "40329 75%",
+          "40331 100% (Normal Speed)", "40334 150%", "40335 200% (Double Speed)", "40336 300%",
+          "40337 400%", "40338 600% (Very Fast)", "40221 &Other...", "40364 &Increase",
+          "40365 &Decrease"}},
+        {{"&Speed", "&Frame Skip"},
+         {"40350 Skip &0 (Don't Skip Any Frames)", "40351 Skip &1 (Skip Every Other Frame)",
+          "40352 Skip &2 (Skip 2 Out Of Every 3 Frames)", "40353 Skip &3", "40354 Skip &4",
+          "40355 Skip &5", "40356 Skip &6", "40357 Skip &7", "40358 Skip &8",
+          "40359 Skip &9 (Skip 9 Out Of Every 10 Frames)"}},
+    };
+    for (const Expected& e : lists) {
+        const MenuNode* popup = options;
+        std::string where = "&Options";
+        for (const std::string& name : e.path) {
+            popup = popup ? findPopup(popup->children, name) : nullptr;
+            where += " > " + name;
+        }
+        ASSERT_NE(popup, nullptr) << where;
+        EXPECT_EQ(itemsOf(*popup), e.items) << where;
+    }
+    const MenuNode* tools = findPopup(menu, "&Tools");
+    ASSERT_NE(tools, nullptr);
+    const MenuNode* debug = findPopup(tools->children, "&Debug");
+    ASSERT_NE(debug, nullptr);
+    const std::vector<std::string> debugItems = itemsOf(*debug);
+    EXPECT_NE(std::find(debugItems.begin(), debugItems.end(), "40247 &AGB Print"),
+              debugItems.end());
 }

@@ -24,6 +24,9 @@ Throttle::Throttle(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Throttle") {
     applyDialogTexts(this, 543);
     Bind(wxEVT_BUTTON, &Throttle::onOk, this, wxID_OK);
     CentreOnParent();
+    // The box has the focus with its text selected, so typing replaces the 100.
+    edit_->SetFocus();
+    edit_->SelectAll();
 }
 
 void Throttle::onOk(wxCommandEvent&) {

@@ -3,6 +3,9 @@
 # into a fresh folder, sound through SDL's dummy driver).
 #   options_test.sh throttle ZUB ROM  (the frame-counter program) Options > Speed > Set Speed >
 #                                     Other... with 50 halves the frame rate
+#   options_test.sh mute ZUB ROM      (a program that sounds) the output SDL's disk driver
+#                                     writes goes silent once Options > Audio > Mute All
+#                                     Channels is chosen
 #   options_test.sh menus ZUB ROM FILTER  every Options submenu opens with its items enabled as
 #                                     their rules say (ZUB_WINDOW_SHOTS=folder keeps the
 #                                     screenshots), and Pixel Filter > 3x > HQ3x in a 3x window
@@ -75,6 +78,38 @@ throttle)
   # Half the rate, with room for a loaded machine's jitter.
   [ $((half * 100 / full)) -ge 35 ] && [ $((half * 100 / full)) -le 65 ] ||
     { echo "50% did not halve the frame rate"; exit 1; }
+  ;;
+mute)
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" ./zub "$rom" -videoScale 2 &
+  pid=$!
+  win=$(xdotool search --sync --onlyvisible --pid $pid | head -1)
+  [ -n "$win" ] || fail "no window"
+  sleep 4
+  focus
+  xdotool key alt+o; sleep 0.7; xdotool key a; sleep 0.7; xdotool key m; sleep 1
+  # Whatever was mixed before the click has played out after a second.
+  sleep 1
+  mark=$(stat -c %s out.raw)
+  sleep 3
+  kill -TERM $pid; wait $pid
+  shot mute_after
+  # Loud before the mark, silent after it (16-bit samples).
+  python3 - "$mark" <<'PY' || exit 1
+import struct, sys
+mark = int(sys.argv[1])
+body = open("out.raw", "rb").read()
+before = struct.unpack("<%dh" % (mark // 2), body[:mark // 2 * 2])
+after_bytes = body[mark // 2 * 2:]
+after = struct.unpack("<%dh" % (len(after_bytes) // 2), after_bytes[:len(after_bytes) // 2 * 2])
+print("samples before the mark: peak %d; after it: %d samples, peak %d" % (
+    max(map(abs, before)) if before else -1, len(after), max(map(abs, after)) if after else -1))
+if not before or max(map(abs, before)) == 0:
+    sys.exit("the program made no sound before the mute")
+if len(after) < 1000:
+    sys.exit("the recording stopped at the mute")
+if max(map(abs, after)) != 0:
+    sys.exit("sound went on after Mute All Channels")
+PY
   ;;
 menus)
   ./zub "$rom" -videoScale 3 &

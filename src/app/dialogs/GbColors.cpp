@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kFirstColour = 1175, kFirstPalette = 1191, kReset = 1163, kPresetList = 1251;
-constexpr int kOk = 32771, kCancel = 32772;
 const char* const kPaletteNames[3] = {"Default", "User 1", "User 2"};
 
 wxColour toWx(u16 colour) {
@@ -54,8 +53,10 @@ GbColors::GbColors(wxWindow* parent, GbColorsEdit& edit)
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(this, kReset, "Reset"), 0, wxALL, 4);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, kOk, "OK"), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, kCancel, "Cancel"), 0, wxALL, 4);
+    // The template's OK and Cancel ids lie beyond what the toolkit allows: the stock ids stand
+    // in for them.
+    buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
     top->Add(buttons, 0, wxEXPAND | wxALL, 4);
     SetSizerAndFit(top);
     applyDialogTexts(this, 533);
@@ -87,10 +88,9 @@ GbColors::GbColors(wxWindow* parent, GbColorsEdit& edit)
         },
         kReset);
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); }, kOk);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); }, wxID_OK);
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(0); }, kCancel);
-    SetEscapeId(kCancel);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(0); }, wxID_CANCEL);
 }
 
 void GbColors::showPalette() {

@@ -6,6 +6,9 @@
 #   options_test.sh mute ZUB ROM      (a program that sounds) the output SDL's disk driver
 #                                     writes goes silent once Options > Audio > Mute All
 #                                     Channels is chosen
+#   options_test.sh language ZUB ROM  started with a language file that renames Options >
+#                                     Audio's items, UI Language > English puts the built-in
+#                                     texts back into the open menu bar
 #   options_test.sh menus ZUB ROM FILTER  every Options submenu opens with its items enabled as
 #                                     their rules say (ZUB_WINDOW_SHOTS=folder keeps the
 #                                     screenshots), and Pixel Filter > 3x > HQ3x in a 3x window
@@ -78,6 +81,33 @@ throttle)
   # Half the rate, with room for a loaded machine's jitter.
   [ $((half * 100 / full)) -ge 35 ] && [ $((half * 100 / full)) -le 65 ] ||
     { echo "50% did not halve the frame rate"; exit 1; }
+  ;;
+language)
+  printf '[menu]\n40022=&Couper le son\n40003=&Tout muet\n' > zub_TST.lang
+  printf '[preferences]\nlanguage=2\nlanguageName=TST\n' > zub.ini
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  win=$(xdotool search --sync --onlyvisible --pid $pid | head -1)
+  [ -n "$win" ] || fail "no window"
+  sleep 4
+  audio_menu() {
+    focus
+    xdotool key alt+o; sleep 0.7; xdotool key a; sleep 1
+    import -window root -crop 300x120+230+125 +repage "$1"
+    xdotool key Escape Escape Escape; sleep 0.5
+  }
+  audio_menu pack.png
+  focus
+  # Options > Preferences > UI Language > English.
+  xdotool key alt+o; sleep 0.7; xdotool key p; sleep 0.7; xdotool key l; sleep 0.7
+  xdotool key e; sleep 1.5
+  audio_menu english.png
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp pack.png english.png "$ZUB_WINDOW_SHOTS/"
+  kill -TERM $pid; wait $pid
+  grep -q '^language=1' zub.ini || { echo "English not stored"; exit 1; }
+  diff=$(compare -metric AE pack.png english.png null: 2>&1)
+  echo "pixels of the Audio menu changed by the language swap: $diff"
+  [ "${diff%% *}" != 0 ] || { echo "the menu kept the file's texts"; exit 1; }
   ;;
 mute)
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" ./zub "$rom" -videoScale 2 &

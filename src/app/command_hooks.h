@@ -19,6 +19,7 @@
 
 class ArchiveFile;
 struct ArchiveCandidate;
+struct GbColorsEdit;
 
 // A file dialog as the commands describe it; texts come from the string table.
 struct FileChoice {
@@ -94,6 +95,12 @@ struct CommandHooks {
     // The joypad setup of one controller (0-3), and the motion-sensor setup.
     std::function<void(int controller)> configureJoypad;
     std::function<void()> configureMotionSensor;
+    // The speed dialog (it opens at 100): the accepted percentage, 0 when cancelled.
+    std::function<int()> chooseThrottle;
+    // The mono colours dialog over the copy it is given; true on OK.
+    std::function<bool(GbColorsEdit& edit)> editGbColors;
+    // Whether Ctrl is down now: a menu opened with Ctrl held lifts the movie lock.
+    std::function<bool()> ctrlHeld;
     // The surface back-end's full-screen mode list.
     std::function<PackedScreenMode(DisplayDriverGuid** driver)> pickDirectDrawMode;
 

@@ -192,8 +192,9 @@ enum : int {
     LayerObjWin = 40134,
     DisableSfx = 40033,
     // Options > Pixel Filter > Interframe Blending
-    BlendNone = 40245,
-    BlendMotionBlur = 40246,
+    BlendNone = 40188,
+    BlendMotionBlur = 40189,
+    BlendSmart = 40190,
     // Options > Pixel Filter > Miscellaneous 2x
     FilterNone = 40078,
     FilterTvMode = 40083,
@@ -218,6 +219,8 @@ enum : int {
     FilterPixelate3x = 40167,
     // Options > Pixel Filter > 4x Magnification
     FilterSimple4x = 40166,
+    FilterPixelate4x = 40168,
+    DisableMmx = 40093,
     // Options > Audio
     SoundDisable = 40022,
     SoundMuteAll = 40003,
@@ -339,6 +342,7 @@ enum : int {
     GdbLoadAndWait = 40153,
     GdbBreak = 40155,
     GdbDisconnect = 40154,
+    AgbPrint = 40247, // the cartridge debug-print switch
     // Tools > Lua Scripting
     NewLuaScriptWindow = 40467,
     CloseAllLuaScripts = 40469,
@@ -388,7 +392,10 @@ enum : int {
     BugReport = 40260,
     About = 40001,
     // Commands that no menu item shows.
-    AgbPrint = 40247, // the cartridge debug-print switch
+    OldBlendNone = 40245, // once the blending items; kept doing nothing
+    OldBlendMotionBlur = 40246,
+    SpeedHidden125 = 40333, // speed steps only keys reach
+    SpeedHidden1000 = 40340,
     Minimize = 40250, // window commands that only keys reach
     Maximize = 40222,
 };
@@ -563,6 +570,7 @@ inline constexpr int kMenuItems[] = {OpenGbaRom,
                                      DisableSfx,
                                      BlendNone,
                                      BlendMotionBlur,
+                                     BlendSmart,
                                      FilterNone,
                                      FilterTvMode,
                                      FilterMotionBlur,
@@ -583,6 +591,8 @@ inline constexpr int kMenuItems[] = {OpenGbaRom,
                                      FilterSimple3x,
                                      FilterPixelate3x,
                                      FilterSimple4x,
+                                     FilterPixelate4x,
+                                     DisableMmx,
                                      SoundDisable,
                                      SoundMuteAll,
                                      MuteFrameAdvance,
@@ -685,6 +695,7 @@ inline constexpr int kMenuItems[] = {OpenGbaRom,
                                      GdbLoadAndWait,
                                      GdbBreak,
                                      GdbDisconnect,
+                                     AgbPrint,
                                      NewLuaScriptWindow,
                                      CloseAllLuaScripts,
                                      PlayMovie,
@@ -726,6 +737,7 @@ inline constexpr int kMenuItems[] = {OpenGbaRom,
                                      About};
 
 // Commands with no menu item.
-inline constexpr int kNotInMenu[] = {AgbPrint, Minimize, Maximize};
+inline constexpr int kNotInMenu[] = {OldBlendNone,    OldBlendMotionBlur, SpeedHidden125,
+                                     SpeedHidden1000, Minimize,           Maximize};
 
 } // namespace cmd

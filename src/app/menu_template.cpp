@@ -153,14 +153,14 @@ const char kMainMenu[] = R"(>&File
     >&Frame Skip
       40350 Skip &0 (Don't Skip Any Frames)
       40351 Skip &1 (Skip Every Other Frame)
-      40352 Skip &2
+      40352 Skip &2 (Skip 2 Out Of Every 3 Frames)
       40353 Skip &3
       40354 Skip &4
       40355 Skip &5
       40356 Skip &6
       40357 Skip &7
       40358 Skip &8
-      40359 Skip &9
+      40359 Skip &9 (Skip 9 Out Of Every 10 Frames)
     40158 &Turbo Mode
     40017 S&ynchronize Emulation Speed
     40289     Accurate Sound &Pitch
@@ -209,8 +209,9 @@ const char kMainMenu[] = R"(>&File
       40033 &Disable SFX
   >Pixel &Filter
     >&Interframe Blending
-      40245 &None
-      40246 &Motion Blur
+      40188 &None
+      40189 &Motion Blur
+      40190 &Smart
     >&Miscellaneous 2x
       40078 &None
       40083 &TV Mode
@@ -235,6 +236,9 @@ const char kMainMenu[] = R"(>&File
       40167 &Pixelate 3x
     >&4x Magnification
       40166 Simple 4&x
+      40168 &Pixelate 4x
+    -
+    40093 &Disable MMX Optimizations
   >&Audio
     40022 &Disable
     40003 &Mute All Channels
@@ -364,6 +368,7 @@ const char kMainMenu[] = R"(>&File
       40153 &Load And Wait...
       40155 &Break Into GDB
       40154 &Disconnect
+    40247 &AGB Print
   >&Lua Scripting
     40467 &New Lua Script Window...
     40469 Close &All Script Windows

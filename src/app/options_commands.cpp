@@ -2,8 +2,11 @@
 
 #include "app/AppCore.h"
 #include "app/command_ids.h"
+#include "app/emulation_commands.h"
+#include "app/filter_audio_commands.h"
 #include "app/language.h"
 #include "app/screen_messages.h"
+#include "app/speed_commands.h"
 #include "app/thread_priority.h"
 #include "gba/debug_print.h"
 #include "services/movie/movie_engine.h"
@@ -18,6 +21,10 @@ void showDialog(const CommandHooks& hooks, CommandDialog dialog) {
 }
 
 } // namespace
+
+bool movieLockOpen(const CommandHooks& hooks) {
+    return !isMovieActive() || (hooks.ctrlHeld && hooks.ctrlHeld());
+}
 
 void chooseOtherLanguage(const CommandHooks& hooks) {
     if (!hooks.chooseLanguage || !hooks.chooseLanguage()) {
@@ -76,4 +83,9 @@ void addOptionsCommands(CommandTable& c, const CommandHooks& hooks) {
         cmd::LanguageOther, [hooks](int) { chooseOtherLanguage(hooks); }, languageIs, kCheckable);
 
     c.addToggle(cmd::AgbPrint, agbPrintEnabled);
+
+    addFilterCommands(c, hooks);
+    addAudioCommands(c, hooks);
+    addEmulationCommands(c, hooks);
+    addInputSpeedCommands(c, hooks);
 }

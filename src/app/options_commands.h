@@ -8,8 +8,12 @@
 #include "app/command_hooks.h"
 #include "app/command_table.h"
 
-// Adds the head-up display, preference and language commands to the table.
+// Adds the head-up display, preference and language commands to the table, and those of
+// the pixel filter, audio, emulation, Game Boy mode, input and speed menus.
 void addOptionsCommands(CommandTable& table, const CommandHooks& hooks);
+// The movie lock of items that change how a game loads or a movie plays back: open while no
+// movie is open, or while Ctrl is held as the menu opens.
+bool movieLockOpen(const CommandHooks& hooks);
 // UI Language > Other...: the language dialog, then the named language; a cancelled dialog
 // still takes the item and reloads the menu.
 void chooseOtherLanguage(const CommandHooks& hooks);

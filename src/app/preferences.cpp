@@ -10,6 +10,7 @@
 #include "app/language.h"
 #include "app/shell_ports.h"
 #include "app/snapshots.h"
+#include "app/window_geometry.h"
 #include "debug/log_categories.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
@@ -167,7 +168,7 @@ void restorePreferences() {
         break;
     default: break;
     }
-    a.fsMaxScale = readRanged("fsMaxScale", 0, 0, 32, 0);
+    a.fsMaxScale = readRanged("fsMaxScale", 0, 0, kFsMaxScaleLimit, 0);
     a.stretch = readBool("stretch", false);
     a.renderMethod = readRanged("renderMethod", 1, 0, 3, 1);
     a.ddrawEmulationOnly = readBool("ddrawEmulationOnly", false);

@@ -35,7 +35,7 @@ void toggleUserLayer(int id) {
 
 int parseMaxScale(const std::string& text) {
     const long value = std::atol(text.c_str());
-    return value < 0 || value > 0xFFFF ? 0 : int(value);
+    return value < 0 || value > kFsMaxScaleLimit ? 0 : int(value);
 }
 
 int modeConfirmTick(int& count) {

@@ -14,6 +14,10 @@ constexpr bool isFullScreenMode(int videoMode) {
     return videoMode > 3;
 }
 
+// The largest "fsMaxScale" kept: the scale dialog and the preferences share the range, so
+// a typed value survives a restart.
+constexpr int kFsMaxScaleLimit = 0xFFFF;
+
 // Modes 0-3 multiply the screen by 1-4; full-screen modes fill (fsWidth, fsHeight) when
 // stretching, else scale by the smaller ratio (lowered to fsMaxScale when that is set and
 // smaller), each side truncated.

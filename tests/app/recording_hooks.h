@@ -22,6 +22,10 @@ struct RecordingHooks {
     bool keepMode = true;                     // what keepVideoMode answers
     bool languageChosen = false;              // what chooseLanguage answers
     IDisplay* runningDisplay = nullptr;       // what display answers
+    int throttleResult = 0;                   // what chooseThrottle answers
+    bool ctrl = false;                        // what ctrlHeld answers
+    // What editGbColors does to the copy it is given; its answer is true when set.
+    std::function<void(GbColorsEdit&)> gbColorsEditor;
 
     bool called(const std::string& name) const {
         for (const auto& c : calls)
@@ -77,6 +81,17 @@ struct RecordingHooks {
             calls.push_back("chooseLanguage");
             return languageChosen;
         };
+        h.chooseThrottle = [this] {
+            calls.push_back("chooseThrottle");
+            return throttleResult;
+        };
+        h.editGbColors = [this](GbColorsEdit& edit) {
+            calls.push_back("editGbColors");
+            if (!gbColorsEditor) return false;
+            gbColorsEditor(edit);
+            return true;
+        };
+        h.ctrlHeld = [this] { return ctrl; };
         h.closeWindow = [this] { calls.push_back("closeWindow"); };
         h.openRamSearch = [this] { calls.push_back("openRamSearch"); };
         h.openRamWatch = [this] { calls.push_back("openRamWatch"); };

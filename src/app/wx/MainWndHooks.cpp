@@ -23,6 +23,7 @@
 #include "app/dialogs/Directories.h"
 #include "app/dialogs/ExportGSASnapshot.h"
 #include "app/dialogs/FileDlg.h"
+#include "app/dialogs/GbColors.h"
 #include "app/dialogs/JoypadConfig.h"
 #include "app/dialogs/LangSelect.h"
 #include "app/dialogs/LuaScript.h"
@@ -36,6 +37,7 @@
 #include "app/dialogs/RomInfoGB.h"
 #include "app/dialogs/RomInfoGBA.h"
 #include "app/dialogs/TextOptions.h"
+#include "app/dialogs/Throttle.h"
 #include "app/dialogs/VideoMode.h"
 #include "app/display_text.h"
 #include "app/drivers/AVIWrite.h"
@@ -243,6 +245,14 @@ CommandHooks MainWnd::makeCommandHooks() {
     h.chooseArchiveMember = chooseArchiveMember;
     h.archiveWarning = archiveWarning;
     h.pickDirectDrawMode = pickVideoMode;
+    h.chooseThrottle = [this] {
+        Throttle dialog(this);
+        return dialog.run();
+    };
+    h.editGbColors = [this](GbColorsEdit& edit) {
+        return showModal<GbColors>(this, edit) == wxID_OK;
+    };
+    h.ctrlHeld = [] { return wxGetKeyState(WXK_CONTROL); };
 
     h.editKeyBindings = [this] {
         // The tree shows the plain texts of the built-in menu.

@@ -7,6 +7,7 @@
 #include <wx/image.h>
 
 #include "app/app_clock.h"
+#include "app/drivers/wx/GlSwapInterval.h"
 
 wxWindow* displayHostWindow = nullptr; // not saved: set by the shell
 
@@ -77,6 +78,14 @@ void DisplayCanvas::onPaint(wxPaintEvent&) {
 
 GLDisplayCanvas::GLDisplayCanvas(wxWindow* parent) : wxGLCanvas(parent, canvasAttributes()) {
     Bind(wxEVT_PAINT, &GLDisplayCanvas::onPaint, this);
+}
+
+void GLDisplayCanvas::followVsync() {
+    const int wanted = displaySettings.vsync ? 1 : 0;
+    if (wanted == swapInterval_) return;
+    // A driver without the extension never waits; asking again each frame would not help.
+    setGlSwapInterval(wanted != 0);
+    swapInterval_ = wanted;
 }
 
 void GLDisplayCanvas::onPaint(wxPaintEvent&) {

@@ -42,9 +42,13 @@ class GLDisplayCanvas : public wxGLCanvas {
 public:
     explicit GLDisplayCanvas(wxWindow* parent);
     std::function<void()> repaint; // draws the last frame again after an expose
+    // With its context current, before a swap: follows the "vsync" setting whenever it
+    // changed (the first swap always sets it).
+    void followVsync();
 
 private:
     void onPaint(wxPaintEvent& event);
+    int swapInterval_ = -1; // what the context was last set to, -1 not yet
 };
 
 // Draws the message lines as an alpha-blended overlay in the current GL context, whose

@@ -153,5 +153,6 @@ void GL3DRulesDisplay::presentFrame() {
     if (s.textMethod == 2)
         drawGlMessages(collectPlatformMessages(0, s.drawAreaHeight), s.drawAreaWidth,
                        s.drawAreaHeight);
+    canvas_->followVsync();
     canvas_->SwapBuffers();
 }

@@ -155,5 +155,6 @@ void OpenGLDisplay::presentFrame() {
     if (platformDrawsMessages(image))
         drawGlMessages(collectPlatformMessages(0, s.drawAreaHeight), s.drawAreaWidth,
                        s.drawAreaHeight);
+    canvas_->followVsync();
     canvas_->SwapBuffers();
 }

@@ -91,6 +91,9 @@ constexpr StringEntry kStrings[] = {
     {118, "Gameshark Code File_*.spc;*.xpc_All Files_*.*__"},
     {120, "Wave file_*.wav_All Files_*.*__"},
     {121, "Select wave file name"},
+    {123, "Windows Palette (*.PAL)_*.pal_PaintShop Palette (*.PAL)_*.pal_Adobe Color Table "
+          "(*.ACT)_*.act_All Files_*.*__"},
+    {124, "Select palette name:"},
     {126, "Error binding socket. Port probably in use."},
     {127, "Error listening on socket."},
     {128, "Error creating socket."},

@@ -563,7 +563,9 @@ GbMapEntry gbMapEntryAt(const GbMapSelection& selection, int x, int y) {
     const bool colour = gbColorMode && gbColorVram;
     int number = 0;
     u8 attributes = 0;
-    if (colour) {
+    if (!gbLoaded()) {
+        // No game: the address alone.
+    } else if (colour) {
         number = gbColorVram[entry.address % 0x2000];
         attributes = gbColorVram[0x2000 + entry.address % 0x2000];
     } else if (gbPageMap[9]) {

@@ -1,11 +1,44 @@
 #include "app/command_table.h"
 
-void CommandTable::add(int id, Execute execute, Update update) {
-    addRange(id, id, std::move(execute), std::move(update));
+#include "services/system.h"
+
+void CommandTable::add(int id, Execute execute, Update update, unsigned options) {
+    addRange(id, id, std::move(execute), std::move(update), options);
 }
 
-void CommandTable::addRange(int first, int last, Execute execute, Update update) {
-    entries_.push_back({first, last, std::move(execute), std::move(update)});
+void CommandTable::addRange(int first, int last, Execute execute, Update update, unsigned options) {
+    entries_.push_back({first, last, std::move(execute), std::move(update), options});
+}
+
+void CommandTable::addToggle(int id, bool& flag, After after, unsigned options) {
+    add(
+        id,
+        [&flag, after](int) {
+            flag = !flag;
+            if (after) after();
+        },
+        [&flag](int, CommandUiState& s) { s.checked = flag; }, options | kCheckable);
+}
+
+void CommandTable::addToggle(int id, u8& flag, After after, unsigned options) {
+    add(
+        id,
+        [&flag, after](int) {
+            flag = flag ? 0 : 1;
+            if (after) after();
+        },
+        [&flag](int, CommandUiState& s) { s.checked = flag != 0; }, options | kCheckable);
+}
+
+void CommandTable::addChoice(int id, int& field, int value, After after, unsigned options) {
+    add(
+        id,
+        [&field, value, after](int) {
+            field = value;
+            if (after) after();
+        },
+        [&field, value](int, CommandUiState& s) { s.checked = field == value; },
+        options | kCheckable);
 }
 
 const CommandTable::Entry* CommandTable::find(int id) const {
@@ -26,6 +59,7 @@ CommandUiState CommandTable::update(int id) const {
         return state;
     }
     if (e->update) e->update(id, state);
+    if ((e->options & kNeedsGame) && !romLoaded) state.enabled = false;
     return state;
 }
 
@@ -34,4 +68,9 @@ bool CommandTable::execute(int id) const {
     if (!e || !update(id).enabled) return false;
     e->execute(id);
     return true;
+}
+
+bool CommandTable::isCheckable(int id) const {
+    const Entry* e = find(id);
+    return e && (e->options & kCheckable);
 }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/AppCore.h"
 #include "app/language.h"
 #include "app/shell_ports.h"
 
@@ -33,23 +32,13 @@ std::string formatErrorBoxText(int stringId, const char* defaultFormat, va_list 
     return formatText(format.c_str(), args);
 }
 
-namespace {
-
-void prepareForBox() {
-    if (appCore.videoMode > 3 && appCore.tripleBuffering && shellPorts.display)
-        shellPorts.display->yieldToGdi();
-}
-
-} // namespace
-
 int errorBoxesShown = 0; // not saved: a count for callers within one operation
 
 void showErrorBoxV(int stringId, const char* defaultFormat, va_list args) {
     ++errorBoxesShown;
     const std::string text = formatErrorBoxText(stringId, defaultFormat, args);
     if (shellPorts.observer && shellPorts.observer->errorBox(stringId, text)) return;
-    prepareForBox();
-    if (shellPorts.sound) shellPorts.sound->zeroPlaybackBuffer();
+    // The window's box gets the screen and the sound ready itself, as every modal window does.
     if (shellPorts.window) {
         shellPorts.window->messageBox(text, loadResourceString(68), MessageBoxIcon::Error);
     } else {
@@ -58,7 +47,6 @@ void showErrorBoxV(int stringId, const char* defaultFormat, va_list args) {
 }
 
 void showInformationBox(const std::string& text, const std::string& caption) {
-    prepareForBox();
     if (shellPorts.window)
         shellPorts.window->messageBox(text, caption, MessageBoxIcon::Information);
 }

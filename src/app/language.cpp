@@ -206,6 +206,10 @@ const LanguagePack* currentLanguagePack() {
     return activePack.get();
 }
 
+const std::string* dialogTextOf(int dialogId, int controlId) {
+    return activePack ? activePack->dialogText(dialogId, controlId) : nullptr;
+}
+
 std::string systemLanguageAbbreviation(bool primaryOnly) {
     std::string name = localeName();
     if (name.empty()) return "";

@@ -37,6 +37,10 @@ std::string loadFormatString(int id, const char* fallback);
 // precisions other than '*' do not matter; "%%" is no conversion).
 std::string printfConversions(const char* format);
 
+// The loaded language's text of a dialog's control (control 0: the dialog's title); null
+// for the built-in texts or when the language has none for it.
+const std::string* dialogTextOf(int dialogId, int controlId);
+
 // The language pack loaded for a language abbreviation: "zub_<abbrev>.lang" in the program
 // directory, then, for a three-letter abbreviation, "zub_<first two letters>.lang". Null
 // when neither loads.

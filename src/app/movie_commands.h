@@ -4,26 +4,18 @@
 // keys and tests reach the same code. Every command drives the movie engine; nothing here
 // keeps movie state of its own except the read-only choice of the next movie.
 
-#include <functional>
-#include <vector>
-
+#include "app/command_hooks.h"
 #include "app/command_table.h"
 
 // The read-only choice for the next movie played from the Play Movie dialog; the
 // "Read-Only Mode" item shows it as its check mark while no movie is open.
 extern bool nextMovieReadOnly;
 
-struct MovieCommandHooks {
-    std::function<void()> openPlayMovieDialog;   // modal Play Movie dialog
-    std::function<void()> openRecordMovieDialog; // modal Record Movie dialog
-};
+// Adds the movie commands to the table; the Play Movie and Record Movie dialogs come from
+// the hooks.
+void addMovieCommands(CommandTable& table, const CommandHooks& hooks);
 
-// Adds the movie commands (40253 .. 42453) to the table.
-void addMovieCommands(CommandTable& table, const MovieCommandHooks& hooks);
-// The movie items that carry a check or radio mark.
-const std::vector<int>& movieCheckItemIds();
-
-// Reset (40018) with a game loaded: a movie that plays restarts (XOR edit mode instead puts
+// Reset with a game loaded: a movie that plays restarts (XOR edit mode instead puts
 // the reset into the movie input), a movie that records stores the reset in its next frame;
 // without a movie, or with a finished one, the machine resets at once and "Reset" shows.
 void resetGameCommand();

@@ -1,10 +1,12 @@
 #pragma once
-// The toolkit-free half of the Options > Video commands: the graphics-layer mask, the
-// full-screen scale's text and the mode confirmation's countdown.
+// The Options > Video commands without a toolkit: their menu rules, the graphics-layer mask,
+// the full-screen scale's text, the mode confirmation's countdown and the mode list.
 
 #include <string>
 #include <vector>
 
+#include "app/command_hooks.h"
+#include "app/command_table.h"
 #include "app/drivers/IDisplay.h"
 
 // Graphics Layers 40127-40134: BG 0-3, OBJ, WIN 0, WIN 1, OBJ WIN as DISPCNT bits 8-15.
@@ -35,3 +37,13 @@ struct ListedVideoMode {
 // Full screen here is a borderless window over the desktop, so the modes are the common
 // sizes that fit the desktop and the desktop's own, at its depth; only listed ones.
 std::vector<ListedVideoMode> fullScreenModeList(int desktopWidth, int desktopHeight, int depth);
+
+// ---- The commands
+
+// Adds the Options > Video commands and Full Screen Hide Menu to the table.
+void addVideoCommands(CommandTable& table, const CommandHooks& hooks);
+// Other Full Screen...: the display's mode list; a new choice becomes video mode 7.
+void chooseOtherFullScreenMode(const CommandHooks& hooks);
+// After a video-mode command (posted, so the menu is closed): the surface back-end in full
+// screen asks to keep the new mode and goes back to the 1x window unless kept.
+void confirmNewVideoMode(const CommandHooks& hooks);

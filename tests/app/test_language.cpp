@@ -91,9 +91,14 @@ TEST_F(LanguageTest, ALanguageFileReplacesTheTexts) {
     EXPECT_EQ(*currentLanguagePack()->menuText(40001), "&Fichier");
     EXPECT_EQ(*currentLanguagePack()->dialogText(501, 1002), "Annuler\tmaintenant");
     EXPECT_EQ(currentLanguagePack()->dialogText(501, 1003), nullptr);
+    // What the dialogs apply once built.
+    ASSERT_NE(dialogTextOf(501, 1002), nullptr);
+    EXPECT_EQ(*dialogTextOf(501, 1002), "Annuler\tmaintenant");
+    EXPECT_EQ(dialogTextOf(501, 1003), nullptr);
 
     selectLanguage(1, false);
     EXPECT_EQ(currentLanguagePack(), nullptr);
+    EXPECT_EQ(dialogTextOf(501, 1002), nullptr) << "the built-in texts stay";
     EXPECT_EQ(loadResourceString(6), "Cannot open file %s");
 }
 

@@ -1,6 +1,7 @@
 // The Tools > Movie commands, Reset and the two movie dialogs' decisions, over a GBA machine
 // running a one-instruction loop: what each command passes to the movie engine, when its
 // item is enabled or checked, and what the dialogs refuse before anything changes.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
+#include "app/command_ids.h"
 #include "app/command_table.h"
 #include "app/game_files.h"
 #include "app/movie_commands.h"
@@ -26,6 +28,7 @@
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "recording_hooks.h"
 #include "services/movie/movie_engine.h"
 #include "services/sound_output.h"
 #include "services/system.h"
@@ -71,7 +74,7 @@ protected:
         headlessShell.joypad = [this](int) { return pad; };
         dir = ::testing::TempDir() + "zub_movie_commands_" + std::to_string(getpid());
         fs::create_directories(dir);
-        addMovieCommands(table, {[this] { playDialogs++; }, [this] { recordDialogs++; }});
+        addMovieCommands(table, recorder.hooks());
     }
     void TearDown() override {
         stopMovie(true);
@@ -123,7 +126,10 @@ protected:
     CommandTable table;
     std::string dir;
     u32 pad = 0;
-    int playDialogs = 0, recordDialogs = 0;
+    RecordingHooks recorder;
+    int dialogsShown(CommandDialog which) const {
+        return int(std::count(recorder.dialogs.begin(), recorder.dialogs.end(), which));
+    }
 };
 
 } // namespace
@@ -137,25 +143,25 @@ TEST_F(MovieCommandTest, UpdateRulesFollowTheGameAndTheMovie) {
         bool enabled[4];
         bool checked[4];
     } rows[] = {
-        {40253, {false, true, true, true}, {}},                          // Play Movie...
-        {40251, {false, true, true, true}, {}},                          // Record New Movie...
-        {40387, {false, false, true, true}, {}},                         // Watch From Beginning
-        {40388, {false, false, true, true}, {}},                         // Resume/Exit Recording
-        {40254, {false, false, true, true}, {}},                         // Stop Movie
-        {40385, {false, false, true, true}, {true, true, false, true}},  // Read-Only Mode
-        {42441, {false, false, true, true}, {}},                         // Next Mode
-        {42442, {false, false, true, true}, {false, false, true, true}}, // Discard Mode
-        {42444, {false, false, false, false}, {}},                       // Insert Mode: never
-        {42445, {false, false, true, true}, {}},                         // XOR-Input Mode
-        {40501, {false, false, true, true}, {}},                         // Convert
-        {40541, {true, true, true, true}, {}},                           // Auto Convert
-        {42450, {false, false, true, true}, {}},                         // Insert 1 Frame
-        {42452, {false, false, false, false}, {}},                       // Insert Frames...
-        {42453, {false, false, false, false}, {}},                       // Delete Frames...
-        {40504, {false, false, true, true}, {}},                         // Truncate
-        {40490, {true, true, true, true}, {true, true, true, true}},     // When ends: Close Movie
-        {40488, {true, true, true, true}, {}},                           // When ends: Watch again
-        {42412, {true, true, true, true}, {}}, // Associate With Savestates
+        {cmd::PlayMovie, {false, true, true, true}, {}},
+        {cmd::RecordNewMovie, {false, true, true, true}, {}},
+        {cmd::WatchFromBeginning, {false, false, true, true}, {}},
+        {cmd::ResumeExitRecording, {false, false, true, true}, {}},
+        {cmd::StopMovie, {false, false, true, true}, {}},
+        {cmd::MovieReadOnly, {false, false, true, true}, {true, true, false, true}},
+        {cmd::NextEditMode, {false, false, true, true}, {}},
+        {cmd::EditModeDiscard, {false, false, true, true}, {false, false, true, true}},
+        {cmd::EditModeInsert, {false, false, false, false}, {}}, // never offered
+        {cmd::EditModeXor, {false, false, true, true}, {}},
+        {cmd::ConvertMovie, {false, false, true, true}, {}},
+        {cmd::AutoConvertMovie, {true, true, true, true}, {}},
+        {cmd::InsertMovieFrame, {false, false, true, true}, {}},
+        {cmd::InsertMovieFrames, {false, false, false, false}, {}},
+        {cmd::DeleteMovieFrames, {false, false, false, false}, {}},
+        {cmd::TruncateMovie, {false, false, true, true}, {}},
+        {cmd::MovieEndClose, {true, true, true, true}, {true, true, true, true}},
+        {cmd::MovieEndWatchAgain, {true, true, true, true}, {}},
+        {cmd::AssociateMovieWithStates, {true, true, true, true}, {}},
     };
     const std::string movie = recordMovie("rules.zuf", 5);
     for (int situation = NoGame; situation <= PlayingReadOnly; situation++) {
@@ -178,15 +184,16 @@ TEST_F(MovieCommandTest, UpdateRulesFollowTheGameAndTheMovie) {
     romLoaded = 1;
     stopMovie(true);
     nextMovieReadOnly = false;
-    EXPECT_FALSE(ui(40385).checked) << "without a movie the mark is the next movie's choice";
+    EXPECT_FALSE(ui(cmd::MovieReadOnly).checked)
+        << "without a movie the mark is the next movie's choice";
 
-    EXPECT_TRUE(table.execute(40253));
-    EXPECT_TRUE(table.execute(40251));
-    EXPECT_EQ(playDialogs, 1);
-    EXPECT_EQ(recordDialogs, 1);
+    EXPECT_TRUE(table.execute(cmd::PlayMovie));
+    EXPECT_TRUE(table.execute(cmd::RecordNewMovie));
+    EXPECT_EQ(dialogsShown(CommandDialog::PlayMovie), 1);
+    EXPECT_EQ(dialogsShown(CommandDialog::RecordMovie), 1);
     romLoaded = 0;
-    EXPECT_FALSE(table.execute(40253)) << "no dialog without a game";
-    EXPECT_EQ(playDialogs, 1);
+    EXPECT_FALSE(table.execute(cmd::PlayMovie)) << "no dialog without a game";
+    EXPECT_EQ(dialogsShown(CommandDialog::PlayMovie), 1);
 }
 
 // Resume/Exit Recording: recording an editable movie leaves it playing read-only; pressed
@@ -196,17 +203,17 @@ TEST_F(MovieCommandTest, ResumeExitRecordingSwitchesAndCountsRerecords) {
     const std::string path = recordMovie("resume.zuf", 10);
     ASSERT_TRUE(play(path, false));
     frames(4);
-    ASSERT_TRUE(table.execute(42443)); // overwrite: the frames after this one stay
+    ASSERT_TRUE(table.execute(cmd::EditModeOverwrite)); // overwrite: the frames after this one stay
     const u32 rerecords = getMovieRerecordCount();
     for (int round = 1; round <= 2; round++) {
-        ASSERT_TRUE(table.execute(40388));
+        ASSERT_TRUE(table.execute(cmd::ResumeExitRecording));
         EXPECT_TRUE(isMovieRecording());
         EXPECT_EQ(currentMovie.readOnly, 0);
         frames(1);
         EXPECT_EQ(getMovieRerecordCount(), rerecords + u32(round));
 
         headlessShell.messages.clear();
-        ASSERT_TRUE(table.execute(40388));
+        ASSERT_TRUE(table.execute(cmd::ResumeExitRecording));
         EXPECT_TRUE(isMoviePlaying());
         EXPECT_EQ(currentMovie.readOnly, 1);
         EXPECT_TRUE(hasMessage("Movie now read-only"));
@@ -220,7 +227,7 @@ TEST_F(MovieCommandTest, ResumeExitRecordingSwitchesAndCountsRerecords) {
     ASSERT_TRUE(isMovieFinished());
     ASSERT_GT(getMovieCurrentFrame(), getMovieLength());
     headlessShell.messages.clear();
-    ASSERT_TRUE(table.execute(40388));
+    ASSERT_TRUE(table.execute(cmd::ResumeExitRecording));
     EXPECT_TRUE(hasMessage("Cannot resume recording now"));
     EXPECT_TRUE(isMovieFinished());
 }
@@ -232,20 +239,23 @@ TEST_F(MovieCommandTest, EditModesEndChoicesAndSwitches) {
     ASSERT_TRUE(startRecordingFromForm(form));
     const MovieEditMode cycle[] = {EDIT_OVERWRITE, EDIT_XOR, EDIT_DISCARD, EDIT_OVERWRITE};
     for (MovieEditMode expected : cycle) {
-        ASSERT_TRUE(table.execute(42441));
+        ASSERT_TRUE(table.execute(cmd::NextEditMode));
         EXPECT_EQ(getMovieEditMode(), expected);
     }
-    for (int id : {42442, 42443, 42445}) {
+    for (int id : {cmd::EditModeDiscard, cmd::EditModeOverwrite, cmd::EditModeXor}) {
         ASSERT_TRUE(table.execute(id));
-        EXPECT_EQ(getMovieEditMode(), MovieEditMode(id - 42442));
+        EXPECT_EQ(getMovieEditMode(), MovieEditMode(id - cmd::EditModeDiscard));
         EXPECT_TRUE(ui(id).checked);
     }
-    EXPECT_FALSE(table.execute(42444));
+    EXPECT_FALSE(table.execute(cmd::EditModeInsert));
 
     const struct {
         int id;
         s32 behaviour;
-    } ends[] = {{40488, 1}, {40489, 2}, {40491, 3}, {40490, 0}};
+    } ends[] = {{cmd::MovieEndWatchAgain, 1},
+                {cmd::MovieEndAppend, 2},
+                {cmd::MovieEndLeaveOpen, 3},
+                {cmd::MovieEndClose, 0}};
     for (const auto& e : ends) {
         ASSERT_TRUE(table.execute(e.id));
         EXPECT_EQ(movieOnEndBehavior, e.behaviour);
@@ -255,18 +265,18 @@ TEST_F(MovieCommandTest, EditModesEndChoicesAndSwitches) {
                 EXPECT_FALSE(ui(other.id).checked) << other.id;
             }
     }
-    table.execute(40487);
+    table.execute(cmd::MovieEndPause);
     EXPECT_EQ(movieOnEndPause, 1);
-    EXPECT_TRUE(ui(40487).checked);
-    table.execute(42412);
+    EXPECT_TRUE(ui(cmd::MovieEndPause).checked);
+    table.execute(cmd::AssociateMovieWithStates);
     EXPECT_TRUE(appCore.asscWithSaveState);
-    table.execute(40541);
+    table.execute(cmd::AutoConvertMovie);
     EXPECT_EQ(autoConvertMovieWhenPlaying, 1);
     EXPECT_TRUE(hasMessage("Auto movie conversion enabled"));
-    table.execute(40501);
+    table.execute(cmd::ConvertMovie);
     EXPECT_TRUE(hasMessage("Nothing to convert"));
 
-    ASSERT_TRUE(table.execute(40254));
+    ASSERT_TRUE(table.execute(cmd::StopMovie));
     EXPECT_FALSE(isMovieActive());
     EXPECT_TRUE(hasMessage("Movie stop"));
 }
@@ -278,7 +288,7 @@ TEST_F(MovieCommandTest, ReadOnlyAndNewerMoviesAreNotEdited) {
     const std::vector<u8> before = readFile(path);
     ASSERT_TRUE(play(path, true));
     frames(3);
-    for (int id : {40504, 42450, 42451})
+    for (int id : {cmd::TruncateMovie, cmd::InsertMovieFrame, cmd::DeleteMovieFrame})
         ASSERT_TRUE(table.execute(id));
     EXPECT_TRUE(hasMessage("Cannot truncate movie on this mode"));
     EXPECT_TRUE(hasMessage("Cannot operate on this mode"));
@@ -295,9 +305,9 @@ TEST_F(MovieCommandTest, ReadOnlyAndNewerMoviesAreNotEdited) {
         std::fclose(f);
     }
     ASSERT_TRUE(play(path, false));
-    ASSERT_TRUE(table.execute(42450));
+    ASSERT_TRUE(table.execute(cmd::InsertMovieFrame));
     EXPECT_TRUE(hasError("Cannot convert from ZUF revision 2"));
-    ASSERT_TRUE(table.execute(40501));
+    ASSERT_TRUE(table.execute(cmd::ConvertMovie));
     EXPECT_EQ(headlessShell.errors.size(), 2u);
     stopMovie(true);
     EXPECT_EQ(readFile(path), newer);
@@ -312,7 +322,7 @@ TEST_F(MovieCommandTest, ReadOnlyAndNewerMoviesAreNotEdited) {
     }
     ASSERT_TRUE(play(path, false));
     frames(3);
-    ASSERT_TRUE(table.execute(40504));
+    ASSERT_TRUE(table.execute(cmd::TruncateMovie));
     EXPECT_TRUE(hasMessage("Movie truncated"));
     EXPECT_EQ(getMovieLength(), 3u);
 }

@@ -10,6 +10,7 @@
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
 #include "app/accelerator_keys.h"
+#include "app/command_ids.h"
 #include "app/frame_services.h"
 #include "app/preferences.h"
 #include "app/rom_session.h"
@@ -326,10 +327,10 @@ TEST_F(Snapshots, RewindSettingsResizeTheRingAndWriteTheKeys) {
 
 // The built-in keys of the commands here.
 TEST(RewindKeys, BoundAsBuilt) {
-    EXPECT_EQ(findAcceleratorCommand('B', kModCtrl), 40258);
-    EXPECT_EQ(findAcceleratorCommand(221, 0), 40432);
-    EXPECT_EQ(findAcceleratorCommand(219, 0), 40439);
-    EXPECT_EQ(findAcceleratorCommand('L', 0), 40438);
-    EXPECT_EQ(acceleratorText(40258), "Ctrl+B");
-    EXPECT_EQ(acceleratorText(40439), "[");
+    EXPECT_EQ(findAcceleratorCommand('B', kModCtrl), cmd::Rewind);
+    EXPECT_EQ(findAcceleratorCommand(221, 0), cmd::FrameSearch);
+    EXPECT_EQ(findAcceleratorCommand(219, 0), cmd::FrameSearchPrevious);
+    EXPECT_EQ(findAcceleratorCommand('L', 0), cmd::FrameSearchEnd);
+    EXPECT_EQ(acceleratorText(cmd::Rewind), "Ctrl+B");
+    EXPECT_EQ(acceleratorText(cmd::FrameSearchPrevious), "[");
 }

@@ -16,6 +16,7 @@
 
 #include "app/AppCore.h"
 #include "app/accelerator_keys.h"
+#include "app/command_ids.h"
 #include "app/game_data_commands.h"
 #include "app/game_files.h"
 #include "app/rom_session.h"
@@ -439,17 +440,17 @@ TEST(StateSlotKeys, BindingsAndTexts) {
         int command;
         const char* text;
     } keys[] = {
-        {0x70, 0, 40045, "F1"},
-        {0x79, 0, 40054, "F10"},
-        {0x70, kModShift, 40035, "Shift+F1"},
-        {0x79, kModShift, 40044, "Shift+F10"},
-        {'1', 0, 40440, "1"},
-        {'0', 0, 40449, "0"},
-        {'L', kModCtrl, 40423, "Ctrl+L"},
-        {'S', kModCtrl, 40427, "Ctrl+S"},
-        {'L', kModCtrl | kModShift, 40019, "Ctrl+Shift+L"},
-        {'S', kModCtrl | kModShift, 57603, "Ctrl+Shift+S"},
-        {0x70, kModCtrl, 57616, "Ctrl+F1"},
+        {0x70, 0, cmd::LoadSlot1, "F1"},
+        {0x79, 0, cmd::LoadSlot10, "F10"},
+        {0x70, kModShift, cmd::SaveSlot1, "Shift+F1"},
+        {0x79, kModShift, cmd::SaveSlot10, "Shift+F10"},
+        {'1', 0, cmd::SelectSlot1, "1"},
+        {'0', 0, cmd::SelectSlot10, "0"},
+        {'L', kModCtrl, cmd::LoadCurrentSlot, "Ctrl+L"},
+        {'S', kModCtrl, cmd::SaveCurrentSlot, "Ctrl+S"},
+        {'L', kModCtrl | kModShift, cmd::LoadStateFromFile, "Ctrl+Shift+L"},
+        {'S', kModCtrl | kModShift, cmd::SaveStateToFile, "Ctrl+Shift+S"},
+        {0x70, kModCtrl, cmd::RecentRom1, "Ctrl+F1"},
     };
     for (const auto& k : keys) {
         EXPECT_EQ(findAcceleratorCommand(k.key, k.modifiers), k.command) << k.text;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_ids.h"
 #include "app/preferences.h"
 #include "app/render_method.h"
 #include "app/screen_saver.h"
@@ -116,22 +117,22 @@ TEST(GraphicsLayers, TogglingAMaskBitRecomputesTheActiveLayers) {
     DISPCNT = 0x0403; // mode 3 with BG2
     for (u32& p : bgLineBuffers[2])
         p = 0x1234;
-    toggleUserLayer(40129);
+    toggleUserLayer(cmd::LayerBg2);
     EXPECT_EQ(userLayerMask, 0xFB00);
     EXPECT_EQ(activeLayers, 0x0000);
     EXPECT_EQ(bgLineBuffers[2][0], kTransparentPixel);
     EXPECT_EQ(bgLineBuffers[2][239], kTransparentPixel);
-    toggleUserLayer(40129);
+    toggleUserLayer(cmd::LayerBg2);
     EXPECT_EQ(activeLayers, 0x0400);
-    toggleUserLayer(40134);
+    toggleUserLayer(cmd::LayerObjWin);
     EXPECT_EQ(userLayerMask, 0x7F00);
     toggleUserLayer(40000); // not a layer command
     EXPECT_EQ(userLayerMask, 0x7F00);
 
     std::vector<int> gameBoy;
-    for (int id = 40127; id <= 40134; id++)
+    for (int id = cmd::LayerBg0; id <= cmd::LayerObjWin; id++)
         if (layerUsableOnGameBoy(id)) gameBoy.push_back(id);
-    EXPECT_EQ(gameBoy, (std::vector<int>{40127, 40131, 40132}));
+    EXPECT_EQ(gameBoy, (std::vector<int>{cmd::LayerBg0, cmd::LayerObj, cmd::LayerWin0}));
     userLayerMask = savedMask, DISPCNT = savedDispcnt, activeLayers = savedActive;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/AppCore.h"
 #include "app/accelerator_keys.h"
+#include "app/command_ids.h"
 #include "app/command_table.h"
 #include "app/display_text.h"
 #include "app/file_type_names.h"
@@ -74,8 +75,10 @@ TEST(MenuTemplate, BuiltInMenuHasTheOutlineAndUniqueIds) {
         EXPECT_FALSE(n.text.empty());
     });
     EXPECT_GT(items, 300);
-    for (int id : {57601, 40135, 57616, 57625, 40109, 40162, 40014, 40018, 57602, 40002, 40010,
-                   40013, 40076, 40077, 40164, 40263, 40001})
+    for (int id : {cmd::OpenGbaRom, cmd::OpenGbxRom, cmd::RecentRom1, cmd::RecentRom10,
+                   cmd::ClearRecentRoms, cmd::LockRecentRoms, cmd::Pause, cmd::Reset, cmd::Close,
+                   cmd::Exit, cmd::WindowSize1x, cmd::WindowSize4x, cmd::FullScreen320,
+                   cmd::FullScreen640, cmd::FullScreen800, cmd::FullScreenHideMenu, cmd::About})
         EXPECT_TRUE(ids.count(id)) << id;
 
     std::set<std::string> popups;
@@ -124,20 +127,20 @@ TEST(MenuTemplate, ParsesNestingAndRejectsBadLines) {
 }
 
 TEST(AcceleratorKeys, BuiltInShortcutsAndTheirTexts) {
-    EXPECT_EQ(findAcceleratorCommand('O', kModCtrl), 57601);
+    EXPECT_EQ(findAcceleratorCommand('O', kModCtrl), cmd::OpenGbaRom);
     EXPECT_EQ(findAcceleratorCommand('O', 0), 0);
     EXPECT_EQ(findAcceleratorCommand('O', kModCtrl | kModShift), 0);
-    EXPECT_EQ(findAcceleratorCommand(0x13, 0), 40014);
-    EXPECT_EQ(findAcceleratorCommand(0x79, kModCtrl), 57625);
-    EXPECT_EQ(acceleratorText(57601), "Ctrl+O");
-    EXPECT_EQ(acceleratorText(57625), "Ctrl+F10");
-    EXPECT_EQ(acceleratorText(40014), "Ctrl+P") << "the first binding names the command";
-    EXPECT_EQ(acceleratorText(40010), "");
+    EXPECT_EQ(findAcceleratorCommand(0x13, 0), cmd::Pause);
+    EXPECT_EQ(findAcceleratorCommand(0x79, kModCtrl), cmd::RecentRom10);
+    EXPECT_EQ(acceleratorText(cmd::OpenGbaRom), "Ctrl+O");
+    EXPECT_EQ(acceleratorText(cmd::RecentRom10), "Ctrl+F10");
+    EXPECT_EQ(acceleratorText(cmd::Pause), "Ctrl+P") << "the first binding names the command";
+    EXPECT_EQ(acceleratorText(cmd::WindowSize1x), "");
     // Punctuation keys go by their place on the keyboard (X key codes 60 and 59).
-    EXPECT_EQ(findAcceleratorCommand(oemVirtualKeyOfXKeycode(60), 0), 40341);
-    EXPECT_EQ(findAcceleratorCommand(oemVirtualKeyOfXKeycode(59), 0), 40342);
+    EXPECT_EQ(findAcceleratorCommand(oemVirtualKeyOfXKeycode(60), 0), cmd::FrameCounter);
+    EXPECT_EQ(findAcceleratorCommand(oemVirtualKeyOfXKeycode(59), 0), cmd::InputDisplay);
     EXPECT_EQ(oemVirtualKeyOfXKeycode(38), 0) << "a letter's key is not punctuation";
-    EXPECT_EQ(acceleratorText(40341), ".");
+    EXPECT_EQ(acceleratorText(cmd::FrameCounter), ".");
 }
 
 TEST(WindowGeometry, DrawAreasOfTheModes) {
@@ -199,8 +202,12 @@ TEST(WindowGeometry, PresentRectanglesAndSizeCommands) {
         int id, mode;
         bool always;
         int fsW;
-    } commands[] = {{40010, 0, true, 1},    {40013, 3, true, 1},    {40076, 4, false, 320},
-                    {40077, 5, false, 640}, {40164, 6, false, 800}, {40191, 7, true, 1},
+    } commands[] = {{cmd::WindowSize1x, 0, true, 1},
+                    {cmd::WindowSize4x, 3, true, 1},
+                    {cmd::FullScreen320, 4, false, 320},
+                    {cmd::FullScreen640, 5, false, 640},
+                    {cmd::FullScreen800, 6, false, 800},
+                    {cmd::OtherFullScreen, 7, true, 1},
                     {12345, 0, false, 1}};
     for (const auto& c : commands) {
         bool always = !c.always;

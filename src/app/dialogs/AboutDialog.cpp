@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/dialogs/DialogTexts.h"
 #include "app/version.h"
 
 namespace {
@@ -41,5 +42,6 @@ AboutDialog::AboutDialog()
     ok->SetDefault();
     top->Add(ok, 0, wxALIGN_CENTER | wxALL, 12);
     SetSizerAndFit(top);
+    applyDialogTexts(this, 505);
     CentreOnScreen();
 }

@@ -6,6 +6,7 @@
 #include <wx/statbox.h>
 #include <wx/stdpaths.h>
 
+#include "app/dialogs/DialogTexts.h"
 #include "app/file_associations.h"
 
 namespace {
@@ -31,6 +32,7 @@ Associate::Associate(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Association
     top->Add(groups, 0, wxEXPAND | wxALL, 10);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
+    applyDialogTexts(this, 514);
     CentreOnParent();
     boxes_[0]->SetFocus();
     Bind(wxEVT_BUTTON, &Associate::onOk, this, wxID_OK);

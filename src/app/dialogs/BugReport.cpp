@@ -8,6 +8,7 @@
 
 #include "app/AppCore.h"
 #include "app/bug_report.h"
+#include "app/dialogs/DialogTexts.h"
 #include "app/shell_ports.h"
 #include "services/shell_services.h"
 
@@ -26,9 +27,6 @@ wxString shownText(const std::string& report) {
 } // namespace
 
 BugReport::BugReport(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Bug Report") {
-    // A full-screen display shows its desktop surface before the box takes the screen.
-    if (appCore.videoMode > 3 && appCore.tripleBuffering && shellPorts.display)
-        shellPorts.display->yieldToGdi();
     report = buildBugReport();
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Bug report data:"), 0, wxLEFT | wxTOP, 10);
@@ -45,6 +43,7 @@ BugReport::BugReport(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Bug Report"
     buttons->Add(new wxButton(this, wxID_OK, "&OK"));
     top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
+    applyDialogTexts(this, 555);
     CentreOnParent();
     Bind(wxEVT_BUTTON, &BugReport::onCopy, this, kCopyButton);
 }

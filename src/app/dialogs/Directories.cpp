@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/dialogs/DialogTexts.h"
 #include "app/language.h"
 
 namespace {
@@ -37,6 +38,7 @@ Directories::Directories(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Directo
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
+    applyDialogTexts(this, 509);
     CentreOnParent();
     Bind(wxEVT_BUTTON, &Directories::onOk, this, wxID_OK);
 }

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/dialogs/DialogTexts.h"
 #include "app/error_box.h"
 #include "app/game_data_commands.h"
 
@@ -36,6 +37,7 @@ ExportGSASnapshot::ExportGSASnapshot(const std::string& fileName, const std::str
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
+    applyDialogTexts(this, 538);
     Bind(wxEVT_BUTTON, &ExportGSASnapshot::onOk, this, wxID_OK);
     CentreOnParent();
     title_->SetFocus();

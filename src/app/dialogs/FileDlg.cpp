@@ -30,7 +30,6 @@ FileDlg::~FileDlg() {
 }
 
 int FileDlg::runFileDialog() {
-    zeroPlaybackBuffer();
     const wxFileName initial = wxFileName(wxString::FromUTF8(fileName_));
     wxString directory = wxString::FromUTF8(initialDirectory_);
     if (initial.HasVolume() || initial.GetDirCount() > 0) directory = initial.GetPath();

@@ -18,7 +18,7 @@ public:
     FileDlg(const FileDlg&) = delete;
     FileDlg& operator=(const FileDlg&) = delete;
 
-    // Empties the sound output, then shows the dialog; 1 (OK) or 2 (cancel or failure).
+    // Shows the dialog; 1 (OK) or 2 (cancel or failure).
     int runFileDialog();
     const char* getPathName() const { return fileName_.c_str(); }
     virtual int getFilterIndex() const { return filterIndex_; }

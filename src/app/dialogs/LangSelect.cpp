@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "app/AppCore.h"
+#include "app/dialogs/DialogTexts.h"
 #include "app/language.h"
 
 namespace {
@@ -32,6 +33,7 @@ LangSelect::LangSelect(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Language 
     top->Add(grid, 0, wxALL, 10);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
+    applyDialogTexts(this, 522);
     CentreOnParent();
     name_->SetFocus();
     Bind(wxEVT_BUTTON, &LangSelect::onOk, this, wxID_OK);

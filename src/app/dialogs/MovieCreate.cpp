@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "app/AppCore.h"
+#include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/FileDlg.h"
 #include "app/game_files.h"
 #include "app/language.h"
@@ -43,13 +44,7 @@ std::string filterText(int id) {
 
 } // namespace
 
-void prepareForDialog() {
-    if (appCore.videoMode > 3 && appCore.tripleBuffering && shellPorts.display)
-        shellPorts.display->yieldToGdi();
-}
-
 void chooseBiosFile(wxWindow* parent) {
-    prepareForDialog();
     FileDlg dialog(parent, appCore.biosFileName.c_str(), filterText(103).c_str(), 0, "BIOS", {}, "",
                    loadResourceString(74).c_str(), false);
     if (dialog.runFileDialog() != 1) return;
@@ -58,7 +53,6 @@ void chooseBiosFile(wxWindow* parent) {
 }
 
 std::string chooseMovieFile(wxWindow* parent, bool saveDialog) {
-    prepareForDialog();
     const std::string name = buildGameFilePath(appCore.loadedRomFileName, "moviesDir", ".zuf");
     const std::string folder = getConfiguredDirectory("moviesDir");
     FileDlg dialog(parent, name.c_str(), filterText(139).c_str(), 1, "ZUF", {".zuf"},
@@ -125,6 +119,7 @@ MovieCreate::MovieCreate(wxWindow* parent)
     top->Add(fields, 0, wxALL | wxEXPAND, 5);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 5);
     SetSizerAndFit(top);
+    applyDialogTexts(this, 556);
 
     Bind(wxEVT_RADIOBUTTON, &MovieCreate::onStart, this, kStartIds[0], kStartIds[2]);
     Bind(wxEVT_RADIOBUTTON, &MovieCreate::onSystem, this, kSystemIds[0], kSystemIds[3]);

@@ -32,8 +32,6 @@ private:
     wxTextCtrl* file_ = nullptr;
 };
 
-// A full-screen display with triple buffering shows its plain surface under a dialog.
-void prepareForDialog();
 // The BIOS file choice of Options > Emulation: an open dialog that stores the chosen path
 // as the BIOS file; "useBios" is not changed.
 void chooseBiosFile(wxWindow* parent);

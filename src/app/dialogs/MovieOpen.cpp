@@ -10,6 +10,7 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
+#include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/MovieCreate.h"
 #include "app/game_files.h"
 #include "app/movie_commands.h"
@@ -121,6 +122,7 @@ MovieOpen::MovieOpen(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Play Movie"
     top->Add(playRow, 0, wxALL, 5);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 5);
     SetSizerAndFit(top);
+    applyDialogTexts(this, 557);
 
     Bind(wxEVT_TEXT, &MovieOpen::onPathChanged, this, kFileId);
     Bind(wxEVT_BUTTON, &MovieOpen::onRefresh, this, kRefreshId);

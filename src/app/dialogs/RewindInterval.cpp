@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/dialogs/DialogTexts.h"
 #include "app/snapshots.h"
 #include "services/shell_services.h"
 
@@ -31,6 +32,7 @@ RewindInterval::RewindInterval(wxWindow* parent, float intervalSeconds, int slot
     column->Add(note, 0, wxALL, 10);
     column->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
+    applyDialogTexts(this, 550);
     Bind(wxEVT_BUTTON, &RewindInterval::onOk, this, wxID_OK);
     CentreOnParent();
 }

@@ -5,5 +5,5 @@
 
 RomInfoGB::RomInfoGB(wxWindow* parent, const u8* rom, size_t size)
     : wxDialog(parent, wxID_ANY, "Rom information") {
-    buildRomInfoDialog(this, gbRomInfoFields(rom, size));
+    buildRomInfoDialog(this, 517, gbRomInfoFields(rom, size));
 }

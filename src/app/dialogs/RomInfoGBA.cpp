@@ -4,7 +4,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-void buildRomInfoDialog(wxDialog* dialog, const std::vector<RomInfoField>& fields) {
+#include "app/dialogs/DialogTexts.h"
+
+void buildRomInfoDialog(wxDialog* dialog, int dialogId, const std::vector<RomInfoField>& fields) {
     auto* grid = new wxFlexGridSizer(2, wxSize(12, 4));
     for (const RomInfoField& f : fields) {
         grid->Add(new wxStaticText(dialog, wxID_ANY, wxString::FromUTF8(f.label)), 0,
@@ -20,10 +22,11 @@ void buildRomInfoDialog(wxDialog* dialog, const std::vector<RomInfoField>& field
     ok->SetDefault();
     top->Add(ok, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     dialog->SetSizerAndFit(top);
+    applyDialogTexts(dialog, dialogId);
     dialog->CentreOnParent();
 }
 
 RomInfoGBA::RomInfoGBA(wxWindow* parent, const u8* rom, size_t size)
     : wxDialog(parent, wxID_ANY, "Rom information") {
-    buildRomInfoDialog(this, gbaRomInfoFields(rom, size));
+    buildRomInfoDialog(this, 516, gbaRomInfoFields(rom, size));
 }

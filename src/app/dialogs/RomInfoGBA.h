@@ -15,6 +15,7 @@ public:
     RomInfoGBA(wxWindow* parent, const u8* rom, size_t size);
 };
 
-// Lays out a ROM information dialog: one label and one text per field, then OK; centred on
-// the parent. Shared by both machines' dialogs.
-void buildRomInfoDialog(wxDialog* dialog, const std::vector<RomInfoField>& fields);
+// Lays out a ROM information dialog: one label and one text per field, then OK, with the
+// language's texts of dialog `dialogId`; centred on the parent. Shared by both machines'
+// dialogs.
+void buildRomInfoDialog(wxDialog* dialog, int dialogId, const std::vector<RomInfoField>& fields);

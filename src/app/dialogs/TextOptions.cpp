@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "app/dialogs/DialogTexts.h"
 #include "services/shell_settings.h"
 
 namespace {
@@ -55,6 +56,7 @@ TextOptions::TextOptions(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Text Op
     top->Add(groups, 0, wxALL, 10);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
+    applyDialogTexts(this, 558);
 
     colours_[textColor >= 0 && textColor < 8 ? textColor : 0]->SetValue(true);
     const int method = textMethod >= 0 && textMethod < 3 ? textMethod : 0;

@@ -1,29 +1,29 @@
 // The main window: its events, its menu bar from the menu template, its commands and keys.
+// The commands come from the command files; the window forwards menu and key events to them.
 #include "app/wx/MainWnd.h"
 
-#include <wx/choicdlg.h>
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 
 #include "app/AppCore.h"
-#include "app/ArchiveFile.h"
 #include "app/accelerator_keys.h"
-#include "app/dialogs/FileDlg.h"
-#include "app/display_text.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/IDisplay.h"
 #include "app/drivers/ISound.h"
 #include "app/drivers/SdlSound.h"
 #include "app/drivers/X11SdlInput.h"
+#include "app/file_commands.h"
 #include "app/frame_services.h"
-#include "app/game_files.h"
+#include "app/help_commands.h"
 #include "app/language.h"
 #include "app/movie_commands.h"
+#include "app/options_commands.h"
 #include "app/preferences.h"
-#include "app/rom_session.h"
-#include "app/screen_messages.h"
+#include "app/rewind_commands.h"
+#include "app/state_commands.h"
+#include "app/tools_commands.h"
+#include "app/video_commands.h"
 #include "app/wx/Zub.h"
 #include "gba/machine_ops.h"
 #include "services/movie/movie_engine.h"
@@ -44,23 +44,15 @@ public:
         if (names.empty()) return false;
         // Let the drop finish before a game opens (the open may show boxes).
         const std::string path = names[0].utf8_string().substr(0, 1024);
-        window_->CallAfter([w = window_, path] { w->openDroppedFile(path); });
+        window_->CallAfter([w = window_, path] {
+            if (openDroppedFile(path)) w->Raise();
+        });
         return true;
     }
 
 private:
     MainWnd* window_;
 };
-
-std::string lowerExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string e = path.substr(dot);
-    for (char& c : e)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return e;
-}
 
 // Windows virtual-key codes of the keys the shortcuts use.
 u16 virtualKeyOf(const wxKeyEvent& event) {
@@ -83,29 +75,14 @@ u8 modifiersOf(const wxKeyEvent& event) {
     return m;
 }
 
-// The "Choose File" dialog: the archive's candidates in sorted order, the first selected.
-int chooseArchiveMember(const ArchiveFile& file, const std::vector<ArchiveCandidate>& candidates) {
-    wxArrayString names;
-    for (const auto& c : candidates)
-        names.Add(wxString::FromUTF8(boundedDisplayText(c.name, 255)));
-    wxSingleChoiceDialog dialog(
-        wxGetApp().mainWnd, "",
-        wxString::FromUTF8("Choose File in " + file.formatName() + " Archive"), names);
-    dialog.SetSelection(0);
-    if (dialog.ShowModal() != wxID_OK) return -1;
-    const int i = dialog.GetSelection();
-    return i >= 0 && i < int(candidates.size()) ? candidates[size_t(i)].index : -1;
-}
-
-bool archiveWarning(const std::string& text, const std::string& caption, bool okCancel) {
-    wxMessageDialog box(wxGetApp().mainWnd, wxString::FromUTF8(text), wxString::FromUTF8(caption),
-                        okCancel ? (wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING)
-                                 : (wxOK | wxICON_WARNING));
-    return box.ShowModal() == wxID_OK;
-}
-
 bool romRunning() {
     return romLoaded != 0;
+}
+
+// An item's text with its shortcut's text after a tab.
+wxString itemLabel(const std::string& text, int id) {
+    const std::string keys = acceleratorText(id);
+    return wxString::FromUTF8(keys.empty() ? text : text + "\t" + keys);
 }
 
 } // namespace
@@ -114,7 +91,17 @@ MainWnd::MainWnd()
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(appCore.titlePrefix),
               wxPoint(appCore.windowX, appCore.windowY), wxDefaultSize) {
     SetBackgroundColour(*wxBLACK);
-    registerCommands();
+    const CommandHooks hooks = makeCommandHooks();
+    addFileCommands(commands, hooks);
+    addStateCommands(commands, hooks);
+    addRewindCommands(commands, hooks);
+    addVideoCommands(commands, hooks);
+    addOptionsCommands(commands, hooks);
+    addMovieCommands(commands, hooks);
+    addToolsCommands(commands, hooks);
+    addHelpCommands(commands, hooks);
+    installCommandHooks(hooks);
+    if (appCore.alwaysOnTop) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
     buildMenuBar();
     SetDropTarget(new DropTarget(this));
     Bind(wxEVT_MENU, &MainWnd::onMenu, this, kFirstCommand, kLastCommand);
@@ -126,17 +113,11 @@ MainWnd::MainWnd()
     Bind(wxEVT_PAINT, &MainWnd::onPaint, this);
     Bind(wxEVT_CHAR_HOOK, &MainWnd::onCharHook, this);
     Bind(wxEVT_MENU_OPEN, &MainWnd::onMenuOpen, this);
-    archiveMemberChooser = chooseArchiveMember;
-    archiveWarningBox = archiveWarning;
-    romSessionHooks.redraw = [] {
-        if (MainWnd* w = wxGetApp().mainWnd) w->Refresh(true);
-    };
+    Bind(wxEVT_MENU_CLOSE, &MainWnd::onMenuClose, this);
 }
 
 MainWnd::~MainWnd() {
-    romSessionHooks = {};
-    archiveMemberChooser = nullptr;
-    archiveWarningBox = nullptr;
+    clearCommandHooks();
     Zub& app = wxGetApp();
     if (app.mainWnd == this) app.mainWnd = nullptr;
 }
@@ -154,10 +135,8 @@ wxMenu* MainWnd::buildMenu(const std::vector<MenuNode>& nodes) {
             std::string label = node.text;
             if (const LanguagePack* pack = currentLanguagePack())
                 if (const std::string* t = pack->menuText(node.id)) label = *t;
-            const std::string keys = acceleratorText(node.id);
-            if (!keys.empty()) label += "\t" + keys;
-            menu->Append(node.id - kWxIdOffset, wxString::FromUTF8(label), wxEmptyString,
-                         checkItems_.count(node.id) ? wxITEM_CHECK : wxITEM_NORMAL);
+            menu->Append(node.id - kWxIdOffset, itemLabel(label, node.id), wxEmptyString,
+                         commands.isCheckable(node.id) ? wxITEM_CHECK : wxITEM_NORMAL);
         }
     }
     return menu;
@@ -173,82 +152,9 @@ void MainWnd::buildMenuBar() {
     SetMenuBar(bar);
 }
 
-void MainWnd::registerCommands() {
-    CommandTable& c = commands;
-    const auto always = [](int, CommandUiState&) {};
-    const auto whenRom = [](int, CommandUiState& s) { s.enabled = romRunning(); };
-    c.add(
-        57601,
-        [this](int) {
-            if (askForRomFile(false)) openRomFile(false);
-        },
-        always);
-    c.add(
-        40135,
-        [this](int) {
-            if (askForRomFile(true)) openRomFile(false);
-        },
-        always);
-    c.addRange(
-        57616, 57625,
-        [](int id) {
-            const size_t n = size_t(id - 57616);
-            if (n >= appCore.recentRoms.size() || appCore.recentRoms[n].empty()) return;
-            appCore.romFileName = appCore.recentRoms[n];
-            openRomFile(false);
-        },
-        [](int id, CommandUiState& s) {
-            bool enabled = false;
-            std::string text = recentItemText(id - 57615, enabled);
-            const std::string keys = acceleratorText(id);
-            if (!keys.empty()) text += "\t" + keys;
-            s.setText(text);
-            s.enabled = enabled;
-        });
-    c.add(
-        40109,
-        [this](int) {
-            zeroPlaybackBuffer();
-            wxMessageDialog box(this, "Really clear your recent ROMs list?",
-                                wxString::FromUTF8(loadResourceString(116)),
-                                wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-            if (box.ShowModal() == wxID_YES) appCore.recentRoms.clear();
-        },
-        always);
-    checkItems_.insert(40162);
-    c.add(
-        40162, [](int) { appCore.recentFreeze = !appCore.recentFreeze; },
-        [](int, CommandUiState& s) { s.checked = appCore.recentFreeze; });
-    checkItems_.insert(40014);
-    c.add(
-        40014, [](int) { setEmulationPaused(!emulationPaused); },
-        [](int, CommandUiState& s) { s.checked = emulationPaused != 0; });
-    c.add(
-        40137,
-        [](int) {
-            emulationPaused = 0;
-            restartSoundBuffer();
-            soundStartPending = 0;
-            frameStepPending = 1;
-        },
-        whenRom);
-    c.add(
-        40018, [](int) { resetGameCommand(); }, whenRom);
-    c.add(
-        57602, [](int) { closeRomFile(false); }, whenRom);
-    c.add(
-        40002, [this](int) { Close(); }, always);
-    c.add(
-        40263, [this](int) { SetMenuBar(GetMenuBar() ? nullptr : menuBar_); },
-        [](int, CommandUiState& s) { s.enabled = isFullScreenMode(appCore.videoMode); });
-    registerVideoCommands();
-    registerHelpCommands();
-    registerStateCommands();
-    registerRewindCommands();
-    registerMovieCommands();
-}
-
 void MainWnd::onMenu(wxCommandEvent& event) {
+    // A picked item has closed its menus, whatever close events are still to come.
+    wxGetApp().openMenus.clear();
     commands.execute(event.GetId() + kWxIdOffset);
 }
 
@@ -256,11 +162,13 @@ void MainWnd::onUpdateUi(wxUpdateUIEvent& event) {
     const int id = event.GetId() + kWxIdOffset;
     const CommandUiState s = commands.update(id);
     event.Enable(s.enabled);
-    if (checkItems_.count(id)) event.Check(s.checked);
-    if (s.hasText) event.SetText(wxString::FromUTF8(s.text));
+    if (commands.isCheckable(id)) event.Check(s.checked);
+    if (s.hasText) event.SetText(itemLabel(s.text, id)); // a renamed item keeps its shortcut
 }
 
 void MainWnd::onMenuOpen(wxMenuEvent& event) {
+    // No frame runs while a menu is open, as none runs under a modal dialog.
+    wxGetApp().openMenus.insert(event.GetMenu());
     // No sound while a menu is open.
     if (ISound* s = wxGetApp().activeSound; s && s->isSoundPlaying()) {
         s->pauseSoundOutput();
@@ -269,43 +177,16 @@ void MainWnd::onMenuOpen(wxMenuEvent& event) {
     event.Skip();
 }
 
+void MainWnd::onMenuClose(wxMenuEvent& event) {
+    wxGetApp().openMenus.erase(event.GetMenu());
+    event.Skip();
+}
+
 void MainWnd::onCharHook(wxKeyEvent& event) {
     const int id = findAcceleratorCommand(virtualKeyOf(event), modifiersOf(event));
     // A key command runs only when its update leaves it enabled; otherwise the key goes on.
     if (id && commands.execute(id)) return;
     event.Skip();
-}
-
-// ---- Files
-
-bool MainWnd::askForRomFile(bool gameBoy) {
-    int filterIndex = readIntPreference("selectedFilter", 0);
-    if (filterIndex < 0 || filterIndex > 2) filterIndex = 0;
-    std::string filter = loadResourceString(104);
-    for (char& ch : filter)
-        if (ch == '_') ch = '|';
-    const std::string key = gameBoy ? "gbromDir" : "romDir";
-    std::string directory = readTextPreference(key, "");
-    const bool storeDirectory = directory.empty();
-    if (directory.empty()) directory = readTextPreference(gameBoy ? "romDir" : "gbromDir", "");
-    if (directory.empty()) directory = appCore.programDirectory;
-    silenceSoundBuffer();
-    FileDlg dialog(this, "", filter.c_str(), filterIndex, "ROM", {}, directory.c_str(),
-                   loadResourceString(84).c_str(), false);
-    if (dialog.runFileDialog() != 1) return false;
-    writeIntPreference("selectedFilter", dialog.getFilterIndex());
-    appCore.romFileName = dialog.getPathName();
-    if (storeDirectory) writeTextPreference(key, getPathDirectory(appCore.romFileName));
-    return true;
-}
-
-void MainWnd::openDroppedFile(const std::string& path) {
-    silenceSoundBuffer();
-    const std::string ext = lowerExtension(path);
-    // Scripts, movies and watch lists are opened by their own windows, which are not here.
-    if (ext == ".lua" || ext == ".zuf" || ext == ".wch") return;
-    appCore.romFileName = path;
-    if (openRomFile(false)) Raise();
 }
 
 // ---- Geometry
@@ -334,13 +215,6 @@ void MainWnd::applyVideoMode(int mode) {
     chooseFrameBlender();
     chooseImageFilter();
     Refresh(true);
-}
-
-void MainWnd::applyWindowSizeCommand(int id) {
-    bool always = false;
-    const int mode = videoModeForSizeCommand(id, always, appCore.fsWidth, appCore.fsHeight,
-                                             appCore.fsColorDepth);
-    if (mode != appCore.videoMode || always) applyVideoMode(mode);
 }
 
 void MainWnd::computePresentRect() {

@@ -48,14 +48,21 @@ wxIMPLEMENT_APP_NO_MAIN(Zub);
 namespace {
 
 // Counts the modal dialogs and message boxes: the toolkit sends idle events inside their
-// loops too, and no frame may run while one is open.
+// loops too, and no frame may run while one is open. Every one of them, file dialogs and
+// message boxes too, first gets the screen and the sound ready: a full-screen display with
+// triple buffering shows its desktop surface so the dialog can be seen, and the sound
+// buffer is silenced so it does not repeat while nothing refills it.
 class ModalDepthHook : public wxModalDialogHook {
 public:
     std::vector<wxDialog*> open; // innermost last
 
 protected:
     int Enter(wxDialog* dialog) override {
-        wxGetApp().modalDepth++;
+        Zub& app = wxGetApp();
+        if (appCore.videoMode > 3 && appCore.tripleBuffering && app.activeDisplay)
+            app.activeDisplay->yieldToGdi();
+        zeroPlaybackBuffer();
+        app.modalDepth++;
         open.push_back(dialog);
         return wxID_NONE;
     }
@@ -333,7 +340,8 @@ bool Zub::OnInit() {
 }
 
 void Zub::onIdle(wxIdleEvent& event) {
-    if (!romLoaded || appCore.quitting || shutDownDone || modalDepth > 0) return;
+    if (!romLoaded || appCore.quitting || shutDownDone || modalDepth > 0 || !openMenus.empty())
+        return;
     if (appActive && !emulationPaused) {
         activeMachine.runFrame(activeMachine.ticksPerCall);
         takePostFrameSnapshots();

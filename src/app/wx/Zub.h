@@ -3,6 +3,8 @@
 // idle pass while a game runs, owns the display, input and sound drivers and releases
 // everything at exit after the settings and the battery were written.
 
+#include <set>
+
 #include <wx/app.h>
 
 class IDisplay;
@@ -32,6 +34,9 @@ public:
     MainWnd* mainWnd = nullptr;
     bool appActive = true;
     int modalDepth = 0; // open modal dialogs and message boxes: no frame runs meanwhile
+    // The window's menus that are open: no frame runs while the user is in a menu either
+    // (a movie would record frames while the user reaches Stop Movie).
+    std::set<const void*> openMenus;
     int exitStatus = 0;
     bool shutDownDone = false;
 

@@ -21,6 +21,8 @@
 #                                    full screen cannot start: the program ends with status 1
 #                                    and leaves "video" 0 for the next start
 #   window_test.sh maxscale ZUB ROM  Full Screen Max Scale... takes a typed 2, kept at exit
+#   window_test.sh dialogtexts ZUB ROM  with a language file chosen, File > Rom Information
+#                                    shows the file's title and button texts
 #   window_test.sh rominfo ZUB ROM   File > Rom Information, Help > About and Help > Bug Report
 #                                    open over the running game and close; the frame counter's
 #                                    key shows and hides it; a stop signal ends the program
@@ -31,6 +33,8 @@
 #                                    a movie recorded through the Record Movie dialog with
 #                                    held keys plays back read-only through the Play Movie
 #                                    dialog to the picture zub-headless --play (HEADLESS) shows
+#   window_test.sh menu ZUB ROM      (the frame-counter program) no frame runs while a menu of
+#                                    the window is open; frames go on once it is closed
 #   window_test.sh aspect ZUB ROM     a Game Boy game at 1x, whose window the menu bar makes
 #                                    wider than the picture, keeps its shape (centred, the
 #                                    rest cleared) in each render method
@@ -84,6 +88,35 @@ find_question() {
 }
 
 stored_video() { sed -n 's/^video=//p' zub.ini | tr -d '\r'; }
+
+# The frame-counter program (video_counter.gba) shows its frame count as the colour of pixel
+# (0, 0) on a blue screen. The game's top row is the first of column 20 in its blue; the menu
+# bar is above it.
+counter() {
+  import -window root -crop 480x400+0+0 "$1"
+  local y rgb
+  y=$(convert "$1" -crop 1x400+20+0 -depth 8 txt: | pixels |
+    awk '$3 < 40 && $4 < 40 && $5 > 200 { print $2; exit }')
+  [ -n "$y" ] || { echo "no game picture in $1" >&2; echo -1; return; }
+  rgb=$(convert "$1" -crop 1x1+0+"$y" -depth 8 txt: | pixels | awk '{ print $3, $4, $5 }')
+  set -- $rgb
+  echo $(( ($1 >> 3) | ($2 >> 3) << 5 | ($3 >> 3) << 10 ))
+}
+# "x,y: (r,g,b) ..." lines of a txt: picture as "x y r g b".
+pixels() { sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4 \5/p'; }
+# Waits until two reads a second apart show the count moving on (a picture from before the
+# program drew, as under the sanitizers' slow start, cannot pass for a late frame).
+wait_for_counting() {
+  local before=-1 previous
+  for try in $(seq 90); do
+    sleep 1
+    previous=$before
+    before=$(counter "$1")
+    [ "$before" -ge "$2" ] && [ "$previous" -ge 0 ] && [ "$before" -gt "$previous" ] &&
+      [ $((before - previous)) -lt 200 ] && return 0
+  done
+  return 1
+}
 
 case $mode in
 quit)
@@ -296,34 +329,11 @@ movie)
   echo "movie recorded and played back: ok"
   ;;
 rewind)
-  # The program shows its frame count as the colour of pixel (0, 0) on a blue screen. The
-  # game's top row is the first of column 20 in its blue; the menu bar is above it.
-  counter() {
-    import -window root -crop 480x400+0+0 "$1"
-    local y rgb
-    y=$(convert "$1" -crop 1x400+20+0 -depth 8 txt: | pixels |
-      awk '$3 < 40 && $4 < 40 && $5 > 200 { print $2; exit }')
-    [ -n "$y" ] || { echo "no game picture in $1" >&2; echo -1; return; }
-    rgb=$(convert "$1" -crop 1x1+0+"$y" -depth 8 txt: | pixels | awk '{ print $3, $4, $5 }')
-    set -- $rgb
-    echo $(( ($1 >> 3) | ($2 >> 3) << 5 | ($3 >> 3) << 10 ))
-  }
-  # "x,y: (r,g,b) ..." lines of a txt: picture as "x y r g b".
-  pixels() { sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4 \5/p'; }
   # A state every 120 frames: three rewinds go back at least 240 frames.
   printf '[preferences]\nrewindTimer=12\nrewindSlots=8\n' > zub.ini
   ./zub "$rom" -videoScale 2 &
   pid=$!
-  # Two reads a second apart must show the count moving on, so a picture from before the
-  # program drew (a slow start under the sanitizers) cannot pass for a late frame.
-  before=-1
-  for try in $(seq 90); do
-    sleep 1
-    previous=$before
-    before=$(counter before.png)
-    [ "$before" -ge 480 ] && [ "$previous" -ge 0 ] && [ "$before" -gt "$previous" ] &&
-      [ $((before - previous)) -lt 200 ] && break
-  done
+  wait_for_counting before.png 480
   # There is no window manager: the keys go to the window only once it has the focus.
   xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Zub' | head -1)"
   xdotool key ctrl+p; sleep 1
@@ -370,6 +380,24 @@ drop)
   timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
   grep -q "^recent0=.*$(basename "$rom")" zub.ini || { echo "the dropped game is not in the recent list"; exit 1; }
   echo "dropped game runs: ok"
+  ;;
+menu)
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  wait_for_counting before.png 60 || { echo "the game did not run"; kill -9 $pid; exit 1; }
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Zub' | head -1)"
+  # Options opens right of the picture's first columns, which the counter reads.
+  xdotool mousemove 70 12 click 1; sleep 1
+  open1=$(counter open1.png)
+  sleep 2
+  open2=$(counter open2.png)
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp open2.png "$ZUB_WINDOW_SHOTS/menu_open.png"
+  xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 1.5
+  closed=$(counter closed.png)
+  echo "frame counter with the menu open $open1, 2 s later $open2, after it closed $closed"
+  kill -TERM $pid; wait $pid
+  [ "$open1" -ge 0 ] && [ "$open1" -eq "$open2" ] || { echo "frames ran under the open menu"; exit 1; }
+  [ "$closed" -gt "$open2" ] || { echo "the game did not go on after the menu"; exit 1; }
   ;;
 aspect)
   for method in 0 1 2 3; do
@@ -554,5 +582,35 @@ maxscale)
   scale=$(sed -n 's/^fsMaxScale=//p' zub.ini | tr -d '\r')
   echo "fsMaxScale=$scale"
   [ "$scale" = 2 ] || { echo "the typed scale was not kept"; exit 1; }
+  ;;
+dialogtexts)
+  printf '[dialogs]\n516.0=Informations sur la ROM\n516.1=Fermer\n' > zub_TST.lang
+  printf '[preferences]\nlanguage=2\nlanguageName=TST\n' > zub.ini
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  fail() { echo "$1"; kill -9 $pid; exit 1; }
+  sleep 6
+  win=$(xdotool search --sync --onlyvisible --pid $pid | head -1)
+  [ -n "$win" ] || fail "no window"
+  dialog=
+  for try in $(seq 5); do
+    xdotool windowfocus --sync "$win"; sleep 0.3
+    xdotool key alt+f; sleep 0.8; xdotool key i; sleep 1.5
+    dialog=$(xdotool search --onlyvisible --name '^Informations sur la ROM$' | head -1)
+    [ -n "$dialog" ] && break
+    [ -n "$(xdotool search --onlyvisible --name '^Rom information$')" ] &&
+      fail "the dialog kept its built-in title"
+    xdotool key Escape; sleep 0.5
+  done
+  [ -n "$dialog" ] || fail "File > Rom Information opened no dialog with the file's title"
+  import -window root dialogtexts.png
+  # The one button is the translated OK: Return closes the dialog through it.
+  xdotool windowfocus --sync "$dialog"; xdotool key Return; sleep 1
+  [ -z "$(xdotool search --onlyvisible --name '^Informations sur la ROM$')" ] ||
+    fail "the dialog did not close"
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || fail "SIGTERM did not end the program"
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp dialogtexts.png "$ZUB_WINDOW_SHOTS"/
+  echo "dialog texts: ok"
   ;;
 esac

@@ -1,0 +1,173 @@
+// The main window's answers to the command files' hooks: the wx dialogs and message boxes,
+// and what only the window can do. No command rule is decided here.
+#include <utility>
+
+#include <wx/choicdlg.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/AppCore.h"
+#include "app/ArchiveFile.h"
+#include "app/dialogs/AboutDialog.h"
+#include "app/dialogs/Associate.h"
+#include "app/dialogs/BugReport.h"
+#include "app/dialogs/Directories.h"
+#include "app/dialogs/ExportGSASnapshot.h"
+#include "app/dialogs/FileDlg.h"
+#include "app/dialogs/LangSelect.h"
+#include "app/dialogs/MaxScale.h"
+#include "app/dialogs/ModeConfirm.h"
+#include "app/dialogs/MovieCreate.h"
+#include "app/dialogs/MovieOpen.h"
+#include "app/dialogs/RewindInterval.h"
+#include "app/dialogs/RomInfoGB.h"
+#include "app/dialogs/RomInfoGBA.h"
+#include "app/dialogs/TextOptions.h"
+#include "app/dialogs/VideoMode.h"
+#include "app/display_text.h"
+#include "app/drivers/DisplayShared.h"
+#include "app/drivers/DriverPorts.h"
+#include "app/language.h"
+#include "app/video_commands.h"
+#include "app/wx/MainWnd.h"
+#include "app/wx/Zub.h"
+#include "gb/gb_setup.h"
+#include "gba/machine_setup.h"
+#include "gba/memory_bus.h"
+#include "services/system.h"
+
+namespace {
+
+ChosenFile chooseFile(wxWindow* parent, const FileChoice& c) {
+    const std::string filter = loadResourceString(c.filterId);
+    const std::string title = loadResourceString(c.titleId);
+    FileDlg dialog(parent, c.initialName.c_str(), filter.c_str(), c.filterIndex,
+                   c.defaultExtension.c_str(), c.extensions, c.initialDirectory.c_str(),
+                   title.c_str(), c.save, !c.save);
+    if (dialog.runFileDialog() != 1) return {};
+    return {dialog.getPathName(), dialog.getFilterIndex()};
+}
+
+bool ask(wxWindow* parent, const std::string& text, const std::string& caption, long buttons) {
+    wxMessageDialog box(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                        buttons | wxICON_QUESTION);
+    const int answer = box.ShowModal();
+    return answer == wxID_YES || answer == wxID_OK;
+}
+
+// The "Choose File" dialog: the archive's candidates in sorted order, the first selected.
+int chooseArchiveMember(const ArchiveFile& file, const std::vector<ArchiveCandidate>& candidates) {
+    wxArrayString names;
+    for (const auto& c : candidates)
+        names.Add(wxString::FromUTF8(boundedDisplayText(c.name, 255)));
+    wxSingleChoiceDialog dialog(
+        wxGetApp().mainWnd, "",
+        wxString::FromUTF8("Choose File in " + file.formatName() + " Archive"), names);
+    dialog.SetSelection(0);
+    if (dialog.ShowModal() != wxID_OK) return -1;
+    const int i = dialog.GetSelection();
+    return i >= 0 && i < int(candidates.size()) ? candidates[size_t(i)].index : -1;
+}
+
+bool archiveWarning(const std::string& text, const std::string& caption, bool okCancel) {
+    wxMessageDialog box(wxGetApp().mainWnd, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                        okCancel ? (wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING)
+                                 : (wxOK | wxICON_WARNING));
+    return box.ShowModal() == wxID_OK;
+}
+
+// The surface back-end's choice of a full-screen mode. There is one display driver here
+// (the default one), so no driver list is shown.
+PackedScreenMode pickVideoMode(DisplayDriverGuid** driverOut) {
+    const ScreenInfo screen = queryScreenInfo();
+    if (!screen.known) return kScreenModeCancelled;
+    VideoMode dialog(wxGetApp().mainWnd,
+                     fullScreenModeList(screen.width, screen.height, screen.bitsPerPixel));
+    dialog.ShowModal();
+    const PackedScreenMode mode = dialog.result();
+    if (mode != kScreenModeCancelled && driverOut) *driverOut = nullptr;
+    return mode;
+}
+
+template <class Dialog, class... Args> int showModal(Args&&... args) {
+    Dialog dialog(std::forward<Args>(args)...);
+    return dialog.ShowModal();
+}
+
+} // namespace
+
+void MainWnd::showCommandDialog(CommandDialog which) {
+    switch (which) {
+    case CommandDialog::RomInformation:
+        if (machineKind == 1)
+            showModal<RomInfoGB>(this, gbCartRom, gbCartRom ? size_t(gbCartRomLength) : 0);
+        else
+            showModal<RomInfoGBA>(this, romBuffer, romBuffer ? size_t(romSize) : 0);
+        break;
+    case CommandDialog::BugReport: showModal<BugReport>(this); break;
+    case CommandDialog::About: showModal<AboutDialog>(); break;
+    case CommandDialog::TextOptions: showModal<TextOptions>(this); break;
+    case CommandDialog::Directories: showModal<Directories>(this); break;
+    case CommandDialog::Associate: showModal<Associate>(this); break;
+    case CommandDialog::FullScreenMaxScale: showModal<MaxScale>(this); break;
+    case CommandDialog::PlayMovie: showModal<MovieOpen>(this); break;
+    case CommandDialog::RecordMovie: showModal<MovieCreate>(this); break;
+    }
+}
+
+void MainWnd::reloadMainMenu() {
+    // The command line's "-hideMenu" keeps the menu away.
+    if (appCore.hideMenuFromCommandLine) return;
+    const bool shown = GetMenuBar() != nullptr;
+    wxMenuBar* old = menuBar_;
+    buildMenuBar();
+    if (!shown) SetMenuBar(nullptr);
+    delete old;
+}
+
+CommandHooks MainWnd::makeCommandHooks() {
+    CommandHooks h;
+    h.chooseFile = [this](const FileChoice& c) { return chooseFile(this, c); };
+    h.askYesNo = [this](const std::string& text, const std::string& caption) {
+        return ask(this, text, caption, wxYES_NO | wxNO_DEFAULT);
+    };
+    h.askOkCancel = [this](const std::string& text, const std::string& caption) {
+        return ask(this, text, caption, wxOK | wxCANCEL);
+    };
+    h.showDialog = [this](CommandDialog which) { showCommandDialog(which); };
+    h.editRewindSettings = [this] {
+        RewindInterval dialog(this, float(appCore.rewindTimer / 6.0), appCore.rewindSlots);
+        return dialog.run();
+    };
+    h.exportSharkSnapshot = [this](const std::string& path, const std::string& title) {
+        showModal<ExportGSASnapshot>(path, title, this);
+    };
+    h.keepVideoMode = [this] { return showModal<ModeConfirm>(this) != 0; };
+    h.chooseLanguage = [this] { return showModal<LangSelect>(this) == wxID_OK; };
+    h.chooseArchiveMember = chooseArchiveMember;
+    h.archiveWarning = archiveWarning;
+    h.pickDirectDrawMode = pickVideoMode;
+
+    h.closeWindow = [this] { Close(); };
+    h.toggleMenuBar = [this] { SetMenuBar(GetMenuBar() ? nullptr : menuBar_); };
+    h.setStayOnTop = [this](bool onTop) {
+        const long style = GetWindowStyleFlag();
+        SetWindowStyleFlag(onTop ? style | wxSTAY_ON_TOP : style & ~long(wxSTAY_ON_TOP));
+    };
+    h.setTitle = [this](const std::string& title) { SetTitle(wxString::FromUTF8(title)); };
+    h.applyVideoMode = [this](int mode) { applyVideoMode(mode); };
+    h.changeRenderMethod = [] { wxGetApp().changeRenderMethod(); };
+    h.display = [] { return wxGetApp().activeDisplay; };
+    h.syncDriverSettings = syncDriverSettings;
+    h.openFaqPage = [] {
+        const wxLogNull quiet; // no box of the toolkit's when no browser comes up
+        wxLaunchDefaultBrowser(ZUB_FAQ_URL);
+    };
+    h.runLater = [this](std::function<void()> work) { CallAfter(std::move(work)); };
+    // The menu is rebuilt after the command that asked for it has finished with its item.
+    h.reloadMenu = [this] { CallAfter([this] { reloadMainMenu(); }); };
+    h.redraw = [this] { Refresh(true); };
+    return h;
+}

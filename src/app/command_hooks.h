@@ -50,6 +50,15 @@ enum class CommandDialog {
     RecordMovie,
 };
 
+// The video memory viewers of Tools > Debug; each opening makes a new modeless window of
+// the loaded machine's kind.
+enum class ViewerWindow {
+    Palette,
+    Map,
+    Tile,
+    Oam,
+};
+
 struct CommandHooks {
     // ---- The user's choices
     std::function<ChosenFile(const FileChoice&)> chooseFile;
@@ -97,6 +106,8 @@ struct CommandHooks {
     std::function<void()> reloadMenu;
     // Redraws the window and its children.
     std::function<void()> redraw;
+    // Opens a new viewer window.
+    std::function<void(ViewerWindow)> openViewer;
 };
 
 // Points the shell's function-pointer hooks (archiveMemberChooser, archiveWarningBox,

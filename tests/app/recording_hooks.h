@@ -14,6 +14,7 @@ struct RecordingHooks {
     std::vector<std::string> questions;       // the text of every question
     std::vector<CommandDialog> dialogs;       // every dialog shown
     std::vector<int> videoModes;              // every applyVideoMode
+    std::vector<ViewerWindow> viewers;        // every viewer window opened
     std::vector<std::function<void()>> later; // work handed to runLater, not yet run
     ChosenFile file;                          // what chooseFile answers
     bool answer = true;                       // what the questions answer
@@ -86,6 +87,10 @@ struct RecordingHooks {
         h.runLater = [this](std::function<void()> work) { later.push_back(std::move(work)); };
         h.reloadMenu = [this] { calls.push_back("reloadMenu"); };
         h.redraw = [this] { calls.push_back("redraw"); };
+        h.openViewer = [this](ViewerWindow w) {
+            calls.push_back("openViewer");
+            viewers.push_back(w);
+        };
         return h;
     }
 };

@@ -8,6 +8,7 @@
 
 #include "app/AppCore.h"
 #include "app/accelerator_keys.h"
+#include "app/debug_commands.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/IDisplay.h"
 #include "app/drivers/ISound.h"
@@ -99,6 +100,7 @@ MainWnd::MainWnd()
     addOptionsCommands(commands, hooks);
     addMovieCommands(commands, hooks);
     addToolsCommands(commands, hooks);
+    addDebugViewerCommands(commands, hooks);
     addHelpCommands(commands, hooks);
     installCommandHooks(hooks);
     if (appCore.alwaysOnTop) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);

@@ -26,6 +26,7 @@
 #include "app/dialogs/RomInfoGBA.h"
 #include "app/dialogs/TextOptions.h"
 #include "app/dialogs/VideoMode.h"
+#include "app/dialogs/ViewerWindows.h"
 #include "app/display_text.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/DriverPorts.h"
@@ -169,5 +170,13 @@ CommandHooks MainWnd::makeCommandHooks() {
     // The menu is rebuilt after the command that asked for it has finished with its item.
     h.reloadMenu = [this] { CallAfter([this] { reloadMainMenu(); }); };
     h.redraw = [this] { Refresh(true); };
+    h.openViewer = [this](ViewerWindow which) {
+        switch (which) {
+        case ViewerWindow::Palette: openPaletteViewer(this); break;
+        case ViewerWindow::Map: openMapViewer(this); break;
+        case ViewerWindow::Tile: openTileViewer(this); break;
+        case ViewerWindow::Oam: openOamViewer(this); break;
+        }
+    };
     return h;
 }

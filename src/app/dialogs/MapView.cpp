@@ -26,8 +26,9 @@ MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", true) {
     top->Add(left, 1, wxEXPAND);
 
     auto* right = new wxBoxSizer(wxVERTICAL);
-    auto* choices = new wxBoxSizer(wxHORIZONTAL);
-    auto* frameBox = new wxStaticBoxSizer(wxVERTICAL, this, "Frame");
+    // The buttons of each group side by side, the groups one under the other.
+    auto* choices = new wxBoxSizer(wxVERTICAL);
+    auto* frameBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Frame");
     for (int i = 0; i < 2; i++) {
         frames_[i] =
             new wxRadioButton(frameBox->GetStaticBox(), 1113 + i, wxString::Format("Frame %d", i),
@@ -38,8 +39,8 @@ MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", true) {
             refresh();
         });
     }
-    choices->Add(frameBox, 0, wxALL, 2);
-    auto* bgBox = new wxStaticBoxSizer(wxVERTICAL, this, "Background");
+    choices->Add(frameBox, 0, wxEXPAND | wxALL, 2);
+    auto* bgBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Background");
     for (int i = 0; i < 4; i++) {
         backgrounds_[i] =
             new wxRadioButton(bgBox->GetStaticBox(), 1115 + i, wxString::Format("BG%d", i),
@@ -50,7 +51,7 @@ MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", true) {
             refresh();
         });
     }
-    choices->Add(bgBox, 0, wxALL, 2);
+    choices->Add(bgBox, 0, wxEXPAND | wxALL, 2);
     right->Add(choices);
 
     auto* fields = new wxFlexGridSizer(2, 2, 8);

@@ -62,6 +62,8 @@ wxStaticBoxSizer* makeChoiceGroup(wxWindow* parent, const char* caption, int fir
                                   std::initializer_list<const char*> texts,
                                   std::function<void(int)> set) {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, caption);
+    // Wide enough for its caption over narrow buttons.
+    box->SetMinSize(wxSize(parent->GetTextExtent(caption).x + 24, -1));
     int i = 0;
     for (const char* text : texts) {
         auto* button = new wxRadioButton(box->GetStaticBox(), firstId + i, text, wxDefaultPosition,
@@ -78,7 +80,8 @@ wxStaticBoxSizer* makeChoiceGroup(wxWindow* parent, const char* caption, int fir
 BitmapPanel::BitmapPanel(wxWindow* parent, const ViewerPicture* picture, wxSize size)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, size,
                        wxHSCROLL | wxVSCROLL | wxBORDER_SUNKEN),
-      picture_(picture) {
+      picture_(picture), size_(size) {
+    SetMinSize(size);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(1, 1);
     Bind(wxEVT_PAINT, &BitmapPanel::onPaint, this);

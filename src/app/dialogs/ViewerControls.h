@@ -30,10 +30,15 @@ public:
     void refreshPicture();
     std::function<void(int x, int y, const u8* block)> onPixelPicked;
 
+protected:
+    // The size it was made with, whatever the picture's (which only sets the scroll extent).
+    wxSize DoGetBestSize() const override { return size_; }
+
 private:
     void onPaint(wxPaintEvent& event);
     void onClick(wxMouseEvent& event);
     const ViewerPicture* picture_;
+    wxSize size_;
     bool stretch_ = false;
     u8 block_[192] = {};
 };

@@ -1,8 +1,11 @@
 #include "filter_png.h"
 
 #include <cstring>
+#include <vector>
 
 #include <png.h>
+
+#include "services/replacing_file.h"
 
 bool readRgbPng(const std::string& path, RgbImage& image, std::string& error) {
     png_image png;
@@ -31,5 +34,12 @@ bool writeRgbPng(const std::string& path, const RgbImage& image) {
     png.width = png_uint_32(image.width);
     png.height = png_uint_32(image.height);
     png.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr) != 0;
+    // Encoded in memory first, so a failed write never costs an older picture.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr))
+        return false;
+    std::vector<u8> bytes(size);
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr))
+        return false;
+    return writeFileReplacing(path.c_str(), bytes.data(), size);
 }

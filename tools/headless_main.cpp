@@ -1,5 +1,6 @@
 // zub-headless: runs a cartridge image without a window, for tests and benchmarks.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +33,7 @@
 #include "services/cheats.h"
 #include "services/lua/lua_host.h"
 #include "services/movie/movie_engine.h"
+#include "services/replacing_file.h"
 #include "services/system.h"
 
 namespace {
@@ -319,15 +321,11 @@ int main(int argc, char** argv) {
             std::printf("breakpoint at %08X\n", armPipelinePc);
     }
     int status = printerWriteFailed ? 1 : verifyStatus;
-    if (!options.serial.empty()) {
-        std::FILE* f = std::fopen(options.serial.c_str(), "wb");
-        bool written =
-            f && std::fwrite(serialBytes.data(), 1, serialBytes.size(), f) == serialBytes.size();
-        if (f && std::fclose(f) != 0) written = false;
-        if (!written) {
-            std::fprintf(stderr, "zub-headless: cannot write %s\n", options.serial.c_str());
-            status = 1;
-        }
+    if (!options.serial.empty() &&
+        !writeFileReplacing(options.serial.c_str(), serialBytes.data(), serialBytes.size())) {
+        std::fprintf(stderr, "zub-headless: cannot write %s: %s\n", options.serial.c_str(),
+                     std::strerror(errno));
+        status = 1;
     }
     if (!options.screenshot.empty()) {
         paintHeadlessStatusTexts();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/private_temp.h"
+
 // One archive format: found by its start signature (at an offset), or, for formats without
 // one, by extension. The list's order decides between formats.
 struct ArchiveFormatEntry {
@@ -22,10 +24,6 @@ const std::vector<ArchiveFormatEntry>& archiveFormatList();
 
 // Members larger than this are refused: a small archive must not fill the disk.
 constexpr uint64_t kArchiveMemberCap = 64ull << 20;
-
-// The temporary file's extension for a member name: its own extension (with the dot) when
-// that is 1 to 16 characters of [A-Za-z0-9_-], else ".tmp".
-std::string tempExtensionFor(const std::string& memberName);
 
 struct ArchiveItem {
     std::string name;  // as shown and matched: valid UTF-8, bounded
@@ -98,24 +96,3 @@ bool openArchivedFile(const std::string& path, std::string& display, std::string
 
 // The ignore lists of the ROM open and of the movie dialogs.
 const std::vector<std::string>& romArchiveIgnoreList();
-
-// ---- Temporary files, all in the private folder
-struct TempFileRecord {
-    std::string path;
-    std::string tag;
-};
-extern std::vector<TempFileRecord> tempFileRecords;
-
-// "ZubTempFileRecords" in the private folder; empty when the folder cannot be had.
-std::string tempRecordFilePath();
-// A new read-only file tag + four hex digits + extension, recorded; path empty on failure.
-TempFileRecord createTempFile(const std::string& tag, const std::string& extension);
-bool isInPrivateTempFolder(const std::string& path);
-void recordTempFile(const std::string& path);
-bool unrecordTempFile(const std::string& path);
-void deleteTempFile(const std::string& path);
-void deleteTempFilesOfTag(const std::string& tag, const std::string& keepPath);
-void deleteAllTempFiles();
-// Deletes the files the record names (only those inside the private folder; other names
-// are dropped from the record untouched).
-void deleteStaleTempFiles();

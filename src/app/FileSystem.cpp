@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "services/replacing_file.h"
 
 namespace {
 
@@ -25,35 +26,7 @@ public:
     }
 
     bool writeFile(const std::string& path, const std::string& contents) override {
-        // A link is followed, so the file it names is the one replaced.
-        std::string target = path;
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-        struct stat old {};
-        const bool existed = ::stat(target.c_str(), &old) == 0;
-        std::string temporary = target + ".XXXXXX";
-        const int fd = ::mkstemp(temporary.data());
-        if (fd < 0) return false;
-        if (existed) {
-            ::fchmod(fd, old.st_mode & 07777);
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
-        }
-        bool ok = true;
-        for (size_t done = 0; ok && done < contents.size();) {
-            const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) done += size_t(n);
-        }
-        ok = ::close(fd) == 0 && ok;
-        if (ok) ok = std::rename(temporary.c_str(), target.c_str()) == 0;
-        if (!ok) std::remove(temporary.c_str());
-        return ok;
+        return writeFileReplacing(path.c_str(), contents.data(), contents.size());
     }
 
     bool appendFile(const std::string& path, const std::string& contents) override {

@@ -13,9 +13,10 @@ public:
     virtual ~FileSystem() = default;
     // The whole file; false when it cannot be opened for reading.
     virtual bool readFile(const std::string& path, std::string& contents) = 0;
-    // Replaces the file's contents. The real layer writes a temporary file beside it (with
-    // the old file's permissions; through a link, beside the file it names) and renames it
-    // over the file, so a failed write leaves the old file as it was.
+    // Replaces the file's contents. The real layer writes with ReplacingFile: a temporary
+    // file beside it (with the old file's permissions; through a link, beside the file it
+    // names) renamed over the file once complete, so a failed write leaves the old file as
+    // it was; a device or FIFO is written in place.
     virtual bool writeFile(const std::string& path, const std::string& contents) = 0;
     // Appends to the file, creating it when missing.
     virtual bool appendFile(const std::string& path, const std::string& contents) = 0;

@@ -1,133 +1,83 @@
 #include "app/accelerator_keys.h"
 
-#include <iterator>
-
-#include "app/command_ids.h"
+#include "app/drivers/KeyCodes.h"
 
 namespace {
 
-const AcceleratorEntry kAccelerators[] = {
-    {'O', kModCtrl, cmd::OpenGbaRom},
-    {'G', kModCtrl, cmd::OpenGbxRom},
-    {'P', kModCtrl, cmd::Pause},
-    {0x13, 0, cmd::Pause},
-    {'R', kModCtrl, cmd::Reset},
-    {'X', kModCtrl, cmd::Exit},
-    {0x70, kModCtrl, cmd::RecentRom1},
-    {0x71, kModCtrl, cmd::RecentRom2},
-    {0x72, kModCtrl, cmd::RecentRom3},
-    {0x73, kModCtrl, cmd::RecentRom4},
-    {0x74, kModCtrl, cmd::RecentRom5},
-    {0x75, kModCtrl, cmd::RecentRom6},
-    {0x76, kModCtrl, cmd::RecentRom7},
-    {0x77, kModCtrl, cmd::RecentRom8},
-    {0x78, kModCtrl, cmd::RecentRom9},
-    {0x79, kModCtrl, cmd::RecentRom10},
-    {27, 0, cmd::FullScreenHideMenu},
-    {190, 0, cmd::FrameCounter},
-    {188, 0, cmd::InputDisplay},
-    // Rewind and the frame search.
-    {'B', kModCtrl, cmd::Rewind},
-    {221, 0, cmd::FrameSearch},
-    {219, 0, cmd::FrameSearchPrevious},
-    {'L', 0, cmd::FrameSearchEnd},
-};
-
-// Punctuation keys: X key code (evdev key code + 8) -> virtual key, with the character the
-// menu shows for it (one the toolkit also reads as that key).
-struct OemKey {
-    int xKeycode;
-    u16 virtualKey;
-    const char* menuText;
-};
-const OemKey kOemKeys[] = {
-    {47, 186, ";"}, {61, 191, "/"}, {49, 192, "`"}, {34, 219, "["}, {51, 220, "\\"}, {35, 221, "]"},
-    {48, 222, "'"}, {21, 187, "="}, {20, 189, "-"}, {59, 188, ","}, {60, 190, "."},
-};
-
-// Save states: F1-F10 load, Shift+F1-F10 save, 1-9 and 0 choose the current slot.
-const AcceleratorEntry kStateAccelerators[] = {
-    {0x70, 0, cmd::LoadSlot1},
-    {0x71, 0, cmd::LoadSlot2},
-    {0x72, 0, cmd::LoadSlot3},
-    {0x73, 0, cmd::LoadSlot4},
-    {0x74, 0, cmd::LoadSlot5},
-    {0x75, 0, cmd::LoadSlot6},
-    {0x76, 0, cmd::LoadSlot7},
-    {0x77, 0, cmd::LoadSlot8},
-    {0x78, 0, cmd::LoadSlot9},
-    {0x79, 0, cmd::LoadSlot10},
-    {0x70, kModShift, cmd::SaveSlot1},
-    {0x71, kModShift, cmd::SaveSlot2},
-    {0x72, kModShift, cmd::SaveSlot3},
-    {0x73, kModShift, cmd::SaveSlot4},
-    {0x74, kModShift, cmd::SaveSlot5},
-    {0x75, kModShift, cmd::SaveSlot6},
-    {0x76, kModShift, cmd::SaveSlot7},
-    {0x77, kModShift, cmd::SaveSlot8},
-    {0x78, kModShift, cmd::SaveSlot9},
-    {0x79, kModShift, cmd::SaveSlot10},
-    {'1', 0, cmd::SelectSlot1},
-    {'2', 0, cmd::SelectSlot2},
-    {'3', 0, cmd::SelectSlot3},
-    {'4', 0, cmd::SelectSlot4},
-    {'5', 0, cmd::SelectSlot5},
-    {'6', 0, cmd::SelectSlot6},
-    {'7', 0, cmd::SelectSlot7},
-    {'8', 0, cmd::SelectSlot8},
-    {'9', 0, cmd::SelectSlot9},
-    {'0', 0, cmd::SelectSlot10},
-    {'L', kModCtrl, cmd::LoadCurrentSlot},
-    {'S', kModCtrl, cmd::SaveCurrentSlot},
-    {'L', kModCtrl | kModShift, cmd::LoadStateFromFile},
-    {'S', kModCtrl | kModShift, cmd::SaveStateToFile},
-};
-
-// Every binding, the tables in order.
-template <class Visit> void forEachAccelerator(Visit visit) {
-    for (const auto& a : kAccelerators)
-        if (visit(a)) return;
-    for (const auto& a : kStateAccelerators)
-        if (visit(a)) return;
+// Punctuation keys, whose shortcut names end in the key's character ("Period.").
+bool isPunctuationKey(u16 vk) {
+    return (vk >= 186 && vk <= 192) || (vk >= 219 && vk <= 222);
 }
 
-std::string keyName(u16 vk) {
-    if (vk >= 'A' && vk <= 'Z') return std::string(1, char(vk));
-    if (vk >= '0' && vk <= '9') return std::string(1, char(vk));
+// The key as the toolkit's menus spell it in an item's shortcut part; empty for a key
+// they cannot show (the item then shows no shortcut).
+std::string toolkitKeyName(u16 vk) {
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, char(vk));
     if (vk >= 0x70 && vk <= 0x87) return "F" + std::to_string(vk - 0x70 + 1);
-    if (vk == 0x13) return "Pause";
-    if (vk == 27) return "Escape";
-    for (const auto& k : kOemKeys)
-        if (k.virtualKey == vk) return k.menuText;
-    return {};
+    if (vk >= 96 && vk <= 105) return "KP_" + std::to_string(vk - 96);
+    if (isPunctuationKey(vk)) return std::string(1, std::string(virtualKeyName(vk)).back());
+    switch (vk) {
+    case 8: return "Back";
+    case 9: return "Tab";
+    case 13: return "Enter";
+    case 19: return "Pause";
+    case 27: return "Escape";
+    case 32: return "Space";
+    case 33: return "PgUp";
+    case 34: return "PgDn";
+    case 35: return "End";
+    case 36: return "Home";
+    case 37: return "Left";
+    case 38: return "Up";
+    case 39: return "Right";
+    case 40: return "Down";
+    case 45: return "Insert";
+    case 46: return "Delete";
+    case 106: return "KP_Multiply";
+    case 107: return "KP_Add";
+    case 109: return "KP_Subtract";
+    case 110: return "KP_Decimal";
+    case 111: return "KP_Divide";
+    default: return {};
+    }
 }
 
 } // namespace
 
+AcceleratorManager& readyAcceleratorManager() {
+    if (acceleratorManager.commands().empty())
+        startAcceleratorManager(parseMenuTemplate(builtInMenuTemplate()), false);
+    return acceleratorManager;
+}
+
 int findAcceleratorCommand(u16 virtualKey, u8 modifiers) {
-    int id = 0;
-    forEachAccelerator([&](const AcceleratorEntry& a) {
-        if (a.virtualKey == virtualKey && a.modifiers == modifiers) id = a.commandId;
-        return id != 0;
-    });
-    return id;
+    return readyAcceleratorManager().translateKey(virtualKey, modifiers);
+}
+
+std::vector<int> acceleratorCommandsOfKey(u16 virtualKey, u8 modifiers) {
+    const AcceleratorManager& m = readyAcceleratorManager();
+    if (const int id = m.translateKey(virtualKey, modifiers)) return {id};
+    std::vector<int> ids;
+    for (u16 id : m.modifierOnlyCommands(virtualKey))
+        ids.push_back(id);
+    return ids;
 }
 
 u16 oemVirtualKeyOfXKeycode(int xKeycode) {
-    for (const auto& k : kOemKeys)
-        if (k.xKeycode == xKeycode) return k.virtualKey;
-    return 0;
+    const u16 vk = virtualKeyOfXKeycode(xKeycode);
+    return isPunctuationKey(vk) ? vk : 0;
 }
 
 std::string acceleratorText(int commandId) {
+    if (commandId < 0 || commandId > 0xFFFF) return {};
+    const AccelCommand* c = readyAcceleratorManager().findCommand(u16(commandId));
+    if (!c || c->bindings.empty()) return {};
+    const AccelBinding& b = c->bindings.front();
+    const std::string key = toolkitKeyName(b.virtualKey);
+    if (key.empty()) return {};
     std::string text;
-    forEachAccelerator([&](const AcceleratorEntry& a) {
-        if (a.commandId != commandId) return false;
-        if (a.modifiers & kModCtrl) text += "Ctrl+";
-        if (a.modifiers & kModAlt) text += "Alt+";
-        if (a.modifiers & kModShift) text += "Shift+";
-        text += keyName(a.virtualKey);
-        return true;
-    });
-    return text;
+    if (b.modifiers & kModCtrl) text += "Ctrl+";
+    if (b.modifiers & kModAlt) text += "Alt+";
+    if (b.modifiers & kModShift) text += "Shift+";
+    return text + key;
 }

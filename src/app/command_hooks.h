@@ -48,6 +48,7 @@ enum class CommandDialog {
     FullScreenMaxScale,
     PlayMovie,
     RecordMovie,
+    CheatList, // the loaded machine's
 };
 
 // The video memory viewers of Tools > Debug; each opening makes a new modeless window of
@@ -81,13 +82,22 @@ struct CommandHooks {
     // The archive warnings; true for OK.
     std::function<bool(const std::string& text, const std::string& caption, bool okCancel)>
         archiveWarning;
+    // The loaded machine's cheat search: modal (the game waits) or a window beside it.
+    std::function<void(bool modal)> showCheatSearch;
     // The game of a code file that holds several: its index, or -1 for cancel.
     std::function<int(const std::string& path, int gameCount)> chooseCodeFileGame;
+    // The accelerator editor over the application's bindings (which it stores when changed).
+    std::function<void()> editKeyBindings;
+    // The joypad setup of one controller (0-3), and the motion-sensor setup.
+    std::function<void(int controller)> configureJoypad;
+    std::function<void()> configureMotionSensor;
     // The surface back-end's full-screen mode list.
     std::function<PackedScreenMode(DisplayDriverGuid** driver)> pickDirectDrawMode;
 
     // ---- The window
     std::function<void()> closeWindow;
+    std::function<void()> minimizeWindow;
+    std::function<void()> maximizeWindow;
     std::function<void()> toggleMenuBar;
     std::function<void(bool onTop)> setStayOnTop;
     std::function<void(const std::string& title)> setTitle;

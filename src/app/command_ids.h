@@ -389,6 +389,8 @@ enum : int {
     About = 40001,
     // Commands that no menu item shows.
     AgbPrint = 40247, // the cartridge debug-print switch
+    Minimize = 40250, // window commands that only keys reach
+    Maximize = 40222,
 };
 
 // The items of the built-in menu, in menu order (a test checks this against the template).
@@ -724,6 +726,6 @@ inline constexpr int kMenuItems[] = {OpenGbaRom,
                                      About};
 
 // Commands with no menu item.
-inline constexpr int kNotInMenu[] = {AgbPrint};
+inline constexpr int kNotInMenu[] = {AgbPrint, Minimize, Maximize};
 
 } // namespace cmd

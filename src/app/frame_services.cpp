@@ -284,6 +284,11 @@ void chooseImageFilter() {
         shellPorts.display->resizeFilterOutput(a.filterOutputWidth, a.filterOutputHeight);
 }
 
+void forgetFrameHistory() {
+    appCore.skipNextFrameTiming = true;
+    std::memset(filterDeltaBuffer, 0xFF, sizeof filterDeltaBuffer);
+}
+
 void chooseFrameBlender() {
     frameBlendFn = frameBlendFunction(appCore.ifbType, screenBitsPerPixel);
 }

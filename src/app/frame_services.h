@@ -62,6 +62,10 @@ extern AviSyncCounters aviSyncCounters;
 
 // The filters' previous-frame buffer, alive for the whole run.
 extern u8 filterDeltaBuffer[kFilterDeltaBytes];
+// The window lost the application's attention (it was deactivated and the game waits, or
+// runs on unseen): the next frame's timing starts afresh and the filters forget the last
+// frame, so the first frame back is filtered whole.
+void forgetFrameHistory();
 
 // Other services the frame services call, installed by their owners; null skips them.
 extern void (*refreshRamSearchAfterFrame)();

@@ -20,6 +20,7 @@
 #include "services/cheats/gb_cheats.h"
 #include "services/cheats/gba_cheats.h"
 #include "services/movie/movie_engine.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
@@ -208,8 +209,8 @@ int captureScreenshot(int n) {
     n++;
     bool (*save)(const char*) = appCore.captureFormat == 0 ? activeMachine.savePngScreenshot
                                                            : activeMachine.saveBmpScreenshot;
-    if (save) save(path.c_str());
-    postTimedMessage(loadResourceString(92));
+    // A failed write has told the user why; only a written picture says it was captured.
+    if (save && save(path.c_str())) postTimedMessage(loadResourceString(92));
     return n;
 }
 
@@ -233,10 +234,8 @@ void saveBatteryForRom() {
 std::string setBatteryFileAside(const std::string& path) {
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) return {};
-    std::string kept = path + ".bak";
-    for (int n = 1; std::filesystem::exists(kept, error) && n < 10000; n++)
-        kept = path + "." + std::to_string(n) + ".bak";
-    if (std::filesystem::exists(kept, error)) return {};
+    const std::string kept = freeBackupName(path);
+    if (kept.empty()) return {};
     std::filesystem::rename(path, kept, error);
     return error ? std::string() : kept;
 }
@@ -311,13 +310,19 @@ bool importCheatCodeFile(const std::string& path) {
         return false;
     }
     const u32 games = readLe32(bytes, 30);
+    if (games == 0 || games > 0x7FFFFFFFu) {
+        showErrorBox(0, "No game found in code file %s", path.c_str());
+        return false;
+    }
     int index = 0;
-    if (games > 1 && games != 0xFFFFFFFFu)
-        index = codeFileGameChooser ? codeFileGameChooser(path, int(games)) : -1;
+    // Without a window to ask in, no game is chosen.
+    if (games > 1) index = codeFileGameChooser ? codeFileGameChooser(path, int(games)) : -1;
     std::string extension = afterLast(path, ".");
     for (char& c : extension)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     const bool xpc = path.find('.') != std::string::npos && extension == "XPC";
-    if (index == -1) return true;
+    // Nothing imported is never reported as an import.
+    if (index == -1) postTimedMessage("Code file import cancelled");
+    if (index < 0) return false;
     return importSharkPortFile(path.c_str(), index, xpc) || refused();
 }

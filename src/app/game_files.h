@@ -65,8 +65,11 @@ void saveCheatListForRom();
 bool readCheatListFile(const std::string& path);
 bool writeCheatListFile(const std::string& path);
 // Imports a code file: a Game Boy GameShark file, or for the GBA a "SharkPortCODES" file
-// (an XPC one by its extension), asking which game when it holds several. Errors 6 (cannot
-// open) and 37 (not a code file) report and give false; a cancelled choice gives true.
+// (an XPC one by its extension), asking which game when it holds several. True only when a
+// game's codes were read: errors 6 (cannot open) and 37 (not a code file), a file without
+// games, a game whose codes do not fit the file and a cancelled choice (a screen message)
+// give false.
 bool importCheatCodeFile(const std::string& path);
-// Set by the window: lets the user pick one of the file's games; -1 for cancel.
+// Set by the window: lets the user pick one of the file's games; -1 for cancel, -2 when
+// the chooser found no game to offer (it said so).
 extern int (*codeFileGameChooser)(const std::string& path, int gameCount);

@@ -6,6 +6,7 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
+#include "app/cheat_dialogs.h"
 #include "app/display_text.h"
 #include "app/frame_services.h"
 #include "app/game_files.h"
@@ -106,6 +107,7 @@ bool openRomFile(bool keepSession) {
         return false;
     }
     // The new game is good enough to load: only now does the running one go.
+    const int previousKind = machineKind;
     closeRomFile(keepSession);
     deleteTempFilesOfTag("rom", onDisk);
     a.loadedRomFileName = logical;
@@ -158,6 +160,7 @@ bool openRomFile(bool keepSession) {
     a.rewindFrameCounter = a.rewindStoredCount = 0; // the ring's states are the old game's
     a.rewindSnapshotRequest = false;
     runPendingCommandLineWork();
+    cheatSearchAfterRomOpen(previousKind, keepSession);
     requestRepaint();
     return true;
 }

@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include "gba/state_files.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 
 namespace {
@@ -38,7 +39,7 @@ void channels(const u16* colours, int count, int i, u8& red, u8& green, u8& blue
 }
 
 bool writeReported(const char* path, const std::vector<u8>& bytes) {
-    if (writeFileReplacing(path, bytes.data(), int(bytes.size()))) return true;
+    if (writeFileReplacing(path, bytes.data(), bytes.size())) return true;
     showErrorBox(16, "Error creating file %s", path);
     return false;
 }

@@ -17,6 +17,7 @@
 #include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "services/movie/movie_engine.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 #include "services/time_source.h"
@@ -368,7 +369,7 @@ bool gbWriteBatteryByType(const char* path, bool withClock) {
     if (!buildImage(image, withClock)) return false;
     // A cartridge whose memory is missing writes nothing.
     if (image.size == 0) return true;
-    if (!writeFileReplacing(path, image.data, image.size)) {
+    if (!writeFileReplacing(path, image.data, size_t(image.size))) {
         showErrorBox(16, "Error creating file %s", pathWithReason(path, errno).c_str());
         return false;
     }

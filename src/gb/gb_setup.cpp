@@ -566,7 +566,7 @@ void gbResetMachine() {
 }
 
 void gbShutDown() {
-    clearCheatSearch(); // its blocks point into the memories freed here
+    detachCheatSearchMemory(); // its blocks point into the memories freed here
     if (gbScreenBlock) {
         if (screenBuffer == gbScreenBlock + 4) screenBuffer = nullptr;
         freeArray(gbScreenBlock);

@@ -3,6 +3,7 @@
 #include "gba/frame_loop.h"
 
 #include "gba/backup_memory.h"
+#include "gba/battery_file.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu/execute_loops.h"
 #include "gba/cpu_modes.h"

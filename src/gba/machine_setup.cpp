@@ -8,6 +8,7 @@
 
 #include "debug/elf_reader.h"
 #include "gba/backup_memory.h"
+#include "gba/battery_file.h"
 #include "gba/bios_calls.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_common.h"
@@ -313,7 +314,7 @@ void gbaReset() {
 void gbaShutDown() {
     // The search's blocks point into the memories freed here, and patch slots hold the
     // bytes of this ROM only.
-    clearCheatSearch();
+    detachCheatSearchMemory();
     std::memset(romPatchSlots, 0, sizeof romPatchSlots);
     if (screenBlock) {
         delete[] screenBlock;

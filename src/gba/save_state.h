@@ -1,6 +1,6 @@
 #pragma once
 
-// GBA save states and battery files.
+// GBA save states.
 
 #include "gba/machine_ops.h"
 #include "gba/state_files.h"
@@ -8,7 +8,7 @@
 #include "gba/types.h"
 #include "services/movie/movie_state_block.h"
 
-// GBA save states (version 14 written, 1-14 read) and battery files.
+// GBA save states (version 14 written, 1-14 read).
 
 constexpr int kGbaStateVersion = 14;
 // The processor and I/O variables of the state, in format order.
@@ -17,13 +17,8 @@ constexpr int kCpuStateBytes = 267;
 // Bytes of a version-14 state without a movie block, uncompressed.
 constexpr int kGbaStateBytesNoMovie = 740322;
 
-// Battery files: the raw backup memory, its kind told by the file size. A file whose size
-// fits no save type is refused with a message, and no battery is written for the rest of
-// the run (gbaBatteryWritesEnabled, set again by every ROM load), so it is never
-// overwritten by a cut copy.
-extern u8 gbaBatteryWritesEnabled;
-bool gbaLoadBatteryFile(const char* path);
-bool gbaSaveBatteryFile(const char* path);
+// The backup memories through a state stream (movies that start from a battery image).
+// Battery files are gba/battery_file.h.
 bool gbaLoadBatteryFromStream(StateStream stream);
 bool gbaSaveBatteryToStream(StateStream stream);
 

@@ -2,13 +2,16 @@
 
 #include "gba/screenshot.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <png.h>
 
 #include "gba/video_line.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 
 u8 rgb24FrameBuffer[kRgb24FrameBytes] = {}; // not saved: the capture path reads it at once
@@ -64,27 +67,22 @@ void convertRow(int depth, int width, int r, bool redFirst, u8* out) {
     }
 }
 
-std::FILE* createFile(const char* path) {
-    std::FILE* file = std::fopen(path, "wb");
+// Opens the picture's writer; a file that cannot be created is reported.
+std::FILE* createFile(ReplacingFile& out, const char* path) {
+    std::FILE* file = out.open(path);
     if (!file) showErrorBox(16, "Error creating file %s", path);
     return file;
 }
 
-// Closes a file whose writing failed and removes what was written of it.
-bool discardFile(std::FILE* file, const char* path) {
-    std::fclose(file);
-    std::remove(path);
+// The picture is complete: it takes the place of an older one of the same name. A failure
+// leaves the older picture as it was, and is reported.
+bool finishFile(ReplacingFile& out, const char* path, bool written) {
+    if (written && out.commit()) return true;
+    const int why = written ? out.error() : errno ? errno : EIO;
+    out.abandon();
+    const std::string reason = std::string(path) + ": " + std::strerror(why);
+    showErrorBox(16, "Error creating file %s", reason.c_str());
     return false;
-}
-
-// Checked close: a buffered write that fails at the end still fails the file.
-bool finishFile(std::FILE* file, const char* path) {
-    const bool ok = std::fflush(file) == 0 && !std::ferror(file);
-    if (std::fclose(file) != 0 || !ok) {
-        std::remove(path);
-        return false;
-    }
-    return true;
 }
 
 void putLe16(u8* at, u32 v) {
@@ -128,15 +126,17 @@ bool writePngBody(std::FILE* file, int width, int height) {
 
 bool writePngScreenshot(const char* path, int width, int height) {
     if (!screenBuffer || !sizeFits(width, height) || !depthKnown(screenBitsPerPixel)) return false;
-    std::FILE* file = createFile(path);
+    ReplacingFile out;
+    std::FILE* file = createFile(out, path);
     if (!file) return false;
-    if (!writePngBody(file, width, height)) return discardFile(file, path);
-    return finishFile(file, path);
+    errno = 0;
+    return finishFile(out, path, writePngBody(file, width, height));
 }
 
 bool writeBmpScreenshot(const char* path, int width, int height) {
     if (!screenBuffer || !sizeFits(width, height) || !depthKnown(screenBitsPerPixel)) return false;
-    std::FILE* file = createFile(path);
+    ReplacingFile out;
+    std::FILE* file = createFile(out, path);
     if (!file) return false;
     const u32 dataBytes = 3u * u32(width) * u32(height);
     u8 header[54] = {'B', 'M'};
@@ -148,15 +148,14 @@ bool writeBmpScreenshot(const char* path, int width, int height) {
     putLe16(header + 26, 1);
     putLe16(header + 28, 24);
     putLe32(header + 34, dataBytes);
-    if (std::fwrite(header, 1, sizeof header, file) != sizeof header)
-        return discardFile(file, path);
+    bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header;
     u8 row[kRowBytes];
     const size_t rowBytes = size_t(width) * 3;
-    for (int r = height - 1; r >= 0; r--) {
+    for (int r = height - 1; written && r >= 0; r--) {
         convertRow(screenBitsPerPixel, width, r, false, row);
-        if (std::fwrite(row, 1, rowBytes, file) != rowBytes) return discardFile(file, path);
+        written = std::fwrite(row, 1, rowBytes, file) == rowBytes;
     }
-    return finishFile(file, path);
+    return finishFile(out, path, written);
 }
 
 bool convertScreenToRgb24(int width, int height, int depthOverride) {

@@ -11,8 +11,10 @@
 constexpr int kScreenshotMaxWidth = 256;
 constexpr int kScreenshotMaxHeight = 224;
 
-// Each returns true when the whole file was written. A failure removes the partial file;
-// only a file that cannot be created is reported to the user.
+// Each returns true when the whole file was written. The picture is written beside its name
+// and takes an older picture's place only once complete; a failure leaves the older one as
+// it was and is reported to the user ("Error creating file %s": with the path when the
+// file cannot be created, with the path and the system's reason when a write fails).
 bool writePngScreenshot(const char* path, int width, int height);
 bool writeBmpScreenshot(const char* path, int width, int height);
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "gba/backup_memory.h"
 #include "gba/flash.h"
 #include "gba/machine_setup.h"
 #include "gba/memory_bus.h"
 #include "gba/state_files.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 
 namespace {
@@ -68,11 +68,9 @@ bool gbaExportSharkSnapshot(const char* path, const char* title, const char* des
     if (!path || !romBuffer) return false;
     // Written beside the target and renamed over it once complete: a failed export never
     // leaves a broken snapshot where a good one was.
-    const std::string temporary = temporaryNameFor(path);
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    ReplacingFile out;
+    std::FILE* f = out.open(path);
     if (!f) {
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
         showErrorBox(6, "Cannot open file %s", path);
         return false;
     }
@@ -97,11 +95,7 @@ bool gbaExportSharkSnapshot(const char* path, const char* title, const char* des
              writeInt(f, s32(sharkChecksum(payload, payloadSize)));
     }
     std::free(payload);
-    if (std::fclose(f) != 0) ok = false;
-    if (ok) return replaceWith(temporary, path);
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    return false;
+    return ok && out.commit();
 }
 
 bool gbaImportSharkSnapshot(const char* path) {

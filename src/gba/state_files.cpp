@@ -6,14 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 #include <zlib.h>
 
 #include "gba/ram_gzip_stream.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 
 namespace {
@@ -41,55 +40,6 @@ bool ByteBuffer::reserve(int total) {
     data = p;
     capacity = grown;
     return true;
-}
-
-namespace {
-
-// The file a write to path replaces: the end of a chain of symbolic links, else path.
-std::filesystem::path replacedFile(const char* path) {
-    std::filesystem::path file(path);
-    std::error_code error;
-    for (int depth = 0; depth < 40 && std::filesystem::is_symlink(file, error); depth++) {
-        const std::filesystem::path target = std::filesystem::read_symlink(file, error);
-        if (error) break;
-        file = target.is_absolute() ? target : file.parent_path() / target;
-    }
-    return file;
-}
-
-} // namespace
-
-std::string temporaryNameFor(const char* path) {
-    const std::string file = replacedFile(path).string();
-    struct stat old;
-    const bool existed = ::stat(file.c_str(), &old) == 0;
-    // Never more open than the old file while it is written (the owner may always write
-    // it); replaceWith gives it the old bits exactly.
-    const mode_t mode = existed ? ((old.st_mode & 07777) | 0600) : 0666;
-    for (unsigned counter = 1;; counter++) {
-        std::string name = file + ".tmp" + std::to_string(counter);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno == EEXIST && counter < 100000) continue;
-        if (fd >= 0) {
-            // The creation mask may have taken bits the old file had.
-            if (existed) ::fchmod(fd, mode);
-            ::close(fd);
-        }
-        // Any other failure (no folder, no permission) is the caller's open to report.
-        return name;
-    }
-}
-
-bool replaceWith(const std::string& temporary, const char* path) {
-    const std::filesystem::path file = replacedFile(path);
-    struct stat old;
-    if (::stat(file.c_str(), &old) == 0) ::chmod(temporary.c_str(), old.st_mode & 07777);
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (!error) return true;
-    std::filesystem::remove(temporary, error);
-    errno = error.value();
-    return false;
 }
 
 std::string pathWithReason(const char* path, int error) {
@@ -143,30 +93,6 @@ WholeRead readRamImageWhole(u8* buffer, int size, ByteBuffer& bytes, int maxByte
     return complete ? WholeRead::Complete : WholeRead::Incomplete;
 }
 
-bool writeFileReplacing(const char* path, const u8* data, int size) {
-    if (!path || size < 0) return false;
-    const std::string temporary = temporaryNameFor(path);
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        const int reason = errno;
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
-        errno = reason;
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, size_t(size), f) == size_t(size);
-    int reason = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (written) reason = errno;
-    if (!written || !closed) {
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
-        errno = reason;
-        return false;
-    }
-    return replaceWith(temporary, path);
-}
-
 // ---- The state entry points -------------------------------------------------------------
 
 namespace {
@@ -213,23 +139,24 @@ bool loadStateFile(const StateFormat& format, const char* path) {
 
 bool saveStateFile(const StateFormat& format, const char* path) {
     if (!path) return false;
-    const std::string temporary = temporaryNameFor(path);
-    StateStream stream = openGzipStateStream(temporary.c_str(), "wb");
+    ReplacingFile out;
+    std::FILE* file = out.open(path, "wb");
+    // zlib writes through a descriptor of its own; the writer then syncs and renames.
+    const int fd = file ? ::dup(fileno(file)) : -1;
+    StateStream stream = fd >= 0 ? openGzipStateStreamFd(fd, "wb") : nullptr;
+    if (fd >= 0 && !stream) ::close(fd);
     bool saved = false;
-    int reason = errno;
+    int reason = file ? errno : out.error();
     if (stream) {
         errno = 0;
         const bool written = format.write(stream);
         if (!written) reason = errno ? errno : EIO;
         const bool closed = streamClose(stream) >= 0;
         if (written && !closed) reason = errno ? errno : EIO;
-        saved = written && closed && replaceWith(temporary, path);
-        if (written && closed && !saved) reason = errno;
+        saved = written && closed && out.commit();
+        if (written && closed && !saved) reason = out.error();
     }
-    if (!saved) {
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
-    }
+    if (!saved) out.abandon();
     if (!saved && format.reportFailedSave)
         showErrorBox(16, "Error creating file %s", pathWithReason(path, reason).c_str());
     return saved;

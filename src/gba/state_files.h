@@ -1,7 +1,7 @@
 #pragma once
 
 // File helpers the state and battery code of both machines share: whole-input reads
-// before anything is applied, and writes that replace a file only once complete.
+// before anything is applied. Files are written with ReplacingFile (services/replacing_file.h).
 
 #include <cstdlib>
 #include <string>
@@ -32,20 +32,6 @@ WholeRead readGzipFileWhole(const char* path, ByteBuffer& bytes, int maxBytes);
 // Reads a whole in-memory gzip image (RamStateImage).
 WholeRead readRamImageWhole(u8* buffer, int size, ByteBuffer& bytes, int maxBytes);
 
-// Replacing a file writes a temporary file and renames it over the file only once it is
-// complete. Where path is a symbolic link the file replaced is the link's target (the link
-// stays, and the file it names is the one written), and the old file's permission bits
-// carry over to the new one.
-
-// Creates an empty temporary file beside the file path names, never more open than the
-// old file, and returns its name (for the caller to write).
-std::string temporaryNameFor(const char* path);
-// Renames temporary over the file path names, with the old file's permission bits; on
-// failure removes temporary and returns false (with errno telling why).
-bool replaceWith(const std::string& temporary, const char* path);
-// Writes size bytes to path through a temporary file renamed over it after a successful
-// close; false (with the target untouched and errno telling why) on any failure.
-bool writeFileReplacing(const char* path, const u8* data, int size);
 // "path: reason" for a message, the reason from the error number (errno) of the failure.
 std::string pathWithReason(const char* path, int error);
 // Reads the whole gzip state file at path for a load. A file that cannot be a state is

@@ -55,6 +55,9 @@ struct RecordingHooks {
             calls.push_back("showDialog");
             dialogs.push_back(d);
         };
+        h.showCheatSearch = [this](bool modal) {
+            calls.push_back(modal ? "showCheatSearch modal" : "showCheatSearch");
+        };
         h.editRewindSettings = [this] {
             calls.push_back("editRewindSettings");
             return rewindResult;

@@ -15,6 +15,7 @@
 #include "headless_shell.h"
 #include "services/sound_output.h"
 #include "services/system.h"
+#include "shell_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -49,28 +50,7 @@ std::vector<u8> imageWith(size_t size,
     return image;
 }
 
-class BugReportTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resetHeadlessShell();
-        appCore = AppCore{};
-        dir = fs::path(::testing::TempDir()) / ("zub_bug_report_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "tmp");
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        appCore.programDirectory = dir.string();
-        appCore.preferencesPath = (dir / "zub.ini").string();
-        soundOff = 1;
-    }
-    void TearDown() override {
-        closeRomFile(false);
-        unsetenv("TMPDIR");
-        soundOff = 0;
-        appCore = AppCore{};
-        fs::remove_all(dir);
-    }
-    fs::path dir;
-};
+class BugReportTest : public ScratchShellTest {};
 
 } // namespace
 

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -484,4 +486,15 @@ TEST_F(FrameServicesTest, FastFramesPresentOncePerRefresh) {
     detachUpdateListener(&listener);
     shellPorts = ShellPorts{};
     screenBuffer = savedBuffer;
+}
+
+// A deactivated window's game: the filters forget the last frame (the first frame back is
+// filtered whole) and the next frame's timing starts afresh.
+TEST_F(FrameServicesTest, LosingTheWindowForgetsTheFrameHistory) {
+    std::memset(filterDeltaBuffer, 0x12, sizeof filterDeltaBuffer);
+    appCore.skipNextFrameTiming = false;
+    forgetFrameHistory();
+    EXPECT_TRUE(appCore.skipNextFrameTiming);
+    EXPECT_TRUE(std::all_of(std::begin(filterDeltaBuffer), std::end(filterDeltaBuffer),
+                            [](u8 b) { return b == 0xFF; }));
 }

@@ -192,7 +192,7 @@ TEST_F(GameFilesTest, CodeFileChecks) {
         return -1;
     };
     fs.files["/codes/many.xpc"] = sharkFile(14, 3);
-    EXPECT_TRUE(importCheatCodeFile("/codes/many.xpc"));
+    EXPECT_FALSE(importCheatCodeFile("/codes/many.xpc"));
     EXPECT_EQ(asked, std::vector<std::string>{"/codes/many.xpc 3"});
     codeFileGameChooser = nullptr;
 

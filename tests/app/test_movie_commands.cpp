@@ -28,10 +28,12 @@
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "movie_fixture.h"
 #include "recording_hooks.h"
 #include "services/movie/movie_engine.h"
 #include "services/sound_output.h"
 #include "services/system.h"
+#include "shell_fixture.h"
 
 namespace {
 
@@ -49,50 +51,22 @@ bool hasError(const std::string& text) {
     return false;
 }
 
-class MovieCommandTest : public GbaMachineTest {
+class MovieCommandTest : public GbaMovieTest {
 protected:
     void SetUp() override {
-        GbaMachineTest::SetUp();
-        saved = {saveTypeOption, flashCapacity, gbEmulatorType, skipBios};
-        std::vector<u8> image(0xC0, 0);
-        const u8 loop[4] = {0xFE, 0xFF, 0xFF, 0xEA}; // b .
-        std::memcpy(image.data(), loop, 4);
-        std::memcpy(image.data() + 0xA0, "ZUBTEST", 7);
-        std::memcpy(image.data() + 0xAC, "ZTST", 4);
-        image[0xBD] = 0x5A;
-        loadProgram(image);
-        romLoaded = 1;
-        machineKind = 0;
+        GbaMovieTest::SetUp();
         biosFileInUse = 0;
-        movieOnEndBehavior = MOVIE_END_STOP;
-        movieOnEndPause = 0;
         autoConvertMovieWhenPlaying = 0;
         nextMovieReadOnly = true;
         appCore = AppCore{};
-        stopMovie(true);
-        currentMovie.pauseFrame = -1;
-        headlessShell.joypad = [this](int) { return pad; };
-        dir = ::testing::TempDir() + "zub_movie_commands_" + std::to_string(getpid());
-        fs::create_directories(dir);
         addMovieCommands(table, recorder.hooks());
     }
     void TearDown() override {
         stopMovie(true);
-        romLoaded = 0;
         biosFileInUse = 0;
         copyBuiltinBios();
         appCore = AppCore{};
-        std::error_code error;
-        fs::remove_all(dir, error);
-        saveTypeOption = saved.saveType;
-        flashCapacity = saved.flashSize;
-        gbEmulatorType = saved.gbType;
-        skipBios = saved.skipBios;
-        GbaMachineTest::TearDown();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; i++)
-            activeMachine.runFrame(activeMachine.ticksPerCall);
+        GbaMovieTest::TearDown();
     }
     // A power-on movie of n frames with the given pad word, stopped.
     std::string recordMovie(const char* name, int n, u32 word = 0x10) {
@@ -118,14 +92,7 @@ protected:
     }
     CommandUiState ui(int id) const { return table.update(id); }
 
-    struct Settings {
-        s32 saveType, flashSize;
-        int gbType;
-        u8 skipBios;
-    } saved = {};
     CommandTable table;
-    std::string dir;
-    u32 pad = 0;
     RecordingHooks recorder;
     int dialogsShown(CommandDialog which) const {
         return int(std::count(recorder.dialogs.begin(), recorder.dialogs.end(), which));
@@ -639,19 +606,10 @@ TEST_F(MovieCommandTest, PowerOnMovieSetsTheSaveAside) {
 namespace {
 
 // A game opened the window's way, so a power-on movie restarts it through openRomFile.
-class MovieSessionTest : public ::testing::Test {
+class MovieSessionTest : public ScratchShellTest {
 protected:
     void SetUp() override {
-        resetHeadlessShell();
-        appCore = AppCore{};
-        dir = fs::path(::testing::TempDir()) / ("zub_movie_session_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "tmp");
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        appCore.programDirectory = dir.string();
-        appCore.preferencesPath = (dir / "zub.ini").string();
-        soundOff = 1;
-        savedSkipBios = skipBios;
+        ScratchShellTest::SetUp();
         skipBios = 1;
         stopMovie(true);
         headlessShell.reopenRom = [] {
@@ -667,16 +625,9 @@ protected:
         ASSERT_TRUE(openRomFile(false));
     }
     void TearDown() override {
-        stopMovie(true);
-        closeRomFile(false);
-        deleteAllTempFiles();
-        unsetenv("TMPDIR");
-        soundOff = 0;
-        skipBios = savedSkipBios;
+        ScratchShellTest::TearDown();
         biosFileInUse = 0;
-        appCore = AppCore{};
         resetHeadlessShell();
-        fs::remove_all(dir);
     }
     std::string record(const char* name, int bios) {
         RecordMovieForm form = initialRecordMovieForm();
@@ -694,9 +645,7 @@ protected:
         form.readOnly = true;
         return startPlaybackFromForm(form, nullptr);
     }
-    fs::path dir;
     std::string bios;
-    u8 savedSkipBios = 0;
 };
 
 } // namespace

@@ -19,37 +19,18 @@
 #include "headless_shell.h"
 #include "services/sound_output.h"
 #include "services/system.h"
+#include "shell_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class RomSession : public ::testing::Test {
+class RomSession : public ScratchShellTest {
 protected:
-    void SetUp() override {
-        resetHeadlessShell();
-        appCore = AppCore{};
-        dir = fs::path(::testing::TempDir()) / ("zub_rom_session_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "tmp");
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        appCore.programDirectory = dir.string();
-        appCore.preferencesPath = (dir / "zub.ini").string();
-        soundOff = 1;
-    }
-    void TearDown() override {
-        closeRomFile(false);
-        deleteAllTempFiles();
-        unsetenv("TMPDIR");
-        soundOff = 0;
-        appCore = AppCore{};
-        fs::remove_all(dir);
-    }
     bool open(const std::string& path) {
         appCore.romFileName = path;
         return openRomFile(false);
     }
-    fs::path dir;
 };
 
 } // namespace

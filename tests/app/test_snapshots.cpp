@@ -24,6 +24,7 @@
 #include "services/movie/movie_engine.h"
 #include "services/sound_output.h"
 #include "services/system.h"
+#include "shell_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -46,28 +47,11 @@ struct Mark {
     bool operator==(const Mark&) const = default;
 };
 
-class Snapshots : public ::testing::Test {
+class Snapshots : public ScratchShellTest {
 protected:
     void SetUp() override {
-        resetHeadlessShell();
-        appCore = AppCore{};
-        dir = fs::path(::testing::TempDir()) / ("zub_snapshots_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "tmp");
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        appCore.programDirectory = dir.string();
-        appCore.preferencesPath = (dir / "zub.ini").string();
+        ScratchShellTest::SetUp();
         appCore.frameSearchBuffer.assign(3 * size_t(kStateImageBytes), 0);
-        soundOff = 1;
-    }
-    void TearDown() override {
-        closeRomFile(false);
-        deleteAllTempFiles();
-        unsetenv("TMPDIR");
-        soundOff = 0;
-        emulationPaused = 0;
-        appCore = AppCore{};
-        fs::remove_all(dir);
     }
     void open(const char* program) {
         appCore.romFileName = testProgramPath(program);
@@ -82,8 +66,6 @@ protected:
         return due;
     }
     Mark mark(const Program& p) const { return {emulatedFrameCount, p.probe()}; }
-
-    fs::path dir;
 };
 
 } // namespace

@@ -2,13 +2,11 @@
 // machine opened through the window's ROM session: a slot brings the machine back exactly,
 // a damaged slot changes nothing, a load while recording counts a re-record, the slot
 // choice by file times, and the data moved through user-chosen files.
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,33 +28,18 @@
 #include "services/movie/movie_engine.h"
 #include "services/sound_output.h"
 #include "services/system.h"
+#include "shell_fixture.h"
+#include "test_helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class StateSlots : public ::testing::Test {
+class StateSlots : public ScratchShellTest {
 protected:
     void SetUp() override {
-        resetHeadlessShell();
-        appCore = AppCore{};
-        dir = fs::path(::testing::TempDir()) / ("zub_state_slots_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "tmp");
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        appCore.programDirectory = dir.string();
-        appCore.preferencesPath = (dir / "zub.ini").string();
-        soundOff = 1;
+        ScratchShellTest::SetUp();
         movieOnEndBehavior = MOVIE_END_KEEP;
-    }
-    void TearDown() override {
-        stopMovie(true);
-        closeRomFile(false);
-        unsetenv("TMPDIR");
-        soundOff = 0;
-        movieOnEndBehavior = MOVIE_END_STOP;
-        appCore = AppCore{};
-        fs::remove_all(dir);
     }
     void open(const char* program) {
         appCore.romFileName = (dir / program).string();
@@ -84,7 +67,6 @@ protected:
         fs::last_write_time(slot(n), fs::file_time_type::clock::now() -
                                          std::chrono::seconds(2000000000 - seconds));
     }
-    fs::path dir;
 };
 
 // Saving slot 3, running on and loading slot 3 gives the machine saved, on both machines.
@@ -182,17 +164,11 @@ TEST_F(StateSlots, FailedWritesKeepTheFilesTheyWouldReplace) {
         ASSERT_GT(good.size(), 500u);
         frames(3);
         flashBuffer[0x200] = u8(flashBuffer[0x200] + 1); // the next write differs
-        rlimit saved;
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 500;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         headlessShell.errorIds.clear();
-        const bool written = w.write();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-        EXPECT_FALSE(written);
+        {
+            const FileSizeLimit limit(500);
+            EXPECT_FALSE(w.write());
+        }
         ASSERT_FALSE(headlessShell.errorIds.empty());
         EXPECT_EQ(headlessShell.errorIds.back(), w.errorId);
         EXPECT_EQ(readFile(w.path), good);

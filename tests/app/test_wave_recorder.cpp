@@ -10,6 +10,7 @@
 #include "app/drivers/WaveRecorderFile.h"
 #include "gba_fixture.h"
 #include "services/system.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -112,12 +113,37 @@ TEST(WaveRecorderFile, UnclosedRecordingLeavesBothSizesZero) {
     wav.writeWaveFormat(pcmStereo16Format(44100));
     wav.appendWaveData(4);
     std::fflush(wav.file);
-    const std::vector<u8> f = readFile(path);
+    // As a crash would leave it: the recording under its temporary name, nothing at its own.
+    const std::vector<u8> f = readFile(wav.output.writtenName());
     ASSERT_EQ(f.size(), 50u);
     EXPECT_EQ(le32(f, 4), 0u);
     EXPECT_EQ(le32(f, 42), 0u);
-    std::fclose(wav.file); // as a crash would leave it
-    wav.file = nullptr;
+    EXPECT_TRUE(readFile(path).empty());
+}
+
+// A recording that cannot be written whole (a full disk) leaves the older file of its name
+// as it was, and nothing beside it.
+TEST(WaveRecorderFile, AFullDiskKeepsTheOlderRecording) {
+    const std::string path = tempPath("zub_full.wav");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("older recording", f);
+        std::fclose(f);
+    }
+    WaveRecorderFile wav;
+    ASSERT_TRUE(wav.openWaveFile(path.c_str()));
+    wav.writeWaveFormat(pcmStereo16Format(44100));
+    {
+        const FileSizeLimit limit(1000);
+        for (int i = 0; i < 4; i++)
+            wav.appendWaveData(int(sizeof soundOutputBuffer));
+        EXPECT_FALSE(wav.closeWaveFile());
+    }
+    const std::vector<u8> f = readFile(path);
+    EXPECT_EQ(std::string(f.begin(), f.end()), "older recording");
+    for (int k = 1; k < 4; k++)
+        EXPECT_TRUE(readFile(path + ".tmp" + std::to_string(k)).empty());
     std::remove(path.c_str());
 }
 

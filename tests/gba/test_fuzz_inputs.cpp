@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "gba/backup_memory.h"
+#include "gba/battery_file.h"
 #include "gba/frame_loop.h"
 #include "gba/image_files.h"
 #include "gba/machine_ops.h"

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "gba/backup_memory.h"
+#include "gba/battery_file.h"
 #include "gba/cart_clock.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/direct_sound.h"
@@ -539,6 +540,49 @@ TEST_F(GbaStateTest, BatteryFilesLoadAndSaveByTheirSizes) {
         EXPECT_EQ(readFile(path), data);
     }
     std::remove(path.c_str());
+}
+
+// A file of another save type's size loads, and the game then writes its own size: the
+// old file is kept first under a free backup name, once, and the screen says so.
+TEST_F(GbaStateTest, BatteryOfAnotherTypesSizeIsKeptBeforeItIsOverwritten) {
+    const std::string path = tempPath("zub_battery_other.sav");
+    for (const char* stale : {".bak", ".1.bak", ".2.bak"})
+        std::remove((path + stale).c_str());
+    std::vector<u8> data(131072);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = u8(i * 7 + (i >> 16));
+    writeBytes(path, data);
+    writeBytes(path + ".bak", {'o', 'l', 'd'}); // taken: the next free name is used
+    gbaBatteryWritesEnabled = 1;
+    ASSERT_TRUE(gbaLoadBatteryFile(path.c_str()));
+    resolvedSaveType = SAVE_SRAM; // the game writes 64 KB
+    resetHeadlessShell();
+    ASSERT_TRUE(gbaSaveBatteryFile(path.c_str()));
+    EXPECT_EQ(readFile(path).size(), 65536u);
+    EXPECT_EQ(readFile(path + ".1.bak"), data) << "the whole 128 KB file is kept";
+    EXPECT_EQ(readFile(path + ".bak"), (std::vector<u8>{'o', 'l', 'd'}));
+    ASSERT_EQ(headlessShell.messages.size(), 1u);
+    EXPECT_EQ(headlessShell.messages[0].second,
+              "Battery file of 131072 bytes kept as " + path + ".1.bak");
+    // Later writes are of the same size: nothing more is kept.
+    resetHeadlessShell();
+    ASSERT_TRUE(gbaSaveBatteryFile(path.c_str()));
+    EXPECT_TRUE(headlessShell.messages.empty());
+    EXPECT_TRUE(readFile(path + ".2.bak").empty());
+    // Where no copy can be made, the file is not overwritten.
+    for (const char* stale : {".bak", ".1.bak"})
+        std::remove((path + stale).c_str());
+    writeBytes(path, data);
+    {
+        const FileSizeLimit limit(70000); // room for the new file, not for a copy of the old
+        resetHeadlessShell();
+        EXPECT_FALSE(gbaSaveBatteryFile(path.c_str()));
+    }
+    EXPECT_EQ(readFile(path), data);
+    EXPECT_EQ(headlessShell.errors.size(), 1u);
+    EXPECT_TRUE(readFile(path + ".bak").empty()) << "no partial copy left";
+    for (const char* name : {"", ".bak"})
+        std::remove((path + name).c_str());
 }
 
 TEST_F(GbaStateTest, BatteryOfNoSaveTypesSizeIsRefusedAndNeverOverwritten) {

@@ -1,10 +1,11 @@
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "gba/screenshot.h"
 #include "headless_shell.h"
+#include "test_helpers.h"
 #include "video_test_support.h"
 
 namespace {
@@ -51,6 +53,12 @@ protected:
     static bool exists(const std::string& p) {
         struct stat st;
         return stat(p.c_str(), &st) == 0;
+    }
+    static void writeFile(const std::string& p, const std::vector<u8>& bytes) {
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
     }
     std::string dir;
 };
@@ -156,24 +164,34 @@ TEST_F(Screenshots, SizesAndFailures) {
     EXPECT_FALSE(exists(bad));
 }
 
-TEST_F(Screenshots, AShortWriteFailsAndRemovesThePartialFile) {
+TEST_F(Screenshots, AShortWriteFailsAndKeepsTheOlderPicture) {
     buildColorLookup(32, 19, 11, 3);
     drawFrame();
-    // A file-size limit makes the writes past 2000 bytes fail (EFBIG, signal ignored).
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 2000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool png = writePngScreenshot(path("a.png").c_str(), 240, 160);
-    const bool bmp = writeBmpScreenshot(path("a.bmp").c_str(), 240, 160);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(png);
-    EXPECT_FALSE(bmp);
+    // Older pictures of the same names: a failed write must not cost them.
+    const std::vector<u8> olderPng = {'o', 'l', 'd', 'p'};
+    const std::vector<u8> olderBmp = {'o', 'l', 'd', 'b'};
+    writeFile(path("b.png"), olderPng);
+    writeFile(path("b.bmp"), olderBmp);
+    headlessShell.errors.clear();
+    {
+        // Writes past 2000 bytes fail.
+        const FileSizeLimit limit(2000);
+        EXPECT_FALSE(writePngScreenshot(path("a.png").c_str(), 240, 160));
+        EXPECT_FALSE(writeBmpScreenshot(path("a.bmp").c_str(), 240, 160));
+        EXPECT_FALSE(writePngScreenshot(path("b.png").c_str(), 240, 160));
+        EXPECT_FALSE(writeBmpScreenshot(path("b.bmp").c_str(), 240, 160));
+    }
     EXPECT_FALSE(exists(path("a.png")));
     EXPECT_FALSE(exists(path("a.bmp")));
+    EXPECT_EQ(readFile(path("b.png")), olderPng);
+    EXPECT_EQ(readFile(path("b.bmp")), olderBmp);
+    // Each failure is told, with the system's reason.
+    ASSERT_EQ(headlessShell.errors.size(), 4u);
+    EXPECT_EQ(headlessShell.errors[2],
+              "Error creating file " + path("b.png") + ": " + std::strerror(EFBIG));
+    for (const char* n : {"a.png", "a.bmp", "b.png", "b.bmp"})
+        for (int k = 1; k < 4; k++)
+            EXPECT_FALSE(exists(path(n) + ".tmp" + std::to_string(k))) << n;
     // The same frame writes completely without the limit.
     EXPECT_TRUE(writeBmpScreenshot(path("a.bmp").c_str(), 240, 160));
 }
@@ -207,4 +225,47 @@ TEST(HeadlessScreenshot, WritesTheLastFrameOfARunningProgram) {
     rmdir(dir.c_str());
     EXPECT_GT(counters[0], 0);
     EXPECT_EQ(counters[1] - counters[0], frames[1] - frames[0]) << "the picture of the last frame";
+}
+
+// A picture the runner cannot write fails the run with a message, and an older picture of
+// the name stays as it was.
+TEST(HeadlessScreenshot, AFailedWriteFailsTheRunAndKeepsTheOlderPicture) {
+    char pattern[] = "/tmp/zub_headlessXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string program = testProgramPath("video_counter.gba");
+    const std::string shot = dir + "/shot.png";
+    {
+        std::FILE* f = std::fopen(shot.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("older", f);
+        std::fclose(f);
+    }
+    struct Case {
+        const char* limit; // shell lines before the run
+        std::string target;
+    };
+    const Case cases[] = {
+        {"", dir + "/missing/shot.png"},
+        // No byte may be written (the signal ignored, so the write fails with EFBIG).
+        {"trap '' XFSZ; ulimit -f 0; ", shot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string command = std::string(c.limit) + ZUB_HEADLESS +
+                                    " --quiet --frames 4 --screenshot " + c.target + " " + program +
+                                    " 2>&1";
+        std::FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buffer[512];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        const int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << out;
+        EXPECT_NE(out.find("cannot write " + c.target), std::string::npos) << out;
+    }
+    const std::vector<u8> older = readFile(shot);
+    EXPECT_EQ(std::string(older.begin(), older.end()), "older");
+    std::filesystem::remove_all(dir);
 }

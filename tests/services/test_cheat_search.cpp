@@ -101,8 +101,15 @@ TEST_F(GbaCheatSearch, NarrowsARunningCounterToItsAddress) {
     }
     ASSERT_EQ(countCheatSearchResults(cheatSearchData, 1), 1u);
     EXPECT_TRUE((blocks[1].candidates[0x10 >> 3] >> (0x10 & 7)) & 1) << "0x03000010";
-    // A new game clears the search.
+    // The machine's memories go: the search lets go of them and keeps its candidates
+    // (a new game clears it, a power-on reload of the same game binds it again).
     gbaShutDown();
+    EXPECT_EQ(blocks[0].memory, nullptr);
+    EXPECT_EQ(blocks[1].memory, nullptr);
+    searchCheatSnapshot(SEARCH_GT, 1, false);
+    updateCheatSearchSnapshots();
+    EXPECT_EQ(countCheatSearchResults(cheatSearchData, 1), 1u);
+    clearCheatSearch();
     EXPECT_EQ(cheatSearchData.count, 0);
     EXPECT_EQ(blocks[1].snapshot, nullptr);
     EXPECT_EQ(blocks[1].candidates, nullptr);
@@ -128,6 +135,9 @@ TEST_F(GbCheatSearch, NarrowsARunningCounterToItsAddress) {
     ASSERT_EQ(countCheatSearchResults(cheatSearchData, 0), 1u);
     EXPECT_TRUE((blocks[0].candidates[0x10 >> 3] >> (0x10 & 7)) & 1) << "0xC010";
     gbShutDown();
+    for (const CheatSearchBlock& b : blocks)
+        EXPECT_EQ(b.memory, nullptr);
+    clearCheatSearch();
     EXPECT_EQ(cheatSearchData.count, 0);
 }
 

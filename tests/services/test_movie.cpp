@@ -24,6 +24,7 @@
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "movie_fixture.h"
 #include "services/movie/movie_engine.h"
 #include "services/movie/movie_state_block.h"
 #include "services/system.h"
@@ -34,11 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr u32 kMovieId = 1700000000; // 0x6553F100
-
-s64 fixedClock() {
-    return kMovieId;
-}
+constexpr u32 kMovieId = kMovieFixtureClock;
 
 void writeFile(const std::string& path, const std::vector<u8>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -53,76 +50,7 @@ bool hasMessage(const char* text) {
     return false;
 }
 
-class MovieTest : public GbaMachineTest {
-protected:
-    void SetUp() override {
-        GbaMachineTest::SetUp();
-        saved = {saveTypeOption, flashCapacity, gbEmulatorType, soundQuality, skipBios, rtcActive};
-        setClockSecondsSource(fixedClock);
-        // b . at the entry, and a cartridge header the identity fields come from.
-        std::vector<u8> image(0xC0, 0);
-        const u8 loop[4] = {0xFE, 0xFF, 0xFF, 0xEA};
-        std::memcpy(image.data(), loop, 4);
-        std::memcpy(image.data() + 0xA0, "ZUBTEST", 7);
-        std::memcpy(image.data() + 0xAC, "ZTST", 4);
-        image[0xBD] = 0x5A;
-        loadProgram(image);
-        romLoaded = 1;
-        machineKind = 0;
-        skipBios = 0;
-        rtcActive = 0;
-        gbV20FrameTimingHack = 0;
-        saveTypeOption = SAVE_OPTION_SRAM;
-        flashCapacity = 0x20000;
-        gbEmulatorType = 0;
-        movieOnEndBehavior = MOVIE_END_STOP;
-        movieOnEndPause = 0;
-        stopMovie(true);
-        currentMovie.pauseFrame = -1;
-        headlessShell.joypad = [this](int) { return pad; };
-        dir = ::testing::TempDir() + "zub_movie_" + std::to_string(getpid());
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        stopMovie(true);
-        setClockSecondsSource(nullptr);
-        romLoaded = 0;
-        std::error_code error;
-        fs::remove_all(dir, error);
-        // The settings a movie sets stay the movie's after it stops.
-        saveTypeOption = saved.saveType;
-        flashCapacity = saved.flashSize;
-        gbEmulatorType = saved.gbType;
-        setSoundQuality(saved.quality);
-        skipBios = saved.skipBios;
-        rtcActive = saved.clock;
-        GbaMachineTest::TearDown();
-    }
-    struct Settings {
-        s32 saveType, flashSize;
-        int gbType;
-        s32 quality;
-        u8 skipBios, clock;
-    } saved = {};
-    void frames(int n) {
-        for (int i = 0; i < n; i++)
-            activeMachine.runFrame(activeMachine.ticksPerCall);
-    }
-    // Records the pads given, one per frame, and stops.
-    std::string record(const char* name, const std::vector<u32>& pads) {
-        const std::string path = dir + "/" + name;
-        u8 metadata[kMovieMetadataBytes] = {'m', 'e'};
-        EXPECT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
-        for (u32 p : pads) {
-            pad = p;
-            frames(1);
-        }
-        stopMovie(true);
-        return path;
-    }
-    std::string dir;
-    u32 pad = 0;
-};
+class MovieTest : public GbaMovieTest {};
 
 // Worked out field by field from the file layout: a power-on GBA movie of three frames.
 std::vector<u8> goldenThreeFrameMovie() {
@@ -503,16 +431,23 @@ TEST_F(MovieTest, AFailedStartRemovesOnlyItsOwnFile) {
               kMovieStartNoGame);
     EXPECT_FALSE(isMovieActive());
     EXPECT_EQ(readFile(path), kept);
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        (void)entry;
-        files++;
-    }
-    EXPECT_EQ(files, 1) << "nothing left beside the movie";
+    EXPECT_EQ(filesInDir(), 1u) << "nothing left beside the movie";
     EXPECT_EQ(startMovieRecording(path.c_str(), metadata, 0, 0, 1), kMovieStartNoController);
     EXPECT_EQ(startMovieRecording((dir + "/no/such/dir.zuf").c_str(), metadata, 0, 1, 1),
               kMovieStartNoFile);
     EXPECT_EQ(readFile(path), kept);
+}
+
+// A movie recorded into a device is written into it: the node stays a node.
+TEST_F(MovieTest, AMovieIntoADeviceLeavesTheDevice) {
+    const std::string null = dir + "/null";
+    if (!makeNullDevice(null)) GTEST_SKIP() << "no device nodes here";
+    u8 metadata[kMovieMetadataBytes] = {};
+    ASSERT_EQ(startMovieRecording(null.c_str(), metadata, 0, 1, 1), kMovieStartOk);
+    frames(2);
+    stopMovie(true);
+    EXPECT_TRUE(isDeviceOrFifo(null));
+    EXPECT_EQ(filesInDir(), 1u) << "no temporary file beside it";
 }
 
 TEST_F(MovieTest, SnapshotMoviesStartFromTheirState) {

@@ -17,6 +17,7 @@
 #include "gba/machine_setup.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "movie_fixture.h"
 #include "services/movie/movie_editing.h"
 #include "services/movie/movie_engine.h"
 #include "services/movie/movie_status_text.h"
@@ -28,10 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-s64 fixedClock() {
-    return 1700000000;
-}
 
 void writeFile(const std::string& path, const std::vector<u8>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -70,46 +67,11 @@ std::FILE* openFullDisk(const char*, const char* mode) {
     return std::fopen("/dev/full", mode);
 }
 
-class MovieEditingTest : public GbaMachineTest {
+class MovieEditingTest : public GbaMovieTest {
 protected:
-    void SetUp() override {
-        GbaMachineTest::SetUp();
-        setClockSecondsSource(fixedClock);
-        std::vector<u8> image(0xC0, 0);
-        const u8 loop[4] = {0xFE, 0xFF, 0xFF, 0xEA}; // b .
-        std::memcpy(image.data(), loop, 4);
-        loadProgram(image);
-        romLoaded = 1;
-        machineKind = 0;
-        movieOnEndBehavior = MOVIE_END_STOP;
-        movieOnEndPause = 0;
-        headlessShell.joypad = [this](int) { return pad; };
-        dir = ::testing::TempDir() + "zub_movie_edit_" + std::to_string(getpid());
-        fs::create_directories(dir);
-    }
     void TearDown() override {
         movieEditFileOpener = savedOpener;
-        stopMovie(true);
-        setClockSecondsSource(nullptr);
-        romLoaded = 0;
-        std::error_code error;
-        fs::remove_all(dir, error);
-        GbaMachineTest::TearDown();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; i++)
-            activeMachine.runFrame(activeMachine.ticksPerCall);
-    }
-    std::string record(const char* name, const std::vector<u32>& pads) {
-        const std::string path = dir + "/" + name;
-        u8 metadata[kMovieMetadataBytes] = {'e', 'd'};
-        EXPECT_EQ(startMovieRecording(path.c_str(), metadata, 0, 1, 1), kMovieStartOk);
-        for (u32 p : pads) {
-            pad = p;
-            frames(1);
-        }
-        stopMovie(true);
-        return path;
+        GbaMovieTest::TearDown();
     }
     // Opens a movie editable and plays it up to a frame.
     void playTo(const std::string& path, int frame) {
@@ -117,16 +79,6 @@ protected:
         frames(frame);
         ASSERT_EQ(getMovieCurrentFrame(), u32(frame));
     }
-    size_t filesInDir() const {
-        size_t n = 0;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            (void)entry;
-            n++;
-        }
-        return n;
-    }
-    std::string dir;
-    u32 pad = 0;
     MovieEditFileOpener savedOpener = movieEditFileOpener;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core_settings.h"
 #include "gba/types.h"
 
 // A synthetic cartridge image with a valid header: type, ROM and RAM size codes and the
@@ -26,4 +27,6 @@ protected:
     // Steps PC past the checkpoint so the next run goes on.
     void stepPastCheckpoint();
     u64 checkpointTicks = 0;
+    // Put back after TearDown: what a test sets does not reach the next one.
+    CoreSettingsSnapshot coreSettings;
 };

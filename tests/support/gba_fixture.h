@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core_settings.h"
 #include "gba/types.h"
 
 // Path of an assembled test program built from tests/.
@@ -26,4 +27,6 @@ protected:
     void loadProgramFile(const char* name);
     // Runs frames until a breakpoint; returns false when none was hit within maxFrames.
     bool runToBreakpoint(int maxFrames = 600);
+    // Put back after TearDown: what a test sets does not reach the next one.
+    CoreSettingsSnapshot coreSettings;
 };

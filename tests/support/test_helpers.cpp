@@ -2,9 +2,16 @@
 
 #include "test_helpers.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,4 +83,74 @@ void expectUnusableStateFilesRefused(bool (*loadStateFile)(const char*), const s
         expected.replace(expected.find("PATH"), 4, path);
         EXPECT_EQ(headlessShell.errors, std::vector<std::string>{expected});
     }
+}
+
+struct FifoDrain::Thread {
+    std::thread thread;
+};
+
+FifoDrain::FifoDrain(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0644) != 0) return;
+    // Opening the reading end without waiting, then a writer of our own: the writer under
+    // test then opens at once, and the reader blocks rather than seeing an end early.
+    reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return;
+    keeper = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    thread = new Thread{std::thread([this] {
+        u8 chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(reader, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        }
+    })};
+}
+
+std::vector<u8> FifoDrain::finish() {
+    if (keeper >= 0) ::close(keeper);
+    keeper = -1;
+    if (thread) {
+        thread->thread.join();
+        delete thread;
+        thread = nullptr;
+    }
+    return bytes;
+}
+
+FifoDrain::~FifoDrain() {
+    finish();
+    if (reader >= 0) ::close(reader);
+}
+
+bool makeNullDevice(const std::string& path) {
+    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+bool isDeviceOrFifo(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+size_t filesIn(const std::string& dir) {
+    std::error_code error;
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(dir, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        n++;
+    return n;
 }

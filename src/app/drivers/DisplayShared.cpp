@@ -3,14 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "filters/filter_framework.h"
 #include "gba/video_line.h"
 #include "services/osd_text.h"
 
 DisplaySettings displaySettings; // not saved: filled by the shell from its preferences
-// The image filters own these two; until they are linked, these weak ones stand in.
-__attribute__((weak)) u32 pixelLowBitMask = 0x0821; // not saved: set by the display's start
-__attribute__((weak)) u8 mmxPathsEnabled = 0;       // not saved: set by the display's start
-bool fullScreenModeAvailable[3];                    // not saved: set by the display driver's start
+bool fullScreenModeAvailable[3]; // not saved: set by the display driver's start
 
 const int kOutlineOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0},
                                    {1, 1},   {0, 1},  {-1, 1}, {-1, 0}};

@@ -86,11 +86,6 @@ struct DisplaySettings {
 
 extern DisplaySettings displaySettings;
 
-// The lowest bit of each channel of a 16-bit pixel: 0x0821 for 565, 0x0421 for 555. Both
-// belong to the image filters; the definitions here are weak stand-ins that the filters'
-// own replace when they are linked.
-extern u32 pixelLowBitMask;
-extern u8 mmxPathsEnabled;
 // 320x240, 640x480 and 800x600 at 16 bits; only the surface back-end sets them.
 extern bool fullScreenModeAvailable[3];
 
@@ -146,12 +141,15 @@ struct FrameImage {
     bool filtered = false; // the picture is in the caller's target
 };
 
-// Steps 2-4 of presenting: filter or copy into target (when copyUnfiltered, the surface
-// back-ends), speed text in full screen, screen messages into the image for "textMethod" 1.
+// The picture a back-end presents, before it is put on the screen: filtered or copied into
+// target (copied when copyUnfiltered, for the surface back-ends), with the speed text in
+// full screen and, for "textMethod" 1, the screen messages drawn into it.
 // Without a target (or a filter, for the DC and GL back-ends) the result is screenBuffer.
 FrameImage prepareFrameImage(u8* target, int targetPitch, bool copyUnfiltered);
 
-// Whether the platform draws the messages (step 6): "textMethod" 2, or 1 into no target.
+// Whether the back-end draws the messages with the platform's text output after presenting
+// the picture: "textMethod" 2, or 1 when the picture is screenBuffer itself (no copy in a
+// target to draw them into).
 bool platformDrawsMessages(const FrameImage& image);
 
 // One message line for the platform's text output, top-left of the text.

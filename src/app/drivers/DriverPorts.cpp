@@ -12,6 +12,7 @@
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
 #include "app/trace_log.h"
+#include "filters/filter_framework.h"
 #include "services/shell_settings.h"
 #include "services/system.h"
 
@@ -193,7 +194,7 @@ void installDriverPorts(IDisplay* display, ISound* sound, Input* input) {
     d.paintScreenMessages = [](u8* target, int pitch, int x, int bottom) {
         ::paintScreenMessages(target, pitch, x, bottom);
     };
-    d.setUpFilterMasks = setUpDriverFilterMasks;
+    d.setUpFilterMasks = setUpFilterMasks;
     d.writeTraceLog = traceLine;
     inputSettings.writeTraceLog = traceLine;
     syncDriverSettings();

@@ -18,7 +18,3 @@ void removeDriverPorts();
 
 // Copies the preferences and frame state the drivers read from the shell.
 void syncDriverSettings();
-
-// The filters' colour-mask set-up for a format (565, 555 or 32). In a file of its own: the
-// filters' header and the frame services' header cannot meet in one file.
-bool setUpDriverFilterMasks(int format);

@@ -34,3 +34,21 @@ u8 keyCodeOfXKeycode(int xKeycode);
 int xKeycodeOfKeyCode(u8 keyCode);
 // The key's display name; null for a code no key has.
 const char* keyCodeName(u8 keyCode);
+
+// Virtual-key codes: the codes the keyboard shortcuts and the key-capture box store.
+constexpr u16 kVkShift = 16, kVkControl = 17, kVkAlt = 18;
+
+// The shortcut name of a virtual-key code ("F5", "Period."): the first row of the key-name
+// table that carries the code, or null when none does.
+const char* virtualKeyName(u16 virtualKey);
+// The rows of the key-name table in order (the editor and the tests read them).
+struct VirtualKeyNameRow {
+    u16 virtualKey;
+    const char* name;
+};
+int virtualKeyNameRowCount();
+const VirtualKeyNameRow& virtualKeyNameRow(int i);
+// The virtual key of an X hardware key code, by the key's place on the keyboard (both
+// Shift, Ctrl and Alt keys give the plain modifier codes 16, 17 and 18); 0 for a key
+// without one.
+u16 virtualKeyOfXKeycode(int xKeycode);

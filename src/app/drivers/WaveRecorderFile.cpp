@@ -26,7 +26,7 @@ WaveFormat pcmStereo16Format(u32 samplesPerSecond) {
 
 bool WaveRecorderFile::openWaveFile(const char* path) {
     if (file) closeWaveFile();
-    file = std::fopen(path, "wb");
+    file = output.open(path);
     dataBytes = 0;
     dataSizeOffset = 0;
     writeFailed = false;
@@ -76,7 +76,8 @@ bool WaveRecorderFile::closeWaveFile() {
         length >= 8 && std::fseek(file, 4, SEEK_SET) == 0 && writeLe(file, u32(length - 8), 4);
     if (dataSizeOffset > 0)
         ok = ok && std::fseek(file, dataSizeOffset, SEEK_SET) == 0 && writeLe(file, dataBytes, 4);
-    if (std::fclose(file) != 0) ok = false;
+    ok = ok && !writeFailed && output.commit();
+    output.abandon();
     file = nullptr;
     if (!ok) reportWriteFailure();
     const bool result = ok && !writeFailed;

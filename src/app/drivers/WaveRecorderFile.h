@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gba/types.h"
+#include "services/replacing_file.h"
 
 // The sound format a driver plays: the 18 bytes of a WAVE "fmt " chunk, in file order.
 struct WaveFormat {
@@ -18,14 +19,17 @@ struct WaveFormat {
 // 16-bit stereo PCM at a rate, as the sound output produces it.
 WaveFormat pcmStereo16Format(u32 samplesPerSecond);
 
-// Writes the emulator's sound output to a RIFF/WAVE file. The two size fields are written
-// as 0 and patched when the file is closed, so a recording cut short by a crash still
-// opens in most players.
+// Writes the emulator's sound output to a RIFF/WAVE file. The recording goes to a file
+// beside its name that takes the place of an older file of that name only when it is
+// closed complete, so a full disk never costs the older recording. The two size fields
+// are written as 0 and patched at the close, so a recording cut short by a crash (left
+// under the temporary name) still opens in most players.
 struct WaveRecorderFile {
-    std::FILE* file = nullptr;
-    u32 dataBytes = 0;        // sample bytes written
-    long dataSizeOffset = 0;  // position of the "data" chunk's size field
-    bool writeFailed = false; // a write or the size patch did not reach the file
+    ReplacingFile output;
+    std::FILE* file = nullptr; // output's stream while a recording is open
+    u32 dataBytes = 0;         // sample bytes written
+    long dataSizeOffset = 0;   // position of the "data" chunk's size field
+    bool writeFailed = false;  // a write or the size patch did not reach the file
 
     // Closes a file already open first; false when the file cannot be created.
     bool openWaveFile(const char* path);
@@ -34,7 +38,8 @@ struct WaveRecorderFile {
     // Appends the first n bytes of soundOutputBuffer; nothing without a file. A block that
     // would take the file past 4 GiB closes it first, complete, with a message.
     void appendWaveData(int n);
-    // Patches both sizes and closes; false when any write of the recording failed.
+    // Patches both sizes and closes; false when any write of the recording failed, and then
+    // the older file of the name stays as it was.
     bool closeWaveFile();
     bool closeWaveFileIfOpen();
 

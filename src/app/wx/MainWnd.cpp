@@ -8,7 +8,10 @@
 
 #include "app/AppCore.h"
 #include "app/accelerator_keys.h"
+#include "app/accelerator_manager.h"
+#include "app/cheat_commands.h"
 #include "app/debug_commands.h"
+#include "app/dialogs/KeyEventCodes.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/IDisplay.h"
 #include "app/drivers/ISound.h"
@@ -17,6 +20,7 @@
 #include "app/file_commands.h"
 #include "app/frame_services.h"
 #include "app/help_commands.h"
+#include "app/input_commands.h"
 #include "app/language.h"
 #include "app/movie_commands.h"
 #include "app/options_commands.h"
@@ -55,27 +59,6 @@ private:
     MainWnd* window_;
 };
 
-// Windows virtual-key codes of the keys the shortcuts use.
-u16 virtualKeyOf(const wxKeyEvent& event) {
-    const int k = event.GetKeyCode();
-    if (k >= 'a' && k <= 'z') return u16(k - 'a' + 'A');
-    if ((k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9')) return u16(k);
-    if (k >= WXK_F1 && k <= WXK_F24) return u16(0x70 + (k - WXK_F1));
-    if (k == WXK_PAUSE) return 0x13;
-    if (k == WXK_ESCAPE) return 27;
-    // Punctuation keys by where they sit, whatever the layout prints on them.
-    // ('[' and ']' of the frame search among them.)
-    return oemVirtualKeyOfXKeycode(int(event.GetRawKeyFlags()));
-}
-
-u8 modifiersOf(const wxKeyEvent& event) {
-    u8 m = 0;
-    if (event.ShiftDown()) m |= kModShift;
-    if (event.ControlDown()) m |= kModCtrl;
-    if (event.AltDown()) m |= kModAlt;
-    return m;
-}
-
 bool romRunning() {
     return romLoaded != 0;
 }
@@ -101,8 +84,17 @@ MainWnd::MainWnd()
     addMovieCommands(commands, hooks);
     addToolsCommands(commands, hooks);
     addDebugViewerCommands(commands, hooks);
+    addCheatCommands(commands, hooks);
     addHelpCommands(commands, hooks);
+    addInputSetupCommands(commands, hooks);
     installCommandHooks(hooks);
+    // The built-in keys, then the user's stored ones, before the menu shows them.
+    startAcceleratorManager(parseMenuTemplate(builtInMenuTemplate()));
+    acceleratorManager.shortcutsChanged = [this] {
+        if (!menuBar_) return;
+        for (size_t i = 0; i < menuBar_->GetMenuCount(); i++)
+            writeShortcutsIntoMenu(menuBar_->GetMenu(i), kWxIdOffset);
+    };
     if (appCore.alwaysOnTop) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
     buildMenuBar();
     SetDropTarget(new DropTarget(this));
@@ -116,9 +108,12 @@ MainWnd::MainWnd()
     Bind(wxEVT_CHAR_HOOK, &MainWnd::onCharHook, this);
     Bind(wxEVT_MENU_OPEN, &MainWnd::onMenuOpen, this);
     Bind(wxEVT_MENU_CLOSE, &MainWnd::onMenuClose, this);
+    wxTheApp->Bind(wxEVT_ACTIVATE_APP, &MainWnd::onActivateApp, this);
 }
 
 MainWnd::~MainWnd() {
+    wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &MainWnd::onActivateApp, this);
+    acceleratorManager.shortcutsChanged = nullptr;
     clearCommandHooks();
     Zub& app = wxGetApp();
     if (app.mainWnd == this) app.mainWnd = nullptr;
@@ -185,9 +180,14 @@ void MainWnd::onMenuClose(wxMenuEvent& event) {
 }
 
 void MainWnd::onCharHook(wxKeyEvent& event) {
-    const int id = findAcceleratorCommand(virtualKeyOf(event), modifiersOf(event));
-    // A key command runs only when its update leaves it enabled; otherwise the key goes on.
-    if (id && commands.execute(id)) return;
+    // The key's command through the accelerator table; Shift, Ctrl or Alt pressed alone
+    // also run every command bound to that modifier without a key. A key command runs
+    // only when its update leaves it enabled; when none ran the key goes on.
+    bool ran = false;
+    for (int id :
+         acceleratorCommandsOfKey(virtualKeyOfKeyEvent(event), modifierFlagsOfKeyEvent(event)))
+        ran |= commands.execute(id);
+    if (ran) return;
     event.Skip();
 }
 
@@ -291,7 +291,7 @@ void MainWnd::onActivate(wxActivateEvent& event) {
     if (app.appActive) {
         if (app.activeInput) app.activeInput->acquireInputDevices();
     } else {
-        appCore.skipNextFrameTiming = true;
+        forgetFrameHistory();
     }
     if (!romRunning()) return;
     if (emulationPaused)
@@ -302,6 +302,13 @@ void MainWnd::onActivate(wxActivateEvent& event) {
     } else {
         haltSoundBuffer();
     }
+}
+
+void MainWnd::onActivateApp(wxActivateEvent& event) {
+    event.Skip();
+    // Back from another program in full screen, a flipping surface starts from a clear screen.
+    if (event.GetActive() && isFullScreenMode(appCore.videoMode) && appCore.tripleBuffering)
+        if (IDisplay* d = wxGetApp().activeDisplay) d->blankScreen();
 }
 
 void MainWnd::onPaint(wxPaintEvent&) {

@@ -45,6 +45,7 @@ private:
     void onCharHook(wxKeyEvent& event);
     void onMenuOpen(wxMenuEvent& event);
     void onMenuClose(wxMenuEvent& event);
+    void onActivateApp(wxActivateEvent& event);
 
     wxMenuBar* menuBar_ = nullptr; // kept while full screen hides it
 };

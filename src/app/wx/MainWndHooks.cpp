@@ -10,12 +10,18 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
+#include "app/accelerator_manager.h"
 #include "app/dialogs/AboutDialog.h"
+#include "app/dialogs/AccelEditor.h"
 #include "app/dialogs/Associate.h"
 #include "app/dialogs/BugReport.h"
+#include "app/dialogs/CheatList.h"
+#include "app/dialogs/CheatSearch.h"
+#include "app/dialogs/CodeFileChooser.h"
 #include "app/dialogs/Directories.h"
 #include "app/dialogs/ExportGSASnapshot.h"
 #include "app/dialogs/FileDlg.h"
+#include "app/dialogs/JoypadConfig.h"
 #include "app/dialogs/LangSelect.h"
 #include "app/dialogs/MaxScale.h"
 #include "app/dialogs/ModeConfirm.h"
@@ -115,6 +121,7 @@ void MainWnd::showCommandDialog(CommandDialog which) {
     case CommandDialog::FullScreenMaxScale: showModal<MaxScale>(this); break;
     case CommandDialog::PlayMovie: showModal<MovieOpen>(this); break;
     case CommandDialog::RecordMovie: showModal<MovieCreate>(this); break;
+    case CommandDialog::CheatList: showCheatList(this); break;
     }
 }
 
@@ -147,11 +154,23 @@ CommandHooks MainWnd::makeCommandHooks() {
     };
     h.keepVideoMode = [this] { return showModal<ModeConfirm>(this) != 0; };
     h.chooseLanguage = [this] { return showModal<LangSelect>(this) == wxID_OK; };
+    h.showCheatSearch = [this](bool modal) { showCheatSearch(this, modal); };
+    h.chooseCodeFileGame = chooseCodeFileGame;
     h.chooseArchiveMember = chooseArchiveMember;
     h.archiveWarning = archiveWarning;
     h.pickDirectDrawMode = pickVideoMode;
 
+    h.editKeyBindings = [this] {
+        // The tree shows the plain texts of the built-in menu.
+        AccelEditor::run(this, parseMenuTemplate(builtInMenuTemplate()), acceleratorManager);
+    };
+    h.configureJoypad = [this](int controller) {
+        showModal<JoypadConfig>(this, wxGetApp().activeInput, controller);
+    };
+    h.configureMotionSensor = [this] { showModal<MotionConfig>(this, wxGetApp().activeInput); };
     h.closeWindow = [this] { Close(); };
+    h.minimizeWindow = [this] { Iconize(true); };
+    h.maximizeWindow = [this] { Maximize(true); };
     h.toggleMenuBar = [this] { SetMenuBar(GetMenuBar() ? nullptr : menuBar_); };
     h.setStayOnTop = [this](bool onTop) {
         const long style = GetWindowStyleFlag();

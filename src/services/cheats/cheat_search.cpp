@@ -164,3 +164,8 @@ void clearCheatSearch() {
     }
     cheatSearchData.count = 0;
 }
+
+void detachCheatSearchMemory() {
+    for (s32 b = 0; b < cheatSearchData.count; b++)
+        cheatSearchData.blocks[b].memory = nullptr;
+}

@@ -53,3 +53,7 @@ void updateCheatSearchSnapshots();
 u32 countCheatSearchResults(const CheatSearchData& data, int sizeCode);
 // Frees every block's buffers and forgets the blocks; a game change calls it.
 void clearCheatSearch();
+// A machine frees the memories the blocks point into: the blocks let go of them but keep
+// their snapshots and candidates, so a reload of the same game (a power-on movie start)
+// can bind the search to the new memories and go on. Until then nothing reads them.
+void detachCheatSearchMemory();

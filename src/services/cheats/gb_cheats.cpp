@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -239,17 +238,7 @@ bool loadGbCheatList(const char* path) {
 
 bool saveGbCheatList(const char* path) {
     if (gbCheatCount <= 0) return true;
-    const std::string temporary = temporaryNameFor(path);
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    const s32 head[3] = {kListVersion, kListType, gbCheatCount};
-    bool ok = std::fwrite(head, sizeof head, 1, f) == 1 &&
-              std::fwrite(gbCheatTable, sizeof gbCheatTable, 1, f) == 1;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) return replaceWith(temporary, path);
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    return false;
+    return writeCheatListFile(path, kListType, gbCheatCount, gbCheatTable, sizeof gbCheatTable);
 }
 
 void writeGbStateCheats(StateStream stream) {

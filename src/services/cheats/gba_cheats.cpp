@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "gba/memory_bus.h"
 #include "gba/state_files.h"
 #include "services/cheats/cheat_devices.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 
 u32 cheatMasterAddress = 0;                      // not saved: found again from the hook lines
@@ -217,19 +217,19 @@ bool loadGbaCheatList(const char* path) {
     return true;
 }
 
+bool writeCheatListFile(const char* path, s32 type, s32 count, const void* table,
+                        size_t tableBytes) {
+    ReplacingFile out;
+    std::FILE* f = out.open(path);
+    if (!f) return false;
+    const s32 head[3] = {kListVersion, type, count};
+    return std::fwrite(head, sizeof head, 1, f) == 1 && std::fwrite(table, tableBytes, 1, f) == 1 &&
+           out.commit();
+}
+
 bool saveGbaCheatList(const char* path) {
     if (gbaCheatCount <= 0) return true;
-    const std::string temporary = temporaryNameFor(path);
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    const s32 head[3] = {kListVersion, 1, gbaCheatCount};
-    bool ok = std::fwrite(head, sizeof head, 1, f) == 1 &&
-              std::fwrite(gbaCheatTable, sizeof gbaCheatTable, 1, f) == 1;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) return replaceWith(temporary, path);
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    return false;
+    return writeCheatListFile(path, 1, gbaCheatCount, gbaCheatTable, sizeof gbaCheatTable);
 }
 
 void writeGbaStateCheats(StateStream stream) {

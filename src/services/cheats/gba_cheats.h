@@ -52,6 +52,10 @@ bool loadGbaCheatList(const char* path);
 // True when the list was written (or the table is empty, which writes nothing); a failed
 // write leaves any earlier file in place.
 bool saveGbaCheatList(const char* path);
+// A cheat list file of either machine: int32 version 1, int32 type, int32 count, then the
+// whole table; written with ReplacingFile, so a failure leaves any earlier file in place.
+bool writeCheatListFile(const char* path, s32 type, s32 count, const void* table,
+                        size_t tableBytes);
 
 // The cheat block of a state: the count, then the whole table. The reader takes a block
 // already checked by the state loader (count 0-100, every byte present).

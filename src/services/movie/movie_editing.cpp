@@ -2,20 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "gba/state_files.h"
 #include "services/movie/movie_engine.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
 namespace {
-
-std::FILE* openWithStdio(const char* path, const char* mode) {
-    return std::fopen(path, mode);
-}
 
 constexpr int kMessageSlot = 0;
 constexpr int kMessageMs = 3000;
@@ -65,13 +60,9 @@ void setResetApplied(u8* record, bool applied) {
 bool writeMovieReplacing(const NewLog& log, u32 length) {
     MovieRecord& m = currentMovie;
     if (!m.file || m.header.controllerDataOffset < kMoviePowerOnDataOffset) return false;
-    const std::string temporary = temporaryNameFor(m.path);
-    std::FILE* out = movieEditFileOpener(temporary.c_str(), "wb+");
-    if (!out) {
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
+    ReplacingFile writer;
+    std::FILE* out = writer.open(m.path, "wb+", movieEditFileOpener);
+    if (!out) return false;
 
     MovieFileHeader header = m.header;
     header.length = length;
@@ -91,18 +82,9 @@ bool writeMovieReplacing(const NewLog& log, u32 length) {
     ok = ok && std::fwrite(log.bytes, 1, logBytes, out) == logBytes;
     ok = ok && std::fflush(out) == 0 && !std::ferror(out);
     if (position >= 0) std::fseek(m.file, position, SEEK_SET);
-    if (!ok) {
-        std::fclose(out);
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    if (!replaceWith(temporary, m.path)) {
-        std::fclose(out);
-        return false;
-    }
+    if (!ok || !writer.commit(true)) return false;
     std::fclose(m.file);
-    m.file = out;
+    m.file = writer.release();
     // The whole file is written: an earlier failed write is made good.
     m.writeFailed = 0;
     m.fileDirty = 1;
@@ -138,7 +120,7 @@ int prepareFrameEdit() {
 
 } // namespace
 
-MovieEditFileOpener movieEditFileOpener = openWithStdio;
+MovieEditFileOpener movieEditFileOpener = nullptr;
 
 bool truncateMovie() {
     MovieRecord& m = currentMovie;

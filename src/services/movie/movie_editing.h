@@ -27,7 +27,7 @@ int insertMovieFrame();
 // Writes the open movie's header again, "Movie header fixed"; false without a movie.
 bool repairMovieHeader();
 
-// Opens the temporary file the editing operations write. std::fopen normally; tests put a
-// file layer here that fails the way a full disk does.
+// Opens the temporary file the editing operations write: null for the file writer's own
+// open; tests put a file layer here that fails the way a full disk does.
 using MovieEditFileOpener = std::FILE* (*)(const char* path, const char* mode);
 extern MovieEditFileOpener movieEditFileOpener;

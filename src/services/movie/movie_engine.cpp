@@ -19,6 +19,7 @@
 #include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "services/lua/lua_host.h"
+#include "services/replacing_file.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 #include "services/time_source.h"
@@ -356,17 +357,15 @@ int startMovieRecording(const char* path, const u8 metadata[kMovieMetadataBytes]
 
     // The movie is written beside its name and renamed over it once its start is complete,
     // so a failed start never costs an existing movie.
-    const std::string temporary = temporaryNameFor(absolute.c_str());
-    std::FILE* file = std::fopen(temporary.c_str(), "wb+");
+    ReplacingFile out;
+    std::FILE* file = out.open(absolute.c_str(), "wb+");
     if (!file) return finishStart(kMovieStartNoFile);
     if (!stopped) setMovieMode(MOVIE_INACTIVE);
 
     bool settingsTaken = false;
     // A failed start leaves the settings as they were and no file of its own behind.
     auto fail = [&](int code) {
-        std::fclose(file);
-        std::error_code error;
-        std::filesystem::remove(temporary, error);
+        out.abandon();
         if (settingsTaken) restoreMovieSettings();
         return finishStart(code);
     };
@@ -405,11 +404,11 @@ int startMovieRecording(const char* path, const u8 metadata[kMovieMetadataBytes]
     if (std::fseek(file, 0, SEEK_SET) != 0 || !writeMovieHeader(file, h) ||
         std::fseek(file, dataOffset, SEEK_SET) != 0 || std::fflush(file) != 0)
         return fail(kMovieStartNoFile);
-    if (!replaceWith(temporary, absolute.c_str())) {
-        std::fclose(file);
+    if (!out.commit(true)) {
         restoreMovieSettings();
         return finishStart(kMovieStartNoFile);
     }
+    out.release();
 
     // A pause frame set while no movie was open applies to the new one.
     const s32 pauseFrame = currentMovie.pauseFrame;

@@ -5,6 +5,7 @@
 
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/NullDrivers.h"
+#include "filters/filter_framework.h"
 #include "gba/video_line.h"
 
 namespace {

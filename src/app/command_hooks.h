@@ -98,6 +98,12 @@ struct CommandHooks {
     std::function<void()> closeWindow;
     std::function<void()> minimizeWindow;
     std::function<void()> maximizeWindow;
+    // The RAM Search and RAM Watch tool windows: an open one comes to the front, otherwise
+    // it opens (the search restarting first).
+    std::function<void()> openRamSearch;
+    std::function<void()> openRamWatch;
+    // A new video memory viewer window (several of one kind may be open).
+    std::function<void(ViewerWindow)> openViewer;
     std::function<void()> toggleMenuBar;
     std::function<void(bool onTop)> setStayOnTop;
     std::function<void(const std::string& title)> setTitle;
@@ -116,8 +122,6 @@ struct CommandHooks {
     std::function<void()> reloadMenu;
     // Redraws the window and its children.
     std::function<void()> redraw;
-    // Opens a new viewer window.
-    std::function<void(ViewerWindow)> openViewer;
 };
 
 // Points the shell's function-pointer hooks (archiveMemberChooser, archiveWarningBox,

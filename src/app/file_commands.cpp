@@ -6,6 +6,9 @@
 #include "app/language.h"
 #include "app/movie_commands.h"
 #include "app/preferences.h"
+#include "app/ram_search.h"
+#include "app/ram_tool_commands.h"
+#include "app/ram_watch.h"
 #include "app/rom_session.h"
 #include "app/screen_messages.h"
 #include "services/shell_services.h"
@@ -66,8 +69,12 @@ bool chooseRomFile(const CommandHooks& hooks, bool gameBoy) {
 bool openDroppedFile(const std::string& path) {
     silenceSoundBuffer();
     const std::string ext = lowerExtension(path);
-    // Scripts, movies and watch lists are opened by their own windows, which are not here.
-    if (ext == ".lua" || ext == ".zuf" || ext == ".wch") return false;
+    if (ext == ".wch") {
+        openDroppedWatchList(path);
+        return false;
+    }
+    // Scripts and movies are opened by their own windows, which are not here.
+    if (ext == ".lua" || ext == ".zuf") return false;
     appCore.romFileName = path;
     return openRomFile(false);
 }
@@ -100,7 +107,12 @@ void addFileCommands(CommandTable& c, const CommandHooks& hooks) {
     c.add(
         cmd::Reset, [](int) { resetGameCommand(); }, {}, kNeedsGame);
     c.add(
-        cmd::Close, [](int) { closeRomFile(false); }, {}, kNeedsGame);
+        cmd::Close,
+        [](int) {
+            // A changed watch list is asked for first; Cancel keeps the game running.
+            if (closeRamTools()) closeRomFile(false);
+        },
+        {}, kNeedsGame);
     c.add(
         cmd::RomInformation,
         [hooks](int) {
@@ -108,6 +120,9 @@ void addFileCommands(CommandTable& c, const CommandHooks& hooks) {
         },
         {}, kNeedsGame);
     c.add(cmd::Exit, [hooks](int) {
+        if (!askSaveWatchChanges()) return;
+        // Answered: the window's close does not ask a second time.
+        watchesModified = false;
         if (hooks.closeWindow) hooks.closeWindow();
     });
 }

@@ -12,6 +12,7 @@
 #include "app/game_files.h"
 #include "app/game_overrides.h"
 #include "app/open_game.h"
+#include "app/ram_search.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
 #include "app/state_slots.h"
@@ -159,6 +160,9 @@ bool openRomFile(bool keepSession) {
     presentedFrameCount = 0;
     a.rewindFrameCounter = a.rewindStoredCount = 0; // the ring's states are the old game's
     a.rewindSnapshotRequest = false;
+    // The RAM tools a close shut come back, and the search starts over on the new memory.
+    reopenRamTools();
+    restartRamSearch();
     runPendingCommandLineWork();
     cheatSearchAfterRomOpen(previousKind, keepSession);
     requestRepaint();

@@ -74,6 +74,8 @@ struct RecordingHooks {
             return languageChosen;
         };
         h.closeWindow = [this] { calls.push_back("closeWindow"); };
+        h.openRamSearch = [this] { calls.push_back("openRamSearch"); };
+        h.openRamWatch = [this] { calls.push_back("openRamWatch"); };
         h.toggleMenuBar = [this] { calls.push_back("toggleMenuBar"); };
         h.setStayOnTop = [this](bool onTop) {
             calls.push_back(onTop ? "setStayOnTop on" : "setStayOnTop off");

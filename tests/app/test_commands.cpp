@@ -21,6 +21,7 @@
 #include "app/menu_template.h"
 #include "app/options_commands.h"
 #include "app/preferences.h"
+#include "app/ram_tool_commands.h"
 #include "app/rewind_commands.h"
 #include "app/rom_session.h"
 #include "app/state_commands.h"
@@ -180,6 +181,7 @@ protected:
         addOptionsCommands(table, hooks);
         addToolsCommands(table, hooks);
         addHelpCommands(table, hooks);
+        addRamToolCommands(table, hooks);
     }
     void TearDown() override {
         activeMachine = savedMachine;
@@ -212,6 +214,8 @@ TEST_F(CommandRulesTest, EnableRulesFollowTheGame) {
         {cmd::Close, {false, true}},
         {cmd::RomInformation, {false, true}},
         {cmd::Exit, {true, true}},
+        {cmd::RamSearch, {true, true}},
+        {cmd::RamWatch, {true, true}},
         {cmd::LoadSlot1, {false, false}}, // no state saved
         {cmd::SaveSlot1, {false, true}},
         {cmd::SaveSlot10, {false, true}},
@@ -410,6 +414,8 @@ TEST_F(CommandRulesTest, DialogAndWindowCommandsGoThroughTheHooks) {
         {cmd::Associate, "showDialog", CommandDialog::Associate},
         {cmd::FullScreenMaxScale, "showDialog", CommandDialog::FullScreenMaxScale},
         {cmd::Exit, "closeWindow", {}},
+        {cmd::RamSearch, "openRamSearch", {}},
+        {cmd::RamWatch, "openRamWatch", {}},
         {cmd::Faq, "openFaqPage", {}},
         {cmd::FullScreenHideMenu, "toggleMenuBar", {}},
         {cmd::RenderOpenGL, "changeRenderMethod", {}},

@@ -12,6 +12,7 @@
 #include "app/cheat_commands.h"
 #include "app/debug_commands.h"
 #include "app/dialogs/KeyEventCodes.h"
+#include "app/dialogs/RamSearch.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/IDisplay.h"
 #include "app/drivers/ISound.h"
@@ -25,6 +26,8 @@
 #include "app/movie_commands.h"
 #include "app/options_commands.h"
 #include "app/preferences.h"
+#include "app/ram_tool_commands.h"
+#include "app/ram_watch.h"
 #include "app/rewind_commands.h"
 #include "app/state_commands.h"
 #include "app/tools_commands.h"
@@ -87,7 +90,9 @@ MainWnd::MainWnd()
     addCheatCommands(commands, hooks);
     addHelpCommands(commands, hooks);
     addInputSetupCommands(commands, hooks);
+    addRamToolCommands(commands, hooks);
     installCommandHooks(hooks);
+    installRamTools(this);
     // The built-in keys, then the user's stored ones, before the menu shows them.
     startAcceleratorManager(parseMenuTemplate(builtInMenuTemplate()));
     acceleratorManager.shortcutsChanged = [this] {
@@ -240,8 +245,13 @@ void MainWnd::computePresentRect() {
 
 // ---- Window events
 
-void MainWnd::onClose(wxCloseEvent&) {
+void MainWnd::onClose(wxCloseEvent& event) {
     if (closing) return;
+    // The close box too asks for a changed watch list; Cancel keeps the program running.
+    if (event.CanVeto() && !askSaveWatchChanges()) {
+        event.Veto();
+        return;
+    }
     closing = true;
     appCore.quitting = true;
     // Settings and battery are written before the display's canvas goes with the window.

@@ -27,6 +27,8 @@
 #include "app/dialogs/ModeConfirm.h"
 #include "app/dialogs/MovieCreate.h"
 #include "app/dialogs/MovieOpen.h"
+#include "app/dialogs/RamSearch.h"
+#include "app/dialogs/RamWatch.h"
 #include "app/dialogs/RewindInterval.h"
 #include "app/dialogs/RomInfoGB.h"
 #include "app/dialogs/RomInfoGBA.h"
@@ -197,5 +199,7 @@ CommandHooks MainWnd::makeCommandHooks() {
         case ViewerWindow::Oam: openOamViewer(this); break;
         }
     };
+    h.openRamSearch = [this] { ::openRamSearch(this); };
+    h.openRamWatch = [this] { ::openRamWatch(this); };
     return h;
 }

@@ -7,7 +7,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-GBMapView::GBMapView(wxWindow* parent) : VideoViewerDlg(parent, "GB Map Viewer", true) {
+GBMapView::GBMapView(wxWindow* parent) : VideoViewerDlg(parent, "GB Map Viewer", 547, true) {
     picture_.resize(256, 256);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
@@ -50,7 +50,7 @@ GBMapView::GBMapView(wxWindow* parent) : VideoViewerDlg(parent, "GB Map Viewer",
     right->Add(makeStretch(this, bitmap_, "mapViewStretch"), 0, wxALL, 2);
     right->Add(makeAutoUpdate(this, "Auto update"), 0, wxALL, 2);
     top->Add(right);
-    SetSizerAndFit(top);
+    finishDialog(top);
 
     refreshButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { refresh(); });
     save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("map", picture_); });

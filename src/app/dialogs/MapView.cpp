@@ -9,7 +9,7 @@
 
 #include "gba/memory_bus.h"
 
-MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", true) {
+MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", 526, true) {
     picture_.resize(256, 256);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
@@ -73,7 +73,7 @@ MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", true) {
     right->Add(makeStretch(this, bitmap_, "mapViewStretch"), 0, wxALL, 2);
     right->Add(makeAutoUpdate(this, "Auto update"), 0, wxALL, 2);
     top->Add(right);
-    SetSizerAndFit(top);
+    finishDialog(top);
 
     refreshButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { refresh(); });
     save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("map", picture_); });

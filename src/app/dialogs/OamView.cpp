@@ -10,9 +10,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-SpriteViewerDlg::SpriteViewerDlg(wxWindow* parent, const char* title, int last,
+SpriteViewerDlg::SpriteViewerDlg(wxWindow* parent, const char* title, int dialogId, int last,
                                  const char* stretchKey)
-    : VideoViewerDlg(parent, title, false), last_(last), stretchKey_(stretchKey) {
+    : VideoViewerDlg(parent, title, dialogId, false), last_(last), stretchKey_(stretchKey) {
     picture_.resize(8, 8);
     fields_ = new wxFlexGridSizer(2, 2, 8);
 }
@@ -50,7 +50,7 @@ void SpriteViewerDlg::finishLayout(bool canSave) {
     buttons->Add(close, 0, wxALL, 2);
     right->Add(buttons);
     top->Add(right);
-    SetSizerAndFit(top);
+    finishDialog(top);
 
     edit_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { numberTyped(); });
     scroll_->Bind(wxEVT_SCROLL_LINEUP, &SpriteViewerDlg::scrolled, this);
@@ -103,7 +103,8 @@ void SpriteViewerDlg::scrolled(wxScrollEvent& event) {
     refresh();
 }
 
-OamView::OamView(wxWindow* parent) : SpriteViewerDlg(parent, "Oam Viewer", 127, "oamViewStretch") {
+OamView::OamView(wxWindow* parent)
+    : SpriteViewerDlg(parent, "Oam Viewer", 530, 127, "oamViewStretch") {
     pos_ = addField(fields(), this, "Pos:");
     mode_ = addField(fields(), this, "Mode:");
     colors_ = addField(fields(), this, "Colors:");
@@ -132,7 +133,7 @@ void OamView::refresh() {
 }
 
 GBOamView::GBOamView(wxWindow* parent)
-    : SpriteViewerDlg(parent, "GB Oam Viewer", 39, "GBOamViewStretch") {
+    : SpriteViewerDlg(parent, "GB Oam Viewer", 545, 39, "GBOamViewStretch") {
     pos_ = addField(fields(), this, "Pos:");
     tile_ = addField(fields(), this, "Tile:");
     priority_ = addField(fields(), this, "Prio:");

@@ -10,7 +10,8 @@ class wxTextCtrl;
 // The number edit and scroll bar both sprite viewers share.
 class SpriteViewerDlg : public VideoViewerDlg {
 protected:
-    SpriteViewerDlg(wxWindow* parent, const char* title, int last, const char* stretchKey);
+    SpriteViewerDlg(wxWindow* parent, const char* title, int dialogId, int last,
+                    const char* stretchKey);
     // Lays out the window round the fields the subclass added to fields().
     void finishLayout(bool canSave);
     wxSizer* fields() { return fields_; }

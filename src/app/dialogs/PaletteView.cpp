@@ -10,8 +10,8 @@
 #include "app/language.h"
 #include "debug/viewer_files.h"
 
-PaletteViewBase::PaletteViewBase(wxWindow* parent, const char* title, bool gameBoy)
-    : VideoViewerDlg(parent, title, !gameBoy), gameBoy_(gameBoy) {
+PaletteViewBase::PaletteViewBase(wxWindow* parent, const char* title, int dialogId, bool gameBoy)
+    : VideoViewerDlg(parent, title, dialogId, !gameBoy), gameBoy_(gameBoy) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Click on a color for more information"), 0, wxALL,
              6);
@@ -54,7 +54,7 @@ PaletteViewBase::PaletteViewBase(wxWindow* parent, const char* title, bool gameB
     buttons->Add(makeAutoUpdate(this, "Automatic update"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     buttons->Add(close, 0, wxALL, 4);
     top->Add(buttons);
-    SetSizerAndFit(top);
+    finishDialog(top);
 
     saveBg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePalette(background_, "bg.pal"); });
     saveObj->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePalette(sprites_, "obj.pal"); });
@@ -96,7 +96,7 @@ void PaletteViewBase::savePalette(PaletteGridPanel* grid, const char* name) {
     savePaletteFile(kind, dialog.getPathName(), grid->grid().colours, grid->grid().count);
 }
 
-PaletteView::PaletteView(wxWindow* parent) : PaletteViewBase(parent, "Palette View", false) {}
+PaletteView::PaletteView(wxWindow* parent) : PaletteViewBase(parent, "Palette View", 527, false) {}
 
 GBPaletteView::GBPaletteView(wxWindow* parent)
-    : PaletteViewBase(parent, "GB Palette Viewer", true) {}
+    : PaletteViewBase(parent, "GB Palette Viewer", 548, true) {}

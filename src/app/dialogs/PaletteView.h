@@ -7,7 +7,7 @@
 
 class PaletteViewBase : public VideoViewerDlg {
 protected:
-    PaletteViewBase(wxWindow* parent, const char* title, bool gameBoy);
+    PaletteViewBase(wxWindow* parent, const char* title, int dialogId, bool gameBoy);
     void refresh() override;
 
 private:

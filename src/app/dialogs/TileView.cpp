@@ -46,7 +46,7 @@ TileLayout buildTileLayout(VideoViewerDlg* dialog, BitmapPanel* bitmap, int maxP
 
 } // namespace
 
-TileView::TileView(wxWindow* parent) : VideoViewerDlg(parent, "Tile Viewer", true) {
+TileView::TileView(wxWindow* parent) : VideoViewerDlg(parent, "Tile Viewer", 532, true) {
     picture_.resize(256, 256);
     bitmap_ = new BitmapPanel(this, &picture_, wxSize(256, 256));
     auto* right = new wxBoxSizer(wxVERTICAL);
@@ -71,7 +71,7 @@ TileView::TileView(wxWindow* parent) : VideoViewerDlg(parent, "Tile Viewer", tru
     right->Add(makeColourColumn(this));
     right->Add(makeStretch(this, bitmap_, "tileViewStretch"), 0, wxALL, 2);
     right->Add(makeAutoUpdate(this, "Automatic update"), 0, wxALL, 2);
-    SetSizerAndFit(top);
+    finishDialog(top);
 
     layout.palette->Bind(wxEVT_SLIDER, [this, slider = layout.palette](wxCommandEvent&) {
         selection_.palette = slider->GetValue();
@@ -92,7 +92,7 @@ void TileView::refresh() {
     if (renderGbaTiles(selection_, picture_)) bitmap_->refreshPicture();
 }
 
-GBTileView::GBTileView(wxWindow* parent) : VideoViewerDlg(parent, "GB Tile Viewer", false) {
+GBTileView::GBTileView(wxWindow* parent) : VideoViewerDlg(parent, "GB Tile Viewer", 546, false) {
     picture_.resize(128, 128);
     bitmap_ = new BitmapPanel(this, &picture_, wxSize(256, 256));
     auto* right = new wxBoxSizer(wxVERTICAL);
@@ -115,7 +115,7 @@ GBTileView::GBTileView(wxWindow* parent) : VideoViewerDlg(parent, "GB Tile Viewe
     right->Add(makeColourColumn(this));
     right->Add(makeStretch(this, bitmap_, "tileViewStretch"), 0, wxALL, 2);
     right->Add(makeAutoUpdate(this, "Automatic update"), 0, wxALL, 2);
-    SetSizerAndFit(top);
+    finishDialog(top);
 
     layout.palette->Bind(wxEVT_SLIDER, [this, slider = layout.palette](wxCommandEvent&) {
         selection_.palette = slider->GetValue();

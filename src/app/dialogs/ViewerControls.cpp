@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 
 #include "app/AppCore.h"
+#include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/FileDlg.h"
 #include "app/language.h"
 #include "app/preferences.h"
@@ -256,9 +257,10 @@ void PaletteGridPanel::onClick(wxMouseEvent& event) {
 
 // ---- VideoViewerDlg ----------------------------------------------------------------------
 
-VideoViewerDlg::VideoViewerDlg(wxWindow* parent, const char* title, bool resizable)
+VideoViewerDlg::VideoViewerDlg(wxWindow* parent, const char* title, int dialogId, bool resizable)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | (resizable ? wxRESIZE_BORDER : 0)) {
+               wxDEFAULT_DIALOG_STYLE | (resizable ? wxRESIZE_BORDER : 0)),
+      dialogId_(dialogId) {
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { closeWindow(); });
 }
 
@@ -273,6 +275,11 @@ void VideoViewerDlg::setAutoUpdate(bool on) {
         attachUpdateListener(this);
     else
         detachUpdateListener(this);
+}
+
+void VideoViewerDlg::finishDialog(wxSizer* top) {
+    applyDialogTexts(this, dialogId_);
+    SetSizerAndFit(top);
 }
 
 void VideoViewerDlg::closeWindow() {

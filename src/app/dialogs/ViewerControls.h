@@ -91,7 +91,8 @@ private:
 // "Automatic update" is checked.
 class VideoViewerDlg : public wxDialog, public IUpdateListener {
 public:
-    VideoViewerDlg(wxWindow* parent, const char* title, bool resizable);
+    // dialogId names the window's texts in a language file.
+    VideoViewerDlg(wxWindow* parent, const char* title, int dialogId, bool resizable);
     ~VideoViewerDlg() override;
     void refreshAfterFrame() override { refresh(); }
 
@@ -108,6 +109,8 @@ protected:
     // Asks for a name (default stem + ".png" or ".bmp" by "captureFormat") and saves.
     void savePicture(const char* stem, const ViewerPicture& picture);
     void closeWindow();
+    // The language's texts, then the window fitted round top.
+    void finishDialog(wxSizer* top);
     ZoomPanel* zoom_ = nullptr;
     ColourSwatch* swatch_ = nullptr;
     wxStaticText* red_ = nullptr;
@@ -116,6 +119,7 @@ protected:
 
 private:
     void setAutoUpdate(bool on);
+    int dialogId_;
     bool listening_ = false;
 };
 

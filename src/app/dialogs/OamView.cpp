@@ -10,9 +10,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-SpriteViewerDlg::SpriteViewerDlg(wxWindow* parent, const char* title, int dialogId, int last,
-                                 const char* stretchKey)
-    : VideoViewerDlg(parent, title, dialogId, false), last_(last), stretchKey_(stretchKey) {
+SpriteViewerDlg::SpriteViewerDlg(wxWindow* parent, const char* title, int dialogId, bool resizable,
+                                 int last, const char* stretchKey)
+    : VideoViewerDlg(parent, title, dialogId, resizable), last_(last), stretchKey_(stretchKey) {
     picture_.resize(8, 8);
     fields_ = new wxFlexGridSizer(2, 2, 8);
 }
@@ -104,7 +104,7 @@ void SpriteViewerDlg::scrolled(wxScrollEvent& event) {
 }
 
 OamView::OamView(wxWindow* parent)
-    : SpriteViewerDlg(parent, "Oam Viewer", 530, 127, "oamViewStretch") {
+    : SpriteViewerDlg(parent, "Oam Viewer", 530, true, 127, "oamViewStretch") {
     pos_ = addField(fields(), this, "Pos:");
     mode_ = addField(fields(), this, "Mode:");
     colors_ = addField(fields(), this, "Colors:");
@@ -133,7 +133,7 @@ void OamView::refresh() {
 }
 
 GBOamView::GBOamView(wxWindow* parent)
-    : SpriteViewerDlg(parent, "GB Oam Viewer", 545, 39, "GBOamViewStretch") {
+    : SpriteViewerDlg(parent, "GB Oam Viewer", 545, false, 39, "GBOamViewStretch") {
     pos_ = addField(fields(), this, "Pos:");
     tile_ = addField(fields(), this, "Tile:");
     priority_ = addField(fields(), this, "Prio:");

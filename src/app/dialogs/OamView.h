@@ -10,7 +10,7 @@ class wxTextCtrl;
 // The number edit and scroll bar both sprite viewers share.
 class SpriteViewerDlg : public VideoViewerDlg {
 protected:
-    SpriteViewerDlg(wxWindow* parent, const char* title, int dialogId, int last,
+    SpriteViewerDlg(wxWindow* parent, const char* title, int dialogId, bool resizable, int last,
                     const char* stretchKey);
     // Lays out the window round the fields the subclass added to fields().
     void finishLayout(bool canSave);

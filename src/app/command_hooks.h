@@ -51,13 +51,23 @@ enum class CommandDialog {
     CheatList, // the loaded machine's
 };
 
-// The video memory viewers of Tools > Debug; each opening makes a new modeless window of
-// the loaded machine's kind.
-enum class ViewerWindow {
-    Palette,
-    Map,
-    Tile,
-    Oam,
+// The modeless debugging windows of Tools > Debug; the window opens a new one each time
+// (the logging window: the one, brought to the front).
+enum class DebugWindow {
+    GbaDisassembly,
+    GbDisassembly,
+    GbaMemoryViewer,
+    GbMemoryViewer,
+    IoViewer,
+    Logging,
+    GbaPaletteViewer,
+    GbPaletteViewer,
+    GbaMapViewer,
+    GbMapViewer,
+    GbaTileViewer,
+    GbTileViewer,
+    GbaOamViewer,
+    GbOamViewer,
 };
 
 struct CommandHooks {
@@ -68,6 +78,7 @@ struct CommandHooks {
     // A question with OK and Cancel; true for OK.
     std::function<bool(const std::string& text, const std::string& caption)> askOkCancel;
     std::function<void(CommandDialog)> showDialog;
+    std::function<void(DebugWindow)> openDebugWindow;
     // The rewind settings dialog: its packed result for applyRewindSettings.
     std::function<int()> editRewindSettings;
     // The snapshot texts dialog, which writes the snapshot itself.
@@ -102,8 +113,6 @@ struct CommandHooks {
     // it opens (the search restarting first).
     std::function<void()> openRamSearch;
     std::function<void()> openRamWatch;
-    // A new video memory viewer window (several of one kind may be open).
-    std::function<void(ViewerWindow)> openViewer;
     std::function<void()> toggleMenuBar;
     std::function<void(bool onTop)> setStayOnTop;
     std::function<void(const std::string& title)> setTitle;
@@ -122,6 +131,13 @@ struct CommandHooks {
     std::function<void()> reloadMenu;
     // Redraws the window and its children.
     std::function<void()> redraw;
+
+    // ---- The Lua Script window (one at a time)
+    // Brings the open window to the front, or opens one.
+    std::function<void()> openLuaWindow;
+    // Closes the window as its close box does.
+    std::function<void()> closeLuaWindow;
+    std::function<bool()> luaWindowOpen;
 };
 
 // Points the shell's function-pointer hooks (archiveMemberChooser, archiveWarningBox,

@@ -2,28 +2,48 @@
 
 #include "app/AppCore.h"
 #include "app/command_ids.h"
+#include "services/system.h"
 
-void addDebugViewerCommands(CommandTable& c, const CommandHooks& hooks) {
-    // Tool windows are windows beside the game's: not over a full-screen display.
-    const auto inWindowMode = [](int, CommandUiState& state) {
-        state.enabled = appCore.videoMode < 4;
+namespace {
+
+// Full-screen modes start at 4.
+constexpr int kFirstFullScreenMode = 4;
+
+bool inWindowMode() {
+    return appCore.videoMode < kFirstFullScreenMode;
+}
+
+bool gameBoyMachine() {
+    return machineKind == 1;
+}
+
+} // namespace
+
+void addDebugCommands(CommandTable& c, const CommandHooks& hooks) {
+    const auto open = [hooks](DebugWindow gba, DebugWindow gb) {
+        return [hooks, gba, gb](int) {
+            if (hooks.openDebugWindow) hooks.openDebugWindow(gameBoyMachine() ? gb : gba);
+        };
     };
-    const struct {
-        int id;
-        ViewerWindow window;
-    } viewers[] = {
-        {cmd::PaletteViewer, ViewerWindow::Palette},
-        {cmd::MapViewer, ViewerWindow::Map},
-        {cmd::TileViewer, ViewerWindow::Tile},
-        {cmd::OamViewer, ViewerWindow::Oam},
-    };
-    for (const auto& v : viewers) {
-        const ViewerWindow window = v.window;
-        c.add(
-            v.id,
-            [hooks, window](int) {
-                if (hooks.openViewer) hooks.openViewer(window);
-            },
-            inWindowMode);
-    }
+    const auto windowModes = [](int, CommandUiState& s) { s.enabled = inWindowMode(); };
+    c.add(cmd::Disassemble, open(DebugWindow::GbaDisassembly, DebugWindow::GbDisassembly),
+          windowModes);
+    c.add(cmd::Logging, open(DebugWindow::Logging, DebugWindow::Logging), windowModes);
+    c.add(cmd::MemoryViewer, open(DebugWindow::GbaMemoryViewer, DebugWindow::GbMemoryViewer),
+          windowModes);
+    c.add(cmd::PaletteViewer, open(DebugWindow::GbaPaletteViewer, DebugWindow::GbPaletteViewer),
+          windowModes);
+    c.add(cmd::MapViewer, open(DebugWindow::GbaMapViewer, DebugWindow::GbMapViewer), windowModes);
+    c.add(cmd::TileViewer, open(DebugWindow::GbaTileViewer, DebugWindow::GbTileViewer),
+          windowModes);
+    c.add(cmd::OamViewer, open(DebugWindow::GbaOamViewer, DebugWindow::GbOamViewer), windowModes);
+    c.add(
+        cmd::IoViewer,
+        [hooks](int) {
+            if (hooks.openDebugWindow && !gameBoyMachine())
+                hooks.openDebugWindow(DebugWindow::IoViewer);
+        },
+        [](int, CommandUiState& s) {
+            s.enabled = inWindowMode() && !(romLoaded && gameBoyMachine());
+        });
 }

@@ -17,6 +17,7 @@
 #include "gba/screenshot.h"
 #include "gba/video_line.h"
 #include "services/lua/lua_gui.h"
+#include "services/lua/lua_host.h"
 #include "services/movie/movie_engine.h"
 #include "services/movie/movie_status_text.h"
 #include "services/shell_settings.h"
@@ -209,6 +210,15 @@ void showEmulatedFrame() {
     } else {
         refreshToolWindows();
     }
+}
+
+void refreshWaitingHeadUpTexts() {
+    // No frame reads the devices meanwhile.
+    pollInputDevicesThrottled();
+    u32 live = readFrontEndJoypad(0, false, false);
+    if (isLuaJoypadOverridden(0)) live = getLuaJoypadValue(0);
+    updateInputDisplayTextFor(live);
+    updateMovieFrameCounterText();
 }
 
 void presentFrameAndRefresh() {

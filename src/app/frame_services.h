@@ -39,6 +39,9 @@ void showEmulatedFrame();
 constexpr uint32_t kDisplayRefreshMs = 16;
 bool framePresentDue();
 void presentFrameAndRefresh();
+// While the game waits (paused or inactive): the frame counter and the input display show
+// the keys held now, the coming frame's input; nothing a state keeps changes.
+void refreshWaitingHeadUpTexts();
 void refreshToolWindows();
 // Writes the frame to the AVI recording and the external encoder, repeated while the
 // video lags the audio.

@@ -1,6 +1,7 @@
 #include "app/movie_dialogs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -211,6 +212,16 @@ void chooseRecordStart(RecordMovieForm& form, int start, const BiosChooser& choo
     }
 }
 
+bool confirmRecordingOver(const std::string& path, const CommandHooks& hooks) {
+    std::FILE* existing = std::fopen(path.c_str(), "rb");
+    if (!existing) return true;
+    std::fclose(existing);
+    if (!hooks.askYesNo) return false;
+    return hooks.askYesNo(formatTextF("The movie file \"%s\" exists already. Record over it?",
+                                      boundedDisplayText(path, 1024).c_str()),
+                          "Record Movie");
+}
+
 bool startRecordingFromForm(const RecordMovieForm& form) {
     const bool useFile = form.bios == BIOS_FILE || form.bios == BIOS_FILE_INTRO;
     const bool savedUseBios = appCore.useBios;
@@ -268,8 +279,9 @@ const std::vector<std::string>& movieArchiveIgnoreList() {
 }
 
 std::string formatMovieLength(u32 frames) {
+    // Whole hours: a movie of more than 60 hours must not show as a short one.
     const u32 s = u32((u64(frames) + 30) / 60);
-    return formatTextF("%02u:%02u:%02u", (s / 3600) % 60, (s / 60) % 60, s % 60);
+    return formatTextF("%02u:%02u:%02u", s / 3600, (s / 60) % 60, s % 60);
 }
 
 bool movieRomMatches(const MovieFileInfo& info) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_hooks.h"
 #include "gba/types.h"
 #include "services/movie/movie_engine.h"
 
@@ -54,6 +55,10 @@ void chooseRecordStart(RecordMovieForm& form, int start, const BiosChooser& choo
 // when the stored one is not); without one "This option requires a valid GBA BIOS file."
 // shows and the choice stays. False when the choice did not change to bios.
 bool chooseRecordBios(RecordMovieForm& form, int bios, const BiosChooser& chooseBios);
+// Before OK records: a movie file that exists already is recorded over only when the user
+// says Yes to the question (a question without an answer counts as No). No leaves the file
+// as it is. True when recording may go on.
+bool confirmRecordingOver(const std::string& path, const CommandHooks& hooks);
 // OK: the BIOS settings, the Game Boy hardware and the engine's start. True when the movie
 // records (the dialog closes); otherwise the error was shown and nothing was started.
 bool startRecordingFromForm(const RecordMovieForm& form);
@@ -63,7 +68,8 @@ bool startRecordingFromForm(const RecordMovieForm& form);
 // The extensions never offered as a movie inside an archive.
 const std::vector<std::string>& movieArchiveIgnoreList();
 
-// "hh:mm:ss" of a length in frames at 60 frames a second, rounded to the nearest second.
+// "hh:mm:ss" (whole hours, at least two digits) of a length in frames at 60 frames a second,
+// rounded to the nearest second.
 std::string formatMovieLength(u32 frames);
 
 struct PlayMovieView {

@@ -122,13 +122,14 @@ void clearLogText() {
     logBuffer.clear();
 }
 
-u32 readFrontEndJoypad(int controller, bool keepMotion) {
+u32 readFrontEndJoypad(int controller, bool keepMotion, bool advancePhase) {
     AppCore& a = appCore;
     if (controller < 0 || controller > 3) controller = 0;
     u32 word = shellPorts.input ? shellPorts.input->readJoypadBits(controller, keepMotion) : 0;
     if (a.autofireMask || a.autofireAltMask) {
         word ^= a.autofirePhase ? a.autofireMask : a.autofireAltMask;
-        if (!(a.autofireAccountForLag && previousFrameLagged)) a.autofirePhase = !a.autofirePhase;
+        if (advancePhase && !(a.autofireAccountForLag && previousFrameLagged))
+            a.autofirePhase = !a.autofirePhase;
     }
     if (a.autoholdMask) word ^= a.autoholdMask;
     if (!a.allowLeftRight) {

@@ -42,7 +42,8 @@ extern void (*logTextListener)(const std::string& piece);
 // The front end's controller word: the input driver's keys with autofire and autohold
 // applied, opposite directions reduced unless "allowLeftRight", motion bits only with
 // keepMotion, L and R only on the GBA or with Super Game Boy functions.
-u32 readFrontEndJoypad(int controller, bool keepMotion);
+// A frame's read steps the autofire phase; a look between frames (advancePhase false) does not.
+u32 readFrontEndJoypad(int controller, bool keepMotion, bool advancePhase = true);
 // Polls the input devices at most every 10 ms; true when it polled.
 bool pollInputDevicesThrottled();
 // True once per pending frame advance (held while "nextframeAccountForLag" and the last

@@ -21,4 +21,21 @@ void addToolsCommands(CommandTable& c, const CommandHooks& hooks) {
         {}, kNeedsGame);
     c.addChoice(cmd::CaptureFormatPng, appCore.captureFormat, 0);
     c.addChoice(cmd::CaptureFormatBmp, appCore.captureFormat, 1);
+    addLuaScriptCommands(c, hooks);
+}
+
+void addLuaScriptCommands(CommandTable& c, const CommandHooks& hooks) {
+    auto open = [hooks] { return hooks.luaWindowOpen && hooks.luaWindowOpen(); };
+    c.add(
+        cmd::NewLuaScriptWindow,
+        [hooks](int) {
+            if (hooks.openLuaWindow) hooks.openLuaWindow();
+        },
+        [open](int, CommandUiState& s) { s.checked = open(); }, kCheckable);
+    c.add(
+        cmd::CloseAllLuaScripts,
+        [hooks, open](int) {
+            if (open() && hooks.closeLuaWindow) hooks.closeLuaWindow();
+        },
+        [open](int, CommandUiState& s) { s.enabled = open(); });
 }

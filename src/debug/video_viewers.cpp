@@ -193,44 +193,6 @@ ColourTexts colourTexts(u16 colour) {
             format("B: %d", (colour >> 10) & 0x1F)};
 }
 
-bool copyPixelBlock(const ViewerPicture& picture, int x, int y, u8 block[192]) {
-    if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return false;
-    const int left = x & ~7;
-    const int top = y & ~7;
-    for (int row = 0; row < 8; row++) {
-        if (top + row < picture.height)
-            std::memcpy(block + row * 24, picture.at(left, top + row), 24);
-        else
-            std::memset(block + row * 24, 0, 24);
-    }
-    return true;
-}
-
-bool pictureClickPoint(const ViewerPicture& picture, bool stretch, int px, int py, int clientWidth,
-                       int clientHeight, int scrollX, int scrollY, int& x, int& y) {
-    if (picture.width <= 0 || picture.height <= 0 || px < 0 || py < 0) return false;
-    if (stretch) {
-        if (clientWidth <= 0 || clientHeight <= 0 || px >= clientWidth || py >= clientHeight)
-            return false;
-        x = px * picture.width / clientWidth;
-        y = py * picture.height / clientHeight;
-    } else {
-        x = px + scrollX;
-        y = py + scrollY;
-    }
-    return x >= 0 && y >= 0 && x < picture.width && y < picture.height;
-}
-
-int zoomCellAt(int px, int py, int clientWidth, int clientHeight) {
-    const int cellWidth = clientWidth / 8;
-    const int cellHeight = clientHeight / 8;
-    if (cellWidth <= 0 || cellHeight <= 0 || px < 0 || py < 0) return -1;
-    const int column = px / cellWidth;
-    const int row = py / cellHeight;
-    if (column > 7 || row > 7) return -1;
-    return column + 8 * row;
-}
-
 // ---- Palettes ------------------------------------------------------------------------
 
 PaletteGrid gbaPaletteGrid(int offset) {

@@ -11,7 +11,8 @@
 #include "gba/types.h"
 
 // A viewer's picture: width by height pixels of 3 bytes in the order blue, green, red,
-// rows top to bottom, no padding (width and height are multiples of 8).
+// rows top to bottom, no padding (width and height are multiples of 8). The window's
+// picture controls (app/viewer_picture.h) show it.
 struct ViewerPicture {
     int width = 0;
     int height = 0;
@@ -31,26 +32,11 @@ inline void putBgr555(u8* pixel, u16 colour) {
     pixel[1] = u8(((colour >> 5) & 0x1F) << 3);
     pixel[2] = u8((colour & 0x1F) << 3);
 }
-// A picture pixel back as Bgr555.
-inline u16 pixelToBgr555(const u8* pixel) {
-    return u16(((pixel[0] >> 3) << 10) | ((pixel[1] >> 3) << 5) | (pixel[2] >> 3));
-}
 // "R: %d", "G: %d" and "B: %d" of a colour's channels.
 struct ColourTexts {
     std::string red, green, blue;
 };
 ColourTexts colourTexts(u16 colour);
-
-// The 8 by 8 block of a picture (192 bytes, row 0 first) whose origin is (x, y) rounded down
-// to multiples of 8; false (block untouched) for a point outside the picture.
-bool copyPixelBlock(const ViewerPicture& picture, int x, int y, u8 block[192]);
-// The picture point under a click at (px, py) of a control of clientWidth by clientHeight
-// showing the picture stretched, or scrolled by (scrollX, scrollY); false when the point
-// lies outside the picture or the control has no area.
-bool pictureClickPoint(const ViewerPicture& picture, bool stretch, int px, int py, int clientWidth,
-                       int clientHeight, int scrollX, int scrollY, int& x, int& y);
-// The cell (0..63) of an 8 by 8 zoom grid under a click, -1 outside the whole cells.
-int zoomCellAt(int px, int py, int clientWidth, int clientHeight);
 
 // ---- Palettes ------------------------------------------------------------------------
 

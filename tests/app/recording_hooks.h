@@ -13,8 +13,8 @@ struct RecordingHooks {
     std::vector<FileChoice> fileChoices;      // every file dialog asked for
     std::vector<std::string> questions;       // the text of every question
     std::vector<CommandDialog> dialogs;       // every dialog shown
+    std::vector<DebugWindow> debugWindows;    // every debugging window opened
     std::vector<int> videoModes;              // every applyVideoMode
-    std::vector<ViewerWindow> viewers;        // every viewer window opened
     std::vector<std::function<void()>> later; // work handed to runLater, not yet run
     ChosenFile file;                          // what chooseFile answers
     bool answer = true;                       // what the questions answer
@@ -58,6 +58,10 @@ struct RecordingHooks {
         h.showCheatSearch = [this](bool modal) {
             calls.push_back(modal ? "showCheatSearch modal" : "showCheatSearch");
         };
+        h.openDebugWindow = [this](DebugWindow w) {
+            calls.push_back("openDebugWindow");
+            debugWindows.push_back(w);
+        };
         h.editRewindSettings = [this] {
             calls.push_back("editRewindSettings");
             return rewindResult;
@@ -92,10 +96,6 @@ struct RecordingHooks {
         h.runLater = [this](std::function<void()> work) { later.push_back(std::move(work)); };
         h.reloadMenu = [this] { calls.push_back("reloadMenu"); };
         h.redraw = [this] { calls.push_back("redraw"); };
-        h.openViewer = [this](ViewerWindow w) {
-            calls.push_back("openViewer");
-            viewers.push_back(w);
-        };
         return h;
     }
 };

@@ -480,12 +480,67 @@ TEST_F(MovieCommandTest, RecordMovieSystemsOfAGameBoyCartridge) {
     machineKind = 0;
 }
 
+// Recording over a movie file that exists asks first; No (or no answer) keeps the file as
+// it was, byte for byte.
+TEST_F(MovieCommandTest, RecordingOverAMovieAsksFirst) {
+    const std::string path = recordMovie("over.zuf", 5);
+    std::vector<char> before;
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        int c;
+        while ((c = std::fgetc(f)) != EOF)
+            before.push_back(char(c));
+        std::fclose(f);
+    }
+    recorder.answer = false;
+    EXPECT_FALSE(confirmRecordingOver(path, recorder.hooks()));
+    ASSERT_EQ(recorder.questions.size(), 1u);
+    EXPECT_NE(recorder.questions[0].find(path), std::string::npos);
+    EXPECT_FALSE(confirmRecordingOver(path, CommandHooks{}));
+    std::vector<char> after;
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        int c;
+        while ((c = std::fgetc(f)) != EOF)
+            after.push_back(char(c));
+        std::fclose(f);
+    }
+    EXPECT_EQ(after, before);
+
+    // A path longer than the old 260-character box records where it says.
+    std::string longDir = dir;
+    while (longDir.size() < 300)
+        longDir += "/a_rather_long_folder_name";
+    fs::create_directories(longDir);
+    RecordMovieForm form = initialRecordMovieForm();
+    form.path = longDir + "/long.zuf";
+    ASSERT_TRUE(startRecordingFromForm(form));
+    stopMovie(true);
+    MovieFileInfo info;
+    EXPECT_EQ(readMovieFileInfo(form.path.c_str(), &info), kMovieHeaderOk);
+
+    recorder.answer = true;
+    EXPECT_TRUE(confirmRecordingOver(path, recorder.hooks()));
+    EXPECT_EQ(recorder.questions.size(), 2u);
+    EXPECT_TRUE(confirmRecordingOver(dir + "/new.zuf", recorder.hooks()));
+    EXPECT_EQ(recorder.questions.size(), 2u);
+}
+
 // What the Play Movie dialog shows of a file, and its ROM lines.
 TEST_F(MovieCommandTest, PlayMovieDescribesTheFile) {
     const struct {
         u32 frames;
         const char* text;
-    } lengths[] = {{216000, "01:00:00"}, {29, "00:00:00"}, {30, "00:00:01"}, {3629, "00:01:00"}};
+    } lengths[] = {{216000, "01:00:00"},
+                   {29, "00:00:00"},
+                   {30, "00:00:01"},
+                   {3629, "00:01:00"},
+                   {216000u * 60, "60:00:00"},
+                   {216000u * 61 + 60, "61:00:01"},
+                   {216000u * 1000, "1000:00:00"},
+                   {0xFFFFFFFFu, "19884:06:28"}};
     for (const auto& l : lengths)
         EXPECT_EQ(formatMovieLength(l.frames), l.text) << l.frames;
 

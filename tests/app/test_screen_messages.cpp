@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "app/frame_services.h"
 #include "app/screen_messages.h"
+#include "services/movie/movie_status_text.h"
 #include "services/shell_services.h"
+#include "services/system.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -184,6 +187,37 @@ TEST_F(ScreenMessagesTest, JoypadWord) {
     EXPECT_EQ(readFrontEndJoypad(0, false), 0xAu);
     EXPECT_EQ(readFrontEndJoypad(0, false), 0xAu);
     previousFrameLagged = lagged;
+}
+
+// A waiting game's input display shows the keys held now; the frame's own word (kept in
+// states) and the autofire phase stay as the last frame left them.
+TEST_F(ScreenMessagesTest, WaitingGameShowsTheKeysHeldNow) {
+    FakeInput input;
+    shellPorts.input = &input;
+    const u8 shown = showInputDisplay;
+    const int method = textMethod;
+    const u8 counter = showFrameCounter;
+    showInputDisplay = 1;
+    showFrameCounter = 1;
+    textMethod = 2; // window fonts: the pressed letters alone
+    currentControllerWords[0] = 0;
+    appCore.autofireMask = 0x100;
+    appCore.autofirePhase = false;
+    input.keys = 0x21; // A and Left
+    refreshWaitingHeadUpTexts();
+    const std::string& text = appCore.screenMessages[kLiveInputSlot].text;
+    EXPECT_NE(text.find('<'), std::string::npos) << text;
+    EXPECT_NE(text.find('A'), std::string::npos) << text;
+    EXPECT_EQ(currentControllerWords[0], 0u);
+    EXPECT_FALSE(appCore.autofirePhase);
+    EXPECT_FALSE(appCore.screenMessages[kFrameCounterSlot].text.empty());
+    input.keys = 0;
+    refreshWaitingHeadUpTexts();
+    EXPECT_EQ(appCore.screenMessages[kLiveInputSlot].text.find('A'), std::string::npos);
+    showInputDisplay = shown;
+    showFrameCounter = counter;
+    textMethod = method;
+    appCore.autofireMask = 0;
 }
 
 TEST_F(ScreenMessagesTest, InputPollEveryTenMilliseconds) {

@@ -16,7 +16,8 @@ namespace {
 
 // The picture pixel as the Bgr555 it was widened from.
 u16 pixel(const ViewerPicture& picture, int x, int y) {
-    return pixelToBgr555(picture.at(x, y));
+    const u8* p = picture.at(x, y);
+    return u16(((p[0] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[2] >> 3));
 }
 
 void putLe16(u8* at, u16 v) {
@@ -47,9 +48,9 @@ TEST_F(GbaViewers, WidenedColoursKeepTheirLowBitsClear) {
     EXPECT_EQ(p[0], 248);
     EXPECT_EQ(p[1], 248);
     EXPECT_EQ(p[2], 248);
-    // Stored blue 31, green 0, red 1 comes back as the same colour.
-    const u8 stored[3] = {0xF8, 0x00, 0x08};
-    EXPECT_EQ(pixelToBgr555(stored), u16(31 << 10 | 1));
+    putBgr555(p, u16(31 << 10 | 1));
+    EXPECT_EQ(p[0], 0xF8); // blue first
+    EXPECT_EQ(p[2], 0x08);
     const ColourTexts t = colourTexts(u16(3 | 17 << 5 | 30 << 10));
     EXPECT_EQ(t.red + t.green + t.blue, "R: 3G: 17B: 30");
 }
@@ -373,28 +374,6 @@ TEST_F(GbaViewers, PaletteGridLoadsPaintsAndPicks) {
     EXPECT_EQ(gbaPaletteAddressText(17 + 512), "0x05000222");
     EXPECT_EQ(gbaPaletteAddressText(3), "0x05000006");
     EXPECT_EQ(paletteValueText(0x7FFF), "0x7FFF");
-}
-
-TEST_F(GbaViewers, PictureClicksAndZoomCells) {
-    ViewerPicture picture;
-    picture.resize(256, 256);
-    for (int i = 0; i < 256 * 256 * 3; i++)
-        picture.pixels[size_t(i)] = u8(i / 3);
-    int x = 0, y = 0;
-    ASSERT_TRUE(pictureClickPoint(picture, true, 127, 127, 128, 128, 0, 0, x, y));
-    EXPECT_EQ(x, 254);
-    EXPECT_EQ(y, 254);
-    u8 block[192];
-    ASSERT_TRUE(copyPixelBlock(picture, x, y, block));
-    EXPECT_EQ(block[0], u8(248 * 256 + 248)); // origin (248, 248)
-    picture.resize(64, 64);
-    EXPECT_FALSE(pictureClickPoint(picture, false, 70, 10, 200, 200, 0, 0, x, y));
-    picture.resize(256, 256);
-    ASSERT_TRUE(pictureClickPoint(picture, false, 10, 0, 100, 100, 100, 0, x, y));
-    EXPECT_EQ(x, 110);
-    EXPECT_EQ(zoomCellAt(9, 9, 64, 64), 9);
-    EXPECT_EQ(zoomCellAt(64, 0, 64, 64), -1);
-    EXPECT_EQ(zoomCellAt(0, 0, 7, 7), -1);
 }
 
 // ---- Game Boy --------------------------------------------------------------------------

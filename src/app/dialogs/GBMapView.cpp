@@ -2,24 +2,24 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-GBMapView::GBMapView(wxWindow* parent) : VideoViewerDlg(parent, "GB Map Viewer", 547, true) {
+#include "app/dialogs/BitmapControl.h"
+#include "app/dialogs/ZoomControl.h"
+
+GBMapView::GBMapView(wxWindow* parent)
+    : VideoViewerDlg(parent, "GB Map Viewer", 547, kGbMapViewPlacement) {
     picture_.resize(256, 256);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
-    bitmap_ = new BitmapPanel(this, &picture_, wxSize(256, 256));
+    bitmap_ = new BitmapControl(this, 1120, wxSize(256, 256));
     left->Add(bitmap_, 1, wxEXPAND | wxALL, 4);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* refreshButton = new wxButton(this, 1126, "&Refresh");
-    auto* save = new wxButton(this, 1123, "&Save...");
-    auto* close = new wxButton(this, 1128, "&Close");
-    buttons->Add(refreshButton, 0, wxALL, 2);
-    buttons->Add(save, 0, wxALL, 2);
-    buttons->Add(close, 0, wxALL, 2);
+    buttons->Add(new wxButton(this, kRefreshId, "&Refresh"), 0, wxALL, 2);
+    buttons->Add(new wxButton(this, 1123, "&Save..."), 0, wxALL, 2);
+    buttons->Add(new wxButton(this, kCloseId, "&Close"), 0, wxALL, 2);
     left->Add(buttons);
     top->Add(left, 1, wxEXPAND);
 
@@ -38,33 +38,46 @@ GBMapView::GBMapView(wxWindow* parent) : VideoViewerDlg(parent, "GB Map Viewer",
                                  }),
                  0, wxALL, 2);
     right->Add(choices);
+    right->Add(makeStretch(this, bitmap_, "mapViewStretch"), 0, wxALL, 2);
+    right->Add(makeAutoUpdateBox(this, "Auto update"), 0, wxALL, 2);
     auto* fields = new wxFlexGridSizer(2, 2, 8);
     position_ = addField(fields, this, "");
+    position_->SetId(1222);
     address_ = addField(fields, this, "Address:");
     tile_ = addField(fields, this, "Tile:");
     flip_ = addField(fields, this, "Flip:");
     palette_ = addField(fields, this, "Palette:");
     priority_ = addField(fields, this, "Priority:");
     right->Add(fields, 0, wxALL, 4);
-    right->Add(makeColourColumn(this));
-    right->Add(makeStretch(this, bitmap_, "mapViewStretch"), 0, wxALL, 2);
-    right->Add(makeAutoUpdate(this, "Auto update"), 0, wxALL, 2);
+    right->Add(makeColourColumn(this, 1132));
     top->Add(right);
-    finishDialog(top);
 
-    refreshButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { refresh(); });
-    save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("map", picture_); });
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { closeWindow(); });
-    bitmap_->onPixelPicked = [this](int x, int y, const u8* block) { showEntry(x, y, block); };
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { refresh(); }, kRefreshId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("map", picture_); }, 1123);
+    Bind(EVT_PIXEL_PICKED, [this](wxCommandEvent& event) {
+        zoom_->setBlock(bitmap_->lastBlock());
+        showEntry(event.GetInt() & 0xFFFF, event.GetInt() >> 16);
+    });
+    finishDialog(top,
+                 {{1120, kAnchorWiden | kAnchorHeighten},
+                  {kRefreshId, kAnchorMoveY},
+                  {kCloseId, kAnchorMoveY},
+                  {1123, kAnchorMoveY},
+                  {1129, kAnchorMoveY},
+                  {1043, kAnchorMoveY},
+                  {1044, kAnchorMoveY},
+                  {1045, kAnchorMoveY}},
+                 true);
     refresh();
 }
 
 void GBMapView::refresh() {
-    if (renderGbMap(selection_, picture_)) bitmap_->refreshPicture();
+    if (renderGbMap(selection_, picture_)) showPicture(bitmap_, picture_);
 }
 
-void GBMapView::showEntry(int x, int y, const u8* block) {
-    zoom_->setBlock(block);
+void GBMapView::showEntry(int x, int y) {
     const GbMapEntry entry = gbMapEntryAt(selection_, x, y);
     setFieldText(position_, entry.position);
     setFieldText(address_, entry.addressText);

@@ -12,9 +12,9 @@ protected:
     void refresh() override;
 
 private:
-    void showEntry(int x, int y, const u8* block);
+    void showEntry(int x, int y);
     GbMapSelection selection_;
     ViewerPicture picture_;
-    BitmapPanel* bitmap_ = nullptr;
+    BitmapControl* bitmap_ = nullptr;
     wxStaticText *position_, *address_, *tile_, *flip_, *palette_, *priority_;
 };

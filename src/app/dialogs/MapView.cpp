@@ -7,28 +7,27 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "app/dialogs/BitmapControl.h"
+#include "app/dialogs/ZoomControl.h"
 #include "gba/memory_bus.h"
 
-MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", 526, true) {
+MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", 526, kMapViewPlacement) {
     picture_.resize(256, 256);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
-    bitmap_ = new BitmapPanel(this, &picture_, wxSize(256, 256));
+    bitmap_ = new BitmapControl(this, 1120, wxSize(256, 256));
     left->Add(bitmap_, 1, wxEXPAND | wxALL, 4);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* refreshButton = new wxButton(this, 1126, "&Refresh");
-    auto* save = new wxButton(this, 1123, "&Save...");
-    auto* close = new wxButton(this, 1128, "&Close");
-    buttons->Add(refreshButton, 0, wxALL, 2);
-    buttons->Add(save, 0, wxALL, 2);
-    buttons->Add(close, 0, wxALL, 2);
+    buttons->Add(new wxButton(this, kRefreshId, "&Refresh"), 0, wxALL, 2);
+    buttons->Add(new wxButton(this, 1123, "&Save..."), 0, wxALL, 2);
+    buttons->Add(new wxButton(this, kCloseId, "&Close"), 0, wxALL, 2);
     left->Add(buttons);
     top->Add(left, 1, wxEXPAND);
 
     auto* right = new wxBoxSizer(wxVERTICAL);
     // The buttons of each group side by side, the groups one under the other.
-    auto* choices = new wxBoxSizer(wxVERTICAL);
-    auto* frameBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Frame");
+    const GroupPanel frameGroup = makeGroup(this, "Frame", wxHORIZONTAL);
+    wxStaticBoxSizer* frameBox = frameGroup.box;
     for (int i = 0; i < 2; i++) {
         frames_[i] =
             new wxRadioButton(frameBox->GetStaticBox(), 1113 + i, wxString::Format("Frame %d", i),
@@ -39,8 +38,9 @@ MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", 526, tru
             refresh();
         });
     }
-    choices->Add(frameBox, 0, wxEXPAND | wxALL, 2);
-    auto* bgBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Background");
+    right->Add(closeGroup(frameGroup), 0, wxEXPAND | wxALL, 2);
+    const GroupPanel bgGroup = makeGroup(this, "Background", wxHORIZONTAL);
+    wxStaticBoxSizer* bgBox = bgGroup.box;
     for (int i = 0; i < 4; i++) {
         backgrounds_[i] =
             new wxRadioButton(bgBox->GetStaticBox(), 1115 + i, wxString::Format("BG%d", i),
@@ -51,8 +51,9 @@ MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", 526, tru
             refresh();
         });
     }
-    choices->Add(bgBox, 0, wxEXPAND | wxALL, 2);
-    right->Add(choices);
+    right->Add(closeGroup(bgGroup), 0, wxEXPAND | wxALL, 2);
+    right->Add(makeStretch(this, bitmap_, "mapViewStretch"), 0, wxALL, 2);
+    right->Add(makeAutoUpdateBox(this, "Auto update"), 0, wxALL, 2);
 
     auto* fields = new wxFlexGridSizer(2, 2, 8);
     mode_ = addField(fields, this, "Mode:");
@@ -64,21 +65,33 @@ MapView::MapView(wxWindow* parent) : VideoViewerDlg(parent, "Map view", 526, tru
     mosaic_ = addField(fields, this, "Mosaic:");
     overflow_ = addField(fields, this, "Overflow:");
     position_ = addField(fields, this, "");
+    position_->SetId(1222);
     address_ = addField(fields, this, "Address:");
     tile_ = addField(fields, this, "Tile:");
     flip_ = addField(fields, this, "Flip:");
     palette_ = addField(fields, this, "Palette:");
     right->Add(fields, 0, wxALL, 4);
-    right->Add(makeColourColumn(this));
-    right->Add(makeStretch(this, bitmap_, "mapViewStretch"), 0, wxALL, 2);
-    right->Add(makeAutoUpdate(this, "Auto update"), 0, wxALL, 2);
+    right->Add(makeColourColumn(this, 1132));
     top->Add(right);
-    finishDialog(top);
 
-    refreshButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { refresh(); });
-    save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("map", picture_); });
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { closeWindow(); });
-    bitmap_->onPixelPicked = [this](int x, int y, const u8* block) { showEntry(x, y, block); };
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { refresh(); }, kRefreshId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("map", picture_); }, 1123);
+    Bind(EVT_PIXEL_PICKED, [this](wxCommandEvent& event) {
+        zoom_->setBlock(bitmap_->lastBlock());
+        showEntry(event.GetInt() & 0xFFFF, event.GetInt() >> 16);
+    });
+    finishDialog(top,
+                 {{1120, kAnchorWiden | kAnchorHeighten},
+                  {kRefreshId, kAnchorMoveY},
+                  {kCloseId, kAnchorMoveY},
+                  {1123, kAnchorMoveY},
+                  {1129, kAnchorMoveY},
+                  {1043, kAnchorMoveY},
+                  {1044, kAnchorMoveY},
+                  {1045, kAnchorMoveY}},
+                 true);
     refresh();
 }
 
@@ -93,7 +106,7 @@ void MapView::refresh() {
         frame->Enable((enabled >> 4) & 1);
     backgrounds_[selection_.background]->SetValue(true);
     frames_[selection_.frame]->SetValue(true);
-    bitmap_->refreshPicture();
+    showPicture(bitmap_, picture_);
     const GbaMapFields fields = gbaMapFields(selection_, picture_);
     setFieldText(mode_, fields.mode);
     setFieldText(mapBase_, fields.mapBase);
@@ -105,8 +118,7 @@ void MapView::refresh() {
     setFieldText(overflow_, fields.overflow);
 }
 
-void MapView::showEntry(int x, int y, const u8* block) {
-    zoom_->setBlock(block);
+void MapView::showEntry(int x, int y) {
     const GbaMapEntry entry = gbaMapEntryAt(selection_, picture_, x, y);
     setFieldText(position_, entry.position);
     setFieldText(address_, entry.addressText);

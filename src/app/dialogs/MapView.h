@@ -14,10 +14,10 @@ protected:
     void refresh() override;
 
 private:
-    void showEntry(int x, int y, const u8* block);
+    void showEntry(int x, int y);
     GbaMapSelection selection_;
     ViewerPicture picture_;
-    BitmapPanel* bitmap_ = nullptr;
+    BitmapControl* bitmap_ = nullptr;
     wxRadioButton* frames_[2] = {};
     wxRadioButton* backgrounds_[4] = {};
     wxStaticText *mode_, *mapBase_, *charBase_, *size_, *colors_, *priority_, *mosaic_, *overflow_,

@@ -106,7 +106,7 @@ MovieCreate::MovieCreate(wxWindow* parent)
     description_ = new wxTextCtrl(this, kDescriptionId);
     description_->SetMaxLength(128);
     file_ = new wxTextCtrl(this, kFileId);
-    file_->SetMaxLength(260);
+    // No limit: a longer path cut short would record into another file.
     fields->Add(new wxStaticText(this, wxID_ANY, "Author:"), 0, wxALIGN_CENTER_VERTICAL);
     fields->Add(author_, 1, wxEXPAND);
     fields->AddSpacer(0);
@@ -174,5 +174,6 @@ void MovieCreate::onOk(wxCommandEvent&) {
     form_.author = author_->GetValue().utf8_string();
     form_.description = description_->GetValue().utf8_string();
     form_.path = file_->GetValue().utf8_string();
+    if (!confirmRecordingOver(form_.path, installedCommandHooks())) return;
     if (startRecordingFromForm(form_)) EndModal(wxID_OK);
 }

@@ -37,7 +37,7 @@ MovieOpen::MovieOpen(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Play Movie"
 
     auto* pathRow = new wxBoxSizer(wxHORIZONTAL);
     file_ = new wxTextCtrl(this, kFileId, "", wxDefaultPosition, wxSize(380, -1));
-    file_->SetMaxLength(260);
+    // No limit: a longer path cut short would name another file.
     pathRow->Add(new wxStaticText(this, wxID_ANY, "Movie file:"), 0,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     pathRow->Add(file_, 1, wxEXPAND | wxRIGHT, 5);

@@ -10,14 +10,19 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-SpriteViewerDlg::SpriteViewerDlg(wxWindow* parent, const char* title, int dialogId, bool resizable,
-                                 int last, const char* stretchKey)
-    : VideoViewerDlg(parent, title, dialogId, resizable), last_(last), stretchKey_(stretchKey) {
+#include "app/dialogs/BitmapControl.h"
+#include "app/dialogs/ZoomControl.h"
+
+SpriteViewerDlg::SpriteViewerDlg(wxWindow* parent, const char* title, int dialogId,
+                                 const char* placementName, int last, const char* stretchKey)
+    : VideoViewerDlg(parent, title, dialogId, placementName), last_(last), stretchKey_(stretchKey) {
     picture_.resize(8, 8);
     fields_ = new wxFlexGridSizer(2, 2, 8);
 }
 
-void SpriteViewerDlg::finishLayout(bool canSave) {
+void SpriteViewerDlg::finishLayout() {
+    // The sprite's picture grows with the window; the zoom keeps to its right and the
+    // colour and the buttons below it, so the controls that stay put sit on the left.
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(new wxStaticText(this, wxID_ANY, "Sprite:"), 0, wxLEFT | wxTOP, 4);
@@ -29,28 +34,43 @@ void SpriteViewerDlg::finishLayout(bool canSave) {
     chooser->Add(scroll_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     left->Add(chooser);
     left->Add(fields_, 0, wxALL, 4);
+    bitmap_ = new BitmapControl(this, 1139, wxSize(128, 128));
+    left->Add(makeStretch(this, bitmap_, stretchKey_), 0, wxALL, 2);
+    left->Add(makeAutoUpdateBox(this, "Automatic update"), 0, wxALL, 2);
     top->Add(left);
 
     auto* right = new wxBoxSizer(wxVERTICAL);
     auto* pictures = new wxBoxSizer(wxHORIZONTAL);
-    bitmap_ = new BitmapPanel(this, &picture_, wxSize(128, 128));
     pictures->Add(bitmap_, 0, wxALL, 4);
-    pictures->Add(makeColourColumn(this));
+    wxSizer* colour = makeColourColumn(this, 1140);
+    // The zoom beside the picture, the colour below them.
+    colour->Detach(zoom_);
+    pictures->Add(zoom_, 0, wxALL, 4);
     right->Add(pictures);
-    right->Add(makeStretch(this, bitmap_, stretchKey_), 0, wxALL, 2);
-    right->Add(makeAutoUpdate(this, "Automatic update"), 0, wxALL, 2);
+    right->Add(colour);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    if (canSave) {
-        auto* save = new wxButton(this, 1123, "&Save...");
-        save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("oam", picture_); });
-        buttons->Add(save, 0, wxALL, 2);
-    }
-    auto* close = new wxButton(this, 1128, "&Close");
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { closeWindow(); });
-    buttons->Add(close, 0, wxALL, 2);
+    buttons->Add(new wxButton(this, kRefreshId, "&Refresh"), 0, wxALL, 2);
+    buttons->Add(new wxButton(this, 1123, "&Save..."), 0, wxALL, 2);
+    buttons->Add(new wxButton(this, kCloseId, "&Close"), 0, wxALL, 2);
     right->Add(buttons);
     top->Add(right);
-    finishDialog(top);
+
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { refresh(); }, kRefreshId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("oam", picture_); }, 1123);
+    Bind(EVT_PIXEL_PICKED, [this](wxCommandEvent&) { zoom_->setBlock(bitmap_->lastBlock()); });
+    finishDialog(top,
+                 {{1139, kAnchorWiden | kAnchorHeighten},
+                  {1140, kAnchorMoveX},
+                  {kRefreshId, kAnchorMoveY},
+                  {1123, kAnchorMoveY},
+                  {kCloseId, kAnchorMoveY},
+                  {1129, kAnchorMoveY},
+                  {1043, kAnchorMoveY},
+                  {1044, kAnchorMoveY},
+                  {1045, kAnchorMoveY}},
+                 true);
 
     edit_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { numberTyped(); });
     scroll_->Bind(wxEVT_SCROLL_LINEUP, &SpriteViewerDlg::scrolled, this);
@@ -60,7 +80,6 @@ void SpriteViewerDlg::finishLayout(bool canSave) {
     scroll_->Bind(wxEVT_SCROLL_THUMBTRACK, &SpriteViewerDlg::scrolled, this);
     scroll_->Bind(wxEVT_SCROLL_TOP, &SpriteViewerDlg::scrolled, this);
     scroll_->Bind(wxEVT_SCROLL_BOTTOM, &SpriteViewerDlg::scrolled, this);
-    bitmap_->onPixelPicked = [this](int, int, const u8* block) { zoom_->setBlock(block); };
     refresh();
 }
 
@@ -69,7 +88,6 @@ void SpriteViewerDlg::numberTyped() {
     if (text.empty()) return; // still typing
     long value = -1;
     if (!text.ToLong(&value) || value < 0 || value > last_) {
-        // Putting the number back fires this handler again, with a valid text.
         const wxString current = wxString::Format("%d", number_);
         if (text != current) edit_->ChangeValue(current);
         return;
@@ -104,7 +122,7 @@ void SpriteViewerDlg::scrolled(wxScrollEvent& event) {
 }
 
 OamView::OamView(wxWindow* parent)
-    : SpriteViewerDlg(parent, "Oam Viewer", 530, true, 127, "oamViewStretch") {
+    : SpriteViewerDlg(parent, "Oam Viewer", 530, kOamViewPlacement, 127, "oamViewStretch") {
     pos_ = addField(fields(), this, "Pos:");
     mode_ = addField(fields(), this, "Mode:");
     colors_ = addField(fields(), this, "Colors:");
@@ -114,7 +132,7 @@ OamView::OamView(wxWindow* parent)
     size_ = addField(fields(), this, "Size:");
     rotation_ = addField(fields(), this, "Rot.:");
     flags_ = addField(fields(), this, "Flags:");
-    finishLayout(true);
+    finishLayout();
 }
 
 void OamView::refresh() {
@@ -129,11 +147,11 @@ void OamView::refresh() {
     setFieldText(size_, f.size);
     setFieldText(rotation_, f.rotation);
     setFieldText(flags_, f.flags);
-    bitmap_->refreshPicture();
+    showPicture(bitmap_, picture_);
 }
 
 GBOamView::GBOamView(wxWindow* parent)
-    : SpriteViewerDlg(parent, "GB Oam Viewer", 545, false, 39, "GBOamViewStretch") {
+    : SpriteViewerDlg(parent, "GB Oam Viewer", 545, kGbOamViewPlacement, 39, "GBOamViewStretch") {
     pos_ = addField(fields(), this, "Pos:");
     tile_ = addField(fields(), this, "Tile:");
     priority_ = addField(fields(), this, "Prio:");
@@ -141,7 +159,7 @@ GBOamView::GBOamView(wxWindow* parent)
     palette_ = addField(fields(), this, "Pal:");
     flags_ = addField(fields(), this, "Flags:");
     bank_ = addField(fields(), this, "Bank:");
-    finishLayout(true);
+    finishLayout();
 }
 
 void GBOamView::refresh() {
@@ -154,5 +172,5 @@ void GBOamView::refresh() {
     setFieldText(palette_, f.palette);
     setFieldText(flags_, f.flags);
     setFieldText(bank_, f.bank);
-    bitmap_->refreshPicture();
+    showPicture(bitmap_, picture_);
 }

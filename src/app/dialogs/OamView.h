@@ -10,14 +10,14 @@ class wxTextCtrl;
 // The number edit and scroll bar both sprite viewers share.
 class SpriteViewerDlg : public VideoViewerDlg {
 protected:
-    SpriteViewerDlg(wxWindow* parent, const char* title, int dialogId, bool resizable, int last,
-                    const char* stretchKey);
+    SpriteViewerDlg(wxWindow* parent, const char* title, int dialogId, const char* placementName,
+                    int last, const char* stretchKey);
     // Lays out the window round the fields the subclass added to fields().
-    void finishLayout(bool canSave);
+    void finishLayout();
     wxSizer* fields() { return fields_; }
     int number_ = 0;
     ViewerPicture picture_;
-    BitmapPanel* bitmap_ = nullptr;
+    BitmapControl* bitmap_ = nullptr;
 
 private:
     void numberTyped();

@@ -6,23 +6,26 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "app/dialogs/ColorControl.h"
 #include "app/dialogs/FileDlg.h"
 #include "app/language.h"
 #include "debug/viewer_files.h"
 
 PaletteViewBase::PaletteViewBase(wxWindow* parent, const char* title, int dialogId, bool gameBoy)
-    : VideoViewerDlg(parent, title, dialogId, !gameBoy), gameBoy_(gameBoy) {
+    : VideoViewerDlg(parent, title, dialogId,
+                     gameBoy ? kGbPaletteViewPlacement : kPaletteViewPlacement),
+      gameBoy_(gameBoy) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Click on a color for more information"), 0, wxALL,
              6);
     auto* grids = new wxBoxSizer(wxHORIZONTAL);
     const wxSize size = gameBoy ? wxSize(128, 256) : wxSize(256, 256);
     const auto makeGrid = [&](const char* caption, int id, const PaletteGrid& grid) {
-        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, caption);
-        auto* panel = new PaletteGridPanel(box->GetStaticBox(), grid, size);
+        const GroupPanel group = makeGroup(this, caption, wxVERTICAL);
+        auto* panel = new PaletteGridPanel(group.box->GetStaticBox(), grid, size);
         panel->SetId(id);
-        box->Add(panel, 1, wxEXPAND | wxALL, 4);
-        grids->Add(box, 1, wxEXPAND | wxALL, 4);
+        group.box->Add(panel, 1, wxEXPAND | wxALL, 4);
+        grids->Add(closeGroup(group), 1, wxEXPAND | wxALL, 4);
         return panel;
     };
     background_ = makeGrid(gameBoy ? "BG" : "Background", 1121,
@@ -39,7 +42,7 @@ PaletteViewBase::PaletteViewBase(wxWindow* parent, const char* title, int dialog
     blue_ = addField(fields, this, "B:");
     value_ = addField(fields, this, "Value:");
     info->Add(fields, 0, wxALL, 6);
-    swatch_ = new ColourSwatch(this, wxSize(64, 64));
+    swatch_ = new ColorControl(this, 1129, wxSize(64, 64));
     info->Add(swatch_, 0, wxALL, 6);
     top->Add(info);
 
@@ -47,19 +50,19 @@ PaletteViewBase::PaletteViewBase(wxWindow* parent, const char* title, int dialog
     auto* saveBg = new wxButton(this, 1130, "Save BG...");
     auto* saveObj = new wxButton(this, 1131, "Save OBJ...");
     auto* refreshButton = new wxButton(this, 1127, "&Refresh");
-    auto* close = new wxButton(this, 1128, "&Close");
+    auto* close = new wxButton(this, kCloseId, "&Close");
     buttons->Add(saveBg, 0, wxALL, 4);
     buttons->Add(saveObj, 0, wxALL, 4);
     buttons->Add(refreshButton, 0, wxALL, 4);
-    buttons->Add(makeAutoUpdate(this, "Automatic update"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    buttons->Add(makeAutoUpdateBox(this, "Automatic update"), 0, wxALIGN_CENTER_VERTICAL | wxALL,
+                 4);
     buttons->Add(close, 0, wxALL, 4);
     top->Add(buttons);
-    finishDialog(top);
+    finishDialog(top, {}, false);
 
     saveBg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePalette(background_, "bg.pal"); });
     saveObj->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePalette(sprites_, "obj.pal"); });
     refreshButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { refresh(); });
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { closeWindow(); });
     background_->onCellPicked = [this](int index) { picked(background_, index); };
     sprites_->onCellPicked = [this](int index) { picked(sprites_, index); };
     refresh();
@@ -83,7 +86,7 @@ void PaletteViewBase::picked(PaletteGridPanel* from, int index) {
     setFieldText(green_, std::to_string((colour >> 5) & 0x1F));
     setFieldText(blue_, std::to_string((colour >> 10) & 0x1F));
     setFieldText(value_, paletteValueText(colour));
-    swatch_->setColour(colour);
+    swatch_->setColor(colour);
     (from == background_ ? sprites_ : background_)->setSelection(-1);
 }
 

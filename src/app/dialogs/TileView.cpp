@@ -7,131 +7,129 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-namespace {
+#include "app/dialogs/BitmapControl.h"
+#include "app/dialogs/ZoomControl.h"
 
-// The window's layout, shared by both machines: the sheet and its buttons on the left; the
-// choices, the palette slider (0..maxPalette), the tile fields and the zoom on the right.
-struct TileLayout {
-    wxSizer* choices;
-    wxSlider* palette;
-    wxSizer* fields;
-    wxButton *save, *close;
-};
-
-TileLayout buildTileLayout(VideoViewerDlg* dialog, BitmapPanel* bitmap, int maxPalette,
-                           wxSizer* right, wxSizer*& top) {
-    top = new wxBoxSizer(wxHORIZONTAL);
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(bitmap, 1, wxEXPAND | wxALL, 4);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    TileLayout layout;
-    layout.save = new wxButton(dialog, 1123, "Save...");
-    layout.close = new wxButton(dialog, 1128, "Close");
-    buttons->Add(layout.save, 0, wxALL, 2);
-    buttons->Add(layout.close, 0, wxALL, 2);
-    left->Add(buttons);
-    top->Add(left, 1, wxEXPAND);
-    layout.choices = new wxBoxSizer(wxHORIZONTAL);
-    right->Add(layout.choices);
-    right->Add(new wxStaticText(dialog, wxID_ANY, "Palette:"), 0, wxLEFT | wxTOP, 4);
-    layout.palette = new wxSlider(dialog, 1165, 0, 0, maxPalette, wxDefaultPosition,
-                                  wxSize(160, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
-    layout.palette->SetPageSize(maxPalette == 15 ? 4 : 2);
-    right->Add(layout.palette, 0, wxALL, 2);
-    layout.fields = new wxFlexGridSizer(2, 2, 8);
-    right->Add(layout.fields, 0, wxALL, 4);
-    top->Add(right);
-    return layout;
+TileViewBase::TileViewBase(wxWindow* parent, const char* title, int dialogId,
+                           const char* placementName)
+    : VideoViewerDlg(parent, title, dialogId, placementName) {
+    picture_.resize(256, 256);
+    bitmap_ = new BitmapControl(this, 1166, wxSize(256, 256));
 }
 
-} // namespace
+void TileViewBase::build(std::initializer_list<wxWindow*> choices, int maxPalette) {
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(bitmap_, 1, wxEXPAND | wxALL, 4);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, kRefreshId, "Refresh"), 0, wxALL, 2);
+    buttons->Add(new wxButton(this, 1123, "Save..."), 0, wxALL, 2);
+    buttons->Add(new wxButton(this, kCloseId, "Close"), 0, wxALL, 2);
+    left->Add(buttons);
+    top->Add(left, 1, wxEXPAND);
 
-TileView::TileView(wxWindow* parent) : VideoViewerDlg(parent, "Tile Viewer", 532, true) {
-    picture_.resize(256, 256);
-    bitmap_ = new BitmapPanel(this, &picture_, wxSize(256, 256));
     auto* right = new wxBoxSizer(wxVERTICAL);
-    wxSizer* top = nullptr;
-    const TileLayout layout = buildTileLayout(this, bitmap_, 15, right, top);
-    layout.choices->Add(makeChoiceGroup(this, "Colors", 1168, {"16", "256"},
-                                        [this](int i) {
-                                            selection_.colors256 = i == 1;
-                                            refresh();
-                                        }),
-                        0, wxALL, 2);
-    layout.choices->Add(
-        makeChoiceGroup(this, "Char Base", 1170,
-                        {"0x6000000", "0x6004000", "0x6008000", "0x600C000", "0x6010000"},
-                        [this](int i) {
-                            selection_.charBase = i;
-                            refresh();
-                        }),
-        0, wxALL, 2);
-    tile_ = addField(layout.fields, this, "Tile:");
-    address_ = addField(layout.fields, this, "Address:");
-    right->Add(makeColourColumn(this));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (wxWindow* group : choices)
+        row->Add(group, 0, wxALL, 2);
+    right->Add(row);
     right->Add(makeStretch(this, bitmap_, "tileViewStretch"), 0, wxALL, 2);
-    right->Add(makeAutoUpdate(this, "Automatic update"), 0, wxALL, 2);
-    finishDialog(top);
+    right->Add(makeAutoUpdateBox(this, "Automatic update"), 0, wxALL, 2);
+    right->Add(new wxStaticText(this, wxID_ANY, "Palette:"), 0, wxLEFT | wxTOP, 4);
+    auto* slider = new wxSlider(this, 1165, 0, 0, maxPalette, wxDefaultPosition, wxSize(160, -1),
+                                wxSL_HORIZONTAL | wxSL_AUTOTICKS);
+    slider->SetPageSize(maxPalette == 15 ? 4 : 2);
+    right->Add(slider, 0, wxALL, 2);
+    auto* fields = new wxFlexGridSizer(2, 2, 8);
+    tile_ = addField(fields, this, "Tile:");
+    tile_->SetId(1221);
+    address_ = addField(fields, this, "Address:");
+    address_->SetId(1042);
+    right->Add(fields, 0, wxALL, 4);
+    right->Add(makeColourColumn(this, 1132));
+    top->Add(right);
 
-    layout.palette->Bind(wxEVT_SLIDER, [this, slider = layout.palette](wxCommandEvent&) {
-        selection_.palette = slider->GetValue();
+    slider->Bind(wxEVT_SLIDER, [this, slider](wxCommandEvent&) {
+        paletteChosen(slider->GetValue());
         refresh();
     });
-    layout.save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("tiles", picture_); });
-    layout.close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { closeWindow(); });
-    bitmap_->onPixelPicked = [this](int x, int y, const u8* block) {
-        zoom_->setBlock(block);
-        const GbaTileInfo info = gbaTileAt(selection_, x, y);
-        setFieldText(tile_, info.tileText);
-        setFieldText(address_, info.addressText);
-    };
+    // Refresh redraws, as in the map viewers.
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { refresh(); }, kRefreshId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("tiles", picture_); }, 1123);
+    Bind(EVT_PIXEL_PICKED, [this](wxCommandEvent& event) {
+        zoom_->setBlock(bitmap_->lastBlock());
+        tilePicked(event.GetInt() & 0xFFFF, event.GetInt() >> 16);
+    });
+    finishDialog(top,
+                 {{1166, kAnchorWiden | kAnchorHeighten},
+                  {1129, kAnchorMoveY},
+                  {1043, kAnchorMoveY},
+                  {1044, kAnchorMoveY},
+                  {1045, kAnchorMoveY},
+                  {kRefreshId, kAnchorMoveY},
+                  {kCloseId, kAnchorMoveY},
+                  {1123, kAnchorMoveY}},
+                 true);
     refresh();
+}
+
+TileView::TileView(wxWindow* parent)
+    : TileViewBase(parent, "Tile Viewer", 532, kTileViewPlacement) {
+    build({makeChoiceGroup(this, "Colors", 1168, {"16", "256"},
+                           [this](int i) {
+                               selection_.colors256 = i == 1;
+                               refresh();
+                           }),
+           makeChoiceGroup(this, "Char Base", 1170,
+                           {"0x6000000", "0x6004000", "0x6008000", "0x600C000", "0x6010000"},
+                           [this](int i) {
+                               selection_.charBase = i;
+                               refresh();
+                           })},
+          15);
 }
 
 void TileView::refresh() {
-    if (renderGbaTiles(selection_, picture_)) bitmap_->refreshPicture();
+    if (renderGbaTiles(selection_, picture_)) showPicture(bitmap_, picture_);
 }
 
-GBTileView::GBTileView(wxWindow* parent) : VideoViewerDlg(parent, "GB Tile Viewer", 546, false) {
-    picture_.resize(128, 128);
-    bitmap_ = new BitmapPanel(this, &picture_, wxSize(256, 256));
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    wxSizer* top = nullptr;
-    const TileLayout layout = buildTileLayout(this, bitmap_, 7, right, top);
-    layout.choices->Add(makeChoiceGroup(this, "VRAM Bank", 1245, {"0", "1"},
-                                        [this](int i) {
-                                            selection_.bank = i;
-                                            refresh();
-                                        }),
-                        0, wxALL, 2);
-    layout.choices->Add(makeChoiceGroup(this, "Char Base", 1170, {"0x8000", "0x8800"},
-                                        [this](int i) {
-                                            selection_.tileArea = i;
-                                            refresh();
-                                        }),
-                        0, wxALL, 2);
-    tile_ = addField(layout.fields, this, "Tile:");
-    address_ = addField(layout.fields, this, "Address:");
-    right->Add(makeColourColumn(this));
-    right->Add(makeStretch(this, bitmap_, "tileViewStretch"), 0, wxALL, 2);
-    right->Add(makeAutoUpdate(this, "Automatic update"), 0, wxALL, 2);
-    finishDialog(top);
+void TileView::paletteChosen(int palette) {
+    selection_.palette = palette;
+}
 
-    layout.palette->Bind(wxEVT_SLIDER, [this, slider = layout.palette](wxCommandEvent&) {
-        selection_.palette = slider->GetValue();
-        refresh();
-    });
-    layout.save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { savePicture("tiles", picture_); });
-    layout.close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { closeWindow(); });
-    bitmap_->onPixelPicked = [this](int x, int y, const u8* block) {
-        zoom_->setBlock(block);
-        const GbTileInfo info = gbTileAt(selection_, x, y);
-        setFieldText(tile_, info.tileText);
-        setFieldText(address_, info.addressText);
-    };
-    refresh();
+void TileView::tilePicked(int x, int y) {
+    const GbaTileInfo info = gbaTileAt(selection_, x, y);
+    setFieldText(tile_, info.tileText);
+    setFieldText(address_, info.addressText);
+}
+
+GBTileView::GBTileView(wxWindow* parent)
+    : TileViewBase(parent, "GB Tile Viewer", 546, kGbTileViewPlacement) {
+    build({makeChoiceGroup(this, "VRAM Bank", 1245, {"0", "1"},
+                           [this](int i) {
+                               selection_.bank = i;
+                               refresh();
+                           }),
+           makeChoiceGroup(this, "Char Base", 1170, {"0x8000", "0x8800"},
+                           [this](int i) {
+                               selection_.tileArea = i;
+                               refresh();
+                           })},
+          7);
 }
 
 void GBTileView::refresh() {
-    if (renderGbTiles(selection_, picture_)) bitmap_->refreshPicture();
+    if (renderGbTiles(selection_, picture_)) showPicture(bitmap_, picture_);
+}
+
+void GBTileView::paletteChosen(int palette) {
+    selection_.palette = palette;
+}
+
+void GBTileView::tilePicked(int x, int y) {
+    const GbTileInfo info = gbTileAt(selection_, x, y);
+    setFieldText(tile_, info.tileText);
+    setFieldText(address_, info.addressText);
 }

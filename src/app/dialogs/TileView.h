@@ -6,30 +6,43 @@
 
 class wxSlider;
 
-class TileView : public VideoViewerDlg {
+// The layout both share: the sheet and its buttons on the left; the choices, the palette
+// slider, the tile fields and the zoom on the right.
+class TileViewBase : public VideoViewerDlg {
+protected:
+    TileViewBase(wxWindow* parent, const char* title, int dialogId, const char* placementName);
+    // Builds the window round the choice groups, with a slider of 0..maxPalette.
+    void build(std::initializer_list<wxWindow*> choices, int maxPalette);
+    virtual void paletteChosen(int palette) = 0;
+    virtual void tilePicked(int x, int y) = 0;
+    ViewerPicture picture_;
+    BitmapControl* bitmap_ = nullptr;
+    wxStaticText* tile_ = nullptr;
+    wxStaticText* address_ = nullptr;
+};
+
+class TileView : public TileViewBase {
 public:
     explicit TileView(wxWindow* parent);
 
 protected:
     void refresh() override;
+    void paletteChosen(int palette) override;
+    void tilePicked(int x, int y) override;
 
 private:
     GbaTileSelection selection_;
-    ViewerPicture picture_;
-    BitmapPanel* bitmap_ = nullptr;
-    wxStaticText *tile_, *address_;
 };
 
-class GBTileView : public VideoViewerDlg {
+class GBTileView : public TileViewBase {
 public:
     explicit GBTileView(wxWindow* parent);
 
 protected:
     void refresh() override;
+    void paletteChosen(int palette) override;
+    void tilePicked(int x, int y) override;
 
 private:
     GbTileSelection selection_;
-    ViewerPicture picture_;
-    BitmapPanel* bitmap_ = nullptr;
-    wxStaticText *tile_, *address_;
 };

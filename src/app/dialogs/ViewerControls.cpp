@@ -11,8 +11,11 @@
 #include <wx/stattext.h>
 
 #include "app/AppCore.h"
+#include "app/dialogs/BitmapControl.h"
+#include "app/dialogs/ColorControl.h"
 #include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/FileDlg.h"
+#include "app/dialogs/ZoomControl.h"
 #include "app/language.h"
 #include "app/preferences.h"
 #include "debug/viewer_files.h"
@@ -31,10 +34,6 @@ wxImage toImage(const ViewerPicture& picture) {
         out[2] = in[0];
     }
     return image;
-}
-
-wxColour toColour(u16 c) {
-    return wxColour((c & 0x1F) << 3, ((c >> 5) & 0x1F) << 3, ((c >> 10) & 0x1F) << 3);
 }
 
 const wxColour kGridColour(192, 192, 192);
@@ -59,12 +58,23 @@ void setFieldText(wxStaticText* field, const std::string& text) {
     if (field && field->GetLabel() != value) field->SetLabel(value);
 }
 
-wxStaticBoxSizer* makeChoiceGroup(wxWindow* parent, const char* caption, int firstId,
-                                  std::initializer_list<const char*> texts,
-                                  std::function<void(int)> set) {
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, caption);
+GroupPanel makeGroup(wxWindow* parent, const char* caption, int orient) {
+    auto* panel = new wxPanel(parent, wxID_ANY);
+    auto* box = new wxStaticBoxSizer(orient, panel, caption);
     // Wide enough for its caption over narrow buttons.
-    box->SetMinSize(wxSize(parent->GetTextExtent(caption).x + 24, -1));
+    box->SetMinSize(wxSize(panel->GetTextExtent(caption).x + 24, -1));
+    return {panel, box};
+}
+
+wxPanel* closeGroup(const GroupPanel& group) {
+    group.panel->SetSizerAndFit(group.box);
+    return group.panel;
+}
+
+wxPanel* makeChoiceGroup(wxWindow* parent, const char* caption, int firstId,
+                         std::initializer_list<const char*> texts, std::function<void(int)> set) {
+    const GroupPanel group = makeGroup(parent, caption, wxVERTICAL);
+    wxStaticBoxSizer* box = group.box;
     int i = 0;
     for (const char* text : texts) {
         auto* button = new wxRadioButton(box->GetStaticBox(), firstId + i, text, wxDefaultPosition,
@@ -73,136 +83,7 @@ wxStaticBoxSizer* makeChoiceGroup(wxWindow* parent, const char* caption, int fir
         button->Bind(wxEVT_RADIOBUTTON, [set, i](wxCommandEvent&) { set(i); });
         i++;
     }
-    return box;
-}
-
-// ---- BitmapPanel -------------------------------------------------------------------------
-
-BitmapPanel::BitmapPanel(wxWindow* parent, const ViewerPicture* picture, wxSize size)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, size,
-                       wxHSCROLL | wxVSCROLL | wxBORDER_SUNKEN),
-      picture_(picture), size_(size) {
-    SetMinSize(size);
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetScrollRate(1, 1);
-    Bind(wxEVT_PAINT, &BitmapPanel::onPaint, this);
-    Bind(wxEVT_LEFT_DOWN, &BitmapPanel::onClick, this);
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        if (stretch_) Refresh(false);
-        event.Skip();
-    });
-}
-
-void BitmapPanel::setStretch(bool stretch) {
-    if (stretch == stretch_) return;
-    stretch_ = stretch;
-    refreshPicture();
-}
-
-void BitmapPanel::refreshPicture() {
-    if (stretch_)
-        SetVirtualSize(1, 1);
-    else
-        SetVirtualSize(picture_->width, picture_->height);
-    Refresh(false);
-}
-
-void BitmapPanel::onPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
-    dc.Clear();
-    if (picture_->width <= 0 || picture_->height <= 0) return;
-    wxImage image = toImage(*picture_);
-    const wxSize client = GetClientSize();
-    if (stretch_) {
-        if (client.x <= 0 || client.y <= 0) return;
-        image.Rescale(client.x, client.y, wxIMAGE_QUALITY_NEAREST);
-        dc.DrawBitmap(wxBitmap(image), 0, 0);
-    } else {
-        DoPrepareDC(dc);
-        dc.DrawBitmap(wxBitmap(image), 0, 0);
-    }
-}
-
-void BitmapPanel::onClick(wxMouseEvent& event) {
-    if (picture_->pixels.empty()) return;
-    const wxSize client = GetClientSize();
-    int scrollX = 0, scrollY = 0;
-    CalcUnscrolledPosition(0, 0, &scrollX, &scrollY);
-    int x, y;
-    if (!pictureClickPoint(*picture_, stretch_, event.GetX(), event.GetY(), client.x, client.y,
-                           scrollX, scrollY, x, y))
-        return;
-    copyPixelBlock(*picture_, x, y, block_);
-    if (onPixelPicked) onPixelPicked(x, y, block_);
-}
-
-// ---- ZoomPanel ---------------------------------------------------------------------------
-
-ZoomPanel::ZoomPanel(wxWindow* parent, wxSize size)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, size) {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetMinSize(size);
-    Bind(wxEVT_PAINT, &ZoomPanel::onPaint, this);
-    Bind(wxEVT_LEFT_DOWN, &ZoomPanel::onClick, this);
-}
-
-void ZoomPanel::setBlock(const u8* block) {
-    std::memcpy(block_, block, sizeof block_);
-    selected_ = -1;
-    Refresh(false);
-}
-
-void ZoomPanel::onPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    const wxSize client = GetClientSize();
-    const int cellWidth = client.x / 8;
-    const int cellHeight = client.y / 8;
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    for (int i = 0; i < 64; i++) {
-        const u8* p = block_ + 3 * i;
-        dc.SetBrush(wxBrush(wxColour(p[2], p[1], p[0])));
-        dc.DrawRectangle(cellWidth * (i % 8), cellHeight * (i / 8), cellWidth, cellHeight);
-    }
-    dc.SetPen(wxPen(kGridColour, 1));
-    for (int k = 0; k < 8; k++) {
-        dc.DrawLine(0, k * cellHeight, client.x, k * cellHeight);
-        dc.DrawLine(k * cellWidth, 0, k * cellWidth, client.y);
-    }
-    if (selected_ >= 0)
-        drawCellFrame(dc, cellWidth * (selected_ % 8) + 1, cellHeight * (selected_ / 8), cellWidth,
-                      cellHeight);
-}
-
-void ZoomPanel::onClick(wxMouseEvent& event) {
-    const wxSize client = GetClientSize();
-    const int cell = zoomCellAt(event.GetX(), event.GetY(), client.x, client.y);
-    if (cell < 0) return;
-    selected_ = cell;
-    Refresh(false);
-    if (onColourPicked) onColourPicked(pixelToBgr555(block_ + 3 * cell));
-}
-
-// ---- ColourSwatch ------------------------------------------------------------------------
-
-ColourSwatch::ColourSwatch(wxWindow* parent, wxSize size)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_SUNKEN) {
-    SetMinSize(size);
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &ColourSwatch::onPaint, this);
-}
-
-void ColourSwatch::setColour(u16 colour) {
-    colour_ = colour;
-    Refresh(false);
-}
-
-void ColourSwatch::onPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    dc.SetBackground(wxBrush(toColour(colour_)));
-    dc.Clear();
+    return closeGroup(group);
 }
 
 // ---- PaletteGridPanel --------------------------------------------------------------------
@@ -257,43 +138,18 @@ void PaletteGridPanel::onClick(wxMouseEvent& event) {
 
 // ---- VideoViewerDlg ----------------------------------------------------------------------
 
-VideoViewerDlg::VideoViewerDlg(wxWindow* parent, const char* title, int dialogId, bool resizable)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | (resizable ? wxRESIZE_BORDER : 0)),
-      dialogId_(dialogId) {
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { closeWindow(); });
-}
+VideoViewerDlg::VideoViewerDlg(wxWindow* parent, const char* title, int dialogId,
+                               const char* placementName)
+    : ToolWindow(parent, title, placementName), dialogId_(dialogId) {}
 
-VideoViewerDlg::~VideoViewerDlg() {
-    setAutoUpdate(false);
-}
-
-void VideoViewerDlg::setAutoUpdate(bool on) {
-    if (on == listening_) return;
-    listening_ = on;
-    if (on)
-        attachUpdateListener(this);
-    else
-        detachUpdateListener(this);
-}
-
-void VideoViewerDlg::finishDialog(wxSizer* top) {
+void VideoViewerDlg::finishDialog(wxSizer* top, std::initializer_list<AnchorEntry> anchors,
+                                  bool showGrip) {
     applyDialogTexts(this, dialogId_);
-    SetSizerAndFit(top);
+    SetSizer(top);
+    initResizeLayout(anchors, showGrip);
 }
 
-void VideoViewerDlg::closeWindow() {
-    setAutoUpdate(false);
-    Destroy();
-}
-
-wxCheckBox* VideoViewerDlg::makeAutoUpdate(wxWindow* parent, const char* text) {
-    auto* box = new wxCheckBox(parent, 1204, text);
-    box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { setAutoUpdate(event.IsChecked()); });
-    return box;
-}
-
-wxCheckBox* VideoViewerDlg::makeStretch(wxWindow* parent, BitmapPanel* bitmap, const char* key) {
+wxCheckBox* VideoViewerDlg::makeStretch(wxWindow* parent, BitmapControl* bitmap, const char* key) {
     auto* box = new wxCheckBox(parent, 1188, "Stretch to fit");
     const bool stretch = readIntPreference(key, 0) != 0;
     bitmap->setStretch(stretch);
@@ -307,28 +163,29 @@ wxCheckBox* VideoViewerDlg::makeStretch(wxWindow* parent, BitmapPanel* bitmap, c
     return box;
 }
 
-wxSizer* VideoViewerDlg::makeColourColumn(wxWindow* parent) {
+wxSizer* VideoViewerDlg::makeColourColumn(wxWindow* parent, int zoomId) {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    zoom_ = new ZoomPanel(parent, wxSize(128, 128));
+    zoom_ = new ZoomControl(parent, zoomId, wxSize(128, 128));
     column->Add(zoom_, 0, wxALL, 4);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    swatch_ = new ColourSwatch(parent, wxSize(64, 64));
+    swatch_ = new ColorControl(parent, 1129, wxSize(64, 64));
     row->Add(swatch_, 0, wxALL, 4);
     auto* texts = new wxBoxSizer(wxVERTICAL);
-    red_ = new wxStaticText(parent, 1043, "R:");
-    green_ = new wxStaticText(parent, 1044, "G:");
-    blue_ = new wxStaticText(parent, 1045, "B:");
+    red_ = new wxStaticText(parent, 1043, "R:", wxDefaultPosition, wxSize(60, -1));
+    green_ = new wxStaticText(parent, 1044, "G:", wxDefaultPosition, wxSize(60, -1));
+    blue_ = new wxStaticText(parent, 1045, "B:", wxDefaultPosition, wxSize(60, -1));
     for (wxStaticText* t : {red_, green_, blue_})
         texts->Add(t, 0, wxALL, 2);
     row->Add(texts, 0, wxALL, 4);
     column->Add(row);
-    zoom_->onColourPicked = [this](u16 colour) {
-        swatch_->setColour(colour);
+    Bind(EVT_COLOR_PICKED, [this](wxCommandEvent& event) {
+        const u16 colour = u16(event.GetInt());
+        swatch_->setColor(colour);
         const ColourTexts t = colourTexts(colour);
         setFieldText(red_, t.red);
         setFieldText(green_, t.green);
         setFieldText(blue_, t.blue);
-    };
+    });
     return column;
 }
 
@@ -338,6 +195,13 @@ wxStaticText* VideoViewerDlg::addField(wxSizer* grid, wxWindow* parent, const ch
                                    wxST_NO_AUTORESIZE);
     grid->Add(value, 0, wxALIGN_CENTER_VERTICAL);
     return value;
+}
+
+void VideoViewerDlg::showPicture(BitmapControl* bitmap, const ViewerPicture& picture) {
+    // The buffer may have moved with a new size.
+    bitmap->setPixels(picture.pixels.data());
+    bitmap->setPictureSize(picture.width, picture.height);
+    bitmap->refreshPicture();
 }
 
 void VideoViewerDlg::savePicture(const char* stem, const ViewerPicture& picture) {

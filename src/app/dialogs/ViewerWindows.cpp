@@ -5,30 +5,36 @@
 #include "app/dialogs/OamView.h"
 #include "app/dialogs/PaletteView.h"
 #include "app/dialogs/TileView.h"
-#include "services/system.h"
 
 namespace {
 
-template <class Gba, class Gb> void openViewer(wxWindow* parent) {
-    wxDialog* window;
-    if (machineKind == 1)
-        window = new Gb(parent);
-    else
-        window = new Gba(parent);
-    window->Show();
+template <class Window> void openViewer(wxWindow* parent) {
+    (new Window(parent))->Show();
 }
 
 } // namespace
 
-void openPaletteViewer(wxWindow* parent) {
-    openViewer<PaletteView, GBPaletteView>(parent);
+void openGbaPaletteViewer(wxWindow* parent) {
+    openViewer<PaletteView>(parent);
 }
-void openMapViewer(wxWindow* parent) {
-    openViewer<MapView, GBMapView>(parent);
+void openGbPaletteViewer(wxWindow* parent) {
+    openViewer<GBPaletteView>(parent);
 }
-void openTileViewer(wxWindow* parent) {
-    openViewer<TileView, GBTileView>(parent);
+void openGbaMapViewer(wxWindow* parent) {
+    openViewer<MapView>(parent);
 }
-void openOamViewer(wxWindow* parent) {
-    openViewer<OamView, GBOamView>(parent);
+void openGbMapViewer(wxWindow* parent) {
+    openViewer<GBMapView>(parent);
+}
+void openGbaTileViewer(wxWindow* parent) {
+    openViewer<TileView>(parent);
+}
+void openGbTileViewer(wxWindow* parent) {
+    openViewer<GBTileView>(parent);
+}
+void openGbaOamViewer(wxWindow* parent) {
+    openViewer<OamView>(parent);
+}
+void openGbOamViewer(wxWindow* parent) {
+    openViewer<GBOamView>(parent);
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The Tools > Debug viewer items: each opens a new modeless viewer of the loaded machine's
-// kind (several may be open at once), owned by parent and destroyed when closed.
+// The entry points of the Tools > Debug video memory viewers: each makes a new modeless
+// window on the heap, owned by the parent, and shows it (several of one kind may be open).
 
 class wxWindow;
 
-void openPaletteViewer(wxWindow* parent);
-void openMapViewer(wxWindow* parent);
-void openTileViewer(wxWindow* parent);
-void openOamViewer(wxWindow* parent);
+void openGbaPaletteViewer(wxWindow* parent);
+void openGbPaletteViewer(wxWindow* parent);
+void openGbaMapViewer(wxWindow* parent);
+void openGbMapViewer(wxWindow* parent);
+void openGbaTileViewer(wxWindow* parent);
+void openGbTileViewer(wxWindow* parent);
+void openGbaOamViewer(wxWindow* parent);
+void openGbOamViewer(wxWindow* parent);

@@ -23,12 +23,14 @@
 #include "app/help_commands.h"
 #include "app/input_commands.h"
 #include "app/language.h"
+#include "app/lua_window.h"
 #include "app/movie_commands.h"
 #include "app/options_commands.h"
 #include "app/preferences.h"
 #include "app/ram_tool_commands.h"
 #include "app/ram_watch.h"
 #include "app/rewind_commands.h"
+#include "app/screen_messages.h"
 #include "app/state_commands.h"
 #include "app/tools_commands.h"
 #include "app/video_commands.h"
@@ -53,6 +55,12 @@ public:
         // Let the drop finish before a game opens (the open may show boxes).
         const std::string path = names[0].utf8_string().substr(0, 1024);
         window_->CallAfter([w = window_, path] {
+            // A script opens its window and runs (a game is asked for first when none runs).
+            if (isLuaScriptFile(path)) {
+                silenceSoundBuffer();
+                openDroppedLuaScript(installedCommandHooks(), path);
+                return;
+            }
             if (openDroppedFile(path)) w->Raise();
         });
         return true;
@@ -86,8 +94,8 @@ MainWnd::MainWnd()
     addOptionsCommands(commands, hooks);
     addMovieCommands(commands, hooks);
     addToolsCommands(commands, hooks);
-    addDebugViewerCommands(commands, hooks);
     addCheatCommands(commands, hooks);
+    addDebugCommands(commands, hooks);
     addHelpCommands(commands, hooks);
     addInputSetupCommands(commands, hooks);
     addRamToolCommands(commands, hooks);
@@ -100,6 +108,7 @@ MainWnd::MainWnd()
         for (size_t i = 0; i < menuBar_->GetMenuCount(); i++)
             writeShortcutsIntoMenu(menuBar_->GetMenu(i), kWxIdOffset);
     };
+    installLuaWindowHooks(makeLuaWindowHooks());
     if (appCore.alwaysOnTop) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
     buildMenuBar();
     SetDropTarget(new DropTarget(this));
@@ -119,6 +128,7 @@ MainWnd::MainWnd()
 MainWnd::~MainWnd() {
     wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &MainWnd::onActivateApp, this);
     acceleratorManager.shortcutsChanged = nullptr;
+    clearLuaWindowHooks();
     clearCommandHooks();
     Zub& app = wxGetApp();
     if (app.mainWnd == this) app.mainWnd = nullptr;
@@ -253,6 +263,8 @@ void MainWnd::onClose(wxCloseEvent& event) {
         return;
     }
     closing = true;
+    // A script stops (its exit function runs) while its game and its window are still there.
+    clearLuaWindowHooks();
     appCore.quitting = true;
     // Settings and battery are written before the display's canvas goes with the window.
     wxGetApp().shutDown();

@@ -9,6 +9,7 @@
 
 #include "app/command_hooks.h"
 #include "app/command_table.h"
+#include "app/lua_window.h"
 #include "app/menu_template.h"
 #include "app/window_geometry.h"
 
@@ -31,6 +32,8 @@ public:
 private:
     // The hooks of the command files, answered with wx dialogs (MainWndHooks.cpp).
     CommandHooks makeCommandHooks();
+    // The Lua host's answers: boxes, keys, mouse, the AVI recorder, the script window.
+    LuaWindowHooks makeLuaWindowHooks();
     void showCommandDialog(CommandDialog dialog);
     void reloadMainMenu();
     void buildMenuBar();

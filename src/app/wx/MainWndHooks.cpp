@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
@@ -18,11 +19,13 @@
 #include "app/dialogs/CheatList.h"
 #include "app/dialogs/CheatSearch.h"
 #include "app/dialogs/CodeFileChooser.h"
+#include "app/dialogs/DebugWindows.h"
 #include "app/dialogs/Directories.h"
 #include "app/dialogs/ExportGSASnapshot.h"
 #include "app/dialogs/FileDlg.h"
 #include "app/dialogs/JoypadConfig.h"
 #include "app/dialogs/LangSelect.h"
+#include "app/dialogs/LuaScript.h"
 #include "app/dialogs/MaxScale.h"
 #include "app/dialogs/ModeConfirm.h"
 #include "app/dialogs/MovieCreate.h"
@@ -36,8 +39,10 @@
 #include "app/dialogs/VideoMode.h"
 #include "app/dialogs/ViewerWindows.h"
 #include "app/display_text.h"
+#include "app/drivers/AVIWrite.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/DriverPorts.h"
+#include "app/drivers/SdlSound.h"
 #include "app/language.h"
 #include "app/video_commands.h"
 #include "app/wx/MainWnd.h"
@@ -100,6 +105,74 @@ PackedScreenMode pickVideoMode(DisplayDriverGuid** driverOut) {
     return mode;
 }
 
+// The toolkit's key for a Windows virtual-key code of input.get, or 0 for none.
+wxKeyCode toolkitKeyOf(int vk) {
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return wxKeyCode(vk);
+    if (vk >= 96 && vk <= 105) return wxKeyCode(WXK_NUMPAD0 + (vk - 96));
+    if (vk >= 112 && vk <= 135) return wxKeyCode(WXK_F1 + (vk - 112));
+    static const struct {
+        int vk;
+        int key;
+    } keys[] = {{8, WXK_BACK},
+                {9, WXK_TAB},
+                {13, WXK_RETURN},
+                {16, WXK_SHIFT},
+                {17, WXK_CONTROL},
+                {18, WXK_ALT},
+                {19, WXK_PAUSE},
+                {20, WXK_CAPITAL},
+                {27, WXK_ESCAPE},
+                {32, WXK_SPACE},
+                {33, WXK_PAGEUP},
+                {34, WXK_PAGEDOWN},
+                {35, WXK_END},
+                {36, WXK_HOME},
+                {37, WXK_LEFT},
+                {38, WXK_UP},
+                {39, WXK_RIGHT},
+                {40, WXK_DOWN},
+                {45, WXK_INSERT},
+                {46, WXK_DELETE},
+                {106, WXK_NUMPAD_MULTIPLY},
+                {107, WXK_NUMPAD_ADD},
+                {109, WXK_NUMPAD_SUBTRACT},
+                {110, WXK_NUMPAD_DECIMAL},
+                {111, WXK_NUMPAD_DIVIDE},
+                {144, WXK_NUMLOCK},
+                {145, WXK_SCROLL},
+                {186, ';'},
+                {187, '='},
+                {188, ','},
+                {189, '-'},
+                {190, '.'},
+                {191, '/'},
+                {192, '`'},
+                {219, '['},
+                {220, '\\'},
+                {221, ']'},
+                {222, '\''}};
+    for (const auto& k : keys)
+        if (k.vk == vk) return wxKeyCode(k.key);
+    return wxKeyCode(0);
+}
+
+bool virtualKeyDown(int vk) {
+    const wxMouseState mouse = wxGetMouseState();
+    if (vk == 1) return mouse.LeftIsDown();
+    if (vk == 2) return mouse.RightIsDown();
+    if (vk == 4) return mouse.MiddleIsDown();
+    const wxKeyCode key = toolkitKeyOf(vk);
+    return key != 0 && wxGetKeyState(key);
+}
+
+int luaPopup(wxWindow* parent, const std::string& caption, const std::string& text, int kind) {
+    const long buttons = kind == 0 ? wxOK : kind == 1 ? wxYES_NO : wxYES_NO | wxCANCEL;
+    wxMessageDialog box(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                        buttons | (kind == 0 ? wxICON_INFORMATION : wxICON_QUESTION));
+    const int answer = box.ShowModal();
+    return answer == wxID_NO ? 1 : answer == wxID_CANCEL ? 2 : 0;
+}
+
 template <class Dialog, class... Args> int showModal(Args&&... args) {
     Dialog dialog(std::forward<Args>(args)...);
     return dialog.ShowModal();
@@ -147,6 +220,24 @@ CommandHooks MainWnd::makeCommandHooks() {
         return ask(this, text, caption, wxOK | wxCANCEL);
     };
     h.showDialog = [this](CommandDialog which) { showCommandDialog(which); };
+    h.openDebugWindow = [this](DebugWindow which) {
+        switch (which) {
+        case DebugWindow::GbaDisassembly: openGbaDisassembly(this); break;
+        case DebugWindow::GbDisassembly: openGbDisassembly(this); break;
+        case DebugWindow::GbaMemoryViewer: openGbaMemoryViewer(this); break;
+        case DebugWindow::GbMemoryViewer: openGbMemoryViewer(this); break;
+        case DebugWindow::IoViewer: openIoViewer(this); break;
+        case DebugWindow::Logging: showLoggingWindow(this); break;
+        case DebugWindow::GbaPaletteViewer: openGbaPaletteViewer(this); break;
+        case DebugWindow::GbPaletteViewer: openGbPaletteViewer(this); break;
+        case DebugWindow::GbaMapViewer: openGbaMapViewer(this); break;
+        case DebugWindow::GbMapViewer: openGbMapViewer(this); break;
+        case DebugWindow::GbaTileViewer: openGbaTileViewer(this); break;
+        case DebugWindow::GbTileViewer: openGbTileViewer(this); break;
+        case DebugWindow::GbaOamViewer: openGbaOamViewer(this); break;
+        case DebugWindow::GbOamViewer: openGbOamViewer(this); break;
+        }
+    };
     h.editRewindSettings = [this] {
         RewindInterval dialog(this, float(appCore.rewindTimer / 6.0), appCore.rewindSlots);
         return dialog.run();
@@ -191,15 +282,41 @@ CommandHooks MainWnd::makeCommandHooks() {
     // The menu is rebuilt after the command that asked for it has finished with its item.
     h.reloadMenu = [this] { CallAfter([this] { reloadMainMenu(); }); };
     h.redraw = [this] { Refresh(true); };
-    h.openViewer = [this](ViewerWindow which) {
-        switch (which) {
-        case ViewerWindow::Palette: openPaletteViewer(this); break;
-        case ViewerWindow::Map: openMapViewer(this); break;
-        case ViewerWindow::Tile: openTileViewer(this); break;
-        case ViewerWindow::Oam: openOamViewer(this); break;
-        }
-    };
     h.openRamSearch = [this] { ::openRamSearch(this); };
     h.openRamWatch = [this] { ::openRamWatch(this); };
+    h.openLuaWindow = [this] { LuaScript::open(this); };
+    h.closeLuaWindow = [] {
+        if (LuaScript* w = LuaScript::current()) w->Close();
+    };
+    h.luaWindowOpen = [] { return LuaScript::current() != nullptr; };
+    return h;
+}
+
+LuaWindowHooks MainWnd::makeLuaWindowHooks() {
+    LuaWindowHooks h;
+    h.openWindow = [this]() -> LuaScriptView* { return LuaScript::open(this); };
+    h.askYesNo = [this](const std::string& caption, const std::string& text) {
+        return ask(this, text, caption, wxYES_NO);
+    };
+    h.popup = [this](const std::string& caption, const std::string& text, int kind) {
+        return luaPopup(this, caption, text, kind);
+    };
+    h.keyDown = virtualKeyDown;
+    h.mouse = [this](int& x, int& y, int& clientWidth, int& clientHeight) {
+        const wxPoint p = ScreenToClient(wxGetMousePosition());
+        const wxSize client = GetClientSize();
+        x = p.x;
+        y = p.y;
+        clientWidth = client.x;
+        clientHeight = client.y;
+    };
+    h.aviFrameCount = [] {
+        if (!captureState.aviRecording || !captureState.aviRecorder) return -1;
+        return captureState.aviRecorder->countFramesWritten();
+    };
+    h.aviSetPaused = [](bool paused) {
+        if (captureState.aviRecording && captureState.aviRecorder)
+            captureState.aviRecorder->setRecordingPaused(paused);
+    };
     return h;
 }

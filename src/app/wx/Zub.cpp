@@ -16,6 +16,7 @@
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
 #include "app/command_line.h"
+#include "app/dialogs/PrinterWindow.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/DriverPorts.h"
 #include "app/drivers/IDisplay.h"
@@ -36,6 +37,7 @@
 #include "app/trace_log.h"
 #include "app/window_geometry.h"
 #include "app/wx/MainWnd.h"
+#include "gb/gb_printer.h"
 #include "gba/machine_ops.h"
 #include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
@@ -145,8 +147,10 @@ void StopSignalTimer::Notify() {
     Zub& app = wxGetApp();
     // A paused or inactive game's window is redrawn now and then (messages come and go),
     // not on every idle pass, which would keep the processor busy.
-    if (romLoaded && app.mainWnd && !appCore.quitting && (emulationPaused || !app.appActive))
+    if (romLoaded && app.mainWnd && !appCore.quitting && (emulationPaused || !app.appActive)) {
+        refreshWaitingHeadUpTexts();
         app.mainWnd->Refresh(false);
+    }
     if (screenSaver)
         checkScreenSaver(*screenSaver,
                          screenSaverHeldOff(romLoaded && !appCore.quitting, emulationPaused,
@@ -221,7 +225,11 @@ void closeRom() {
     closeRomFile(false);
 }
 
-void showPrinterPage() {}
+void showPrinterPage() {
+    // One modal window per page: the printer goes on with its next packet once it closes.
+    PrinterWindow window(wxGetApp().mainWnd, gbPrinterPage);
+    window.ShowModal();
+}
 
 // ---- The application object
 

@@ -81,6 +81,10 @@ void updateMovieFrameCounterText() {
 }
 
 void updateInputDisplayText() {
+    updateInputDisplayTextFor(currentControllerWords[0]);
+}
+
+void updateInputDisplayTextFor(u32 liveWord) {
     char text[kInputDisplayChars + 1];
     char codes[kInputDisplayChars + 1];
     std::memset(text, ' ', kInputDisplayChars);
@@ -101,7 +105,7 @@ void updateInputDisplayText() {
     // The live input of controller 0.
     std::memset(text, ' ', kInputDisplayChars);
     std::memset(codes, kCodeWhite, kInputDisplayChars);
-    const u32 live = currentControllerWords[0];
+    const u32 live = liveWord & 0xFFFF;
     const u32 fireMask = inputAutofireMask | inputAutofirePhaseMask;
     bool coloured = true;
     if (showInputDisplay) {

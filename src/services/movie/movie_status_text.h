@@ -29,8 +29,12 @@ extern u32 inputAutoholdMask;
 // Rebuilds slot 1 from the movie, the frame counters and the "frameCounter",
 // "lagCounter" and "extraCounter" settings.
 void updateMovieFrameCounterText();
-// Rebuilds slots 3 and 2 and inputDisplayWord[0] ("inputDisplay", "textMethod").
+// Rebuilds slots 3 and 2 and inputDisplayWord[0] ("inputDisplay", "textMethod") from the
+// controller word the last frame read.
 void updateInputDisplayText();
+// The same from a live word: the keys held now, which a paused game shows as the coming
+// frame's input (the frame's own word, which states keep, stays as it is).
+void updateInputDisplayTextFor(u32 liveWord);
 
 // The frame-counter line itself (empty with "frameCounter" off).
 void formatMovieFrameCounterText(char* out, int size);

@@ -35,9 +35,20 @@
 #                                    dialog to the picture zub-headless --play (HEADLESS) shows
 #   window_test.sh menu ZUB ROM      (the frame-counter program) no frame runs while a menu of
 #                                    the window is open; frames go on once it is closed
+#   window_test.sh pausedinput ZUB ROM  paused, the input display shows a key held now (the
+#                                    coming frame's input) and forgets it once released
 #   window_test.sh aspect ZUB ROM     a Game Boy game at 1x, whose window the menu bar makes
 #                                    wider than the picture, keeps its shape (centred, the
 #                                    rest cleared) in each render method
+#   window_test.sh lua ZUB ROM TOOL "M:F ..."  for each render method M and filter F, a
+#                                    script dropped on the running game (by TOOL) opens the
+#                                    Lua Script window, prints into its console and draws a
+#                                    box on the picture; Escape closes the window, which
+#                                    stops the script (its exit function runs, the box goes)
+#                                    while the game goes on
+#   window_test.sh printer ZUB ROM  with "gbPrinter" on, the page ROM prints opens the GB
+#                                    Printer window showing it; Save... writes it as a PNG of
+#                                    the page; Close lets the game go on
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3 tool=${4:-}
@@ -398,6 +409,156 @@ menu)
   kill -TERM $pid; wait $pid
   [ "$open1" -ge 0 ] && [ "$open1" -eq "$open2" ] || { echo "frames ran under the open menu"; exit 1; }
   [ "$closed" -gt "$open2" ] || { echo "the game did not go on after the menu"; exit 1; }
+  ;;
+pausedinput)
+  printf '[preferences]\ninputDisplay=1\n' > zub.ini
+  ./zub "$rom" -videoScale 2 &
+  pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+  sleep 4
+  xdotool windowfocus --sync "$window"; xdotool key ctrl+p; sleep 1.5
+  shot() { import -window root -crop 480x345+0+0 "$1"; }
+  shot still.png
+  xdotool keydown z; sleep 1; shot held.png; xdotool keyup z; sleep 1; shot released.png
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp held.png "$ZUB_WINDOW_SHOTS/paused_input.png"
+  kill -TERM $pid; wait $pid
+  held=$(compare -metric AE still.png held.png null: 2>&1)
+  back=$(compare -metric AE still.png released.png null: 2>&1)
+  echo "pixels changed by the held key: $held, left after its release: $back"
+  [ "$held" -gt 0 ] || { echo "the paused input display did not show the key"; exit 1; }
+  [ "$back" -eq 0 ] || { echo "the paused picture changed without a key"; exit 1; }
+  ;;
+lua)
+  # Magenta pixels (a filter may darken or blend them) in a shot of the main window ($1).
+  magenta() {
+    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" "$1"
+    convert "$1" -fx "r > 0.25 && b > 0.25 && g < 0.15 && abs(r - b) < 0.15" \
+      -format "%[fx:round(mean*w*h)]" info:
+  }
+  cat > box.lua <<'LUA'
+emu.registerexit(function()
+  local f = io.open("exit.txt", "w") f:write("stopped\n") f:close()
+end)
+for i = 1, 40 do print("console line " .. i) end
+while true do
+  gui.box(10, 10, 60, 40, "magenta", "magenta")
+  emu.frameadvance()
+end
+LUA
+  # One start of the program for each render method and filter pair "M:F".
+  for pair in ${5:-1:0}; do
+    method=${pair%%:*} filter=${pair##*:}
+    printf '[preferences]\nrenderMethod=%s\nfilter=%s\n' "$method" "$filter" > zub.ini
+    rm -f exit.txt
+    ./zub "$rom" -videoScale 2 2> stderr.txt &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub' | head -1)
+    [ -n "$window" ] || { echo "no window"; kill -9 $pid; exit 1; }
+    sleep 3
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    before=$(magenta before.png)
+    "$tool" drop $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$work/box.lua" || { kill -9 $pid; exit 1; }
+    lua=""
+    for try in $(seq 40); do
+      lua=$(xdotool search --onlyvisible --name '^Lua Script$' 2>/dev/null | head -1)
+      [ -n "$lua" ] && break
+      sleep 0.5
+    done
+    [ -n "$lua" ] || { echo "no Lua Script window after the drop"; kill -9 $pid; exit 1; }
+    xdotool windowfocus --sync "$window"
+    drawn=0
+    for try in $(seq 20); do
+      sleep 0.5
+      drawn=$(magenta drawn.png)
+      [ "$drawn" -ge 4000 ] && break
+    done
+    # The console is the lower part of the script window: text there gives it many shades.
+    eval "$(xdotool getwindowgeometry --shell "$lua" | sed 's/^/LUA_/')"
+    import -window root -crop "${LUA_WIDTH}x$((LUA_HEIGHT / 3))+$LUA_X+$((LUA_Y + LUA_HEIGHT * 2 / 3))" console.png
+    shades=$(identify -format %k console.png)
+    if [ -n "${ZUB_WINDOW_SHOTS:-}" ]; then
+      for f in before drawn console; do cp $f.png "$ZUB_WINDOW_SHOTS/lua_${method}_${filter}_$f.png"; done
+      import -window root "$ZUB_WINDOW_SHOTS/lua_${method}_${filter}_screen.png"
+    fi
+    echo "method $method filter $filter: magenta pixels before the script $before, with it $drawn; console shades $shades"
+    [ "$before" -lt 100 ] && [ "$drawn" -ge 4000 ] || { echo "the script's box is not on the picture"; kill -9 $pid; exit 1; }
+    [ "$shades" -ge 3 ] || { echo "the console shows no text"; kill -9 $pid; exit 1; }
+    [ ! -e exit.txt ] || { echo "the script stopped early"; kill -9 $pid; exit 1; }
+    xdotool windowfocus --sync "$lua"; xdotool key Escape
+    for try in $(seq 20); do
+      [ -e exit.txt ] && break
+      sleep 0.5
+    done
+    [ -e exit.txt ] || { echo "closing the window did not stop the script"; kill -9 $pid; exit 1; }
+    xdotool search --onlyvisible --name '^Lua Script$' >/dev/null 2>&1 && { echo "the script window is still open"; kill -9 $pid; exit 1; }
+    xdotool windowfocus --sync "$window"
+    sleep 2
+    after=$(magenta after.png)
+    echo "magenta pixels after the window closed: $after"
+    [ "$after" -lt 100 ] || { echo "the box stayed after the script stopped"; kill -9 $pid; exit 1; }
+    kill -0 $pid 2>/dev/null || { echo "the program ended"; exit 1; }
+    kill -TERM $pid
+    timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+    wait $pid
+    status=$?
+    cat stderr.txt
+    [ $status -eq 0 ] || { echo "exit status $status"; exit 1; }
+    ! grep -qi "error" stderr.txt || { echo "errors were reported"; exit 1; }
+  done
+  echo "script in the window: ok"
+  ;;
+printer)
+  printf '[preferences]\ngbPrinter=1\ncaptureFormat=0\n' > zub.ini
+  ./zub "$rom" -videoScale 2 2> stderr.txt &
+  pid=$!
+  printer=""
+  for try in $(seq 60); do
+    printer=$(xdotool search --onlyvisible --name '^GB Printer$' 2>/dev/null | head -1)
+    [ -n "$printer" ] && break
+    sleep 0.5
+  done
+  [ -n "$printer" ] || { echo "no GB Printer window"; kill -9 $pid; exit 1; }
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$printer")"
+  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" printer.png
+  shades=$(identify -format %k printer.png)
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp printer.png "$ZUB_WINDOW_SHOTS/printer.png"
+  echo "GB Printer window ${WIDTH}x$HEIGHT, $shades shades"
+  [ "$shades" -ge 4 ] || { echo "the printer window shows no page"; kill -9 $pid; exit 1; }
+  # Save...: the file dialog takes a typed path.
+  xdotool windowfocus --sync "$printer"; xdotool key alt+s
+  chooser=""
+  for try in $(seq 20); do
+    chooser=$(xdotool search --onlyvisible --name 'Select screen capture name' 2>/dev/null | head -1)
+    [ -n "$chooser" ] && break
+    sleep 0.5
+  done
+  [ -n "$chooser" ] || { echo "no save dialog"; kill -9 $pid; exit 1; }
+  sleep 1
+  xdotool windowfocus --sync "$chooser"; xdotool key ctrl+a; xdotool type "$work/page.png"
+  sleep 0.5; xdotool key Return
+  for try in $(seq 20); do
+    [ -s page.png ] && break
+    sleep 0.5
+  done
+  [ -s page.png ] || { echo "the page was not saved"; kill -9 $pid; exit 1; }
+  size=$(identify -format "%wx%h" page.png)
+  echo "saved page: $size, $(identify -format %k page.png) shades"
+  [ "$size" = 160x144 ] || { echo "the saved page is not 160x144"; kill -9 $pid; exit 1; }
+  ls page.png?* >/dev/null 2>&1 && { echo "a partial file was left"; kill -9 $pid; exit 1; }
+  xdotool windowfocus --sync "$printer"; xdotool key alt+c
+  for try in $(seq 20); do
+    xdotool search --onlyvisible --name '^GB Printer$' >/dev/null 2>&1 || break
+    sleep 0.5
+  done
+  xdotool search --onlyvisible --name '^GB Printer$' >/dev/null 2>&1 && { echo "the printer window did not close"; kill -9 $pid; exit 1; }
+  kill -TERM $pid
+  timeout 20 tail --pid=$pid -f /dev/null || { echo "SIGTERM did not end the program"; kill -9 $pid; exit 1; }
+  wait $pid
+  status=$?
+  [ $status -eq 0 ] || { echo "exit status $status"; cat stderr.txt; exit 1; }
+  echo "printer window: ok"
   ;;
 aspect)
   for method in 0 1 2 3; do

@@ -189,7 +189,10 @@ int main(int argc, char** argv) {
         return controller == 0 ? headlessMovieInput(heldControllerWord(options, frame)) : 0u;
     };
     activeFrameSkip = options.frameSkip;
-    headlessShell.onFrameEnd = captureFrameSound;
+    headlessShell.onFrameEnd = [] {
+        captureFrameSound();
+        noteFrameEnded();
+    };
     headlessShell.reopenRom = [&options] {
         activeMachine.shutDown();
         return openRom(options);
@@ -245,6 +248,7 @@ int main(int argc, char** argv) {
     if (!options.playMovie.empty() && !options.framesGiven && options.verifyDigests.empty())
         options.frames = int(getMovieLength());
     if (!options.frameDigests.empty()) {
+        if (!options.recordMovie.empty()) beginKeptFrameDigests();
         digests = std::fopen(options.frameDigests.c_str(), "w");
         if (!digests) {
             std::fprintf(stderr, "zub-headless: cannot create %s\n", options.frameDigests.c_str());
@@ -283,9 +287,11 @@ int main(int argc, char** argv) {
             break;
         }
         ticks += *tickCounter - before;
+        keepFrameDigest();
         if (digests || !expected.empty()) {
             const FrameDigest d = takeFrameDigest(u32(frame), headlessShell.framesShown != shown);
-            if (digests) std::fprintf(digests, "%s\n", formatFrameDigest(d).c_str());
+            if (digests && !keepingFrameDigests())
+                std::fprintf(digests, "%s\n", formatFrameDigest(d).c_str());
             if (size_t(frame) < expected.size()) {
                 const std::string differs = compareFrameDigests(expected[size_t(frame)], d);
                 if (!differs.empty()) {
@@ -310,6 +316,7 @@ int main(int argc, char** argv) {
             std::printf("verified %d frames\n", frame);
         }
     }
+    if (digests && keepingFrameDigests() && !writeKeptFrameDigests(digests)) verifyStatus = 1;
     if (digests && std::fclose(digests) != 0) {
         std::fprintf(stderr, "zub-headless: error writing %s\n", options.frameDigests.c_str());
         verifyStatus = 1;

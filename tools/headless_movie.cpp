@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstring>
+#include <map>
 
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
@@ -82,6 +83,67 @@ FrameDigest takeFrameDigest(u32 frame, bool drawn) {
         d.workRam = fnv1a(fnv1a(kFnvBasis, wramBuffer, kWramSize), iramBuffer, kIramSize);
     }
     return d;
+}
+
+namespace {
+bool keepingDigests = false;
+std::vector<FrameDigest> keptDigests; // by movie frame, up to the machine's current frame
+bool frameKept = true;                // keptDigests holds the frame that ended last
+std::map<std::string, std::vector<FrameDigest>> stateDigests; // by state file
+bool (*machineSaveState)(const char*) = nullptr;
+bool (*machineLoadState)(const char*) = nullptr;
+
+// The frame that ended last, under its movie frame (the movie has advanced past it).
+void keepEndedFrame() {
+    if (frameKept) return;
+    frameKept = true;
+    const u32 frame = getMovieCurrentFrame();
+    if (frame == 0) return;
+    keptDigests.resize(frame - 1);
+    // A drawn frame leaves the skip counter at 0.
+    keptDigests.push_back(takeFrameDigest(frame - 1, frameSkipCounter == 0));
+}
+
+bool saveStateKeepingDigests(const char* path) {
+    if (!machineSaveState(path)) return false;
+    keepEndedFrame();
+    stateDigests[path] = keptDigests;
+    return true;
+}
+
+bool loadStateKeepingDigests(const char* path) {
+    if (!machineLoadState(path)) return false;
+    const auto found = stateDigests.find(path);
+    if (found != stateDigests.end()) keptDigests = found->second;
+    frameKept = true; // the loaded state's frames replace the one that ended
+    return true;
+}
+} // namespace
+
+void beginKeptFrameDigests() {
+    keepingDigests = true;
+    machineSaveState = activeMachine.saveStateFile;
+    machineLoadState = activeMachine.loadStateFile;
+    activeMachine.saveStateFile = saveStateKeepingDigests;
+    activeMachine.loadStateFile = loadStateKeepingDigests;
+}
+
+bool keepingFrameDigests() {
+    return keepingDigests;
+}
+
+void noteFrameEnded() {
+    if (keepingDigests) frameKept = false;
+}
+
+void keepFrameDigest() {
+    if (keepingDigests) keepEndedFrame();
+}
+
+bool writeKeptFrameDigests(std::FILE* file) {
+    for (const FrameDigest& d : keptDigests)
+        std::fprintf(file, "%s\n", formatFrameDigest(d).c_str());
+    return !std::ferror(file);
 }
 
 namespace {

@@ -33,6 +33,16 @@ void captureFrameSound();
 // The digest of the frame that just ended.
 FrameDigest takeFrameDigest(u32 frame, bool drawn);
 
+// While a movie records, the digests follow the movie's own frames rather than the runner's:
+// each frame is kept under its movie frame, and a state saved and loaded (by a script trying
+// inputs) carries the digests of its timeline, so the file holds what a replay of the movie
+// must show. Begin after the movie has started; write at the end of the run.
+void beginKeptFrameDigests();
+bool keepingFrameDigests();
+void noteFrameEnded();  // at every frame end
+void keepFrameDigest(); // after every runFrame
+bool writeKeptFrameDigests(std::FILE* file);
+
 // Starts --record or --play (after the game is open); prints the failure and returns false.
 bool startHeadlessMovie(const HeadlessOptions& options);
 // Before each frame while recording: a held reset (0x800) becomes the movie's reset request.

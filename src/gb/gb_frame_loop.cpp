@@ -414,6 +414,7 @@ void gbLatchJoypad() {
 }
 
 void gbBeginFrame() {
+    runDueFrameEndWork(); // the old timing's frame ends without runFrame returning
     if (luaState) callLuaFrameCallback(CALL_BEFOREEMULATION);
     gbLatchJoypad();
     applyMovieResetRequest();
@@ -422,7 +423,8 @@ void gbBeginFrame() {
     gbEventSlack = 0;
 }
 
-int gbRunFrame(int tickBudget) {
+namespace {
+int runFrameHoldingFrameEnd(int tickBudget) {
     gbTickBudget = tickBudget;
     // Between calls, the front end, tools and tests may have changed the machine.
     gbEventSlack = 0;
@@ -444,6 +446,16 @@ int gbRunFrame(int tickBudget) {
             return 1;
         }
     }
+}
+} // namespace
+
+// The frame ends inside an instruction: the script's turn waits until the instruction is done.
+int gbRunFrame(int tickBudget) {
+    frameEndWorkHeld = 1;
+    const int result = runFrameHoldingFrameEnd(tickBudget);
+    frameEndWorkHeld = 0;
+    runDueFrameEndWork();
+    return result;
 }
 
 void gbToggleDoubleSpeed() {

@@ -21,9 +21,11 @@
 #include "gba/image_files.h"
 #include "gba/machine_setup.h"
 #include "gba/screenshot.h"
+#include "gba/sound_channels.h"
 #include "gba/video_line.h"
 #include "services/cheats.h"
 #include "services/shell_services.h"
+#include "services/shell_settings.h"
 #include "services/system.h"
 
 int gbEmulatorType = 0;         // not saved: a setting
@@ -579,6 +581,8 @@ void gbShutDown() {
     freeArray(gbColorWram);
     freeArray(gbColorFilterTable);
     gbFreeTama5Memory();
+    sgbResetState(); // a reset keeps the transfer buffer; the next game gets neither
+    std::memset(sgbTransferBuffer, 0, sizeof sgbTransferBuffer);
     sgbRelease();
     std::memset(gbLineAttrBuffer, 0, sizeof gbLineAttrBuffer);
     for (u8*& page : gbPageMap)
@@ -588,6 +592,20 @@ void gbShutDown() {
     gbCartRomLength = gbCartRomMask = gbCartRamLength = gbCartRamMask = 0;
     gbLcdOffCalls = 0;
     std::memset(gbPadState, 0, sizeof gbPadState);
+    // A reset keeps the cartridge clocks and the noise channel's accumulators; the next game
+    // starts from the power-on records, not from this game's.
+    gbResetMappers();
+    gbResetExtraMappers();
+    gbMbc3State.clock = {};
+    gbTama5State.clock = {};
+    gbMbc7State = {};
+    psg = {};
+    // A border a game sent turns the border on for that game only.
+    gbBorderShown = borderOn != 0;
+    gbScreenWidth = 160;
+    gbScreenXOffset = 0;
+    gbScreenYOffset = 0;
+    gbSgbActive = 0; // the front end asks it whether the L and R keys reach the game
     clearFrameState();
     requestRepaint();
 }

@@ -437,7 +437,8 @@ void gbApuReset() {
 }
 
 void gbApuWriteState(StateStream stream) {
-    stateStartPending = soundStartPending;
+    // The driver's pending start belongs to this session (a load keeps its own).
+    stateStartPending = 0;
     stateSilence = kSilenceStored | (gbApuSilent ? 1 : 0);
     stateSampleCounter = soundSampleCounter;
     stateTicksPerSample = gbDoubleSpeed ? soundTicksPerSample / 2 : soundTicksPerSample;

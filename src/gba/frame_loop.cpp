@@ -291,7 +291,8 @@ void gbaBeginFrame() {
     frameCompleted = 0;
 }
 
-int gbaRunFrame(int tickBudget) {
+namespace {
+int runFrameHoldingFrameEnd(int tickBudget) {
     gbaBeginFrame();
     elapsedTicks = 0;
     nextEventTicks = findNextEventTicks();
@@ -345,4 +346,13 @@ int gbaRunFrame(int tickBudget) {
         if (frameCompleted) return 1;
         if (useOldGbTiming && tickBudget <= 0) return tickBudget;
     }
+}
+} // namespace
+
+int gbaRunFrame(int tickBudget) {
+    frameEndWorkHeld = 1;
+    const int result = runFrameHoldingFrameEnd(tickBudget);
+    frameEndWorkHeld = 0;
+    runDueFrameEndWork();
+    return result;
 }

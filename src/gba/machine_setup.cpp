@@ -16,6 +16,7 @@
 #include "gba/cpu_modes.h"
 #include "gba/debug_print.h"
 #include "gba/dma.h"
+#include "gba/eeprom.h"
 #include "gba/frame_loop.h"
 #include "gba/image_files.h"
 #include "gba/io_registers.h"
@@ -303,6 +304,7 @@ void gbaReset() {
     dmaOpenBusActive = 0;
     biosDelayTicks = 0;
     irqDelayTicks = 0;
+    dmaTicksOwed = 0; // a transfer's cycles owed by the game before
 
     armPipeline[0] = pageMapReadWord(armPipelinePc);
     armPipeline[1] = pageMapReadWord(armPipelinePc + 4);
@@ -330,6 +332,10 @@ void gbaShutDown() {
     freeBlock(oamBuffer);
     freeBlock(ioBuffer);
     freeElfDebugData();
+    // A reset keeps the noise channel's accumulators and routing; the next game starts from
+    // the power-on values.
+    psg = {};
+    std::memset(eepromShiftBuffer, 0, sizeof eepromShiftBuffer); // the game's last request
     clearFrameState();
     requestRepaint();
 }

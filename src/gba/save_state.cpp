@@ -27,6 +27,7 @@
 #include "services/movie/movie_engine.h"
 #include "services/movie/movie_state_block.h"
 #include "services/shell_services.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 
 constexpr StateVariable cpuStateVariables[] = {
@@ -236,7 +237,15 @@ void transferBackupMemories(StateIo& io) {
 void transferSound(StateIo& io) {
     ioMark(io, MARK_SOUND);
     switch (io.mode) {
-    case StateIoMode::Write: gbaWriteSoundState(io.stream); break;
+    case StateIoMode::Write: {
+        // The driver's pending start belongs to this session (a load keeps its own): the
+        // state stores it as 0, so two saves of one frame give the same bytes.
+        const s32 startPending = soundStartPending;
+        soundStartPending = 0;
+        gbaWriteSoundState(io.stream);
+        soundStartPending = startPending;
+        break;
+    }
     case StateIoMode::Fetch:
         ioRaw(io, nullptr, kSoundStateBytes + (io.version >= 3 ? kSoundWaveBankBytes : 0) + 4);
         break;

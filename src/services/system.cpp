@@ -34,6 +34,10 @@ s32 saveDirtyCounter = 0; // not saved: cleared on every load
 u32 measuredFps = 0;      // not saved: speed measurement
 u32 presentedFrameCount = 0;
 u8 frameStepPending = 0; // not saved: a front-end command
+u8 frameEndWorkHeld = 0; // not saved: set only inside runFrame
+namespace {
+u8 frameEndWorkDue = 0;
+}
 
 int romLoaded = 0;
 int machineKind = 0;
@@ -69,6 +73,7 @@ void takeScreenshotOnKey() {
 } // namespace
 
 void finishFrame() {
+    runDueFrameEndWork(); // a frame that ended without its runFrame returning
     frameCompleted = 1;
     shellEndOfFrame();
     measureSpeed();
@@ -95,11 +100,20 @@ void finishFrame() {
         takeScreenshotOnKey();
     }
 
+    frameEndWorkDue = 1;
+    if (!frameEndWorkHeld) runDueFrameEndWork();
+}
+
+void runDueFrameEndWork() {
+    if (!frameEndWorkDue) return;
+    frameEndWorkDue = 0;
+    // The movie takes the frame before a script sees its end: a state the script saves here
+    // holds the input the machine has consumed, and its frame count is the plain count.
+    advanceMovieFrame();
     if (luaState) {
         callLuaFrameCallback(CALL_AFTEREMULATION);
         if (luaState) resumeLuaScript();
     }
-    advanceMovieFrame();
     if (pauseAtFrameEnd) setEmulationPaused(true);
 }
 

@@ -50,6 +50,12 @@ extern s32 saveDirtyCounter;
 
 // The frame-end service: machines call it when VBlank begins.
 void finishFrame();
+// While a machine's runFrame holds the frame-end work (the movie's advance, the script's
+// turn and the frame-advance pause), finishFrame leaves it due and the machine runs it
+// before runFrame returns: a state a script saves or loads then lies between instructions
+// and event passes, where runFrame itself stops.
+extern u8 frameEndWorkHeld;
+void runDueFrameEndWork();
 // Whether the coming frame will be drawn; the machines ask per scanline.
 bool shouldRenderFrame();
 // The machine's controller word: the front end's keys, then a script's override, then the

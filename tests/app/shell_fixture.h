@@ -45,6 +45,7 @@ protected:
         appCore = AppCore{};
         shellPorts = ShellPorts{};
         shellPorts.observer = savedPorts.observer;
+        emulationPaused = 0; // a test that paused leaves the program paused
         appCore.programDirectory = "/prog";
         appCore.preferencesPath = "/prog/zub.ini";
         fs.directories.insert("/prog");

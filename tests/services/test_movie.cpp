@@ -25,6 +25,7 @@
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "movie_fixture.h"
+#include "services/movie/movie_editing.h"
 #include "services/movie/movie_engine.h"
 #include "services/movie/movie_state_block.h"
 #include "services/system.h"
@@ -116,8 +117,6 @@ TEST_F(MovieTest, RefusedHeadersGiveTheirCodeAndLeaveTheFile) {
         {"log past the end", [](auto& b, auto& put) { put(b, 0x3C, 100000); }, -1},
         {"snapshot without a start block", [](auto& b, auto&) { b[0x14] = 1; }, -1},
         {"start block past the end", [](auto& b, auto& put) { put(b, 0x38, 0x7FFFFFFF); }, -1},
-        {"more frames than the file holds", [](auto& b, auto& put) { put(b, 0x0C, 1000); }, -1},
-        {"frame count near 2^32", [](auto& b, auto& put) { put(b, 0x0C, 0xFFFFFFFE); }, -1},
     };
     for (const Case& c : cases) {
         std::vector<u8> bytes = good;
@@ -139,6 +138,34 @@ TEST_F(MovieTest, RefusedHeadersGiveTheirCodeAndLeaveTheFile) {
     writeFile(dir + "/partial.zuf", partial);
     ASSERT_EQ(startMoviePlayback((dir + "/partial.zuf").c_str(), 1), kMovieStartOk);
     EXPECT_EQ(getMovieLength(), 3u);
+    stopMovie(true);
+}
+
+// A recording cut short (its header counting frames the log never got) plays the frames the
+// log holds, and the header repair writes the count the log gives.
+TEST_F(MovieTest, AHeaderCountingMoreFramesThanTheLogPlaysTheLog) {
+    for (const u32 count : {1000u, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(count);
+        std::vector<u8> bytes = goldenThreeFrameMovie();
+        for (int i = 0; i < 4; i++)
+            bytes[0x0C + i] = u8(count >> (8 * i));
+        const std::string path = dir + "/cut_short.zuf";
+        writeFile(path, bytes);
+        MovieFileInfo info;
+        ASSERT_EQ(readMovieFileInfo(path.c_str(), &info), kMovieStartOk);
+        EXPECT_EQ(info.length, 3u);
+        ASSERT_EQ(startMoviePlayback(path.c_str(), 1), kMovieStartOk);
+        EXPECT_EQ(getMovieLength(), 3u);
+        frames(3);
+        EXPECT_TRUE(isMovieFinished());
+        EXPECT_EQ(readFile(path), bytes) << "playing writes nothing";
+        ASSERT_TRUE(repairMovieHeader());
+        stopMovie(true);
+        const std::vector<u8> repaired = readFile(path);
+        ASSERT_EQ(repaired.size(), bytes.size());
+        EXPECT_EQ(
+            repaired[0x0C] | repaired[0x0D] << 8 | repaired[0x0E] << 16 | repaired[0x0F] << 24, 2);
+    }
 }
 
 TEST_F(MovieTest, EndBehaviours) {

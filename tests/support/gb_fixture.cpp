@@ -35,6 +35,7 @@ std::vector<u8> makeGbImage(int type, int romCode, int ramCode, u8 colorFlag, u8
 }
 
 void GbMachineTest::SetUp() {
+    resetProgramSession();
     resetHeadlessShell();
     setClockSecondsSource(nullptr);
     gbEmulatorType = 0;

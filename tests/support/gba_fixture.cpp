@@ -12,6 +12,8 @@
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
 #include "headless_shell.h"
+#include "services/cheats.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 
 std::string testProgramPath(const char* name) {
@@ -43,7 +45,20 @@ std::vector<u8> readFile(const std::string& path) {
     return data;
 }
 
+void resetProgramSession() {
+    std::memset(gbaCheatTable, 0, sizeof gbaCheatTable);
+    gbaCheatCount = 0;
+    removeAllGbCheats();
+    soundOutputOpen = 0;
+    soundVolume = soundEcho = soundLowPass = soundReverse = 0;
+    soundChannelMask = 0x3FF;
+    setSoundQuality(2);
+    userLayerMask = 0xFF00;
+    useOldGbTiming = 0; // the frame loops of both machines follow it
+}
+
 void GbaMachineTest::SetUp() {
+    resetProgramSession();
     resetHeadlessShell();
     buildColorLookup(32, 19, 11, 3);
     multibootImage = 0;

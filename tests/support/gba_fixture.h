@@ -16,6 +16,11 @@ std::string testRomPath(const char* relative);
 // Reads a whole file; empty on failure.
 std::vector<u8> readFile(const std::string& path);
 
+// What a program keeps across games and tests change: both machines' cheat lists, the sound
+// settings, the layer mask and the frame timing option. Each machine test starts from a program
+// that just started.
+void resetProgramSession();
+
 // A GBA machine with no image loaded (ROM filled by the caller), reset through the same
 // path the front end uses, with the headless shell cleared.
 class GbaMachineTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -140,6 +141,13 @@ TEST(Headless, RunsALuaScriptWithTheEmulation) {
     EXPECT_NE(r.out.find("script.lua:4: stopped here"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frames=6 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the Lua script " + script + " failed"), std::string::npos) << r.out;
+    // A recording counts the frames the same way (the script still ends in its error).
+    const HeadlessRun recording =
+        runHeadless(testProgramPath("halt_loop.gba") + " --frames 6 --lua " + script +
+                    " --record " + dir + "count.zuf");
+    EXPECT_EQ(recording.status, 1) << recording.out;
+    EXPECT_NE(recording.out.find("frame\t3\ttrue\n"), std::string::npos) << recording.out;
+    std::remove((dir + "count.zuf").c_str());
     const HeadlessRun missing =
         runHeadless(testProgramPath("halt_loop.gba") + " --lua " + dir + "none.lua");
     EXPECT_EQ(missing.status, 1);
@@ -171,4 +179,90 @@ TEST(Headless, AMovieRecordedWithAScriptReplaysWithoutIt) {
     EXPECT_NE(played.out.find("verified 300 frames"), std::string::npos) << played.out;
     for (const char* s : {".lua", ".zuf", ".txt"})
         std::remove((base + s).c_str());
+}
+
+// A bot tries two inputs from a state at every step and keeps the better by loading the state
+// saved at the end of the winning trial; the movie it records replays what the bot saw,
+// whichever trial won. (The trials stay in the windows where a state loaded in the same
+// process gives back its frame exactly: the GBA game's pending-interrupt delay and the Game
+// Boy game's first sound frame are not all held by their states.)
+TEST(Headless, ABotsMovieReplaysTheTrialsItKept) {
+    const char* const script =
+        "local start = savestate.create()\n"
+        "local ends = {savestate.create(), savestate.create()}\n"
+        "local keys = {{A = true}, {B = true}, {start = true}, {right = true},\n"
+        "              {left = true}, {up = true}, {down = true}, {}, {select = true}}\n"
+        "local function score()\n"
+        "  local s = 0\n"
+        "  for a = FROM, TO, STRIDE do s = (s * 31 + memory.readbyte(a)) % 1000003 end\n"
+        "  return s\n"
+        "end\n"
+        "local kept = {0, 0}\n"
+        "for i = 1, LEAD do emu.frameadvance() end\n"
+        "for step = 0, STEPS - 1 do\n"
+        "  savestate.save(start)\n"
+        "  local best, bestScore\n"
+        "  for t = 1, 2 do\n"
+        "    if t == 2 then savestate.load(start) end\n"
+        "    joypad.set(1, keys[(step * 7 + t * 3) % #keys + 1])\n"
+        "    emu.frameadvance()\n"
+        "    local s = score()\n"
+        "    savestate.save(ends[t])\n"
+        "    if not best or s > bestScore then best, bestScore = t, s end\n"
+        "  end\n"
+        "  savestate.load(ends[best])\n"
+        "  kept[best] = kept[best] + 1\n"
+        "end\n"
+        "for i = 1, TAIL do emu.frameadvance() end\n"
+        "print('kept', kept[1], kept[2], emu.framecount())\n";
+    const struct {
+        const char* rom;
+        const char* from;
+        const char* to;
+        int stride, lead, steps, tail;
+    } games[] = {
+        {"homebrew/gba/minicraft-gba/minicraft.gba", "0x03000000", "0x03007FFF", 8, 0, 150, 150},
+        {"homebrew/gb/ucity/ucity.gbc", "0xFF80", "0xFFFE", 1, 40, 260, 0},
+    };
+    for (const auto& game : games) {
+        SCOPED_TRACE(game.rom);
+        const std::string rom = testRomPath(game.rom);
+        if (rom.empty() || readFile(rom).empty()) GTEST_SKIP() << "homebrew games missing";
+        const std::string base = ::testing::TempDir() + "zub_lua_bot" + std::to_string(getpid());
+        std::string text = script;
+        const std::pair<const char*, std::string> values[] = {
+            {"FROM", game.from},
+            {"TO", game.to},
+            {"STRIDE", std::to_string(game.stride)},
+            {"LEAD", std::to_string(game.lead)},
+            {"STEPS", std::to_string(game.steps)},
+            {"TAIL", std::to_string(game.tail)},
+        };
+        for (const auto& [name, value] : values)
+            text.replace(text.find(name), std::strlen(name), value);
+        std::FILE* f = std::fopen((base + ".lua").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        const int runnerFrames = game.lead + 2 * game.steps + game.tail;
+        const HeadlessRun bot =
+            runHeadless(rom + " --frames " + std::to_string(runnerFrames) + " --lua " + base +
+                        ".lua --record " + base + ".zuf --frame-digests " + base + ".txt");
+        ASSERT_EQ(bot.status, 0) << bot.out;
+        // Both trials won often enough for a wrongly kept input to show.
+        unsigned first = 0, second = 0, frames = 0;
+        const size_t at = bot.out.find("kept\t");
+        ASSERT_NE(at, std::string::npos) << bot.out;
+        ASSERT_EQ(std::sscanf(bot.out.c_str() + at, "kept\t%u\t%u\t%u", &first, &second, &frames),
+                  3);
+        EXPECT_GT(first, 20u);
+        EXPECT_GT(second, 20u);
+        EXPECT_EQ(frames, 300u) << "the frame count is the movie's";
+        const HeadlessRun played =
+            runHeadless(rom + " --play " + base + ".zuf --read-only --verify " + base + ".txt");
+        EXPECT_EQ(played.status, 0) << played.out;
+        EXPECT_NE(played.out.find("verified 300 frames"), std::string::npos) << played.out;
+        for (const char* s : {".lua", ".zuf", ".txt"})
+            std::remove((base + s).c_str());
+    }
 }

@@ -476,6 +476,8 @@ void removeGbaCheat(int i, bool restore) {
     std::memmove(&gbaCheatTable[i], &gbaCheatTable[i + 1],
                  sizeof(GBACheatEntry) * size_t(gbaCheatCount - i - 1));
     gbaCheatCount--;
+    // States hold the whole table: the vacated entry must not carry the removed code.
+    std::memset(&gbaCheatTable[gbaCheatCount], 0, sizeof(GBACheatEntry));
 }
 
 void removeAllGbaCheats(bool restore) {

@@ -89,7 +89,9 @@ bool movieHeaderFitsFile(const MovieFileHeader& h, u64 fileSize) {
     } else if (h.startStateOffset != 0 && h.startStateOffset >= fileSize) {
         return false;
     }
-    return h.length <= movieLengthFromFileSize(h, fileSize);
+    // The header's frame count is not checked: the log's own size gives the length, so a
+    // recording cut short before its header was written again still plays.
+    return true;
 }
 
 u32 getMovieBytesPerFrame(const MovieFileHeader& header) {

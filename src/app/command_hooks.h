@@ -61,6 +61,14 @@ enum class DebugWindow {
     GbMemoryViewer,
     IoViewer,
     Logging,
+    GbaPaletteViewer,
+    GbPaletteViewer,
+    GbaMapViewer,
+    GbMapViewer,
+    GbaTileViewer,
+    GbTileViewer,
+    GbaOamViewer,
+    GbOamViewer,
 };
 
 struct CommandHooks {

@@ -31,6 +31,12 @@ void addDebugCommands(CommandTable& c, const CommandHooks& hooks) {
     c.add(cmd::Logging, open(DebugWindow::Logging, DebugWindow::Logging), windowModes);
     c.add(cmd::MemoryViewer, open(DebugWindow::GbaMemoryViewer, DebugWindow::GbMemoryViewer),
           windowModes);
+    c.add(cmd::PaletteViewer, open(DebugWindow::GbaPaletteViewer, DebugWindow::GbPaletteViewer),
+          windowModes);
+    c.add(cmd::MapViewer, open(DebugWindow::GbaMapViewer, DebugWindow::GbMapViewer), windowModes);
+    c.add(cmd::TileViewer, open(DebugWindow::GbaTileViewer, DebugWindow::GbTileViewer),
+          windowModes);
+    c.add(cmd::OamViewer, open(DebugWindow::GbaOamViewer, DebugWindow::GbOamViewer), windowModes);
     c.add(
         cmd::IoViewer,
         [hooks](int) {

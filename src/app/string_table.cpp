@@ -106,6 +106,9 @@ constexpr StringEntry kStrings[] = {
     {119, "Add CodeBreakerAdvance code"},
     {120, "Wave file_*.wav_All Files_*.*__"},
     {121, "Select wave file name"},
+    {123, "Windows Palette (*.PAL)_*.pal_PaintShop Palette (*.PAL)_*.pal_Adobe Color Table "
+          "(*.ACT)_*.act_All Files_*.*__"},
+    {124, "Select palette name:"},
     {125, "Search produced no results."},
     {126, "Error binding socket. Port probably in use."},
     {127, "Error listening on socket."},

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "debug/video_viewers.h" // ViewerPicture, the pictures the viewers draw
 #include "gba/types.h"
 
 // Red in bits 0-4, green 5-9, blue 10-14; bit 15 ignored.
@@ -23,17 +24,6 @@ inline u8 bgr555Blue(Bgr555 c) {
 inline Bgr555 bgr555FromPixel(const u8* bgr) {
     return Bgr555((bgr[0] >> 3) << 10 | (bgr[1] >> 3) << 5 | (bgr[2] >> 3));
 }
-
-struct ViewerPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<u8> pixels; // width * height * 3
-    void resize(int w, int h) {
-        width = w;
-        height = h;
-        pixels.assign(std::size_t(w) * std::size_t(h) * 3, 0);
-    }
-};
 
 struct PixelBlock8x8 {
     u8 bytes[8 * 8 * 3] = {};

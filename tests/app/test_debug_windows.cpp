@@ -614,6 +614,14 @@ TEST_F(DebugCommandsTest, ViewersOpenTheLoadedMachinesWindowInWindowModesOnly) {
         {cmd::Logging, 0, DebugWindow::Logging},
         {cmd::Logging, 1, DebugWindow::Logging},
         {cmd::IoViewer, 0, DebugWindow::IoViewer},
+        {cmd::PaletteViewer, 0, DebugWindow::GbaPaletteViewer},
+        {cmd::PaletteViewer, 1, DebugWindow::GbPaletteViewer},
+        {cmd::MapViewer, 0, DebugWindow::GbaMapViewer},
+        {cmd::MapViewer, 1, DebugWindow::GbMapViewer},
+        {cmd::TileViewer, 0, DebugWindow::GbaTileViewer},
+        {cmd::TileViewer, 1, DebugWindow::GbTileViewer},
+        {cmd::OamViewer, 0, DebugWindow::GbaOamViewer},
+        {cmd::OamViewer, 1, DebugWindow::GbOamViewer},
     };
     romLoaded = 1;
     for (const Case& c : cases) {

@@ -39,6 +39,7 @@
 #include "app/dialogs/TextOptions.h"
 #include "app/dialogs/Throttle.h"
 #include "app/dialogs/VideoMode.h"
+#include "app/dialogs/ViewerWindows.h"
 #include "app/display_text.h"
 #include "app/drivers/AVIWrite.h"
 #include "app/drivers/DisplayShared.h"
@@ -229,6 +230,14 @@ CommandHooks MainWnd::makeCommandHooks() {
         case DebugWindow::GbMemoryViewer: openGbMemoryViewer(this); break;
         case DebugWindow::IoViewer: openIoViewer(this); break;
         case DebugWindow::Logging: showLoggingWindow(this); break;
+        case DebugWindow::GbaPaletteViewer: openGbaPaletteViewer(this); break;
+        case DebugWindow::GbPaletteViewer: openGbPaletteViewer(this); break;
+        case DebugWindow::GbaMapViewer: openGbaMapViewer(this); break;
+        case DebugWindow::GbMapViewer: openGbMapViewer(this); break;
+        case DebugWindow::GbaTileViewer: openGbaTileViewer(this); break;
+        case DebugWindow::GbTileViewer: openGbTileViewer(this); break;
+        case DebugWindow::GbaOamViewer: openGbaOamViewer(this); break;
+        case DebugWindow::GbOamViewer: openGbOamViewer(this); break;
         }
     };
     h.editRewindSettings = [this] {

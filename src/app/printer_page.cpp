@@ -1,13 +1,12 @@
 #include "app/printer_page.h"
 
-#include <csetjmp>
+#include <algorithm>
 #include <cstdio>
-
-#include <png.h>
 
 #include "app/AppCore.h"
 #include "app/display_text.h"
 #include "app/preferences.h"
+#include "gba/screenshot.h"
 #include "services/replacing_file.h"
 #include "services/shell_services.h"
 
@@ -29,29 +28,9 @@ void putLe32(u8* at, u32 v) {
     putLe16(at + 2, v >> 16);
 }
 
-// The PNG of RGB rows (top-down) into an open file; false on any library error. Only plain
-// data lives in this frame, so the library's error jump crosses no C++ object.
-bool writePngRows(std::FILE* file, const u8* rgb) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kPrinterPictureWidth, kPrinterPictureHeight, 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < kPrinterPictureHeight; y++)
-        png_write_row(png, const_cast<u8*>(rgb + y * kPrinterPictureWidth * 3));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+void fillPrinterRow(const void* rgb, int y, u8* row) {
+    const u8* from = static_cast<const u8*>(rgb) + y * kPrinterPictureWidth * 3;
+    std::copy(from, from + kPrinterPictureWidth * 3, row);
 }
 
 } // namespace
@@ -156,7 +135,8 @@ bool savePrinterPicture(const std::string& path, int filterIndex, const std::vec
         ok = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
     } else {
         const std::vector<u8> rgb = printerPictureRgb(pixels);
-        ok = writePngRows(file, rgb.data());
+        ok = writeRgbPng(file,
+                         {kPrinterPictureWidth, kPrinterPictureHeight, rgb.data(), fillPrinterRow});
     }
     if (ok && out.commit()) return true;
     out.abandon();

@@ -2,12 +2,10 @@
 
 #include "debug/viewer_files.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
-#include <png.h>
-
+#include "gba/screenshot.h"
 #include "gba/state_files.h"
 #include "services/replacing_file.h"
 #include "services/shell_services.h"
@@ -44,49 +42,25 @@ bool writeReported(const char* path, const std::vector<u8>& bytes) {
     return false;
 }
 
-// libpng hands the encoded bytes here; a buffer that cannot grow fails the write through
-// libpng's own error path.
-void appendPngData(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<ByteBuffer*>(png_get_io_ptr(png));
-    if (!out->reserve(out->size + int(length))) png_error(png, "out of memory");
-    std::memcpy(out->data + out->size, data, length);
-    out->size += int(length);
-}
-void flushPngData(png_structp) {}
-
-// The libpng section. libpng reports errors by longjmp back to the setjmp below, so
-// nothing here or in the callbacks it calls has a destructor, and nothing the error path
-// reads is changed after setjmp.
-bool encodePng(const ViewerPicture& picture, ByteBuffer* out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, appendPngData, flushPngData);
-    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    u8 row[3 * kMaxPictureWidth];
-    for (int y = 0; y < picture.height; y++) {
-        const u8* from = picture.at(0, y);
-        for (int x = 0; x < picture.width; x++) {
-            row[3 * x] = from[3 * x + 2];
-            row[3 * x + 1] = from[3 * x + 1];
-            row[3 * x + 2] = from[3 * x];
-        }
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+// The encoder's bytes, gathered for the replacing write; a buffer that cannot grow fails
+// the encoding.
+bool appendPngBytes(void* sink, const u8* data, size_t size) {
+    auto* out = static_cast<ByteBuffer*>(sink);
+    if (!out->reserve(out->size + int(size))) return false;
+    std::memcpy(out->data + out->size, data, size);
+    out->size += int(size);
     return true;
+}
+
+// The picture's rows as the encoder takes them: red first (the picture keeps blue first).
+void fillPictureRow(const void* source, int y, u8* row) {
+    const auto& picture = *static_cast<const ViewerPicture*>(source);
+    const u8* from = picture.at(0, y);
+    for (int x = 0; x < picture.width; x++) {
+        row[3 * x] = from[3 * x + 2];
+        row[3 * x + 1] = from[3 * x + 1];
+        row[3 * x + 2] = from[3 * x];
+    }
 }
 
 bool pictureUsable(const ViewerPicture& picture) {
@@ -169,7 +143,9 @@ std::vector<u8> bmpPictureBytes(const ViewerPicture& picture) {
 bool pngPictureBytes(const ViewerPicture& picture, std::vector<u8>& bytes) {
     if (!pictureUsable(picture)) return false;
     ByteBuffer encoded;
-    if (!encodePng(picture, &encoded)) return false;
+    if (!encodeRgbPng({picture.width, picture.height, &picture, fillPictureRow}, appendPngBytes,
+                      &encoded))
+        return false;
     bytes.assign(encoded.data, encoded.data + encoded.size);
     return true;
 }

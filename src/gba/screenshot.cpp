@@ -94,9 +94,36 @@ void putLe32(u8* at, u32 v) {
     putLe16(at + 2, v >> 16);
 }
 
-// The PNG body once the file is open; false on any libpng error. Kept apart from the
-// caller so that nothing the error path reads is changed between setjmp and longjmp.
-bool writePngBody(std::FILE* file, int width, int height) {
+struct PngSink {
+    bool (*write)(void* sink, const u8* data, size_t size);
+    void* sink;
+};
+
+void writePngData(png_structp png, png_bytep data, png_size_t length) {
+    const auto* out = static_cast<const PngSink*>(png_get_io_ptr(png));
+    if (!out->write(out->sink, data, length)) png_error(png, "write failed");
+}
+void flushPngData(png_structp) {}
+
+bool writeToFile(void* file, const u8* data, size_t size) {
+    return std::fwrite(data, 1, size, static_cast<std::FILE*>(file)) == size;
+}
+
+struct ScreenRows {
+    int width;
+};
+void fillScreenRow(const void* source, int y, u8* row) {
+    convertRow(screenBitsPerPixel, static_cast<const ScreenRows*>(source)->width, y, true, row);
+}
+
+} // namespace
+
+bool encodeRgbPng(const RgbRows& rows, bool (*write)(void* sink, const u8* data, size_t size),
+                  void* sink) {
+    if (rows.width <= 0 || rows.height <= 0 || rows.width > kPngMaxWidth || !rows.fill)
+        return false;
+    const PngSink out{write, sink};
+    // Only plain data from here on: the library's error jump lands below.
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -108,13 +135,14 @@ bool writePngBody(std::FILE* file, int width, int height) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(png, const_cast<PngSink*>(&out), writePngData, flushPngData);
+    png_set_IHDR(png, info, png_uint_32(rows.width), png_uint_32(rows.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    u8 row[kRowBytes];
-    for (int r = 0; r < height; r++) {
-        convertRow(screenBitsPerPixel, width, r, true, row);
+    u8 row[3 * kPngMaxWidth];
+    for (int y = 0; y < rows.height; y++) {
+        rows.fill(rows.source, y, row);
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -122,7 +150,9 @@ bool writePngBody(std::FILE* file, int width, int height) {
     return true;
 }
 
-} // namespace
+bool writeRgbPng(std::FILE* file, const RgbRows& rows) {
+    return encodeRgbPng(rows, writeToFile, file);
+}
 
 bool writePngScreenshot(const char* path, int width, int height) {
     if (!screenBuffer || !sizeFits(width, height) || !depthKnown(screenBitsPerPixel)) return false;
@@ -130,7 +160,8 @@ bool writePngScreenshot(const char* path, int width, int height) {
     std::FILE* file = createFile(out, path);
     if (!file) return false;
     errno = 0;
-    return finishFile(out, path, writePngBody(file, width, height));
+    const ScreenRows screen{width};
+    return finishFile(out, path, writeRgbPng(file, {width, height, &screen, fillScreenRow}));
 }
 
 bool writeBmpScreenshot(const char* path, int width, int height) {

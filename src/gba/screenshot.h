@@ -2,6 +2,9 @@
 
 // Screenshots and RGB conversion.
 
+#include <cstddef>
+#include <cstdio>
+
 #include "gba/types.h"
 
 // Turns screenBuffer, in the layout of its pixel format (see video_line.h), into 24-bit
@@ -17,6 +20,22 @@ constexpr int kScreenshotMaxHeight = 224;
 // file cannot be created, with the path and the system's reason when a write fails).
 bool writePngScreenshot(const char* path, int width, int height);
 bool writeBmpScreenshot(const char* path, int width, int height);
+
+// The rows of an 8-bit RGB picture for the PNG encoder: fill writes row y (3 * width bytes,
+// red first). Pictures up to kPngMaxWidth wide.
+constexpr int kPngMaxWidth = 1024;
+struct RgbRows {
+    int width = 0, height = 0;
+    const void* source = nullptr;
+    void (*fill)(const void* source, int y, u8* row) = nullptr;
+};
+// Encodes rows as a PNG and hands the bytes to write, which returns false to fail the
+// encoding; false on any library error or a picture of no size or too wide. The library's
+// errors jump back inside this function, across no C++ object.
+bool encodeRgbPng(const RgbRows& rows, bool (*write)(void* sink, const u8* data, size_t size),
+                  void* sink);
+// The PNG into an open file.
+bool writeRgbPng(std::FILE* file, const RgbRows& rows);
 
 // The capture path's frame: the BMP pixel rows (bottom row first, blue, green, red).
 constexpr int kRgb24FrameBytes = 3 * kScreenshotMaxWidth * kScreenshotMaxHeight;

@@ -8,6 +8,7 @@
 
 #include "app/dialogs/DebugWindows.h"
 #include "app/dialogs/FileDlg.h"
+#include "app/dialogs/ViewerControls.h"
 #include "app/screen_messages.h"
 #include "debug/log_categories.h"
 #include "services/shell_services.h"
@@ -48,17 +49,19 @@ void forwardPiece(const std::string& piece) {
 
 Logging::Logging(wxWindow* parent) : ToolWindow(parent, "Logging", kLogWindowPlacement) {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* verbose = new wxStaticBoxSizer(wxVERTICAL, this, "Verbose");
+    // The group lives in a panel of its own: the resizable layout drops the window's sizers,
+    // which would take a group box sizer's box with them.
+    const GroupPanel verbose = makeGroup(this, "Verbose", wxVERTICAL);
     auto* boxes = new wxGridSizer(2, 2, 8);
     for (const CategoryBox& c : kCategories) {
-        auto* box = new wxCheckBox(verbose->GetStaticBox(), c.id, c.text);
+        auto* box = new wxCheckBox(verbose.box->GetStaticBox(), c.id, c.text);
         box->SetValue((verboseLogMask & c.bit) != 0);
         const s32 bit = c.bit;
         box->Bind(wxEVT_CHECKBOX, [bit](wxCommandEvent&) { verboseLogMask ^= bit; });
         boxes->Add(box);
     }
-    verbose->Add(boxes, 0, wxALL, 4);
-    column->Add(verbose, 0, wxALL, 4);
+    verbose.box->Add(boxes, 0, wxALL, 4);
+    column->Add(closeGroup(verbose), 0, wxALL, 4);
     edit_ = new wxTextCtrl(this, kEditId, "", wxDefaultPosition, wxSize(480, 240),
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
     column->Add(edit_, 0, wxALL, 4);

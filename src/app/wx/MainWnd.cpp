@@ -304,6 +304,9 @@ void MainWnd::onSize(wxSizeEvent& event) {
 
 void MainWnd::onActivate(wxActivateEvent& event) {
     event.Skip();
+    // Keys reach the command table (and a binding on a modifier alone) only through a
+    // focused window of ours; the toolkit's menu shortcuts work without one, the rest not.
+    if (event.GetActive() && !wxWindow::FindFocus()) SetFocus();
     Zub& app = wxGetApp();
     const bool active = event.GetActive() && !IsIconized();
     app.appActive = active || !appCore.pauseWhenInactive;

@@ -3,7 +3,7 @@
 #   keys_test.sh ZUB ROM
 # zub.ini holds a "keyboard" block that binds File > Exit to F9 alone. The block replaces
 # the built-in keys, so Ctrl+X no longer ends the program and F9 does; the block is left as
-# it was at exit.
+# it was at exit. Then a block binding Exit to Ctrl pressed alone: Ctrl ends the program.
 set -u
 zub=$(realpath "$1") rom=$(realpath "$2")
 work=$(mktemp -d)
@@ -49,3 +49,25 @@ status=$?
 [ $status -eq 0 ] || { echo "exit status $status"; exit 1; }
 grep -q "^keyboard=$block\$" zub.ini || { echo "the stored block changed"; exit 1; }
 echo "a stored binding runs its command and replaces the built-in key: ok"
+
+# Group: 1 << 16 | 40002; binding: kind 2, the virtual-key and Ctrl flags (0x09), key 0.
+printf '[preferences]\nkeyboardCount=8\nkeyboard=429C010000000902EA\n' > zub.ini
+./zub "$rom" -videoScale 2 &
+pid=$!
+wid=
+for try in $(seq 30); do
+  wid=$(xdotool search --onlyvisible --name "^Zub" 2>/dev/null | tail -1)
+  [ -n "$wid" ] && break
+  sleep 1
+done
+[ -n "$wid" ] || fail "no window"
+sleep 3
+xdotool windowfocus "$wid"; sleep 0.5
+xdotool key Control_L
+for try in $(seq 20); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.5
+done
+kill -0 $pid 2>/dev/null && fail "Ctrl alone did not run the command bound to it"
+wait $pid
+echo "a binding on Ctrl alone runs its command: ok"

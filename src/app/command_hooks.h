@@ -82,6 +82,9 @@ struct CommandHooks {
     // The joypad setup of one controller (0-3), and the motion-sensor setup.
     std::function<void(int controller)> configureJoypad;
     std::function<void()> configureMotionSensor;
+    // The two GDB connection dialogs (port, then waiting); true once a debugger connected
+    // (the stub then holds both sockets and the machine).
+    std::function<bool()> connectGdb;
     // The surface back-end's full-screen mode list.
     std::function<PackedScreenMode(DisplayDriverGuid** driver)> pickDirectDrawMode;
 
@@ -90,6 +93,8 @@ struct CommandHooks {
     std::function<void()> minimizeWindow;
     std::function<void()> maximizeWindow;
     std::function<void()> toggleMenuBar;
+    // Takes the menu bar away (it stays away until toggled back).
+    std::function<void()> hideMenuBar;
     std::function<void(bool onTop)> setStayOnTop;
     std::function<void(const std::string& title)> setTitle;
     // Fits the window or full screen to the mode and the game's screen.

@@ -121,12 +121,18 @@ void SdlSound::feedRecorders(int n) {
     if (c.wavRecording) {
         if (!c.wavRecorder) {
             c.wavRecorder = new WaveRecorderFile;
-            if (c.wavRecorder->openWaveFile(c.wavFileName.c_str()))
+            if (c.wavRecorder->openWaveFile(c.wavFileName.c_str())) {
                 c.wavRecorder->writeWaveFormat(format_);
-            else // a recording that cannot start must not look like one that runs
+            } else {
+                // A recording that cannot start must not look like one that runs.
+                delete c.wavRecorder;
+                c.wavRecorder = nullptr;
+                c.wavRecording = false;
+                if (c.wavRecordingFailed) c.wavRecordingFailed();
                 showErrorBox(16, "Error creating file %s", c.wavFileName.c_str());
+            }
         }
-        if (c.wavRecorder->file) c.wavRecorder->appendWaveData(n);
+        if (c.wavRecorder && c.wavRecorder->file) c.wavRecorder->appendWaveData(n);
     }
     logAudioBlock(int(format_.samplesPerSecond), 16, 2, n / 4);
     if (!soundSettings.altAviRecordMethod && c.aviRecording && c.aviRecorder &&

@@ -39,6 +39,8 @@ struct CaptureState {
     WaveRecorderFile* wavRecorder = nullptr;
     bool wavRecording = false;
     std::string wavFileName;
+    // Told when the WAV file could not be created (the recording has ended); null: nobody.
+    void (*wavRecordingFailed)() = nullptr;
 };
 extern CaptureState captureState;
 

@@ -9,6 +9,7 @@
 #include "app/AppCore.h"
 #include "app/accelerator_keys.h"
 #include "app/accelerator_manager.h"
+#include "app/capture_commands.h"
 #include "app/cheat_commands.h"
 #include "app/dialogs/KeyEventCodes.h"
 #include "app/drivers/DisplayShared.h"
@@ -18,6 +19,7 @@
 #include "app/drivers/X11SdlInput.h"
 #include "app/file_commands.h"
 #include "app/frame_services.h"
+#include "app/gdb_commands.h"
 #include "app/help_commands.h"
 #include "app/input_commands.h"
 #include "app/language.h"
@@ -82,6 +84,8 @@ MainWnd::MainWnd()
     addOptionsCommands(commands, hooks);
     addMovieCommands(commands, hooks);
     addToolsCommands(commands, hooks);
+    addCaptureCommands(commands, hooks);
+    addGdbCommands(commands, hooks);
     addCheatCommands(commands, hooks);
     addHelpCommands(commands, hooks);
     addInputSetupCommands(commands, hooks);

@@ -151,7 +151,9 @@ bool SdlSound::shouldWait() const {
 }
 
 void SdlSound::submitSoundFrame() {
-    const int n = std::min<int>(soundOutputByteCount, int(sizeof soundOutputBuffer));
+    // Played and recorded at the nominal rate in emulated time (see SoundRateConverter).
+    const int n = convertSoundOutputBlock(
+        converter_, std::min<int>(soundOutputByteCount, int(sizeof soundOutputBuffer)));
     if (n <= 0) return;
     AviSyncCounters& sync = aviSyncCounters;
     const u64 bytesPerSecond = format_.bytesPerSecond;

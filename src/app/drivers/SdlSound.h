@@ -11,6 +11,7 @@
 #include "app/drivers/WaveRecorderFile.h"
 #include "app/frame_services.h"
 #include "gba/types.h"
+#include "services/sound_output.h"
 
 class AVIWrite;
 
@@ -79,6 +80,7 @@ private:
     WaveFormat format_{};
     float lastSpeed_ = -1.0f; // unset: the first call always sets the rate
     SoundRing ring_;
+    SoundRateConverter converter_;
 };
 
 ISound* makeSdlSound();

@@ -21,6 +21,7 @@ struct RecordingHooks {
     bool keepMode = true;                     // what keepVideoMode answers
     bool languageChosen = false;              // what chooseLanguage answers
     IDisplay* runningDisplay = nullptr;       // what display answers
+    bool gdbConnects = false;                 // what connectGdb answers
 
     bool called(const std::string& name) const {
         for (const auto& c : calls)
@@ -74,6 +75,11 @@ struct RecordingHooks {
         };
         h.closeWindow = [this] { calls.push_back("closeWindow"); };
         h.toggleMenuBar = [this] { calls.push_back("toggleMenuBar"); };
+        h.hideMenuBar = [this] { calls.push_back("hideMenuBar"); };
+        h.connectGdb = [this] {
+            calls.push_back("connectGdb");
+            return gdbConnects;
+        };
         h.setStayOnTop = [this](bool onTop) {
             calls.push_back(onTop ? "setStayOnTop on" : "setStayOnTop off");
         };

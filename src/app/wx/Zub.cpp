@@ -18,6 +18,8 @@
 #include "app/ArchiveFile.h"
 #include "app/capture_commands.h"
 #include "app/command_line.h"
+#include "app/dialogs/AviCodecChoice.h"
+#include "app/drivers/AVIWrite.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/DriverPorts.h"
 #include "app/drivers/IDisplay.h"
@@ -350,6 +352,7 @@ bool Zub::OnInit() {
         return false;
     }
     screenSaver = makeX11ScreenSaver();
+    AVIWrite::chooseCodec = chooseAviCodecInDialog;
     std::vector<std::string> tokens;
     for (int i = 1; i < argc; i++)
         tokens.push_back(argv[i].utf8_string());

@@ -71,6 +71,10 @@ void addGdbCommands(CommandTable& c, const CommandHooks& hooks) {
         cmd::GdbBreak,
         [](int) {
             gdbInControl = 1;
+            // A debugger waiting on a "continue" is told the program stopped, as for an
+            // interrupt it sent itself.
+            gdbLastSignal = 2;
+            gdbReplyPending = 1;
             // The pipeline has fetched ahead; the debugger is shown the instruction that
             // runs next.
             const u32 step = inArmState ? 4 : 2;

@@ -69,6 +69,7 @@ protected:
         currentMovie.state = MOVIE_INACTIVE;
         gdbRemoteSocket = -1;
         gdbInControl = 0;
+        gdbReplyPending = 0;
         soundRecordingActive = 0;
         romLoaded = savedRom;
         machineKind = savedKind;
@@ -200,6 +201,7 @@ TEST_F(CaptureCommandsTest, GdbItemsFollowTheConnectionAndBreakStepsThePcBack) {
         gdbInControl = 0;
         ASSERT_TRUE(table.execute(cmd::GdbBreak));
         EXPECT_EQ(gdbInControl, 1);
+        EXPECT_EQ(gdbReplyPending, 1);
         EXPECT_EQ(armPipelinePc, 0x08000100 - row.back);
         EXPECT_EQ(armRegisterFile[15], 0x08000100 - row.back);
     }

@@ -34,6 +34,9 @@ GdbPortDlg::GdbPortDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "GDB conne
     applyDialogTexts(this, 535);
     Bind(wxEVT_BUTTON, &GdbPortDlg::onOk, this, wxID_OK);
     CentreOnParent();
+    // Typing replaces the port; Enter takes it.
+    portBox_->SetFocus();
+    portBox_->SelectAll();
 }
 
 void GdbPortDlg::onOk(wxCommandEvent&) {

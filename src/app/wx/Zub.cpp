@@ -383,7 +383,8 @@ void Zub::onIdle(wxIdleEvent& event) {
         // window stays responsive between them (Disconnect, closing the window).
         if (gdbRemoteSocket >= 0) {
             pollfd waiting{gdbRemoteSocket, POLLIN, 0};
-            if (poll(&waiting, 1, kGdbPollMs) > 0) serveGdbSession();
+            // A stop reply that is owed goes out at once: the debugger waits for it.
+            if (gdbReplyPending || poll(&waiting, 1, kGdbPollMs) > 0) serveGdbSession();
         } else {
             gdbInControl = 0;
         }

@@ -7,6 +7,10 @@
 #   capture_test.sh videolog ZUB ROM  -videoLog FILE -logToFile streams the logo second and
 #                                     every frame of the run into FILE
 #   capture_test.sh hidemenu ZUB ROM  -hideMenu starts without the menu bar
+#   capture_test.sh gdb ZUB ROM       Wait For Connection (a stored key) while ROM runs: its
+#                                     battery is written, gdb-multiarch reads registers,
+#                                     steps, stops at a breakpoint, continues, is stopped by
+#                                     Break Into GDB (another key) and detaches
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3
@@ -32,7 +36,7 @@ shot() {
 focus_window() {
   local w=""
   for _ in $(seq 1 20); do
-    w=$(xdotool search --name "$1" 2>/dev/null | head -1)
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
     [ -n "$w" ] && break
     sleep 0.5
   done
@@ -103,11 +107,46 @@ hidemenu)
   focus_window "Zub - v24.4"
   sleep 2
   shot hidemenu
-  w=$(xdotool search --name "Zub - v24.4" | head -1)
+  w=$(xdotool search --onlyvisible --name "Zub - v24.4" | tail -1)
   eval "$(xdotool getwindowgeometry --shell "$w")"
   kill $pid; wait $pid
   # The 1x window is the game's 240x160 picture and nothing above it.
   [ "$HEIGHT" -eq 160 ] || fail "window height $HEIGHT"
+  ;;
+gdb)
+  port=$((40000 + RANDOM % 20000))
+  # Stored keys: F9 Wait For Connection, F8 Break Into GDB (group 1 << 16 | id, binding
+  # 2 << 24 | 1 << 16 | key), then the byte sum.
+  body="D89C010078000102DB9C010077000102"
+  sum=0
+  for ((i = 0; i < ${#body}; i += 2)); do sum=$((sum + 16#${body:i:2})); done
+  printf '[preferences]\nkeyboardCount=16\nkeyboard=%s%02X\n' "$body" $((sum & 255)) >zub.ini
+  ./zub "$rom" >log.txt 2>&1 &
+  pid=$!
+  focus_window "^Zub"
+  sleep 2
+  xdotool key F9
+  focus_window "GDB connection"
+  shot gdbport
+  xdotool type "$port"; xdotool key Return
+  focus_window "Waiting"
+  shot gdbwaiting
+  timeout 60 gdb-multiarch -batch -ex "set architecture arm" -ex "target remote 127.0.0.1:$port" \
+    -ex "info registers pc" -ex "stepi" -ex "break *0x08000010" -ex "continue" \
+    -ex "info registers pc" -ex "delete" -ex "continue" -ex "info registers cpsr" \
+    -ex "detach" >gdb.txt 2>&1 &
+  gdb=$!
+  sleep 4
+  focus_window "^Zub"
+  xdotool key F8
+  wait $gdb || fail "gdb: $(cat gdb.txt)"
+  kill $pid; wait $pid
+  cat gdb.txt
+  grep -q "^pc.*0x8000000" gdb.txt || fail "no registers at the start"
+  grep -q "^pc.*0x8000010" gdb.txt || fail "the breakpoint did not stop"
+  grep -q "SIGINT" gdb.txt || fail "Break Into GDB did not stop the game"
+  grep -q "detached" gdb.txt || fail "no detach"
+  [ -s battery/*.sav ] || fail "the running game's battery was not written"
   ;;
 *)
   fail "unknown mode $mode"

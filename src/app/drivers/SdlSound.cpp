@@ -157,15 +157,16 @@ void SdlSound::submitSoundFrame() {
     if (n <= 0) return;
     AviSyncCounters& sync = aviSyncCounters;
     const u64 bytesPerSecond = format_.bytesPerSecond;
-    // Blocks are repeated into the recorders only while the AVI audio is a whole frame behind
-    // its video: blocks a little shorter than a frame (the rate-converted ones) leave the
-    // whole frames of audio where they were, and repeating them then would stretch the
-    // sound. In 64 bits, so long runs without a recording cannot overflow the product.
+    // Blocks are repeated into the recorders only while the AVI audio is more than a frame
+    // behind its video: the first frame of a recording comes before its sound, and blocks a
+    // little shorter than a frame (the rate-converted ones) leave the whole frames of audio
+    // where they were; repeating them then would put the sound ahead of the picture. In 64
+    // bits, so long runs without a recording cannot overflow the product.
     do {
         sync.audioBytesWritten += u64(n);
         if (bytesPerSecond) sync.framesDue = sync.audioBytesWritten * 60 / bytesPerSecond;
         if (device_) feedRecorders(n);
-    } while (bytesPerSecond && sync.framesWritten > sync.framesDue);
+    } while (bytesPerSecond && sync.framesWritten > sync.framesDue + 1);
     if (sync.framesDue > 10000 && sync.framesWritten > 10000) {
         sync.framesWritten -= 10000;
         sync.audioBytesWritten -= bytesPerSecond * 10000 / 60;

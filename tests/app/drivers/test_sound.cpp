@@ -204,10 +204,10 @@ TEST_F(SdlSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
         ASSERT_TRUE(sound.openSoundOutput());
         sound.submitSoundFrame();
         EXPECT_EQ(aviSyncCounters.framesDue, 1u);
-        // Video three frames ahead: the block is repeated until the audio has caught up.
+        // Video three frames ahead: the block is repeated until the audio is within a frame.
         aviSyncCounters.framesWritten = 3;
         sound.submitSoundFrame();
-        EXPECT_EQ(aviSyncCounters.framesDue, 3u);
+        EXPECT_EQ(aviSyncCounters.framesDue, 2u);
         // Counted in 64 bits: a long run without a recording does not wrap the product.
         aviSyncCounters.framesWritten = 0;
         aviSyncCounters.audioBytesWritten = 3000000000u;
@@ -218,9 +218,9 @@ TEST_F(SdlSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
     EXPECT_TRUE(headlessShell.errors.empty());
     EXPECT_EQ(captureState.wavRecorder, nullptr);
     const std::vector<u8> f = readWholeFile(path);
-    // One block, the second twice (the audio caught up with the video), the third.
-    ASSERT_EQ(f.size(), 46u + 4u * 2940);
-    EXPECT_EQ(le32At(f, 42), 4u * 2940);
+    // The three blocks, none repeated: the audio was never more than a frame behind.
+    ASSERT_EQ(f.size(), 46u + 3u * 2940);
+    EXPECT_EQ(le32At(f, 42), 3u * 2940);
     EXPECT_EQ(f[46 + 2], 1); // the second sample of the block
     const std::string probe = probeStreams(path);
     EXPECT_NE(probe.find("codec_name=pcm_s16le"), std::string::npos) << probe;

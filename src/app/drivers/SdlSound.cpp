@@ -164,13 +164,15 @@ void SdlSound::submitSoundFrame() {
     // bits, so long runs without a recording cannot overflow the product.
     do {
         sync.audioBytesWritten += u64(n);
-        if (bytesPerSecond) sync.framesDue = sync.audioBytesWritten * 60 / bytesPerSecond;
+        // The frame nearest to the sound's end, so the picture keeps within half a frame.
+        if (bytesPerSecond)
+            sync.framesDue = (sync.audioBytesWritten * 60 + bytesPerSecond / 2) / bytesPerSecond;
         if (device_) feedRecorders(n);
     } while (bytesPerSecond && sync.framesWritten > sync.framesDue + 1);
     if (sync.framesDue > 10000 && sync.framesWritten > 10000) {
         sync.framesWritten -= 10000;
         sync.audioBytesWritten -= bytesPerSecond * 10000 / 60;
-        sync.framesDue = sync.audioBytesWritten * 60 / bytesPerSecond;
+        sync.framesDue = (sync.audioBytesWritten * 60 + bytesPerSecond / 2) / bytesPerSecond;
     }
     if (!device_) return;
 

@@ -34,6 +34,7 @@
 #include "services/lua/lua_host.h"
 #include "services/movie/movie_engine.h"
 #include "services/replacing_file.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 
 namespace {
@@ -234,6 +235,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     WaveRecorderFile wav;
+    SoundRateConverter wavRateConverter;
     if (!options.wav.empty()) {
         if (!wav.openWaveFile(options.wav.c_str())) {
             std::fprintf(stderr, "zub-headless: cannot create %s\n", options.wav.c_str());
@@ -242,7 +244,10 @@ int main(int argc, char** argv) {
         wav.writeWaveFormat(pcmStereo16Format(u32(44100 / soundQuality)));
         // Every buffer handed to the driver is the start of soundOutputBuffer.
         soundRecordingActive = 1;
-        headlessShell.soundSink = [&](const s16*, int byteCount) { wav.appendWaveData(byteCount); };
+        // Written at the nominal rate in emulated time, as the window's driver plays it.
+        headlessShell.soundSink = [&](const s16*, int byteCount) {
+            wav.appendWaveData(convertSoundOutputBlock(wavRateConverter, byteCount));
+        };
     }
 
     if (!options.playMovie.empty() && !options.framesGiven && options.verifyDigests.empty())

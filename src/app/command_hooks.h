@@ -109,6 +109,9 @@ struct CommandHooks {
     std::function<bool(GbColorsEdit& edit)> editGbColors;
     // Whether Ctrl is down now: a menu opened with Ctrl held lifts the movie lock.
     std::function<bool()> ctrlHeld;
+    // The two GDB connection dialogs (port, then waiting); true once a debugger connected
+    // (the stub then holds both sockets and the machine).
+    std::function<bool()> connectGdb;
     // The surface back-end's full-screen mode list.
     std::function<PackedScreenMode(DisplayDriverGuid** driver)> pickDirectDrawMode;
 
@@ -121,6 +124,8 @@ struct CommandHooks {
     std::function<void()> openRamSearch;
     std::function<void()> openRamWatch;
     std::function<void()> toggleMenuBar;
+    // Takes the menu bar away (it stays away until toggled back).
+    std::function<void()> hideMenuBar;
     std::function<void(bool onTop)> setStayOnTop;
     std::function<void(const std::string& title)> setTitle;
     // Fits the window or full screen to the mode and the game's screen.

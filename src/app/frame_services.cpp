@@ -21,6 +21,7 @@
 #include "services/movie/movie_engine.h"
 #include "services/movie/movie_status_text.h"
 #include "services/shell_settings.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 
 int activeFrameSkip = 0;
@@ -69,7 +70,11 @@ void finishFrontEndFrame() {
     if (a.altAviRecordMethod && a.aviCapture && shellPorts.avi) {
         if (!shellPorts.avi->hasAudioStream())
             shellPorts.avi->createAudioStream(2, 44100 / soundQuality, 4, 16);
-        shellPorts.avi->appendAudioBytes(soundCaptureLog, soundCaptureIndex * 2);
+        static s16 converted[kSoundCaptureValues]; // not saved: scratch of one frame
+        static SoundRateConverter converter;       // not saved: follows the recording
+        const int pairs = convertSoundRate(converter, soundCaptureLog, soundCaptureIndex / 2,
+                                           converted, kSoundCaptureValues / 2);
+        shellPorts.avi->appendAudioBytes(converted, pairs * 4);
     }
     soundCaptureIndex = 0;
 

@@ -107,6 +107,6 @@ bool exportSharkSnapshotFile(const std::string& path, const std::string& title,
 void saveChosenScreenshot(const std::string& path, int filterIndex) {
     bool (*save)(const char*) =
         filterIndex == 2 ? activeMachine.saveBmpScreenshot : activeMachine.savePngScreenshot;
-    if (save) save(path.c_str());
-    postTimedMessage(loadResourceString(92));
+    // A failed write has told the user why; only a written picture says it was captured.
+    if (save && save(path.c_str())) postTimedMessage(loadResourceString(92));
 }

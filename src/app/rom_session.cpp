@@ -6,7 +6,9 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
+#include "app/capture_commands.h"
 #include "app/cheat_dialogs.h"
+#include "app/command_hooks.h"
 #include "app/display_text.h"
 #include "app/frame_services.h"
 #include "app/game_files.h"
@@ -50,9 +52,21 @@ void runPendingCommandLineWork() {
         a.cmdPlayMoviePending = false;
         startMoviePlayback(a.cmdPlayMoviePath.c_str(), a.cmdPlayMovieReadOnly ? 1 : 0);
     }
+    if (a.cmdOutputWavPending) {
+        a.cmdOutputWavPending = false;
+        startWavRecording(a.cmdOutputWavPath);
+    }
+    if (a.cmdOutputAviPending) {
+        a.cmdOutputAviPending = false;
+        startAviRecording(installedCommandHooks());
+    }
     if (a.pauseAtFrame >= 0) {
         setMoviePauseFrame(a.pauseAtFrame);
         a.pauseAtFrame = -1;
+    }
+    if (a.hideMenuFromCommandLine) {
+        if (installedCommandHooks().hideMenuBar) installedCommandHooks().hideMenuBar();
+        if (shellPorts.window) shellPorts.window->applyVideoMode(a.videoMode);
     }
 }
 
@@ -153,6 +167,8 @@ bool openRomFile(bool keepSession) {
     if (a.autoSaveCheatList) loadCheatListForRom();
     pushRecentFile(a.filenamePreference == 0 ? stripArchiveMember(logical) : logical);
     if (shellPorts.window) shellPorts.window->applyVideoMode(a.videoMode);
+    if (a.autoHideMenu && a.videoMode > 3 && installedCommandHooks().hideMenuBar)
+        installedCommandHooks().hideMenuBar();
     activeFrameSkip = selectActiveFrameSkip();
     // A movie about to start brings its own state.
     if (a.autoLoadMostRecent && !isMovieActive() && !isMovieLoading() && !a.cmdPlayMoviePending)

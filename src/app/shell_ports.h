@@ -74,6 +74,7 @@ public:
     // A bottom-up 24-bit RGB frame of the size the recording was opened with.
     virtual void appendVideoFrame(const u8* rgb24, int bytes) = 0;
     virtual bool isPaused() = 0;
+    virtual void setPaused(bool paused) { (void)paused; }
 };
 
 class CapturePort {
@@ -84,6 +85,11 @@ public:
     virtual AviRecorderPort* openAvi(const std::string& path, int width, int height) = 0;
     // Hands a width x height RGB565 frame, bottom-up, to the external encoder.
     virtual void logVideoFrame(const u16* pixels, int width, int height) = 0;
+    // Ends the open AVI recording: the file is completed and closed.
+    virtual void closeAvi() {}
+    // The sound driver opens the WAV file at its next block; stopWav completes it.
+    virtual void startWav(const std::string& path) { (void)path; }
+    virtual void stopWav() {}
 };
 
 // Watches the shell where no window shows things: the headless runner records what the

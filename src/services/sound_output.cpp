@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gb/gb_sound.h"
 #include "gba/sound_channels.h"
 #include "services/shell_services.h"
 #include "services/system.h"
@@ -103,6 +104,74 @@ void outputSoundSample(s32 left, s32 right) {
         storePair(r, l);
     else
         storePair(l, r);
+}
+
+bool soundRateRatio(s64& outputStep, s64& inputStep) {
+    // Clock units of a sample period: the GBA's processor clock; the Game Boy counts its
+    // sound in half machine cycles.
+    s64 unitsPerSecond = 0;
+    if (!romLoaded) return false; // no machine makes the sound
+    if (machineKind == 0 && soundTicksBase == kSoundTicksBase) unitsPerSecond = 16777216;
+    if (machineKind == 1 && soundTicksBase == kGbSoundTicksBase) unitsPerSecond = 2097152;
+    if (unitsPerSecond == 0) return false;
+    outputStep = s64(44100) * soundTicksBase;
+    inputStep = unitsPerSecond;
+    return outputStep != inputStep;
+}
+
+int convertSoundRate(SoundRateConverter& c, const s16* in, int pairs, s16* out, int maxPairs) {
+    s64 outputStep = 0, inputStep = 0;
+    if (!soundRateRatio(outputStep, inputStep)) {
+        const int n = pairs < maxPairs ? pairs : maxPairs;
+        std::memcpy(out, in, size_t(n) * 4);
+        return n;
+    }
+    if (c.outputStep != outputStep || c.inputStep != inputStep) {
+        c = SoundRateConverter{};
+        c.outputStep = outputStep;
+        c.inputStep = inputStep;
+    }
+    int written = 0;
+    for (int i = 0; i < pairs; i++) {
+        const s16* now = in + 2 * i;
+        if (!c.primed) {
+            c.previous[0] = now[0];
+            c.previous[1] = now[1];
+            c.primed = true;
+            c.position = 0;
+            continue;
+        }
+        // Output samples fall between the previous input and this one.
+        while (c.position < outputStep) {
+            if (written < maxPairs) {
+                for (int side = 0; side < 2; side++) {
+                    const s64 from = c.previous[side];
+                    out[2 * written + side] =
+                        s16(from + (s64(now[side]) - from) * c.position / outputStep);
+                }
+                written++;
+            }
+            c.position += inputStep;
+        }
+        c.position -= outputStep;
+        c.previous[0] = now[0];
+        c.previous[1] = now[1];
+    }
+    return written;
+}
+
+int convertSoundOutputBlock(SoundRateConverter& c, int bytes) {
+    static s16 block[kSoundOutputValues]; // not saved: scratch of one hand-off
+    s64 outputStep = 0, inputStep = 0;
+    if (!soundRateRatio(outputStep, inputStep)) return bytes;
+    // A hand-off of 1470 bytes (22050 Hz) leaves a whole last pair in the buffer: all of the
+    // block's pairs are converted, none is lost.
+    if (soundOutputCount * 2 > bytes) bytes = soundOutputCount * 2;
+    if (bytes > int(sizeof soundOutputBuffer)) bytes = int(sizeof soundOutputBuffer);
+    if (bytes <= 0) return 0;
+    const int pairs = bytes / 4;
+    std::memcpy(block, soundOutputBuffer, size_t(pairs) * 4);
+    return 4 * convertSoundRate(c, block, pairs, soundOutputBuffer, kSoundOutputValues / 2);
 }
 
 void outputSilentSample() {

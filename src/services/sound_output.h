@@ -39,6 +39,33 @@ constexpr int kSoundCaptureValues = 44100;
 extern s16 soundCaptureLog[kSoundCaptureValues];
 extern s32 soundCaptureIndex;
 
+// The machines make their samples at their own rate (the GBA every 380 clocks, 44,151 a
+// second; the Game Boy every 96 clocks, 43,691 a second) while a block is handed on as
+// 44100 / soundQuality samples a second. The converter turns each handed-on block into one
+// at exactly that rate in emulated time (linear interpolation), so what the drivers play
+// and the recorders write keeps step with the emulated time and with each other. It runs
+// at the output, after the hand-off: the machines' sound, the blocks the services hand on
+// and the states are as they were.
+struct SoundRateConverter {
+    s64 position = 0; // of the next output sample after `previous`, in 1/outputStep inputs
+    s16 previous[2] = {};
+    bool primed = false;
+    s64 inputStep = 0, outputStep = 0; // the ratio the position was counted in
+};
+// The output samples per input sample of the loaded machine, as outputStep / inputStep;
+// false without a game or when the machine's rate is the nominal one or unknown (blocks
+// pass unchanged).
+bool soundRateRatio(s64& outputStep, s64& inputStep);
+// Converts `pairs` stereo pairs of `in` into `out` (room for maxPairs); returns the pairs
+// written. `in` and `out` must not overlap.
+int convertSoundRate(SoundRateConverter& converter, const s16* in, int pairs, s16* out,
+                     int maxPairs);
+// Converts the block just handed on in place: the first `bytes` bytes of
+// soundOutputBuffer, or its soundOutputCount values when they are more (the hand-off of
+// 1470 bytes at 22050 Hz holds 368 pairs); returns the block's new size in bytes. Without
+// a conversion the block and its size stay as they are.
+int convertSoundOutputBlock(SoundRateConverter& converter, int bytes);
+
 void outputSoundSample(s32 left, s32 right);
 // A silent pair, without effects: the Game Boy while its sound is off.
 void outputSilentSample();

@@ -26,6 +26,7 @@ struct RecordingHooks {
     bool ctrl = false;                        // what ctrlHeld answers
     // What editGbColors does to the copy it is given; its answer is true when set.
     std::function<void(GbColorsEdit&)> gbColorsEditor;
+    bool gdbConnects = false; // what connectGdb answers
 
     bool called(const std::string& name) const {
         for (const auto& c : calls)
@@ -96,6 +97,11 @@ struct RecordingHooks {
         h.openRamSearch = [this] { calls.push_back("openRamSearch"); };
         h.openRamWatch = [this] { calls.push_back("openRamWatch"); };
         h.toggleMenuBar = [this] { calls.push_back("toggleMenuBar"); };
+        h.hideMenuBar = [this] { calls.push_back("hideMenuBar"); };
+        h.connectGdb = [this] {
+            calls.push_back("connectGdb");
+            return gdbConnects;
+        };
         h.setStayOnTop = [this](bool onTop) {
             calls.push_back(onTop ? "setStayOnTop on" : "setStayOnTop off");
         };

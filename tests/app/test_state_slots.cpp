@@ -406,6 +406,13 @@ TEST_F(StateSlots, ChosenScreenshotFormatFollowsTheDialogType) {
         EXPECT_EQ(head.compare(0, std::strlen(s.magic), s.magic), 0) << s.name;
         EXPECT_EQ(lastMessage(), "Screen capture");
     }
+    // A picture that cannot be written says so and is not reported as captured.
+    headlessShell.messages.clear();
+    headlessShell.errors.clear();
+    saveChosenScreenshot((dir / "missing" / "d.png").string(), 1);
+    EXPECT_TRUE(headlessShell.messages.empty());
+    ASSERT_EQ(headlessShell.errors.size(), 1u);
+    EXPECT_NE(headlessShell.errors[0].find("Error creating file"), std::string::npos);
 }
 
 // The slot keys and their menu texts.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,10 +170,14 @@ TEST(WaveRecorderFile, HeadlessRunnerWritesTheRunsSound) {
     EXPECT_EQ(le32(f, 4), f.size() - 8);
     EXPECT_EQ(le32(f, 24), 22050u);
     EXPECT_EQ(le32(f, 42), f.size() - 46);
-    // Ten frames at 22050 Hz, handed over a frame's buffer (368 pairs) at a time.
+    // Ten frames at 22050 Hz, handed over a frame's buffer (368 of the machine's pairs) at a
+    // time, each written at the nominal rate in emulated time: the machine makes a sample
+    // every 380 x 2 clocks, 22075.3 a second.
+    const double blockPairs = 368.0 * 44100 * 380 / 16777216;
     const u32 pairs = le32(f, 42) / 4;
-    EXPECT_EQ(pairs % 368, 0u);
-    EXPECT_GE(pairs, 8u * 368);
+    const double blocks = std::round(pairs / blockPairs);
+    EXPECT_NEAR(pairs, blocks * blockPairs, 1.0);
+    EXPECT_GE(blocks, 8.0);
     std::remove(path.c_str());
 
     const std::string bad = std::string(ZUB_HEADLESS) + " --sound-quality 3 --wav " + path + " " +

@@ -2,6 +2,8 @@
 // clipping, the echo line, the low-pass weights, and recordings that bypass the user's
 // volume and channel swap.
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,6 +134,62 @@ TEST_F(SoundOutput, OnlyANewQualityRecreatesTheDriver) {
     EXPECT_EQ(headlessShell.soundDriversCreated, created + 1);
     EXPECT_EQ(soundOutputByteCount, 44100 / 60 * 4 / 4);
     setSoundQuality(quality);
+}
+
+// One emulated second of each machine's output, handed on in the blocks the services use,
+// comes out as exactly 44100 samples a second, and a ramp stays a ramp: the converted sound
+// keeps the emulated time, so a long recording's audio stays with its video.
+TEST(SoundRateConverter, OneEmulatedSecondIsOneSecondOfOutput) {
+    struct Case {
+        int kind, ticksBase;
+        int inputPerSecond; // the machine's samples in one emulated second
+    };
+    const Case cases[] = {
+        {0, 380, 16777216 / 380}, // 44151: 0.11% over
+        {1, 48, 2097152 / 48},    // 43690: 0.93% under
+    };
+    const int savedKind = machineKind, savedBase = soundTicksBase;
+    const u8 savedLoaded = romLoaded;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        machineKind = c.kind;
+        soundTicksBase = c.ticksBase;
+        romLoaded = 1;
+        SoundRateConverter converter;
+        std::vector<s16> in(735 * 2), out(800 * 2);
+        int produced = 0, fed = 0, worst = 0;
+        s16 last = 0;
+        bool first = true;
+        while (fed < c.inputPerSecond) {
+            const int pairs = std::min(735, c.inputPerSecond - fed);
+            for (int i = 0; i < pairs; i++)
+                in[2 * i] = in[2 * i + 1] = s16((fed + i) % 20000);
+            fed += pairs;
+            const int n = convertSoundRate(converter, in.data(), pairs, out.data(), 800);
+            for (int i = 0; i < n; i++) {
+                // Each output moves up the ramp by the input samples per output sample.
+                if (!first && out[2 * i] > last)
+                    worst = std::max(
+                        worst, std::abs(out[2 * i] - last - int(1.0 * c.inputPerSecond / 44100)));
+                first = false;
+                last = out[2 * i];
+                EXPECT_EQ(out[2 * i], out[2 * i + 1]);
+            }
+            produced += n;
+        }
+        EXPECT_NEAR(produced, 44100, 1);
+        EXPECT_LE(worst, 1);
+    }
+    // Without a game nothing is converted.
+    romLoaded = 0;
+    SoundRateConverter converter;
+    const s16 pair[4] = {1, 2, 3, 4};
+    s16 out[4] = {};
+    EXPECT_EQ(convertSoundRate(converter, pair, 2, out, 2), 2);
+    EXPECT_EQ(out[3], 4);
+    machineKind = savedKind;
+    soundTicksBase = savedBase;
+    romLoaded = savedLoaded;
 }
 
 TEST(ScreenSizes, FollowTheMachineAndTheBorder) {

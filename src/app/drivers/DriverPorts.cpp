@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/AppCore.h"
+#include "app/capture_commands.h"
 #include "app/drivers/AVIWrite.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/SdlSound.h"
@@ -89,6 +90,9 @@ public:
         if (writer()) writer()->appendVideoFrame(rgb24);
     }
     bool isPaused() override { return !writer() || writer()->isRecordingPaused(); }
+    void setPaused(bool paused) override {
+        if (writer()) writer()->setRecordingPaused(paused);
+    }
 };
 
 class CaptureAdapter : public CapturePort {
@@ -112,7 +116,31 @@ public:
     void logVideoFrame(const u16* pixels, int width, int height) override {
         ::logVideoFrame(width, height, pixels);
     }
+    void closeAvi() override {
+        // The writer's destruction completes the index and the header sizes.
+        delete captureState.aviRecorder;
+        captureState.aviRecorder = nullptr;
+        captureState.aviRecording = false;
+    }
+    void startWav(const std::string& path) override {
+        captureState.wavFileName = path;
+        captureState.wavRecording = true;
+    }
+    void stopWav() override {
+        if (captureState.wavRecorder) {
+            captureState.wavRecorder->closeWaveFileIfOpen();
+            delete captureState.wavRecorder;
+            captureState.wavRecorder = nullptr;
+        }
+        captureState.wavRecording = false;
+    }
 };
+
+// The sound driver found the WAV file could not be created.
+void endFailedWavRecording() {
+    appCore.wavCapture = false;
+    noteRecordingsChanged();
+}
 
 DisplayAdapter displayAdapter; // not saved: installed adapters
 SoundAdapter soundAdapter;     // not saved: installed adapters
@@ -185,6 +213,7 @@ void installDriverPorts(IDisplay* display, ISound* sound, Input* input) {
     shellPorts.sound = sound ? &soundAdapter : nullptr;
     shellPorts.input = input ? &inputAdapter : nullptr;
     shellPorts.capture = &captureAdapter;
+    captureState.wavRecordingFailed = endFailedWavRecording;
     DisplaySettings& d = displaySettings;
     d.chooseImageFilter = [](IDisplay&) {
         ::chooseImageFilter();

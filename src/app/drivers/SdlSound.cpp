@@ -121,12 +121,18 @@ void SdlSound::feedRecorders(int n) {
     if (c.wavRecording) {
         if (!c.wavRecorder) {
             c.wavRecorder = new WaveRecorderFile;
-            if (c.wavRecorder->openWaveFile(c.wavFileName.c_str()))
+            if (c.wavRecorder->openWaveFile(c.wavFileName.c_str())) {
                 c.wavRecorder->writeWaveFormat(format_);
-            else // a recording that cannot start must not look like one that runs
+            } else {
+                // A recording that cannot start must not look like one that runs.
+                delete c.wavRecorder;
+                c.wavRecorder = nullptr;
+                c.wavRecording = false;
+                if (c.wavRecordingFailed) c.wavRecordingFailed();
                 showErrorBox(16, "Error creating file %s", c.wavFileName.c_str());
+            }
         }
-        if (c.wavRecorder->file) c.wavRecorder->appendWaveData(n);
+        if (c.wavRecorder && c.wavRecorder->file) c.wavRecorder->appendWaveData(n);
     }
     logAudioBlock(int(format_.samplesPerSecond), 16, 2, n / 4);
     if (!soundSettings.altAviRecordMethod && c.aviRecording && c.aviRecorder &&
@@ -145,21 +151,28 @@ bool SdlSound::shouldWait() const {
 }
 
 void SdlSound::submitSoundFrame() {
-    const int n = std::min<int>(soundOutputByteCount, int(sizeof soundOutputBuffer));
+    // Played and recorded at the nominal rate in emulated time (see SoundRateConverter).
+    const int n = convertSoundOutputBlock(
+        converter_, std::min<int>(soundOutputByteCount, int(sizeof soundOutputBuffer)));
     if (n <= 0) return;
     AviSyncCounters& sync = aviSyncCounters;
     const u64 bytesPerSecond = format_.bytesPerSecond;
-    // Blocks are repeated into the recorders until the AVI audio is no longer behind its
-    // video; in 64 bits, so long runs without a recording cannot overflow the product.
+    // Blocks are repeated into the recorders only while the AVI audio is more than a frame
+    // behind its video: the first frame of a recording comes before its sound, and blocks a
+    // little shorter than a frame (the rate-converted ones) leave the whole frames of audio
+    // where they were; repeating them then would put the sound ahead of the picture. In 64
+    // bits, so long runs without a recording cannot overflow the product.
     do {
         sync.audioBytesWritten += u64(n);
-        if (bytesPerSecond) sync.framesDue = sync.audioBytesWritten * 60 / bytesPerSecond;
+        // The frame nearest to the sound's end, so the picture keeps within half a frame.
+        if (bytesPerSecond)
+            sync.framesDue = (sync.audioBytesWritten * 60 + bytesPerSecond / 2) / bytesPerSecond;
         if (device_) feedRecorders(n);
-    } while (bytesPerSecond && sync.framesWritten >= sync.framesDue);
+    } while (bytesPerSecond && sync.framesWritten > sync.framesDue + 1);
     if (sync.framesDue > 10000 && sync.framesWritten > 10000) {
         sync.framesWritten -= 10000;
         sync.audioBytesWritten -= bytesPerSecond * 10000 / 60;
-        sync.framesDue = sync.audioBytesWritten * 60 / bytesPerSecond;
+        sync.framesDue = (sync.audioBytesWritten * 60 + bytesPerSecond / 2) / bytesPerSecond;
     }
     if (!device_) return;
 

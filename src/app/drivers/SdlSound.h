@@ -11,6 +11,7 @@
 #include "app/drivers/WaveRecorderFile.h"
 #include "app/frame_services.h"
 #include "gba/types.h"
+#include "services/sound_output.h"
 
 class AVIWrite;
 
@@ -39,6 +40,8 @@ struct CaptureState {
     WaveRecorderFile* wavRecorder = nullptr;
     bool wavRecording = false;
     std::string wavFileName;
+    // Told when the WAV file could not be created (the recording has ended); null: nobody.
+    void (*wavRecordingFailed)() = nullptr;
 };
 extern CaptureState captureState;
 
@@ -77,6 +80,7 @@ private:
     WaveFormat format_{};
     float lastSpeed_ = -1.0f; // unset: the first call always sets the rate
     SoundRing ring_;
+    SoundRateConverter converter_;
 };
 
 ISound* makeSdlSound();

@@ -9,6 +9,7 @@
 #include "app/AppCore.h"
 #include "app/accelerator_keys.h"
 #include "app/accelerator_manager.h"
+#include "app/capture_commands.h"
 #include "app/cheat_commands.h"
 #include "app/debug_commands.h"
 #include "app/dialogs/KeyEventCodes.h"
@@ -20,6 +21,7 @@
 #include "app/drivers/X11SdlInput.h"
 #include "app/file_commands.h"
 #include "app/frame_services.h"
+#include "app/gdb_commands.h"
 #include "app/help_commands.h"
 #include "app/input_commands.h"
 #include "app/language.h"
@@ -94,6 +96,8 @@ MainWnd::MainWnd()
     addOptionsCommands(commands, hooks);
     addMovieCommands(commands, hooks);
     addToolsCommands(commands, hooks);
+    addCaptureCommands(commands, hooks);
+    addGdbCommands(commands, hooks);
     addCheatCommands(commands, hooks);
     addDebugCommands(commands, hooks);
     addHelpCommands(commands, hooks);

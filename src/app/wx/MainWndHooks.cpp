@@ -24,6 +24,7 @@
 #include "app/dialogs/ExportGSASnapshot.h"
 #include "app/dialogs/FileDlg.h"
 #include "app/dialogs/GbColors.h"
+#include "app/dialogs/GdbConnect.h"
 #include "app/dialogs/JoypadConfig.h"
 #include "app/dialogs/LangSelect.h"
 #include "app/dialogs/LuaScript.h"
@@ -275,6 +276,8 @@ CommandHooks MainWnd::makeCommandHooks() {
     h.minimizeWindow = [this] { Iconize(true); };
     h.maximizeWindow = [this] { Maximize(true); };
     h.toggleMenuBar = [this] { SetMenuBar(GetMenuBar() ? nullptr : menuBar_); };
+    h.hideMenuBar = [this] { SetMenuBar(nullptr); };
+    h.connectGdb = [this] { return runGdbConnectDialogs(this); };
     h.setStayOnTop = [this](bool onTop) {
         const long style = GetWindowStyleFlag();
         SetWindowStyleFlag(onTop ? style | wxSTAY_ON_TOP : style & ~long(wxSTAY_ON_TOP));

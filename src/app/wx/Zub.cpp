@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <vector>
 
 #include <wx/dialog.h>
@@ -15,12 +16,16 @@
 
 #include "app/AppCore.h"
 #include "app/ArchiveFile.h"
+#include "app/capture_commands.h"
 #include "app/command_line.h"
+#include "app/dialogs/AviCodecChoice.h"
 #include "app/dialogs/PrinterWindow.h"
+#include "app/drivers/AVIWrite.h"
 #include "app/drivers/DisplayShared.h"
 #include "app/drivers/DriverPorts.h"
 #include "app/drivers/IDisplay.h"
 #include "app/drivers/SdlSound.h"
+#include "app/drivers/VideoLog.h"
 #include "app/drivers/X11ScreenSaver.h"
 #include "app/drivers/X11SdlInput.h"
 #include "app/drivers/wx/DisplayCanvas.h"
@@ -37,6 +42,7 @@
 #include "app/trace_log.h"
 #include "app/window_geometry.h"
 #include "app/wx/MainWnd.h"
+#include "debug/gdb_stub.h"
 #include "gb/gb_printer.h"
 #include "gba/machine_ops.h"
 #include "services/movie/movie_engine.h"
@@ -296,6 +302,33 @@ void Zub::destroyDisplayDriver() {
     delete display;
 }
 
+namespace {
+
+// How long one idle pass waits for the debugger's next packet.
+constexpr int kGdbPollMs = 10;
+
+void encoderProgressAudio(const char* line) {
+    postScreenMessage(1, line, 1000);
+}
+
+void encoderProgressVideo(const char* line) {
+    postScreenMessage(2, line, 1000);
+}
+
+// "-videoLog" streams from the first frame on; "-logToFile" and "-logDebug" shape it.
+void startVideoLogFromCommandLine() {
+    const AppCore& a = appCore;
+    if (a.videoLogMode < 2) return;
+    if (!a.encoderCommandLine.empty()) setEncoderCommandLine(a.encoderCommandLine.c_str());
+    if (a.encoderOutputToFile) useFileForEncoderOutput();
+    if (a.encoderProgressToScreen)
+        installEncoderProgressHooks(encoderProgressAudio, encoderProgressVideo);
+    videoLogMode = a.videoLogMode;
+    noteRecordingsChanged();
+}
+
+} // namespace
+
 bool Zub::OnInit() {
     // The sound library would otherwise turn these signals into events nobody reads.
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
@@ -327,6 +360,7 @@ bool Zub::OnInit() {
         return false;
     }
     screenSaver = makeX11ScreenSaver();
+    AVIWrite::chooseCodec = chooseAviCodecInDialog;
     std::vector<std::string> tokens;
     for (int i = 1; i < argc; i++)
         tokens.push_back(argv[i].utf8_string());
@@ -338,6 +372,8 @@ bool Zub::OnInit() {
             mainWnd->Destroy();
             return false;
         }
+        if (appCore.hideMenuFromCommandLine) mainWnd->SetMenuBar(nullptr);
+        startVideoLogFromCommandLine();
         if (!appCore.romFileName.empty()) {
             resolveFilePath(appCore.romFileName);
             openRomFile(false);
@@ -350,8 +386,22 @@ bool Zub::OnInit() {
 void Zub::onIdle(wxIdleEvent& event) {
     if (!romLoaded || appCore.quitting || shutDownDone || modalDepth > 0 || !openMenus.empty())
         return;
+    if (gdbInControl) {
+        // The debugger holds the machine: its packets are served as they come, and the
+        // window stays responsive between them (Disconnect, closing the window).
+        if (gdbRemoteSocket >= 0) {
+            pollfd waiting{gdbRemoteSocket, POLLIN, 0};
+            // A stop reply that is owed goes out at once: the debugger waits for it.
+            if (gdbReplyPending || poll(&waiting, 1, kGdbPollMs) > 0) serveGdbSession();
+        } else {
+            gdbInControl = 0;
+        }
+        event.RequestMore();
+        return;
+    }
     if (appActive && !emulationPaused) {
-        activeMachine.runFrame(activeMachine.ticksPerCall);
+        if (activeMachine.runFrame(activeMachine.ticksPerCall) == 0 && gdbRemoteSocket >= 0)
+            gdbTakeControlAtBreakTrap();
         takePostFrameSnapshots();
         appCore.rewindSnapshotRequest = false;
         event.RequestMore();
@@ -378,6 +428,7 @@ void Zub::shutDown() {
     }
     // The sound driver's destructor completes the WAV and AVI recordings.
     destroySoundDriver();
+    closeEncoderPipe();
     closeRomFile(false);
     Input* input = activeInput;
     activeInput = nullptr;

@@ -204,10 +204,10 @@ TEST_F(SdlSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
         ASSERT_TRUE(sound.openSoundOutput());
         sound.submitSoundFrame();
         EXPECT_EQ(aviSyncCounters.framesDue, 1u);
-        // Video three frames ahead: the block is repeated until the audio is due past it.
+        // Video three frames ahead: the block is repeated until the audio is within a frame.
         aviSyncCounters.framesWritten = 3;
         sound.submitSoundFrame();
-        EXPECT_EQ(aviSyncCounters.framesDue, 4u);
+        EXPECT_EQ(aviSyncCounters.framesDue, 2u);
         // Counted in 64 bits: a long run without a recording does not wrap the product.
         aviSyncCounters.framesWritten = 0;
         aviSyncCounters.audioBytesWritten = 3000000000u;
@@ -218,8 +218,9 @@ TEST_F(SdlSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
     EXPECT_TRUE(headlessShell.errors.empty());
     EXPECT_EQ(captureState.wavRecorder, nullptr);
     const std::vector<u8> f = readWholeFile(path);
-    ASSERT_EQ(f.size(), 46u + 5u * 2940);
-    EXPECT_EQ(le32At(f, 42), 5u * 2940);
+    // The three blocks, none repeated: the audio was never more than a frame behind.
+    ASSERT_EQ(f.size(), 46u + 3u * 2940);
+    EXPECT_EQ(le32At(f, 42), 3u * 2940);
     EXPECT_EQ(f[46 + 2], 1); // the second sample of the block
     const std::string probe = probeStreams(path);
     EXPECT_NE(probe.find("codec_name=pcm_s16le"), std::string::npos) << probe;
@@ -234,6 +235,9 @@ TEST_F(SdlSoundTest, RecordersGetEveryBlockAndAviAudioCatchesUp) {
     sound.submitSoundFrame();
     ASSERT_EQ(headlessShell.errors.size(), 1u); // once, not per block
     EXPECT_EQ(headlessShell.errors[0], "Error creating file /nonexistent-dir/x.wav");
+    // The failed recording has ended, and whoever started it was told.
+    EXPECT_FALSE(captureState.wavRecording);
+    EXPECT_EQ(captureState.wavRecorder, nullptr);
 }
 
 // A tone written through the ring comes out of the audio device unchanged.

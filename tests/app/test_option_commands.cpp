@@ -37,6 +37,7 @@ protected:
         savedRom = romLoaded;
         savedKind = machineKind;
         savedBits = screenBitsPerPixel;
+        savedMmx = mmxPathsEnabled;
         romLoaded = 0;
         machineKind = 0;
         addOptionsCommands(table, recorder.hooks());
@@ -46,11 +47,17 @@ protected:
         romLoaded = savedRom;
         machineKind = savedKind;
         screenBitsPerPixel = savedBits;
+        // The filter and blender the commands chose would go on working on later tests'
+        // pictures.
+        pixelFilterFn = nullptr;
+        frameBlendFn = nullptr;
+        mmxPathsEnabled = savedMmx;
         ShellTest::TearDown();
     }
     CommandUiState ui(int id) const { return table.update(id); }
 
     int savedRom = 0, savedKind = 0, savedBits = 16;
+    u8 savedMmx = 0;
     RecordingHooks recorder;
     CommandTable table;
 };

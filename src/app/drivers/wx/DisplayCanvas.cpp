@@ -64,15 +64,37 @@ void DisplayCanvas::showFrame(const wxBitmap& bitmap, wxPoint at,
     frame_ = bitmap;
     at_ = at;
     messages_ = std::move(messages);
-    Refresh(false);
-    Update();
+    // Drawn at once through a client context. Invalidating the window every frame instead
+    // makes the toolkit attach a timer to the main loop each time; under a game loop run
+    // from idle time they pile up (tens of thousands within the hour) until the loop's
+    // bookkeeping takes most of a core. Exposes still come through onPaint.
+    if (!IsShownOnScreen()) return;
+    wxClientDC dc(this);
+    paint(dc);
 }
 
 void DisplayCanvas::onPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    if (frame_.IsOk()) dc.DrawBitmap(frame_, at_);
+    paint(dc);
+}
+
+void DisplayCanvas::paint(wxDC& dc) {
+    // Black around the picture only: clearing under it too would flicker without a paint
+    // event's double buffer.
+    const wxSize size = GetClientSize();
+    const wxRect picture = frame_.IsOk() ? wxRect(at_, frame_.GetSize()) : wxRect();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    if (picture.IsEmpty()) {
+        dc.DrawRectangle(0, 0, size.x, size.y);
+    } else {
+        dc.DrawRectangle(0, 0, size.x, picture.y);
+        dc.DrawRectangle(0, picture.GetBottom() + 1, size.x, size.y - picture.GetBottom() - 1);
+        dc.DrawRectangle(0, picture.y, picture.x, picture.height);
+        dc.DrawRectangle(picture.GetRight() + 1, picture.y, size.x - picture.GetRight() - 1,
+                         picture.height);
+        dc.DrawBitmap(frame_, at_);
+    }
     drawPlatformMessages(dc, messages_);
 }
 

@@ -33,6 +33,7 @@ public:
 
 private:
     void onPaint(wxPaintEvent& event);
+    void paint(wxDC& dc);
     wxBitmap frame_;
     wxPoint at_;
     std::vector<CanvasMessage> messages_;

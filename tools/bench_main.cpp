@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/AppCore.h"
 #include "app/open_game.h"
+#include "app/snapshots.h"
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/machine_ops.h"
@@ -164,12 +166,31 @@ void BM_HomebrewFrames(benchmark::State& state) {
     headlessShell.joypad = [&frame](int) { return frame >= 100 ? 0x8u : 0u; };
     for (; frame < 300; frame++)
         runFrame();
+    // Range 1: rewind on at its shortest interval, a state every 10 frames into 8 slots.
+    const bool rewind = state.range(1) != 0;
+    AppCore& a = appCore;
+    if (rewind) {
+        a.rewindSlots = 8;
+        a.rewindRing.assign(size_t(a.rewindSlots) * kStateImageBytes, 0);
+        a.rewindWritePos = a.rewindStoredCount = 0;
+    }
     for (auto _ : state) {
         runFrame();
         frame++;
+        if (rewind && frame % 10 == 0) {
+            a.rewindSnapshotRequest = true;
+            takePostFrameSnapshots();
+            a.rewindSnapshotRequest = false;
+        }
     }
     state.counters["frames/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    if (rewind) {
+        settleRewindRing();
+        if (state.iterations() >= 10 && a.rewindStoredCount == 0)
+            state.SkipWithError("no rewind state was kept");
+        a.rewindRing.clear();
+    }
     stopMachine();
 }
 
@@ -249,6 +270,34 @@ void BM_SaveStateToMemory(benchmark::State& state) {
     stopMachine();
 }
 
+// The main thread's part of a rewind state: one taken and handed to the packers, settled
+// every 30 so that the packers keep up as they would over 10 frames each.
+void BM_RewindStateTaken(benchmark::State& state) {
+    if (!startMachine("busy_machine.gba")) {
+        state.SkipWithError("busy_machine.gba missing");
+        return;
+    }
+    for (int i = 0; i < 100; i++)
+        runFrame();
+    AppCore& a = appCore;
+    a.rewindSlots = 8;
+    a.rewindRing.assign(size_t(a.rewindSlots) * kStateImageBytes, 0);
+    int n = 0;
+    for (auto _ : state) {
+        a.rewindSnapshotRequest = true;
+        takePostFrameSnapshots();
+        if (++n % 3 == 0) {
+            state.PauseTiming();
+            settleRewindRing();
+            state.ResumeTiming();
+        }
+    }
+    settleRewindRing();
+    a.rewindSnapshotRequest = false;
+    a.rewindRing.clear();
+    stopMachine();
+}
+
 void BM_LoadStateFromMemory(benchmark::State& state) {
     if (!startMachine("busy_machine.gba")) {
         state.SkipWithError("busy_machine.gba missing");
@@ -311,11 +360,12 @@ BENCHMARK(BM_BusyProgramFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArmInstructions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbInstructions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeavyVideoFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HomebrewFrames)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomebrewFrames)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderLine)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveStateToMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStateFromMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewindStateTaken)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

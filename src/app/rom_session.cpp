@@ -17,6 +17,7 @@
 #include "app/ram_search.h"
 #include "app/screen_messages.h"
 #include "app/shell_ports.h"
+#include "app/snapshots.h"
 #include "app/state_slots.h"
 #include "gb/gb_setup.h"
 #include "gba/backup_memory.h"
@@ -174,6 +175,7 @@ bool openRomFile(bool keepSession) {
     if (a.autoLoadMostRecent && !isMovieActive() && !isMovieLoading() && !a.cmdPlayMoviePending)
         loadMostRecentStateSlot();
     presentedFrameCount = 0;
+    settleRewindRing();
     a.rewindFrameCounter = a.rewindStoredCount = 0; // the ring's states are the old game's
     a.rewindSnapshotRequest = false;
     // The RAM tools a close shut come back, and the search starts over on the new memory.

@@ -2,17 +2,152 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "app/AppCore.h"
 #include "app/preferences.h"
 #include "gba/machine_ops.h"
+#include "gba/ram_gzip_stream.h"
+#include "gba/state_files.h"
+#include "gba/state_stream.h"
 #include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
 namespace {
+
+// A rewind state is taken in two steps, so that rewinding costs the game almost nothing: at
+// the frame's end the machine writes its state as plain bytes (a copy, fast), and a worker
+// thread packs them into an image of its own while the next frames run. Packed images go
+// into the ring, in the order taken, when they are settled: as soon as they are done, and
+// before anything reads or resets the ring's count, position or slots. The outcome is the
+// one an immediate save would have had, a state too big for a slot included.
+class RewindPacker {
+public:
+    ~RewindPacker() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    // Hands over the plain state (swapped with the caller's buffer, whose capacity stays).
+    void submit(std::vector<u8>& plain) {
+        if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+        std::lock_guard lock(mutex_);
+        plain_.swap(plain);
+        busy_ = true;
+        pending_ = true;
+        wake_.notify_all();
+    }
+
+    bool pending() const { return pending_; }
+    bool done() {
+        std::lock_guard lock(mutex_);
+        return !busy_;
+    }
+    // Waits for the packing in hand: true when its image fitted. It is no longer pending.
+    bool finish() {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return !busy_; });
+        pending_ = false;
+        return fitted_;
+    }
+    const u8* image() const { return image_.data(); }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return busy_ || quit_; });
+            if (quit_) return;
+            lock.unlock();
+            // Only this thread touches the image and the plain bytes while busy.
+            const bool fitted =
+                packStateImage(plain_.data(), int(plain_.size()), image_.data(), kStateImageBytes);
+            lock.lock();
+            fitted_ = fitted;
+            busy_ = false;
+            finished_.notify_all();
+        }
+    }
+
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::vector<u8> plain_;
+    std::vector<u8> image_ = std::vector<u8>(kStateImageBytes);
+    bool busy_ = false, fitted_ = false, quit_ = false;
+    bool pending_ = false; // submitted and not yet taken into the ring (the main thread's)
+};
+
+// Packing a state takes longer than ten frames of a fast game: a few packers take turns.
+constexpr int kRewindPackers = 3;
+RewindPacker rewindPackers[kRewindPackers];
+int oldestPacker = 0; // the next to settle, and the next to take a state
+
+std::vector<u8> rewindPlain; // the state being written, its capacity kept between states
+
+int appendPlain(void* handle, const void* data, int count) {
+    auto* bytes = static_cast<std::vector<u8>*>(handle);
+    const u8* from = static_cast<const u8*>(data);
+    bytes->insert(bytes->end(), from, from + count);
+    return count;
+}
+int refusePlainRead(void*, void*, int) {
+    return -1;
+}
+int closePlain(void*) {
+    return 0;
+}
+long plainTell(void* handle) {
+    return long(static_cast<std::vector<u8>*>(handle)->size());
+}
+constexpr StateStreamOps kPlainWriteOps = {appendPlain, refusePlainRead, closePlain, nullptr,
+                                           plainTell};
+
+// The machine's state as plain bytes into rewindPlain; false when the machine cannot.
+bool writePlainState() {
+    if (!activeMachine.saveStateToStream) return false;
+    rewindPlain.clear();
+    StateStream stream = openCustomStateStream(&kPlainWriteOps, &rewindPlain, "wb");
+    if (!stream) return false;
+    const bool ok = activeMachine.saveStateToStream(stream) && !streamFailed(stream);
+    return streamClose(stream) >= 0 && ok;
+}
+
+// Packings not yet in the ring: they follow one another from the oldest.
+int pendingPackings() {
+    int n = 0;
+    while (n < kRewindPackers && rewindPackers[(oldestPacker + n) % kRewindPackers].pending())
+        n++;
+    return n;
+}
+
+// The oldest packing into the ring's next slot (when it fitted), as an immediate save.
+void storeOldestPacked() {
+    RewindPacker& packer = rewindPackers[oldestPacker];
+    oldestPacker = (oldestPacker + 1) % kRewindPackers;
+    if (!packer.finish()) return;
+    AppCore& a = appCore;
+    // A ring freed or resized since the state was taken has no slot for it.
+    if (a.rewindSlots <= 0 || a.rewindRing.size() < size_t(a.rewindSlots) * kStateImageBytes)
+        return;
+    int length = 0;
+    std::memcpy(&length, packer.image() + 4, 4);
+    std::memcpy(a.rewindRing.data() + size_t(a.rewindWritePos) * kStateImageBytes, packer.image(),
+                size_t(kRamStateHeaderSize + length));
+    if (a.rewindStoredCount < a.rewindSlots) a.rewindStoredCount++;
+    a.rewindWritePos = (a.rewindWritePos + 1) % a.rewindSlots;
+}
 
 u8* frameSearchSlot(int index) {
     AppCore& a = appCore;
@@ -44,6 +179,7 @@ void runSearch() {
 }
 
 void freeRing(AppCore& a) {
+    settleRewindRing();
     a.rewindRing.clear();
     a.rewindRing.shrink_to_fit();
 }
@@ -78,14 +214,28 @@ long leadingInteger(const std::string& text) {
 
 } // namespace
 
+void settleRewindRing() {
+    while (rewindPackers[oldestPacker].pending())
+        storeOldestPacked();
+}
+
 void takePostFrameSnapshots() {
     AppCore& a = appCore;
-    if (a.rewindSnapshotRequest && !a.rewindRing.empty() && a.rewindSlots > 0 &&
-        activeMachine.saveStateToMemory) {
-        u8* slot = a.rewindRing.data() + size_t(a.rewindWritePos) * kStateImageBytes;
-        if (activeMachine.saveStateToMemory(slot, kStateImageBytes)) {
-            if (a.rewindStoredCount < a.rewindSlots) a.rewindStoredCount++;
-            a.rewindWritePos = (a.rewindWritePos + 1) % a.rewindSlots;
+    if (a.rewindSnapshotRequest && !a.rewindRing.empty() && a.rewindSlots > 0) {
+        // The packings done so far go in; with every packer busy, the oldest is waited for.
+        while (pendingPackings() > 0 &&
+               (rewindPackers[oldestPacker].done() || pendingPackings() == kRewindPackers))
+            storeOldestPacked();
+        RewindPacker& next = rewindPackers[(oldestPacker + pendingPackings()) % kRewindPackers];
+        if (writePlainState()) {
+            next.submit(rewindPlain);
+        } else if (activeMachine.saveStateToMemory) {
+            settleRewindRing(); // the states before this one go in first
+            u8* slot = a.rewindRing.data() + size_t(a.rewindWritePos) * kStateImageBytes;
+            if (activeMachine.saveStateToMemory(slot, kStateImageBytes)) {
+                if (a.rewindStoredCount < a.rewindSlots) a.rewindStoredCount++;
+                a.rewindWritePos = (a.rewindWritePos + 1) % a.rewindSlots;
+            }
         }
     }
 
@@ -105,11 +255,13 @@ void takePostFrameSnapshots() {
 }
 
 bool canRewind() {
+    settleRewindRing();
     const AppCore& a = appCore;
     return romLoaded && !a.rewindRing.empty() && a.rewindStoredCount > 0;
 }
 
 void rewindOneState() {
+    settleRewindRing();
     AppCore& a = appCore;
     if (!romLoaded || !activeMachine.loadStateFromMemory || a.rewindRing.empty() ||
         a.rewindSlots <= 0 || a.rewindStoredCount <= 0)
@@ -126,11 +278,13 @@ void rewindOneState() {
         a.rewindFrameCounter = a.rewindTimer;
         a.rewindSnapshotRequest = true;
         takePostFrameSnapshots();
+        settleRewindRing();
         a.rewindSnapshotRequest = false;
     }
 }
 
 bool allocateRewindRing() {
+    settleRewindRing();
     AppCore& a = appCore;
     try {
         a.rewindRing.assign(size_t(a.rewindSlots) * kStateImageBytes, 0);

@@ -12,6 +12,10 @@
 // states at start + length and start + length + 1.
 void takePostFrameSnapshots();
 
+// Waits for the rewind state being packed and stores it: whatever reads or resets the ring's
+// count, position or slots settles it first.
+void settleRewindRing();
+
 // Memory for rewindSlots states; false, and no ring (rewinding then does nothing), when the
 // memory cannot be had.
 bool allocateRewindRing();

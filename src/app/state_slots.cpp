@@ -8,6 +8,7 @@
 #include "app/game_files.h"
 #include "app/language.h"
 #include "app/screen_messages.h"
+#include "app/snapshots.h"
 #include "gba/machine_ops.h"
 #include "services/movie/movie_engine.h"
 #include "services/system.h"
@@ -169,6 +170,7 @@ bool loadStateFromChosenFile(const std::string& path) {
     const bool ok = romLoaded && activeMachine.loadStateFile && !path.empty() &&
                     activeMachine.loadStateFile(path.c_str());
     AppCore& a = appCore;
+    settleRewindRing();
     a.rewindFrameCounter = a.rewindStoredCount = 0; // the ring's states are from before
     a.rewindSnapshotRequest = false;
     if (ok) postTimedMessage(loadResourceString(86));

@@ -177,12 +177,27 @@ bool loadStateFromMemory(const StateFormat& format, u8* buffer, int size) {
     return loadFromPlainBytes(format, bytes);
 }
 
-bool saveStateToMemory(const StateFormat& format, u8* buffer, int size) {
-    StateStream stream = openRamStateStream(buffer, size, "w");
-    if (!stream) return false;
-    bool ok = format.write(stream);
-    // The 8-byte head of the image must fit with the payload.
+namespace {
+
+// The 8-byte head of the image must fit with the payload.
+bool closeStateImage(StateStream stream, bool ok, int size) {
     if (streamTell(stream) + kRamStateHeaderSize >= size) ok = false;
     if (streamClose(stream) < 0) ok = false;
     return ok;
+}
+
+} // namespace
+
+bool saveStateToMemory(const StateFormat& format, u8* buffer, int size) {
+    StateStream stream = openRamStateStream(buffer, size, "w");
+    if (!stream) return false;
+    return closeStateImage(stream, format.write(stream), size);
+}
+
+bool packStateImage(const u8* data, int count, u8* buffer, int size) {
+    if (!data || count < 0) return false;
+    // The fastest level: an image is packed while the next frames run, and only read back.
+    StateStream stream = openRamStateStream(buffer, size, "w1");
+    if (!stream) return false;
+    return closeStateImage(stream, streamWrite(stream, data, count) == count || count == 0, size);
 }

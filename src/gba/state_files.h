@@ -60,6 +60,10 @@ bool loadStateFile(const StateFormat& format, const char* path);
 bool saveStateFile(const StateFormat& format, const char* path);
 bool loadStateFromMemory(const StateFormat& format, u8* buffer, int size);
 bool saveStateToMemory(const StateFormat& format, u8* buffer, int size);
+// A state a machine wrote as plain bytes (its saveStateToStream) packed into a memory image
+// that its loadStateFromMemory reads; false, as saveStateToMemory, when it does not fit.
+// Touches no machine state, so it may run on another thread.
+bool packStateImage(const u8* data, int count, u8* buffer, int size);
 
 // The four entry points of one format as plain functions, for the machines' operation
 // tables and their named entry points.

@@ -19,6 +19,7 @@
 #include "gb/gb_memory_bus.h"
 #include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
+#include "gba/state_stream.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
 #include "services/movie/movie_engine.h"
@@ -86,6 +87,7 @@ TEST_F(Snapshots, RewindRingKeepsTheNewestStatesAndRewindWalksBack) {
             if (frame()) taken.push_back(mark(p));
         ASSERT_EQ(taken.size(), 5u);
         EXPECT_NE(taken[3].probe, taken[4].probe) << "the program shows its progress";
+        settleRewindRing(); // the newest state is packed while the next frames run
         EXPECT_EQ(a.rewindStoredCount, 3);
         EXPECT_EQ(a.rewindWritePos, 2);
         for (int i = 0; i < 7; i++)
@@ -120,13 +122,26 @@ TEST_F(Snapshots, FailedSaveAndNewGameLeaveNothingToRewind) {
     a.rewindRing.assign(2 * size_t(kStateImageBytes), 0);
     a.rewindSnapshotRequest = true;
     takePostFrameSnapshots();
+    settleRewindRing();
     ASSERT_EQ(a.rewindStoredCount, 1);
     ASSERT_EQ(a.rewindWritePos, 1);
 
     const MachineOps machine = activeMachine;
+    // A state that cannot be written, then one that packs to more than a slot holds.
+    activeMachine.saveStateToStream = [](StateStream) { return false; };
     activeMachine.saveStateToMemory = [](u8*, int) { return false; };
     a.rewindSnapshotRequest = true;
     takePostFrameSnapshots();
+    activeMachine.saveStateToStream = [](StateStream stream) {
+        std::vector<u8> noise(kStateImageBytes);
+        u32 x = 1;
+        for (u8& b : noise)
+            b = u8((x = x * 1103515245 + 12345) >> 16);
+        return streamWrite(stream, noise.data(), int(noise.size())) == int(noise.size());
+    };
+    a.rewindSnapshotRequest = true;
+    takePostFrameSnapshots();
+    settleRewindRing();
     activeMachine = machine;
     EXPECT_EQ(a.rewindStoredCount, 1);
     EXPECT_EQ(a.rewindWritePos, 1);

@@ -89,21 +89,6 @@ void runSerial(int t) {
     }
 }
 
-void runSound(int t) {
-    soundSampleCounter -= gbDoubleSpeed ? t : 2 * t;
-    if (soundTicksPerSample <= 0) {
-        soundSampleCounter = 0;
-        return;
-    }
-    // The channels run whether or not a sound device opened: their length counters and
-    // status bits are part of the machine, so a program cannot behave differently (nor a
-    // movie desynchronise) with the sound off. Only the hand-over waits for the device.
-    while (soundSampleCounter < 0) {
-        gbApuTick();
-        soundSampleCounter += soundTicksPerSample;
-    }
-}
-
 // The slack of gbEventSlack, from the counters as they stand: the most ticks a pass can
 // take with the LCD, serial port and SGB only counting down. (Divider steps, sound samples
 // and timer steps touch no other unit, and no timer interrupt can win over an instruction,
@@ -154,7 +139,7 @@ inline void countDown(int t, int last) {
     gbStepDivider(t);
     gbCountDownLcd(t);
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) gbSerialTicks -= t;
-    runSound(t);
+    gbApuPendingTicks += t;
     if (gbTimerOn) {
         // Pass by pass: the counter left behind is the last pass's.
         if (t > last) gbRunTimer(gbDividerPhase, t - last);
@@ -208,7 +193,9 @@ void eventPassWithEvents(int t) {
     else
         gbRunLcdOff(t);
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) runSerial(t);
-    runSound(t);
+    gbApuPendingTicks += t;
+    // A memory hook's script may read the sound at any access.
+    if (memoryHooksActive) gbApuCatchUp();
     if (gbTimerOn) gbRunTimer(gbDividerPhase, t);
     gbDividerPhase = (gbDividerPhase - t) & 0xFF;
     // Events change the counters and may call out (the frame's end, the serial device).
@@ -247,7 +234,10 @@ void enterInterrupt(u8 bit, u16 vector) {
     if (left) {
         const int index = std::countr_zero(unsigned(left));
         const u8 bit = u8(1 << index);
-        if (bit == kGbIrqVblank) applyGbGameSharkCodes(false);
+        if (bit == kGbIrqVblank) {
+            gbApuCatchUp();
+            applyGbGameSharkCodes(false);
+        }
         gbSetIf(u8(gbIoIf & ~bit));
         vector = u16(0x40 + 8 * index);
     }
@@ -361,11 +351,13 @@ bool step() {
 } // namespace
 
 void gbCompleteFrame() {
+    gbApuCatchUp();
     if (gbBorderShown && !sgbScreenFrozen) sgbPaintBorder();
     finishFrame();
 }
 
 void gbServeVBlankIrq() {
+    gbApuCatchUp();
     applyGbGameSharkCodes(false);
     enterInterrupt(0x01, 0x40);
 }
@@ -414,6 +406,7 @@ void gbLatchJoypad() {
 }
 
 void gbBeginFrame() {
+    gbApuCatchUp();
     runDueFrameEndWork(); // the old timing's frame ends without runFrame returning
     if (luaState) callLuaFrameCallback(CALL_BEFOREEMULATION);
     gbLatchJoypad();
@@ -453,12 +446,14 @@ int runFrameHoldingFrameEnd(int tickBudget) {
 int gbRunFrame(int tickBudget) {
     frameEndWorkHeld = 1;
     const int result = runFrameHoldingFrameEnd(tickBudget);
+    gbApuCatchUp();
     frameEndWorkHeld = 0;
     runDueFrameEndWork();
     return result;
 }
 
 void gbToggleDoubleSpeed() {
+    gbApuCatchUp(); // the ticks so far count at the old speed
     gbSpeedSwitching = 1;
     gbEventSlack = 0;
     gbDivPeriod = kGbDivPeriod;

@@ -149,6 +149,50 @@ TEST_F(GbApuTest, NoiseShiftOf13IsSilent) {
     EXPECT_EQ(std::abs(channelSamples[3][0]), 15);
 }
 
+// The shift register clocked many times a sample, against a model clocking it once at a
+// time: the fastest rates (up to about 50 clocks a sample), the 7-bit mode, and the 7-bit
+// mode switched on without a restart while bits above it are set.
+TEST_F(GbApuTest, NoiseRegisterMatchesOneClockAtATime) {
+    static constexpr struct {
+        u8 control;  // NR43 at the trigger
+        u8 switchTo; // NR43 written a few samples later, without a restart (0: none)
+        int quality;
+    } kCases[] = {
+        {0x00, 0, 1}, {0x00, 0, 4},    {0x08, 0, 1},    {0x08, 0, 2},
+        {0x21, 0, 4}, {0x00, 0x08, 1}, {0x10, 0x18, 4}, {0x08, 0x01, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "NR43 " << int(c.control) << " then " << int(c.switchTo)
+                                        << ", quality " << c.quality);
+        setSoundQuality(c.quality);
+        soundTickIndex = 0;
+        write(0xFF21, 0xF0);
+        write(0xFF22, c.control);
+        write(0xFF23, 0x80);
+        if (c.switchTo) {
+            const bool toSevenBits = (c.switchTo & 8) != 0;
+            for (int i = 0; i < 3 || (toSevenBits && i < 100 && (psg.ch4Lfsr >> 7) == 0); i++)
+                gbApuNoise();
+            if (toSevenBits) {
+                ASSERT_NE(psg.ch4Lfsr >> 7, 0);
+            }
+            write(0xFF22, c.switchTo);
+        }
+        u32 lfsr = u32(psg.ch4Lfsr);
+        u32 phase = u32(psg.ch4ShiftPhase);
+        for (int i = 0; i < 3000; i++) {
+            const int top = psg.ch4SevenBit ? 6 : 14;
+            const u32 next = (phase & 0x1FFFFF) + u32(c.quality) * u32(psg.ch4ShiftStep);
+            for (u32 k = next >> 21; k > 0; k--)
+                lfsr = (lfsr >> 1) | (((lfsr ^ (lfsr >> 1)) & 1) << top);
+            phase = next & 0x1FFFFF;
+            gbApuNoise();
+            ASSERT_EQ(u32(psg.ch4Lfsr), lfsr) << "sample " << i;
+            ASSERT_EQ(channelSamples[3][0], (lfsr & 1) ? 15 : -15) << "sample " << i;
+        }
+    }
+}
+
 TEST_F(GbApuTest, SilentChannelsOutputTheMasterVolumes) {
     write(0xFF24, 0x53);
     write(0xFF12, 0x00);

@@ -141,9 +141,18 @@ inline void countDown(int t, int last) {
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) gbSerialTicks -= t;
     gbApuPendingTicks += t;
     if (gbTimerOn) {
-        // Pass by pass: the counter left behind is the last pass's.
-        if (t > last) gbRunTimer(gbDividerPhase, t - last);
-        gbRunTimer((gbDividerPhase - (t - last)) & 0xFF, last);
+        const int ticksLeft = gbTimerTicksToNextStep() - t;
+        if (ticksLeft > 0) {
+            // No step within the passes: what both timer passes leave behind.
+            gbTimerTicks = ticksLeft;
+            gbTacEnableChanged = 0;
+            gbTacSelectChanged = 0;
+            gbBusMemory[kGbIoTima] = gbIoTima;
+        } else {
+            // Pass by pass: the counter left behind is the last pass's.
+            if (t > last) gbRunTimer(gbDividerPhase, t - last);
+            gbRunTimer((gbDividerPhase - (t - last)) & 0xFF, last);
+        }
     }
     gbDividerPhase = (gbDividerPhase - t) & 0xFF;
 }
@@ -284,7 +293,16 @@ bool dispatch() {
 bool step() {
     if (cpuHalted()) {
         const int bound = (gbIoLcdc & 0x80) ? gbLcdIrqTicks : 1000;
-        eventPass(gbTicksToNextEvent(bound));
+        const int t = gbTicksToNextEvent(bound);
+        // The slack is below every LCD counter: a pass that reaches one has events, and the
+        // slack need not be worked out (the pass clears it).
+        const bool reachesLcd = (gbIoLcdc & 0x80) ? t >= gbLcdIrqTicks || t >= gbLcdDrawTicks ||
+                                                        t >= gbLycTicks || t >= gbLyTicks
+                                                  : t >= gbLyTicks;
+        if (reachesLcd)
+            eventPassWithEvents(t);
+        else
+            eventPass(t);
     } else {
         const u16 opcodeAddress = gbCpuPC;
         const u8 opcode = gbFetchByte(gbCpuPC);

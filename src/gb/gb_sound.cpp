@@ -320,21 +320,143 @@ inline void mixSamples(s32 s0, s32 s1, s32 s2, s32 s3) {
 // stays off.
 constexpr int kRunTicks = 256;
 
-template <class Sample> inline void channelRun(s16* out, int n, const s32& on, Sample sample) {
+// Within a run, the stretches in which no counter of a channel runs out (no length stop,
+// envelope or sweep step) take only the waveform: `span` makes up to `most` samples of one
+// (none when the next sample has an event), `sample` makes one sample with its events.
+template <class Span, class Sample>
+inline void channelRun(s16* out, int n, const s32& on, Span span, Sample sample) {
     int i = 0;
-    for (; i < n && on; i++)
-        out[i] = s16(s8(sample()));
+    while (i < n && on) {
+        const int k = span(out + i, n - i);
+        i += k;
+        if (k == 0) out[i++] = s16(s8(sample()));
+    }
     for (; i < n; i++)
         out[i] = 0;
+}
+
+constexpr u32 kNoLimit = 0xFFFFFFFF;
+
+// Samples before a counter stepped q a sample (and left alone at 0) reaches 0 or below.
+inline u32 countdownSpan(s32 count, u32 q) {
+    if (count == 0) return kNoLimit;
+    return count < 0 ? 0 : (u32(count) - 1) / q;
+}
+
+// The same for a length counter, which stops its channel only when enabled; a disabled
+// one counts on below 0 and stops counting only on reaching 0 exactly.
+inline u32 lengthSpan(s32 length, s32 enabled, u32 q) {
+    if (length == 0) return kNoLimit;
+    return (enabled && length < 0) ? 0 : (u32(length) - 1) / q;
+}
+
+inline void countDownBy(s32& count, u32 passed) {
+    if (count != 0) count = s32(u32(count) - passed);
+}
+
+inline u32 lower(u32 a, u32 b) {
+    return a < b ? a : b;
+}
+
+template <int Channel> int squareSpan(s16* out, int most) {
+    const GbSquare& c = kSquares[Channel];
+    const u32 q = u32(soundQuality);
+    u32 k = lower(u32(most), lengthSpan(psg.*c.length, psg.*c.lengthEnabled, q));
+    k = lower(k, countdownSpan(psg.*c.envelopeCount, q));
+    if (Channel == 0) k = lower(k, countdownSpan(psg.ch1SweepCount, q));
+    if (k == 0) return 0;
+    if (psg.*c.length != 0 || !(psg.*c.lengthEnabled)) {
+        u32 phase = u32(psg.*c.phase);
+        const u32 add = q * u32(psg.*c.step);
+        const s8* duty = psg.*c.duty ? psg.*c.duty : squareDutyPatterns[2];
+        const int volume = psg.*c.volume;
+        for (u32 j = 0; j < k; j++) {
+            phase = (phase + add) & kPhaseMask;
+            out[j] = s16(s8(volume * duty[phase >> 24]));
+        }
+        psg.*c.phase = s32(phase);
+    } else {
+        for (u32 j = 0; j < k; j++)
+            out[j] = 0;
+    }
+    const u32 passed = k * q;
+    countDownBy(psg.*c.length, passed);
+    countDownBy(psg.*c.envelopeCount, passed);
+    if (Channel == 0) countDownBy(psg.ch1SweepCount, passed);
+    return int(k);
+}
+
+int waveSpan(s16* out, int most) {
+    const u32 q = u32(soundQuality);
+    const u32 k = lower(u32(most), lengthSpan(psg.ch3Length, psg.ch3LengthEnabled, q));
+    if (k == 0) return 0;
+    if (psg.ch3Length != 0 || !psg.ch3LengthEnabled) {
+        const u8* wave = gbBusMemory + kGbIoWaveRam;
+        u32 phase = u32(psg.ch3Phase);
+        const u32 add = q * u32(psg.ch3Step);
+        const int code = psg.ch3VolumeCode & 3;
+        for (u32 j = 0; j < k; j++) {
+            phase = (phase + add) & kPhaseMask;
+            const u8 byte = wave[phase >> 25];
+            const int nibble = (phase & (1u << 24)) ? (byte & 0x0F) : (byte >> 4);
+            int sample = 0;
+            switch (code) {
+            case 1: sample = 2 * nibble - 16; break;
+            case 2: sample = nibble - 8; break;
+            case 3: sample = (2 * nibble - 16) >> 2; break;
+            default: break;
+            }
+            out[j] = s16(s8(sample));
+        }
+        psg.ch3Phase = s32(phase);
+    } else {
+        for (u32 j = 0; j < k; j++)
+            out[j] = 0;
+    }
+    countDownBy(psg.ch3Length, k * q);
+    return int(k);
+}
+
+int noiseSpan(s16* out, int most) {
+    const u32 q = u32(soundQuality);
+    u32 k = lower(u32(most), lengthSpan(psg.ch4Length, psg.ch4LengthEnabled, q));
+    k = lower(k, countdownSpan(psg.ch4EnvelopeCount, q));
+    if (k == 0) return 0;
+    if (psg.ch4ClockShift <= 12 && (psg.ch4Length != 0 || !psg.ch4LengthEnabled)) {
+        u32 shiftPhase = u32(psg.ch4ShiftPhase);
+        u32 phase = u32(psg.ch4Phase);
+        u32 lfsr = u32(psg.ch4Lfsr);
+        const u32 shiftAdd = q * u32(psg.ch4ShiftStep);
+        const u32 add = q * u32(psg.ch4Step);
+        const int top = psg.ch4SevenBit ? 6 : 14;
+        const int volume = psg.ch4Volume;
+        for (u32 j = 0; j < k; j++) {
+            const u32 phaseB = (shiftPhase & kNoisePhaseMask) + shiftAdd;
+            shiftPhase = phaseB % kNoiseClock;
+            phase = (phase + add) & kNoisePhaseMask;
+            lfsr = clockLfsr(lfsr, phaseB / kNoiseClock, top);
+            out[j] = s16(s8((lfsr & 1) ? volume : -volume));
+        }
+        psg.ch4ShiftPhase = s32(shiftPhase);
+        psg.ch4Phase = s32(phase);
+        psg.ch4Lfsr = s32(lfsr);
+    } else {
+        for (u32 j = 0; j < k; j++)
+            out[j] = 0;
+    }
+    const u32 passed = k * q;
+    countDownBy(psg.ch4Length, passed);
+    countDownBy(psg.ch4EnvelopeCount, passed);
+    return int(k);
 }
 
 void runTicks(int n) {
     // Wider than the stored rows: these stores cannot alias the channels' counters.
     s16 rows[4][kRunTicks];
-    channelRun(rows[0], n, psg.ch1On, [] { return squareSample(kSquares[0]); });
-    channelRun(rows[1], n, psg.ch2On, [] { return squareSample(kSquares[1]); });
-    channelRun(rows[2], n, psg.ch3On, [] { return waveSample(); });
-    channelRun(rows[3], n, psg.ch4On, [] { return noiseSample(); });
+    channelRun(rows[0], n, psg.ch1On, squareSpan<0>, [] { return squareSample(kSquares[0]); });
+    channelRun(rows[1], n, psg.ch2On, squareSpan<1>, [] { return squareSample(kSquares[1]); });
+    channelRun(rows[2], n, psg.ch3On, waveSpan, [] { return waveSample(); });
+    channelRun(rows[3], n, psg.ch4On, noiseSpan, [] { return noiseSample(); });
     for (int i = 0; i < n; i++) {
         if (tickIndexInFrame()) {
             for (int ch = 0; ch < 4; ch++)

@@ -457,13 +457,33 @@ void runTicks(int n) {
     channelRun(rows[1], n, psg.ch2On, squareSpan<1>, [] { return squareSample(kSquares[1]); });
     channelRun(rows[2], n, psg.ch3On, waveSpan, [] { return waveSample(); });
     channelRun(rows[3], n, psg.ch4On, noiseSpan, [] { return noiseSample(); });
+    // The mixer's settings hold for the run (the output layer changes none of them).
+    const bool silent = gbApuSilent != 0;
+    const int enables = reg(kGbIoNr51) & soundChannelMask;
+    const s32 left = psg.psgVolumeLo;
+    const s32 right = psg.psgVolumeHi;
+    s32 leftMask[4];
+    s32 rightMask[4];
+    for (int ch = 0; ch < 4; ch++) {
+        leftMask[ch] = (enables & (0x10 << ch)) ? -1 : 0;
+        rightMask[ch] = (enables & (0x01 << ch)) ? -1 : 0;
+    }
     for (int i = 0; i < n; i++) {
-        if (tickIndexInFrame()) {
-            for (int ch = 0; ch < 4; ch++)
-                channelSamples[ch][soundTickIndex] = s8(rows[ch][i]);
-            mixSamples(rows[0][i], rows[1][i], rows[2][i], rows[3][i]);
-        } else {
+        if (!tickIndexInFrame()) {
             gbApuMix();
+        } else {
+            s32 a = 0;
+            s32 b = 0;
+            for (int ch = 0; ch < 4; ch++) {
+                const s32 sample = rows[ch][i];
+                channelSamples[ch][soundTickIndex] = s8(sample);
+                a += sample & leftMask[ch];
+                b += sample & rightMask[ch];
+            }
+            if (silent)
+                outputSoundSample(left * 256, right * 256);
+            else
+                outputSoundSample(a * left * 60, b * right * 60);
         }
         tickSoundOutput();
     }

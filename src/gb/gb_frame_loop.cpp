@@ -89,21 +89,6 @@ void runSerial(int t) {
     }
 }
 
-void runSound(int t) {
-    soundSampleCounter -= gbDoubleSpeed ? t : 2 * t;
-    if (soundTicksPerSample <= 0) {
-        soundSampleCounter = 0;
-        return;
-    }
-    // The channels run whether or not a sound device opened: their length counters and
-    // status bits are part of the machine, so a program cannot behave differently (nor a
-    // movie desynchronise) with the sound off. Only the hand-over waits for the device.
-    while (soundSampleCounter < 0) {
-        gbApuTick();
-        soundSampleCounter += soundTicksPerSample;
-    }
-}
-
 // The slack of gbEventSlack, from the counters as they stand: the most ticks a pass can
 // take with the LCD, serial port and SGB only counting down. (Divider steps, sound samples
 // and timer steps touch no other unit, and no timer interrupt can win over an instruction,
@@ -154,11 +139,20 @@ inline void countDown(int t, int last) {
     gbStepDivider(t);
     gbCountDownLcd(t);
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) gbSerialTicks -= t;
-    runSound(t);
+    gbApuPendingTicks += t;
     if (gbTimerOn) {
-        // Pass by pass: the counter left behind is the last pass's.
-        if (t > last) gbRunTimer(gbDividerPhase, t - last);
-        gbRunTimer((gbDividerPhase - (t - last)) & 0xFF, last);
+        const int ticksLeft = gbTimerTicksToNextStep() - t;
+        if (ticksLeft > 0) {
+            // No step within the passes: what both timer passes leave behind.
+            gbTimerTicks = ticksLeft;
+            gbTacEnableChanged = 0;
+            gbTacSelectChanged = 0;
+            gbBusMemory[kGbIoTima] = gbIoTima;
+        } else {
+            // Pass by pass: the counter left behind is the last pass's.
+            if (t > last) gbRunTimer(gbDividerPhase, t - last);
+            gbRunTimer((gbDividerPhase - (t - last)) & 0xFF, last);
+        }
     }
     gbDividerPhase = (gbDividerPhase - t) & 0xFF;
 }
@@ -208,7 +202,9 @@ void eventPassWithEvents(int t) {
     else
         gbRunLcdOff(t);
     if (gbSerialRunning && (gbBusMemory[kGbIoSc] & 1)) runSerial(t);
-    runSound(t);
+    gbApuPendingTicks += t;
+    // A memory hook's script may read the sound at any access.
+    if (memoryHooksActive) gbApuCatchUp();
     if (gbTimerOn) gbRunTimer(gbDividerPhase, t);
     gbDividerPhase = (gbDividerPhase - t) & 0xFF;
     // Events change the counters and may call out (the frame's end, the serial device).
@@ -247,7 +243,10 @@ void enterInterrupt(u8 bit, u16 vector) {
     if (left) {
         const int index = std::countr_zero(unsigned(left));
         const u8 bit = u8(1 << index);
-        if (bit == kGbIrqVblank) applyGbGameSharkCodes(false);
+        if (bit == kGbIrqVblank) {
+            gbApuCatchUp();
+            applyGbGameSharkCodes(false);
+        }
         gbSetIf(u8(gbIoIf & ~bit));
         vector = u16(0x40 + 8 * index);
     }
@@ -294,7 +293,16 @@ bool dispatch() {
 bool step() {
     if (cpuHalted()) {
         const int bound = (gbIoLcdc & 0x80) ? gbLcdIrqTicks : 1000;
-        eventPass(gbTicksToNextEvent(bound));
+        const int t = gbTicksToNextEvent(bound);
+        // The slack is below every LCD counter: a pass that reaches one has events, and the
+        // slack need not be worked out (the pass clears it).
+        const bool reachesLcd = (gbIoLcdc & 0x80) ? t >= gbLcdIrqTicks || t >= gbLcdDrawTicks ||
+                                                        t >= gbLycTicks || t >= gbLyTicks
+                                                  : t >= gbLyTicks;
+        if (reachesLcd)
+            eventPassWithEvents(t);
+        else
+            eventPass(t);
     } else {
         const u16 opcodeAddress = gbCpuPC;
         const u8 opcode = gbFetchByte(gbCpuPC);
@@ -361,11 +369,13 @@ bool step() {
 } // namespace
 
 void gbCompleteFrame() {
+    gbApuCatchUp();
     if (gbBorderShown && !sgbScreenFrozen) sgbPaintBorder();
     finishFrame();
 }
 
 void gbServeVBlankIrq() {
+    gbApuCatchUp();
     applyGbGameSharkCodes(false);
     enterInterrupt(0x01, 0x40);
 }
@@ -414,6 +424,7 @@ void gbLatchJoypad() {
 }
 
 void gbBeginFrame() {
+    gbApuCatchUp();
     runDueFrameEndWork(); // the old timing's frame ends without runFrame returning
     if (luaState) callLuaFrameCallback(CALL_BEFOREEMULATION);
     gbLatchJoypad();
@@ -453,12 +464,14 @@ int runFrameHoldingFrameEnd(int tickBudget) {
 int gbRunFrame(int tickBudget) {
     frameEndWorkHeld = 1;
     const int result = runFrameHoldingFrameEnd(tickBudget);
+    gbApuCatchUp();
     frameEndWorkHeld = 0;
     runDueFrameEndWork();
     return result;
 }
 
 void gbToggleDoubleSpeed() {
+    gbApuCatchUp(); // the ticks so far count at the old speed
     gbSpeedSwitching = 1;
     gbEventSlack = 0;
     gbDivPeriod = kGbDivPeriod;

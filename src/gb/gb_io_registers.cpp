@@ -143,6 +143,7 @@ u8 readJoypad() {
 } // namespace
 
 u8 gbReadIoRegister(u16 address) {
+    if (address >= kGbIoNr10 && address <= 0xFF3F) gbApuCatchUp();
     switch (address) {
     case kGbIoP1: return readJoypad();
     case kGbIoDiv: return gbIoDiv;

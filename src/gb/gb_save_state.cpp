@@ -819,6 +819,8 @@ bool gbWriteState(StateStream stream) {
 
 bool gbReadState(StateStream stream) {
     if (!stream || !gbCartRom || !gbBusMemory || !screenBuffer) return false;
+    // The samples already due belong to the machine being replaced.
+    gbApuCatchUp();
     ByteBuffer head;
     u8 bootMapped = 0;
     if (!checkHead(stream, head, bootMapped)) return false;

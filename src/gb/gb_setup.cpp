@@ -521,6 +521,7 @@ bool gbOpenRomImage(const char* path) {
 
 void gbResetMachine() {
     if (!gbBusMemory || !gbCartRom) return;
+    gbApuCatchUp(); // the samples already due are the old run's
     resetFrameTiming();
     gbSelectHardwareModel();
     if (gbDoubleSpeed) {

@@ -19,6 +19,7 @@ s32 gbApuFrequencyHigh[3] = {}; // saved in states
 s32 gbApuNoiseRatio = 0;        // saved in states
 s32 gbApuVinBits = 0;           // saved in states
 s32 gbApuSilent = 0;            // saved in states (in the word once reserved)
+int gbApuPendingTicks = 0;      // not saved: run before every state save
 
 namespace {
 
@@ -95,9 +96,12 @@ s32 advancePhase(s32 phase, s32 step, int q) {
     return s32((u32(phase) + u32(q) * u32(step)) & kPhaseMask);
 }
 
-void storeSample(int row, int sample) {
-    if (soundTickIndex >= 0 && soundTickIndex < kSoundFrameSamples)
-        channelSamples[row][soundTickIndex] = s8(sample);
+inline bool tickIndexInFrame() {
+    return soundTickIndex >= 0 && soundTickIndex < kSoundFrameSamples;
+}
+
+inline void storeSample(int row, int sample) {
+    if (tickIndexInFrame()) channelSamples[row][soundTickIndex] = s8(sample);
 }
 
 void setEnvelope(u8 value, s32& volume, s32& up, s32& period, s32& count) {
@@ -199,7 +203,8 @@ void stepSweep(int q) {
     psg.ch1SweepCount = s32(u32(psg.ch1SweepCount) + u32(psg.ch1SweepStep));
 }
 
-void stepSquare(const GbSquare& c) {
+// One sample of each channel, its counters stepped; the callers store it in its row.
+inline int squareSample(const GbSquare& c) {
     const int q = soundQuality;
     const bool wasOn = psg.*c.on != 0;
     int sample = 0;
@@ -208,16 +213,286 @@ void stepSquare(const GbSquare& c) {
         const s8* duty = psg.*c.duty ? psg.*c.duty : squareDutyPatterns[2];
         sample = psg.*c.volume * duty[u32(psg.*c.phase) >> 24];
     }
-    storeSample(c.channel, sample);
-    if (!wasOn) return;
+    if (!wasOn) return sample;
     stepLength(psg.*c.length, psg.*c.lengthEnabled, psg.*c.on, c.channel, q);
     psgEnvelopeStep(psg.*c.envelopeCount, psg.*c.envelopeStep, psg.*c.envelopeUp, psg.*c.volume, q);
     if (c.channel == 0) stepSweep(q);
+    return sample;
+}
+
+inline int waveSample() {
+    const int q = soundQuality;
+    const bool wasOn = psg.ch3On != 0;
+    int sample = 0;
+    if (wasOn && (psg.ch3Length != 0 || !psg.ch3LengthEnabled)) {
+        psg.ch3Phase = advancePhase(psg.ch3Phase, psg.ch3Step, q);
+        const u32 phase = u32(psg.ch3Phase);
+        const u8 byte = reg(u16(kGbIoWaveRam + (phase >> 25)));
+        const int nibble = (phase & (1u << 24)) ? (byte & 0x0F) : (byte >> 4);
+        switch (psg.ch3VolumeCode & 3) {
+        case 1: sample = 2 * nibble - 16; break;
+        case 2: sample = nibble - 8; break;
+        case 3: sample = (2 * nibble - 16) >> 2; break;
+        default: break;
+        }
+    }
+    if (wasOn) stepLength(psg.ch3Length, psg.ch3LengthEnabled, psg.ch3On, 2, q);
+    return sample;
+}
+
+// `steps` clocks of the shift register. Only the last output bit is heard, so the shifts
+// go in runs: for k clocks below the register's width, the bits fed in are the XORs of the
+// k lowest neighbouring pairs, none of which a run feeds itself. Bits left above the width
+// (the 7-bit mode switched on without a restart) drain one clock at a time.
+inline u32 clockLfsr(u32 lfsr, u32 steps, int top) {
+    const int width = top + 1;
+    while (steps > 0 && (lfsr >> width) != 0) {
+        const u32 bit = (lfsr ^ (lfsr >> 1)) & 1;
+        lfsr = (lfsr >> 1) | (bit << top);
+        steps--;
+    }
+    while (steps > 0) {
+        const int k = steps < u32(top) ? int(steps) : top;
+        const u32 fed = (lfsr ^ (lfsr >> 1)) & ((1u << k) - 1);
+        lfsr = (lfsr >> k) | (fed << (width - k));
+        steps -= u32(k);
+    }
+    return lfsr;
+}
+
+inline int noiseSample() {
+    const int q = soundQuality;
+    const bool wasOn = psg.ch4On != 0;
+    int sample = 0;
+    if (psg.ch4ClockShift <= 12 && wasOn && (psg.ch4Length != 0 || !psg.ch4LengthEnabled)) {
+        const u32 phaseB =
+            u32(psg.ch4ShiftPhase & kNoisePhaseMask) + u32(q) * u32(psg.ch4ShiftStep);
+        const u32 steps = phaseB / kNoiseClock;
+        psg.ch4ShiftPhase = s32(phaseB % kNoiseClock);
+        psg.ch4Phase = s32((u32(psg.ch4Phase) + u32(q) * u32(psg.ch4Step)) & kNoisePhaseMask);
+        const u32 lfsr = clockLfsr(u32(psg.ch4Lfsr), steps, psg.ch4SevenBit ? 6 : 14);
+        psg.ch4Lfsr = s32(lfsr);
+        sample = (lfsr & 1) ? psg.ch4Volume : -psg.ch4Volume;
+    }
+    if (!wasOn) return sample;
+    stepLength(psg.ch4Length, psg.ch4LengthEnabled, psg.ch4On, 3, q);
+    psgEnvelopeStep(psg.ch4EnvelopeCount, psg.ch4EnvelopeStep, psg.ch4EnvelopeUp, psg.ch4Volume, q);
+    return sample;
+}
+
+// The channel steps return the sample they store, so the tick mixes without reading back.
+inline int stepSquare(const GbSquare& c) {
+    const int sample = squareSample(c);
+    storeSample(c.channel, sample);
+    return sample;
+}
+
+inline int stepWave() {
+    const int sample = waveSample();
+    storeSample(2, sample);
+    return sample;
+}
+
+inline int stepNoise() {
+    const int sample = noiseSample();
+    storeSample(3, sample);
+    return sample;
+}
+
+// The mixer over the four channel samples of this tick.
+inline void mixSamples(s32 s0, s32 s1, s32 s2, s32 s3) {
+    if (gbApuSilent) {
+        outputSoundSample(psg.psgVolumeLo * 256, psg.psgVolumeHi * 256);
+        return;
+    }
+    const int enables = reg(kGbIoNr51) & soundChannelMask;
+    const s32 a = ((enables & 0x10) ? s0 : 0) + ((enables & 0x20) ? s1 : 0) +
+                  ((enables & 0x40) ? s2 : 0) + ((enables & 0x80) ? s3 : 0);
+    const s32 b = ((enables & 0x01) ? s0 : 0) + ((enables & 0x02) ? s1 : 0) +
+                  ((enables & 0x04) ? s2 : 0) + ((enables & 0x08) ? s3 : 0);
+    outputSoundSample(a * psg.psgVolumeLo * 60, b * psg.psgVolumeHi * 60);
+}
+
+// A run of ticks: each channel makes its samples of the run in one loop, then the mixer
+// goes through them tick by tick. The channels share nothing within a run (each has its
+// own status bit, and only register writes, which end a run, change what they read), so
+// this makes what tick after tick would. While a channel is off it makes silence and
+// stays off.
+constexpr int kRunTicks = 256;
+
+// Within a run, the stretches in which no counter of a channel runs out (no length stop,
+// envelope or sweep step) take only the waveform: `span` makes up to `most` samples of one
+// (none when the next sample has an event), `sample` makes one sample with its events.
+template <class Span, class Sample>
+inline void channelRun(s16* out, int n, const s32& on, Span span, Sample sample) {
+    int i = 0;
+    while (i < n && on) {
+        const int k = span(out + i, n - i);
+        i += k;
+        if (k == 0) out[i++] = s16(s8(sample()));
+    }
+    for (; i < n; i++)
+        out[i] = 0;
+}
+
+constexpr u32 kNoLimit = 0xFFFFFFFF;
+
+// Samples before a counter stepped q a sample (and left alone at 0) reaches 0 or below.
+inline u32 countdownSpan(s32 count, u32 q) {
+    if (count == 0) return kNoLimit;
+    return count < 0 ? 0 : (u32(count) - 1) / q;
+}
+
+// The same for a length counter, which stops its channel only when enabled; a disabled
+// one counts on below 0 and stops counting only on reaching 0 exactly.
+inline u32 lengthSpan(s32 length, s32 enabled, u32 q) {
+    if (length == 0) return kNoLimit;
+    return (enabled && length < 0) ? 0 : (u32(length) - 1) / q;
+}
+
+inline void countDownBy(s32& count, u32 passed) {
+    if (count != 0) count = s32(u32(count) - passed);
+}
+
+inline u32 lower(u32 a, u32 b) {
+    return a < b ? a : b;
+}
+
+template <int Channel> int squareSpan(s16* out, int most) {
+    const GbSquare& c = kSquares[Channel];
+    const u32 q = u32(soundQuality);
+    u32 k = lower(u32(most), lengthSpan(psg.*c.length, psg.*c.lengthEnabled, q));
+    k = lower(k, countdownSpan(psg.*c.envelopeCount, q));
+    if (Channel == 0) k = lower(k, countdownSpan(psg.ch1SweepCount, q));
+    if (k == 0) return 0;
+    if (psg.*c.length != 0 || !(psg.*c.lengthEnabled)) {
+        u32 phase = u32(psg.*c.phase);
+        const u32 add = q * u32(psg.*c.step);
+        const s8* duty = psg.*c.duty ? psg.*c.duty : squareDutyPatterns[2];
+        const int volume = psg.*c.volume;
+        for (u32 j = 0; j < k; j++) {
+            phase = (phase + add) & kPhaseMask;
+            out[j] = s16(s8(volume * duty[phase >> 24]));
+        }
+        psg.*c.phase = s32(phase);
+    } else {
+        for (u32 j = 0; j < k; j++)
+            out[j] = 0;
+    }
+    const u32 passed = k * q;
+    countDownBy(psg.*c.length, passed);
+    countDownBy(psg.*c.envelopeCount, passed);
+    if (Channel == 0) countDownBy(psg.ch1SweepCount, passed);
+    return int(k);
+}
+
+int waveSpan(s16* out, int most) {
+    const u32 q = u32(soundQuality);
+    const u32 k = lower(u32(most), lengthSpan(psg.ch3Length, psg.ch3LengthEnabled, q));
+    if (k == 0) return 0;
+    if (psg.ch3Length != 0 || !psg.ch3LengthEnabled) {
+        const u8* wave = gbBusMemory + kGbIoWaveRam;
+        u32 phase = u32(psg.ch3Phase);
+        const u32 add = q * u32(psg.ch3Step);
+        const int code = psg.ch3VolumeCode & 3;
+        for (u32 j = 0; j < k; j++) {
+            phase = (phase + add) & kPhaseMask;
+            const u8 byte = wave[phase >> 25];
+            const int nibble = (phase & (1u << 24)) ? (byte & 0x0F) : (byte >> 4);
+            int sample = 0;
+            switch (code) {
+            case 1: sample = 2 * nibble - 16; break;
+            case 2: sample = nibble - 8; break;
+            case 3: sample = (2 * nibble - 16) >> 2; break;
+            default: break;
+            }
+            out[j] = s16(s8(sample));
+        }
+        psg.ch3Phase = s32(phase);
+    } else {
+        for (u32 j = 0; j < k; j++)
+            out[j] = 0;
+    }
+    countDownBy(psg.ch3Length, k * q);
+    return int(k);
+}
+
+int noiseSpan(s16* out, int most) {
+    const u32 q = u32(soundQuality);
+    u32 k = lower(u32(most), lengthSpan(psg.ch4Length, psg.ch4LengthEnabled, q));
+    k = lower(k, countdownSpan(psg.ch4EnvelopeCount, q));
+    if (k == 0) return 0;
+    if (psg.ch4ClockShift <= 12 && (psg.ch4Length != 0 || !psg.ch4LengthEnabled)) {
+        u32 shiftPhase = u32(psg.ch4ShiftPhase);
+        u32 phase = u32(psg.ch4Phase);
+        u32 lfsr = u32(psg.ch4Lfsr);
+        const u32 shiftAdd = q * u32(psg.ch4ShiftStep);
+        const u32 add = q * u32(psg.ch4Step);
+        const int top = psg.ch4SevenBit ? 6 : 14;
+        const int volume = psg.ch4Volume;
+        for (u32 j = 0; j < k; j++) {
+            const u32 phaseB = (shiftPhase & kNoisePhaseMask) + shiftAdd;
+            shiftPhase = phaseB % kNoiseClock;
+            phase = (phase + add) & kNoisePhaseMask;
+            lfsr = clockLfsr(lfsr, phaseB / kNoiseClock, top);
+            out[j] = s16(s8((lfsr & 1) ? volume : -volume));
+        }
+        psg.ch4ShiftPhase = s32(shiftPhase);
+        psg.ch4Phase = s32(phase);
+        psg.ch4Lfsr = s32(lfsr);
+    } else {
+        for (u32 j = 0; j < k; j++)
+            out[j] = 0;
+    }
+    const u32 passed = k * q;
+    countDownBy(psg.ch4Length, passed);
+    countDownBy(psg.ch4EnvelopeCount, passed);
+    return int(k);
+}
+
+void runTicks(int n) {
+    // Wider than the stored rows: these stores cannot alias the channels' counters.
+    s16 rows[4][kRunTicks];
+    channelRun(rows[0], n, psg.ch1On, squareSpan<0>, [] { return squareSample(kSquares[0]); });
+    channelRun(rows[1], n, psg.ch2On, squareSpan<1>, [] { return squareSample(kSquares[1]); });
+    channelRun(rows[2], n, psg.ch3On, waveSpan, [] { return waveSample(); });
+    channelRun(rows[3], n, psg.ch4On, noiseSpan, [] { return noiseSample(); });
+    // The mixer's settings hold for the run (the output layer changes none of them).
+    const bool silent = gbApuSilent != 0;
+    const int enables = reg(kGbIoNr51) & soundChannelMask;
+    const s32 left = psg.psgVolumeLo;
+    const s32 right = psg.psgVolumeHi;
+    s32 leftMask[4];
+    s32 rightMask[4];
+    for (int ch = 0; ch < 4; ch++) {
+        leftMask[ch] = (enables & (0x10 << ch)) ? -1 : 0;
+        rightMask[ch] = (enables & (0x01 << ch)) ? -1 : 0;
+    }
+    for (int i = 0; i < n; i++) {
+        if (!tickIndexInFrame()) {
+            gbApuMix();
+        } else {
+            s32 a = 0;
+            s32 b = 0;
+            for (int ch = 0; ch < 4; ch++) {
+                const s32 sample = rows[ch][i];
+                channelSamples[ch][soundTickIndex] = s8(sample);
+                a += sample & leftMask[ch];
+                b += sample & rightMask[ch];
+            }
+            if (silent)
+                outputSoundSample(left * 256, right * 256);
+            else
+                outputSoundSample(a * left * 60, b * right * 60);
+        }
+        tickSoundOutput();
+    }
 }
 
 } // namespace
 
 void gbApuWriteRegister(u16 address, u8 value) {
+    gbApuCatchUp();
     if (address >= kGbIoNr10 && address <= kGbIoNr14) {
         if (address == kGbIoNr10) {
             reg(address) = value | 0x80;
@@ -320,81 +595,66 @@ void gbApuSquare2() {
 }
 
 void gbApuWave() {
-    const int q = soundQuality;
-    const bool wasOn = psg.ch3On != 0;
-    int sample = 0;
-    if (wasOn && (psg.ch3Length != 0 || !psg.ch3LengthEnabled)) {
-        psg.ch3Phase = advancePhase(psg.ch3Phase, psg.ch3Step, q);
-        const u32 phase = u32(psg.ch3Phase);
-        const u8 byte = reg(u16(kGbIoWaveRam + (phase >> 25)));
-        const int nibble = (phase & (1u << 24)) ? (byte & 0x0F) : (byte >> 4);
-        switch (psg.ch3VolumeCode & 3) {
-        case 1: sample = 2 * nibble - 16; break;
-        case 2: sample = nibble - 8; break;
-        case 3: sample = (2 * nibble - 16) >> 2; break;
-        default: break;
-        }
-    }
-    storeSample(2, sample);
-    if (wasOn) stepLength(psg.ch3Length, psg.ch3LengthEnabled, psg.ch3On, 2, q);
+    stepWave();
 }
 
 void gbApuNoise() {
-    const int q = soundQuality;
-    const bool wasOn = psg.ch4On != 0;
-    int sample = 0;
-    if (psg.ch4ClockShift <= 12 && wasOn && (psg.ch4Length != 0 || !psg.ch4LengthEnabled)) {
-        const u32 phaseB =
-            u32(psg.ch4ShiftPhase & kNoisePhaseMask) + u32(q) * u32(psg.ch4ShiftStep);
-        u32 steps = phaseB / kNoiseClock;
-        psg.ch4ShiftPhase = s32(phaseB % kNoiseClock);
-        psg.ch4Phase = s32((u32(psg.ch4Phase) + u32(q) * u32(psg.ch4Step)) & kNoisePhaseMask);
-        u32 lfsr = u32(psg.ch4Lfsr);
-        const int top = psg.ch4SevenBit ? 6 : 14;
-        for (; steps > 0; steps--) {
-            const u32 bit = (lfsr ^ (lfsr >> 1)) & 1;
-            lfsr = (lfsr >> 1) | (bit << top);
-        }
-        psg.ch4Lfsr = s32(lfsr);
-        sample = (lfsr & 1) ? psg.ch4Volume : -psg.ch4Volume;
-    }
-    storeSample(3, sample);
-    if (!wasOn) return;
-    stepLength(psg.ch4Length, psg.ch4LengthEnabled, psg.ch4On, 3, q);
-    psgEnvelopeStep(psg.ch4EnvelopeCount, psg.ch4EnvelopeStep, psg.ch4EnvelopeUp, psg.ch4Volume, q);
+    stepNoise();
 }
 
 void gbApuMix() {
-    const int enables = reg(kGbIoNr51) & soundChannelMask;
-    const int index =
-        (soundTickIndex >= 0 && soundTickIndex < kSoundFrameSamples) ? soundTickIndex : 0;
-    s32 a = 0;
-    s32 b = 0;
-    for (int ch = 0; ch < 4; ch++) {
-        const s32 sample = channelSamples[ch][index];
-        if (enables & (0x10 << ch)) a += sample;
-        if (enables & (0x01 << ch)) b += sample;
-    }
-    if (gbApuSilent)
-        outputSoundSample(psg.psgVolumeLo * 256, psg.psgVolumeHi * 256);
-    else
-        outputSoundSample(a * psg.psgVolumeLo * 60, b * psg.psgVolumeHi * 60);
+    const int index = tickIndexInFrame() ? soundTickIndex : 0;
+    mixSamples(channelSamples[0][index], channelSamples[1][index], channelSamples[2][index],
+               channelSamples[3][index]);
 }
 
 void gbApuTick() {
     if (psg.psgMasterOn) {
-        gbApuSquare1();
-        gbApuSquare2();
-        gbApuWave();
-        gbApuNoise();
-        gbApuMix();
+        const s32 s0 = s8(stepSquare(kSquares[0]));
+        const s32 s1 = s8(stepSquare(kSquares[1]));
+        const s32 s2 = s8(stepWave());
+        const s32 s3 = s8(stepNoise());
+        // Outside the frame's rows the channels store nothing and the mixer reads row 0.
+        if (tickIndexInFrame())
+            mixSamples(s0, s1, s2, s3);
+        else
+            gbApuMix();
     } else {
         outputSilentSample();
     }
     tickSoundOutput();
 }
 
+void gbApuRunPendingTicks() {
+    const int t = gbApuPendingTicks;
+    gbApuPendingTicks = 0;
+    // The sample clock counts half machine cycles, which a double-speed cycle is.
+    soundSampleCounter -= gbDoubleSpeed ? t : 2 * t;
+    if (soundTicksPerSample <= 0) {
+        soundSampleCounter = 0;
+        return;
+    }
+    if (soundSampleCounter >= 0) return;
+    const int n = (soundTicksPerSample - 1 - soundSampleCounter) / soundTicksPerSample;
+    soundSampleCounter += n * soundTicksPerSample;
+    // The channels run whether or not a sound device opened: their length counters and
+    // status bits are part of the machine, so a program cannot behave differently (nor a
+    // movie desynchronise) with the sound off. Only the hand-over waits for the device.
+    if (!gbBusMemory) return;
+    if (!psg.psgMasterOn) {
+        // Only a register write switches the unit back on.
+        for (int i = 0; i < n; i++) {
+            outputSilentSample();
+            tickSoundOutput();
+        }
+        return;
+    }
+    for (int done = 0; done < n; done += kRunTicks)
+        runTicks(n - done < kRunTicks ? n - done : kRunTicks);
+}
+
 void gbApuReset() {
+    gbApuPendingTicks = 0;
     resetSoundOutput();
     soundSampleCounter = 0;
     soundTicksBase = kGbSoundTicksBase;
@@ -437,6 +697,7 @@ void gbApuReset() {
 }
 
 void gbApuWriteState(StateStream stream) {
+    gbApuCatchUp();
     // The driver's pending start belongs to this session (a load keeps its own).
     stateStartPending = 0;
     stateSilence = kSilenceStored | (gbApuSilent ? 1 : 0);

@@ -32,6 +32,17 @@ void gbApuMix();
 // One output sample: the channels and the mixer (or silence with the master switch off),
 // then the output layer's tick.
 void gbApuTick();
+
+// Ticks passed that the sound has not run through yet. The event pass only adds them up;
+// the samples they make are made in one run before anything can see the sound: a sound
+// register's read or write, the frame's end, an interrupt that applies cheats, a speed
+// switch, a state's save or load, a reset, and the end of each runFrame call. With a
+// memory hook (whose script may read anything) the pass runs them at once.
+extern int gbApuPendingTicks;
+void gbApuRunPendingTicks();
+inline void gbApuCatchUp() {
+    if (gbApuPendingTicks != 0) gbApuRunPendingTicks();
+}
 void gbApuReset();
 void gbApuWriteState(StateStream stream);
 void gbApuReadState(int version, StateStream stream);

@@ -149,6 +149,160 @@ TEST_F(GbApuTest, NoiseShiftOf13IsSilent) {
     EXPECT_EQ(std::abs(channelSamples[3][0]), 15);
 }
 
+// The shift register clocked many times a sample, against a model clocking it once at a
+// time: the fastest rates (up to about 50 clocks a sample), the 7-bit mode, and the 7-bit
+// mode switched on without a restart while bits above it are set.
+TEST_F(GbApuTest, NoiseRegisterMatchesOneClockAtATime) {
+    static constexpr struct {
+        u8 control;  // NR43 at the trigger
+        u8 switchTo; // NR43 written a few samples later, without a restart (0: none)
+        int quality;
+    } kCases[] = {
+        {0x00, 0, 1}, {0x00, 0, 4},    {0x08, 0, 1},    {0x08, 0, 2},
+        {0x21, 0, 4}, {0x00, 0x08, 1}, {0x10, 0x18, 4}, {0x08, 0x01, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "NR43 " << int(c.control) << " then " << int(c.switchTo)
+                                        << ", quality " << c.quality);
+        setSoundQuality(c.quality);
+        soundTickIndex = 0;
+        write(0xFF21, 0xF0);
+        write(0xFF22, c.control);
+        write(0xFF23, 0x80);
+        if (c.switchTo) {
+            const bool toSevenBits = (c.switchTo & 8) != 0;
+            for (int i = 0; i < 3 || (toSevenBits && i < 100 && (psg.ch4Lfsr >> 7) == 0); i++)
+                gbApuNoise();
+            if (toSevenBits) {
+                ASSERT_NE(psg.ch4Lfsr >> 7, 0);
+            }
+            write(0xFF22, c.switchTo);
+        }
+        u32 lfsr = u32(psg.ch4Lfsr);
+        u32 phase = u32(psg.ch4ShiftPhase);
+        for (int i = 0; i < 3000; i++) {
+            const int top = psg.ch4SevenBit ? 6 : 14;
+            const u32 next = (phase & 0x1FFFFF) + u32(c.quality) * u32(psg.ch4ShiftStep);
+            for (u32 k = next >> 21; k > 0; k--)
+                lfsr = (lfsr >> 1) | (((lfsr ^ (lfsr >> 1)) & 1) << top);
+            phase = next & 0x1FFFFF;
+            gbApuNoise();
+            ASSERT_EQ(u32(psg.ch4Lfsr), lfsr) << "sample " << i;
+            ASSERT_EQ(channelSamples[3][0], (lfsr & 1) ? 15 : -15) << "sample " << i;
+        }
+    }
+}
+
+// The samples due are made in runs, with the stretches between counter events taken
+// whole; tick after tick is the reference. Each row sets the channels up through the
+// registers, then 6000 samples (several length stops, envelope and sweep steps) are made
+// both ways from the same start.
+TEST_F(GbApuTest, RunsOfSamplesMatchTickAfterTick) {
+    struct Write {
+        u16 address;
+        u8 value;
+    };
+    static const struct {
+        const char* name;
+        int quality;
+        std::vector<Write> writes;
+    } kCases[] = {
+        {"sweep, envelope down, length stop",
+         1,
+         {{0xFF10, 0x21}, {0xFF11, 0xA0}, {0xFF12, 0xF1}, {0xFF13, 0x00}, {0xFF14, 0xC1}}},
+        {"envelope up, free-running length",
+         2,
+         {{0xFF16, 0x40}, {0xFF17, 0x09}, {0xFF18, 0x80}, {0xFF19, 0x87}}},
+        {"sweep down to zero change",
+         4,
+         {{0xFF10, 0x1F}, {0xFF12, 0xF0}, {0xFF13, 0x40}, {0xFF14, 0x80}}},
+        {"wave with a length stop",
+         1,
+         {{0xFF30, 0x01},
+          {0xFF31, 0x23},
+          {0xFF35, 0xCD},
+          {0xFF3F, 0xEF},
+          {0xFF1A, 0x80},
+          {0xFF1B, 0xF0},
+          {0xFF1C, 0x20},
+          {0xFF1D, 0x40},
+          {0xFF1E, 0xC7}}},
+        {"fast noise, envelope down, length stop",
+         1,
+         {{0xFF20, 0x30}, {0xFF21, 0xF2}, {0xFF22, 0x00}, {0xFF23, 0xC0}}},
+        {"all four, both sides, 7-bit noise",
+         2,
+         {{0xFF25, 0xB6},
+          {0xFF10, 0x12},
+          {0xFF11, 0x7F},
+          {0xFF12, 0x81},
+          {0xFF14, 0xC2},
+          {0xFF16, 0x3C},
+          {0xFF17, 0xA3},
+          {0xFF19, 0xC5},
+          {0xFF1A, 0x80},
+          {0xFF1C, 0x60},
+          {0xFF1E, 0x86},
+          {0xFF21, 0x5B},
+          {0xFF22, 0x2D},
+          {0xFF23, 0x80}}},
+    };
+    constexpr int kSamples = 6000;
+    const s32 wasOpen = soundOutputOpen;
+    soundOutputOpen = 1;
+    std::vector<s16> heard;
+    headlessShell.soundSink = [&heard](const s16* samples, int byteCount) {
+        heard.insert(heard.end(), samples, samples + byteCount / 2);
+    };
+    struct Outcome {
+        std::vector<s16> heard;
+        std::vector<s8> rows;
+        u8 nr52;
+        s32 volumes[3];
+        s32 lengths[4];
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcomes[2];
+        for (int batched = 0; batched < 2; batched++) {
+            setSoundQuality(c.quality);
+            gbApuReset();
+            write(0xFF24, 0x77);
+            write(0xFF25, 0xFF);
+            for (const Write& w : c.writes)
+                write(w.address, w.value);
+            heard.clear();
+            if (batched) {
+                // A sample every 24 q machine cycles at single speed.
+                gbApuPendingTicks = kSamples * 24 * c.quality;
+                gbApuCatchUp();
+            } else {
+                for (int i = 0; i < kSamples; i++)
+                    gbApuTick();
+            }
+            Outcome& o = outcomes[batched];
+            o.heard = heard;
+            o.heard.insert(o.heard.end(), soundOutputBuffer, soundOutputBuffer + soundOutputCount);
+            o.rows.assign(&channelSamples[0][0], &channelSamples[0][0] + sizeof channelSamples);
+            o.nr52 = gbBusMemory[0xFF26];
+            const s32 volumes[3] = {psg.ch1Volume, psg.ch2Volume, psg.ch4Volume};
+            const s32 lengths[4] = {psg.ch1Length, psg.ch2Length, psg.ch3Length, psg.ch4Length};
+            std::memcpy(o.volumes, volumes, sizeof volumes);
+            std::memcpy(o.lengths, lengths, sizeof lengths);
+        }
+        EXPECT_EQ(outcomes[1].heard.size(), outcomes[0].heard.size());
+        EXPECT_TRUE(outcomes[1].heard == outcomes[0].heard);
+        EXPECT_TRUE(outcomes[1].rows == outcomes[0].rows);
+        EXPECT_EQ(outcomes[1].nr52, outcomes[0].nr52);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(outcomes[1].volumes[i], outcomes[0].volumes[i]) << "volume " << i;
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(outcomes[1].lengths[i], outcomes[0].lengths[i]) << "length " << i;
+    }
+    headlessShell.soundSink = nullptr;
+    soundOutputOpen = wasOpen;
+}
+
 TEST_F(GbApuTest, SilentChannelsOutputTheMasterVolumes) {
     write(0xFF24, 0x53);
     write(0xFF12, 0x00);

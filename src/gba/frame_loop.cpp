@@ -152,7 +152,7 @@ void scanlineEvent() {
 
 // One timer's part of the pass, given whether the timer before it overflowed in this pass;
 // returns whether this one did. A timer that counts ticks also lowers next to its overflow.
-template <int N> bool timerStep(int t, bool previousOverflowed, int& next) {
+template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& freeRunning) {
     TimerState& timer = gbaTimers[N];
     if (!timer.running) return false;
     const u16 control = readLe16(ioBuffer + ioTimerControl(N));
@@ -181,6 +181,7 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next) {
     }
     storeTimerCounter(N, u16(0xFFFF - (timer.ticksLeft >> timer.shift)));
     if (timer.ticksLeft < next) next = timer.ticksLeft;
+    freeRunning |= u8(1 << N);
     return overflowed;
 }
 
@@ -189,11 +190,13 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next) {
 // which timers run or count up.
 void timerPass(int t) {
     int next = kNoTimerEvent;
-    bool overflowed = timerStep<0>(t, false, next);
-    overflowed = timerStep<1>(t, overflowed, next);
-    overflowed = timerStep<2>(t, overflowed, next);
-    timerStep<3>(t, overflowed, next);
+    u8 freeRunning = 0;
+    bool overflowed = timerStep<0>(t, false, next, freeRunning);
+    overflowed = timerStep<1>(t, overflowed, next, freeRunning);
+    overflowed = timerStep<2>(t, overflowed, next, freeRunning);
+    timerStep<3>(t, overflowed, next, freeRunning);
     timerEventTicks = next;
+    timerFreeRunning = freeRunning;
     timerEventsKnown = 1;
 }
 
@@ -214,6 +217,45 @@ void eventPass(int t) {
         timerPass(t);
     else
         gbaForgetTimerEvents();
+}
+
+// The pass of an output sample that is the only event due, reached at `end` (t plus the
+// overshoot of the instruction that reached it; a halted processor reaches t exactly), when
+// nothing else falls due before `end` and no interrupt request can act. The loop would make
+// two passes, the sample's and the overshoot's, whose only work is the sample and the
+// counters moving on: this does that work at once, with the same result. Returns false,
+// having changed nothing, when the pass is not such a pass.
+bool quietSamplePass(int t, int end) {
+    if (soundSampleCounter != t || end - t >= soundTicksPerSample || lcdEventTicks <= end)
+        return false;
+    if (cpuStopped || biosDelayTicks || dmaTicksOwed || timerRescanPending) return false;
+    if (irqDelayTicks && irqDelayTicks <= end) return false;
+    // A request wakes a halted processor; a running one takes it only when enabled.
+    if ((IE & IF) && (cpuHalted || ((IME & 1) && armIrqAllowed))) return false;
+    // Which timers count ticks is as the last timer pass found, unless a cheat code wrote a
+    // control byte since.
+    if (!timerEventsKnown || timerEventTicks <= end || (cheatsEnabled && gbaCheatCount))
+        return false;
+
+    gbaTotalTicks += u64(end);
+    if (irqDelayTicks) irqDelayTicks -= end;
+    lcdEventTicks -= end;
+    gbaSoundTick();
+    soundSampleCounter = soundTicksPerSample - (end - t);
+    if (timerFreeRunning) {
+        int next = kNoTimerEvent;
+        for (int n = 0; n < 4; n++) {
+            if (!(timerFreeRunning & (1 << n))) continue;
+            TimerState& timer = gbaTimers[n];
+            timer.ticksLeft -= end;
+            storeTimerCounter(n, u16(0xFFFF - (timer.ticksLeft >> timer.shift)));
+            if (timer.ticksLeft < next) next = timer.ticksLeft;
+        }
+        timerEventTicks = next;
+    }
+    elapsedTicks = 0;
+    dmaOpenBusActive = 0;
+    return true;
 }
 
 void wakeProcessor() {
@@ -326,6 +368,12 @@ int runFrameHoldingFrameEnd(int tickBudget) {
         }
         int overshoot = elapsedTicks - nextEventTicks;
         int t = nextEventTicks;
+        if (quietSamplePass(t, elapsedTicks)) {
+            tickBudget -= t + overshoot;
+            nextEventTicks = findNextEventTicks();
+            if (useOldGbTiming && tickBudget <= 0) return tickBudget;
+            continue;
+        }
         if (biosDelayTicks) {
             biosDelayTicks -= skip;
             if (biosDelayTicks < 0) biosDelayTicks = 0;

@@ -11,6 +11,7 @@ u16 timerPendingControl[4] = {};     // not saved: applied in the pass they were
 u8 timerRescanPending = 0;           // not saved: as timerPendingControl
 int timerEventTicks = kNoTimerEvent; // not saved: rescanned after a load
 u8 timerEventsKnown = 0;             // not saved: as timerEventTicks
+u8 timerFreeRunning = 0;             // not saved: as timerEventTicks
 
 namespace {
 u16* const kTimerCounter[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
@@ -25,13 +26,16 @@ u16 gbaLiveTimerValue(int timer) {
 
 int gbaScanTimerEvents() {
     int next = kNoTimerEvent;
+    u8 freeRunning = 0;
     for (int n = 0; n < 4; n++) {
         const TimerState& t = gbaTimers[n];
         if (!t.running) continue;
         if (n > 0 && (readLe16(ioBuffer + ioTimerControl(n)) & 4)) continue;
         if (t.ticksLeft < next) next = t.ticksLeft;
+        freeRunning |= u8(1 << n);
     }
     timerEventTicks = next;
+    timerFreeRunning = freeRunning;
     timerEventsKnown = 1;
     return next;
 }

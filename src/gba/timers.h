@@ -20,6 +20,7 @@ extern u8 timerRescanPending;
 constexpr int kNoTimerEvent = 0x7FFFFFFF;
 extern int timerEventTicks;
 extern u8 timerEventsKnown;
+extern u8 timerFreeRunning; // with timerEventTicks: bit n, timer n runs and counts ticks
 
 // Applies the pending TMxCNT writes.
 void gbaUpdateTimers();

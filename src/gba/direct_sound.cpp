@@ -192,10 +192,7 @@ void gbaPopFifoB() {
 void gbaSoundTick() {
     if (soundTickIndex < 0 || soundTickIndex >= kSoundFrameSamples) soundTickIndex = 0;
     if (psg.psgMasterOn && !cpuStopped) {
-        gbaSquare1Step();
-        gbaSquare2Step();
-        gbaWaveStep();
-        gbaNoiseStep();
+        gbaStepChannels();
         channelSamples[4][soundTickIndex] = dsaSample;
         channelSamples[5][soundTickIndex] = dsbSample;
         gbaMixSound();

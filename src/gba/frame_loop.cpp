@@ -304,8 +304,11 @@ int findNextEventTicks() {
     if (soundSampleCounter < next) next = soundSampleCounter;
     const int timers = timerEventsKnown ? timerEventTicks : gbaScanTimerEvents();
     if (timers < next) next = timers;
-    if (biosDelayTicks && biosDelayTicks < next) next = biosDelayTicks;
-    if (irqDelayTicks && irqDelayTicks < next) next = irqDelayTicks;
+    // Both delays are short and rare.
+    if (biosDelayTicks | irqDelayTicks) [[unlikely]] {
+        if (biosDelayTicks && biosDelayTicks < next) next = biosDelayTicks;
+        if (irqDelayTicks && irqDelayTicks < next) next = irqDelayTicks;
+    }
     return next;
 }
 

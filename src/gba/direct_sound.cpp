@@ -205,6 +205,12 @@ void gbaSoundTick() {
 void gbaMixSound() {
     const int i = soundTickIndex;
     psg.psgRouting = ioBuffer[kIoSoundcntLRouting] & soundChannelMask;
+    // Silence mixes to silence whatever the routing, ratios and volumes.
+    if (!(channelSamples[0][i] | channelSamples[1][i] | channelSamples[2][i] |
+          channelSamples[3][i] | dsaSample | dsbSample)) {
+        outputSoundSample(0, 0);
+        return;
+    }
     const u8 ratios = ioBuffer[kIoSoundcntH];
 
     int psgLeft = 0;

@@ -192,10 +192,7 @@ void gbaPopFifoB() {
 void gbaSoundTick() {
     if (soundTickIndex < 0 || soundTickIndex >= kSoundFrameSamples) soundTickIndex = 0;
     if (psg.psgMasterOn && !cpuStopped) {
-        gbaSquare1Step();
-        gbaSquare2Step();
-        gbaWaveStep();
-        gbaNoiseStep();
+        gbaStepChannels();
         channelSamples[4][soundTickIndex] = dsaSample;
         channelSamples[5][soundTickIndex] = dsbSample;
         gbaMixSound();
@@ -208,6 +205,12 @@ void gbaSoundTick() {
 void gbaMixSound() {
     const int i = soundTickIndex;
     psg.psgRouting = ioBuffer[kIoSoundcntLRouting] & soundChannelMask;
+    // Silence mixes to silence whatever the routing, ratios and volumes.
+    if (!(channelSamples[0][i] | channelSamples[1][i] | channelSamples[2][i] |
+          channelSamples[3][i] | dsaSample | dsbSample)) {
+        outputSoundSample(0, 0);
+        return;
+    }
     const u8 ratios = ioBuffer[kIoSoundcntH];
 
     int psgLeft = 0;

@@ -82,9 +82,10 @@ void setVcount(u16 value) {
     writeLe16(ioBuffer + kIoVcount, value);
 }
 
+u16* const kTimerCounters[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
+
 void storeTimerCounter(int n, u16 value) {
-    static u16* const kCounter[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
-    *kCounter[n] = value;
+    *kTimerCounters[n] = value;
     writeLe16(ioBuffer + ioTimerCounter(n), value);
 }
 
@@ -149,38 +150,54 @@ void scanlineEvent() {
     }
 }
 
-void timerPass(int t) {
-    bool overflowed[4] = {};
-    for (int n = 0; n < 4; n++) {
-        TimerState& timer = gbaTimers[n];
-        if (!timer.running) continue;
-        const u16 control = readLe16(ioBuffer + ioTimerControl(n));
-        const bool countUp = n > 0 && (control & 4);
-        if (countUp) {
-            if (!overflowed[n - 1]) continue;
-            static u16* const kCounter[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
-            u16 value = u16(*kCounter[n] + 1);
-            if (value == 0) {
-                value = u16(timer.reload);
-                overflowed[n] = true;
-                if (n == 1) timerFifoSteps(1);
-                if (control & 0x40) setIf(u16(0x08 << n));
-            }
-            // Programs read a count-up timer from the register bytes, so every count lands
-            // there; a counter kept in the shadow alone reads frozen (a cascaded clock
-            // would never tick).
-            storeTimerCounter(n, value);
-            continue;
+// One timer's part of the pass, given whether the timer before it overflowed in this pass;
+// returns whether this one did. A timer that counts ticks also lowers next to its overflow.
+template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& freeRunning) {
+    TimerState& timer = gbaTimers[N];
+    if (!timer.running) return false;
+    const u16 control = readLe16(ioBuffer + ioTimerControl(N));
+    bool overflowed = false;
+    if (N > 0 && (control & 4)) {
+        if (!previousOverflowed) return false;
+        u16 value = u16(*kTimerCounters[N] + 1);
+        if (value == 0) {
+            value = u16(timer.reload);
+            overflowed = true;
+            if (N == 1) timerFifoSteps(1);
+            if (control & 0x40) setIf(u16(0x08 << N));
         }
-        timer.ticksLeft -= t;
-        if (timer.ticksLeft <= 0) {
-            timer.ticksLeft += (0x10000 - timer.reload) << timer.shift;
-            overflowed[n] = true;
-            if (n < 2) timerFifoSteps(n);
-            if (control & 0x40) setIf(u16(0x08 << n));
-        }
-        storeTimerCounter(n, u16(0xFFFF - (timer.ticksLeft >> timer.shift)));
+        // Programs read a count-up timer from the register bytes, so every count lands
+        // there; a counter kept in the shadow alone reads frozen (a cascaded clock would
+        // never tick).
+        storeTimerCounter(N, value);
+        return overflowed;
     }
+    timer.ticksLeft -= t;
+    if (timer.ticksLeft <= 0) {
+        timer.ticksLeft += (0x10000 - timer.reload) << timer.shift;
+        overflowed = true;
+        if (N < 2) timerFifoSteps(N);
+        if (control & 0x40) setIf(u16(0x08 << N));
+    }
+    storeTimerCounter(N, u16(0xFFFF - (timer.ticksLeft >> timer.shift)));
+    if (timer.ticksLeft < next) next = timer.ticksLeft;
+    freeRunning |= u8(1 << N);
+    return overflowed;
+}
+
+// Also finds the next overflow of the timers that count ticks, which is the scan of
+// gbaScanTimerEvents: the pass's own FIFO transfers and interrupt requests cannot change
+// which timers run or count up.
+void timerPass(int t) {
+    int next = kNoTimerEvent;
+    u8 freeRunning = 0;
+    bool overflowed = timerStep<0>(t, false, next, freeRunning);
+    overflowed = timerStep<1>(t, overflowed, next, freeRunning);
+    overflowed = timerStep<2>(t, overflowed, next, freeRunning);
+    timerStep<3>(t, overflowed, next, freeRunning);
+    timerEventTicks = next;
+    timerFreeRunning = freeRunning;
+    timerEventsKnown = 1;
 }
 
 void eventPass(int t) {
@@ -196,7 +213,49 @@ void eventPass(int t) {
         gbaSoundTick();
         soundSampleCounter += soundTicksPerSample;
     }
-    if (!cpuStopped) timerPass(t);
+    if (!cpuStopped)
+        timerPass(t);
+    else
+        gbaForgetTimerEvents();
+}
+
+// The pass of an output sample that is the only event due, reached at `end` (t plus the
+// overshoot of the instruction that reached it; a halted processor reaches t exactly), when
+// nothing else falls due before `end` and no interrupt request can act. The loop would make
+// two passes, the sample's and the overshoot's, whose only work is the sample and the
+// counters moving on: this does that work at once, with the same result. Returns false,
+// having changed nothing, when the pass is not such a pass.
+bool quietSamplePass(int t, int end) {
+    if (soundSampleCounter != t || end - t >= soundTicksPerSample || lcdEventTicks <= end)
+        return false;
+    if (cpuStopped || biosDelayTicks || dmaTicksOwed || timerRescanPending) return false;
+    if (irqDelayTicks && irqDelayTicks <= end) return false;
+    // A request wakes a halted processor; a running one takes it only when enabled.
+    if ((IE & IF) && (cpuHalted || ((IME & 1) && armIrqAllowed))) return false;
+    // Which timers count ticks is as the last timer pass found, unless a cheat code wrote a
+    // control byte since.
+    if (!timerEventsKnown || timerEventTicks <= end || (cheatsEnabled && gbaCheatCount))
+        return false;
+
+    gbaTotalTicks += u64(end);
+    if (irqDelayTicks) irqDelayTicks -= end;
+    lcdEventTicks -= end;
+    gbaSoundTick();
+    soundSampleCounter = soundTicksPerSample - (end - t);
+    if (timerFreeRunning) {
+        int next = kNoTimerEvent;
+        for (int n = 0; n < 4; n++) {
+            if (!(timerFreeRunning & (1 << n))) continue;
+            TimerState& timer = gbaTimers[n];
+            timer.ticksLeft -= end;
+            storeTimerCounter(n, u16(0xFFFF - (timer.ticksLeft >> timer.shift)));
+            if (timer.ticksLeft < next) next = timer.ticksLeft;
+        }
+        timerEventTicks = next;
+    }
+    elapsedTicks = 0;
+    dmaOpenBusActive = 0;
+    return true;
 }
 
 void wakeProcessor() {
@@ -243,14 +302,13 @@ void interruptCheck(int& t) {
 int findNextEventTicks() {
     int next = lcdEventTicks;
     if (soundSampleCounter < next) next = soundSampleCounter;
-    for (int n = 0; n < 4; n++) {
-        const TimerState& t = gbaTimers[n];
-        if (!t.running) continue;
-        if (n > 0 && (readLe16(ioBuffer + ioTimerControl(n)) & 4)) continue;
-        if (t.ticksLeft < next) next = t.ticksLeft;
+    const int timers = timerEventsKnown ? timerEventTicks : gbaScanTimerEvents();
+    if (timers < next) next = timers;
+    // Both delays are short and rare.
+    if (biosDelayTicks | irqDelayTicks) [[unlikely]] {
+        if (biosDelayTicks && biosDelayTicks < next) next = biosDelayTicks;
+        if (irqDelayTicks && irqDelayTicks < next) next = irqDelayTicks;
     }
-    if (biosDelayTicks && biosDelayTicks < next) next = biosDelayTicks;
-    if (irqDelayTicks && irqDelayTicks < next) next = irqDelayTicks;
     return next;
 }
 
@@ -295,6 +353,8 @@ namespace {
 int runFrameHoldingFrameEnd(int tickBudget) {
     gbaBeginFrame();
     elapsedTicks = 0;
+    // Between frames a load, a reset, a cheat or a tool may have changed the timers.
+    gbaForgetTimerEvents();
     nextEventTicks = findNextEventTicks();
     if (tickBudget < nextEventTicks) nextEventTicks = tickBudget;
     for (;;) {
@@ -311,6 +371,12 @@ int runFrameHoldingFrameEnd(int tickBudget) {
         }
         int overshoot = elapsedTicks - nextEventTicks;
         int t = nextEventTicks;
+        if (quietSamplePass(t, elapsedTicks)) {
+            tickBudget -= t + overshoot;
+            nextEventTicks = findNextEventTicks();
+            if (useOldGbTiming && tickBudget <= 0) return tickBudget;
+            continue;
+        }
         if (biosDelayTicks) {
             biosDelayTicks -= skip;
             if (biosDelayTicks < 0) biosDelayTicks = 0;

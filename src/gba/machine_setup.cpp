@@ -272,6 +272,7 @@ void gbaReset() {
 
     for (TimerState& t : gbaTimers)
         t = {};
+    gbaForgetTimerEvents();
     for (int n = 0; n < 4; n++)
         dmaSource[n] = dmaDest[n] = 0;
     clearBgLineBuffers();

@@ -549,6 +549,7 @@ void finishLoad(int version) {
     biosDelayTicks = 0;
     dmaTicksOwed = 0;
     layerEnableDelay = 0;
+    gbaForgetTimerEvents();
     activeLayers = u16(DISPCNT & userLayerMask);
     gbaSelectLineRenderer();
     clearBgLineBuffers();

@@ -353,6 +353,13 @@ void gbaNoiseStep() {
     psgEnvelopeStep(psg.ch4EnvelopeCount, psg.ch4EnvelopeStep, psg.ch4EnvelopeUp, psg.ch4Volume, q);
 }
 
+void gbaStepChannels() {
+    squareStep(kSquare1);
+    squareStep(kSquare2);
+    gbaWaveStep();
+    gbaNoiseStep();
+}
+
 void gbaResetSound() {
     resetSoundOutput();
     soundTicksPerSample = soundSampleCounter = kSoundTicksBase * soundQuality;

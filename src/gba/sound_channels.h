@@ -193,6 +193,8 @@ void gbaSquare1Step();
 void gbaSquare2Step();
 void gbaWaveStep();
 void gbaNoiseStep();
+// The four steps above, in that order.
+void gbaStepChannels();
 
 // The sound reset of the machine reset: output side, channels and wave RAM.
 void gbaResetSound();

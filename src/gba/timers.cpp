@@ -6,9 +6,12 @@
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 
-TimerState gbaTimers[4] = {};    // saved in states
-u16 timerPendingControl[4] = {}; // not saved: applied in the pass they were written
-u8 timerRescanPending = 0;       // not saved: as timerPendingControl
+TimerState gbaTimers[4] = {};        // saved in states
+u16 timerPendingControl[4] = {};     // not saved: applied in the pass they were written
+u8 timerRescanPending = 0;           // not saved: as timerPendingControl
+int timerEventTicks = kNoTimerEvent; // not saved: rescanned after a load
+u8 timerEventsKnown = 0;             // not saved: as timerEventTicks
+u8 timerFreeRunning = 0;             // not saved: as timerEventTicks
 
 namespace {
 u16* const kTimerCounter[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
@@ -19,6 +22,22 @@ constexpr int kPrescalerShift[4] = {0, 6, 8, 10};
 u16 gbaLiveTimerValue(int timer) {
     const TimerState& t = gbaTimers[timer];
     return u16(0xFFFF - ((t.ticksLeft - elapsedTicks) >> t.shift));
+}
+
+int gbaScanTimerEvents() {
+    int next = kNoTimerEvent;
+    u8 freeRunning = 0;
+    for (int n = 0; n < 4; n++) {
+        const TimerState& t = gbaTimers[n];
+        if (!t.running) continue;
+        if (n > 0 && (readLe16(ioBuffer + ioTimerControl(n)) & 4)) continue;
+        if (t.ticksLeft < next) next = t.ticksLeft;
+        freeRunning |= u8(1 << n);
+    }
+    timerEventTicks = next;
+    timerFreeRunning = freeRunning;
+    timerEventsKnown = 1;
+    return next;
 }
 
 void gbaUpdateTimers() {
@@ -36,6 +55,7 @@ void gbaUpdateTimers() {
         *kTimerControl[n] = c & 0xC7;
         writeLe16(ioBuffer + ioTimerControl(n), u16(c & 0xC7));
     }
+    gbaForgetTimerEvents();
     nextEventTicks = findNextEventTicks();
     timerRescanPending = 0;
 }

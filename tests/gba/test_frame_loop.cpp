@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,41 @@ TEST_F(HaltedMachine, TimerOverflowsCascadeIntoCountUpTimer) {
     write16(0x04000102, 0x00C1);
     gbaUpdateTimers();
     EXPECT_EQ(TM0D, count);
+}
+
+// The frame loop keeps the next timer overflow from its timer passes. A change to the
+// timers made outside a pass must show in the next look-up as it would in a full scan.
+TEST_F(HaltedMachine, NextEventFollowsTimersChangedOutsideAPass) {
+    const auto scanned = [] {
+        int next = std::min(lcdEventTicks, soundSampleCounter);
+        for (int n = 0; n < 4; n++) {
+            const bool countUp = n > 0 && (readLe16(ioBuffer + ioTimerControl(n)) & 4);
+            if (gbaTimers[n].running && !countUp) next = std::min(next, gbaTimers[n].ticksLeft);
+        }
+        return next;
+    };
+    runFrames(1);
+    write16(0x04000100, 0xFFF0); // 16 ticks to each overflow
+    write16(0x04000102, 0x0080);
+    gbaUpdateTimers();
+    runFrames(1);
+    const std::vector<u8> running = currentStateBytes();
+    ASSERT_FALSE(running.empty());
+    ASSERT_LE(findNextEventTicks(), 16);
+
+    write16(0x04000102, 0x0000);
+    gbaUpdateTimers();
+    EXPECT_EQ(findNextEventTicks(), scanned()) << "a stopped timer";
+    EXPECT_GT(findNextEventTicks(), 16);
+    runFrames(1);
+    ASSERT_TRUE(loadStateBytes(running));
+    EXPECT_EQ(findNextEventTicks(), scanned()) << "a state with a running timer";
+    EXPECT_LE(findNextEventTicks(), 16);
+    runFrames(1);
+    ASSERT_LE(findNextEventTicks(), 16);
+    gbaReset();
+    EXPECT_EQ(findNextEventTicks(), scanned()) << "a reset";
+    EXPECT_GT(findNextEventTicks(), 16);
 }
 
 TEST_F(HaltedMachine, EnabledVBlankInterruptWakesIntoIrqMode) {

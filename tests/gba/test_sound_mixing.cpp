@@ -158,6 +158,21 @@ TEST_F(SoundMixing, MixerSidesRatiosAndMasks) {
     EXPECT_EQ(mix(-15, -15, -15, -15), std::make_pair(-32768, -32768));
 }
 
+TEST_F(SoundMixing, OneSoundingChannelIsHeardAmongSilentOnes) {
+    pokeHalf(0x80, 0xFF77);
+    pokeHalf(0x82, 0x330E); // generators at 100 %, A and B at full volume to both sides
+    for (int c = 0; c < 6; c++) {
+        int v[4] = {};
+        if (c < 4) v[c] = 3;
+        dsaSample = s8(c == 4 ? 3 : 0);
+        dsbSample = s8(c == 5 ? 3 : 0);
+        const int expected = c < 4 ? 3 * 7 * 52 : 3 * 170;
+        EXPECT_EQ(mix(v[0], v[1], v[2], v[3]), std::make_pair(expected, expected)) << c;
+    }
+    dsaSample = dsbSample = 0;
+    EXPECT_EQ(mix(0, 0, 0, 0), std::make_pair(0, 0));
+}
+
 TEST_F(SoundMixing, ChannelsRunButNothingReachesAClosedDriver) {
     // Channel 1 with the shortest length: its status bit must clear whether or not a
     // device is open, since the game can read it.

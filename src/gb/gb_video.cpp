@@ -49,45 +49,123 @@ const u8* vramBank(int bank) {
     return gbBusMemory + 0x8000;
 }
 
-u8 reverseBits(u8 b) {
-    b = u8((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = u8((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return u8((b & 0xAA) >> 1 | (b & 0x55) << 1);
+constexpr std::array<u8, 256> makeReversed() {
+    std::array<u8, 256> t{};
+    for (int b = 0; b < 256; b++)
+        for (int i = 0; i < 8; i++)
+            t[b] = u8(t[b] | ((b >> i) & 1) << (7 - i));
+    return t;
 }
+constexpr std::array<u8, 256> kReversed = makeReversed();
 
-// One row of one background or window tile, attributes applied.
-struct TileRow {
-    u8 low;
-    u8 high;
-    int palette;
-    bool priority;
-};
+// One row of one background or window tile, attributes applied, packed into one word (low
+// byte, high byte, attribute byte) so that it travels in a register: a struct built from
+// byte stores and read back whole stalls the store forwarding.
+using TileRow = u32;
+
+u32 rowLow(TileRow row) {
+    return row & 0xFF;
+}
+u32 rowHigh(TileRow row) {
+    return (row >> 8) & 0xFF;
+}
+int rowPalette(TileRow row) {
+    return int(row >> 16) & 7;
+}
+bool rowPriority(TileRow row) {
+    return (row & 0x800000) != 0;
+}
 
 template <bool Color> TileRow fetchTileRow(int mapOffset, int tileRow) {
     const int tile = vramBank(0)[mapOffset];
-    int attributes = 0;
+    u32 attributes = 0;
     if constexpr (Color) attributes = vramBank(1)[mapOffset];
     if (attributes & 0x40) tileRow = 7 - tileRow;
     const int dataOffset = (gbIoLcdc & 0x10) ? tile * 16 : 0x800 + (tile ^ 0x80) * 16;
     const u8* data = vramBank((attributes & 0x08) ? 1 : 0) + dataOffset + tileRow * 2;
-    TileRow row = {data[0], data[1], attributes & 7, (attributes & 0x80) != 0};
+    u32 low = data[0];
+    u32 high = data[1];
     if (attributes & 0x20) {
-        row.low = reverseBits(row.low);
-        row.high = reverseBits(row.high);
+        low = kReversed[low];
+        high = kReversed[high];
     }
-    return row;
+    return low | high << 8 | attributes << 16;
 }
 
-// A tile byte's bits one to a byte, the leftmost pixel's (bit 7) in the lowest byte: a row's
-// eight colour numbers are then spread[low] | spread[high] << 1.
-constexpr std::array<u64, 256> makeSpread() {
+// Four pixels' colour numbers, one to a 16-bit lane with the leftmost pixel lowest, for each
+// pair of tile-byte nibbles: index low nibble | high nibble << 4.
+constexpr std::array<u64, 256> makeQuadNumbers() {
     std::array<u64, 256> t{};
-    for (int b = 0; b < 256; b++)
-        for (int i = 0; i < 8; i++)
-            t[b] |= u64((b >> (7 - i)) & 1) << (8 * i);
+    for (int n = 0; n < 256; n++)
+        for (int p = 0; p < 4; p++)
+            t[n] |= u64(((n >> (3 - p)) & 1) | (((n >> (7 - p)) & 1) << 1)) << (16 * p);
     return t;
 }
-constexpr std::array<u64, 256> kSpread = makeSpread();
+constexpr std::array<u64, 256> kQuadNumbers = makeQuadNumbers();
+constexpr u64 kEveryLane = 0x0001000100010001ull;
+
+// The quad index of a row's left (pixels 0-3) and right (pixels 4-7) halves.
+u32 leftQuad(TileRow row) {
+    return (rowLow(row) >> 4) | (rowHigh(row) & 0xF0);
+}
+u32 rightQuad(TileRow row) {
+    return (rowLow(row) & 0x0F) | ((rowHigh(row) & 0x0F) << 4);
+}
+
+// The colours of four pixels for each quad index under one four-colour palette, kept with
+// the palette they were built from: every use compares that key, so no write path has to
+// invalidate them.
+struct QuadColours {
+    u64 key;
+    u8 built; // 0 never; else 1 + whether the colour filter applied
+    u64 colours[256];
+};
+// 0-7 the colour background palettes, 8 the flat mono line's colours.
+QuadColours quadColours[9] = {}; // not saved: a cache checked at every use
+
+void fillQuads(QuadColours& q, const u16* colours) {
+    for (int n = 0; n < 256; n++) {
+        u64 v = 0;
+        for (int p = 0; p < 4; p++)
+            v |= u64(colours[(kQuadNumbers[size_t(n)] >> (16 * p)) & 3]) << (16 * p);
+        q.colours[n] = v;
+    }
+}
+
+u64 keyOf(const u16* colours) {
+    u64 key;
+    std::memcpy(&key, colours, sizeof key);
+    return key;
+}
+
+const u64* quadsFor(int slot, const u16* colours, u8 built, const u16* filter) {
+    QuadColours& q = quadColours[slot];
+    const u64 key = keyOf(colours);
+    if (q.key != key || q.built != built) {
+        u16 finals[4];
+        for (int c = 0; c < 4; c++)
+            finals[c] = filter ? filter[colours[c] & 0x7FFF] : colours[c];
+        fillQuads(q, finals);
+        q.key = key;
+        q.built = built;
+    }
+    return q.colours;
+}
+
+void storeQuad(u16* to, u64 value) {
+    std::memcpy(to, &value, sizeof value);
+}
+
+// Eight whole pixels of a row at x (x at most 152): colours from quads, codes code + number.
+void putEightPixels(int x, TileRow row, const u64* quads, u16 code) {
+    const u32 left = leftQuad(row);
+    const u32 right = rightQuad(row);
+    storeQuad(gbLineBuffer + x, quads[left]);
+    storeQuad(gbLineBuffer + x + 4, quads[right]);
+    const u64 codes = u64(code) * kEveryLane;
+    storeQuad(gbLineAttrBuffer + x, kQuadNumbers[left] + codes);
+    storeQuad(gbLineAttrBuffer + x + 4, kQuadNumbers[right] + codes);
+}
 
 // The attribute map's palette for pixel (x, y), as the first of its four entries.
 u16 sgbPaletteBase(int x, int y) {
@@ -95,42 +173,41 @@ u16 sgbPaletteBase(int x, int y) {
     return u16(4 * sgbAttributeMap[row * kSgbAttrColumns + (x >> 3)]);
 }
 
+// Whether every entry of a line log holds the same value.
+bool logIsFlat(const u8* log) {
+    return std::memcmp(log, log + 1, kGbLineLogEntries - 1) == 0;
+}
+
 // On a mono line without the Super Game Boy whose BGP log holds one value, every pixel
 // takes its colour from that value: the four colours, corrected, and whether they apply.
-bool flatLine = false;   // not saved: set for every composed line
-u16 flatColours[4] = {}; // not saved: as flatLine
+bool flatLine = false;          // not saved: set for every composed line
+u16 flatColours[4] = {};        // not saved: as flatLine
+const u64* flatQuads = nullptr; // not saved: as flatLine
 
 void prepareFlatLine() {
     flatLine = false;
     if (gbColorMode || gbSgbActive) return;
+    if (!logIsFlat(gbBgpLog)) return;
     const u8 bgp = gbBgpLog[0];
-    u8 differs = 0;
-    for (int i = 1; i < kGbLineLogEntries; i++)
-        differs |= u8(gbBgpLog[i] ^ bgp);
-    if (differs) return;
     for (int c = 0; c < 4; c++)
         flatColours[c] = corrected(gbColorPalette[(bgp >> (2 * c)) & 3]);
+    flatQuads = quadsFor(8, flatColours, 1, nullptr);
     flatLine = true;
 }
 
 // Writes the pixels of the background (codeBase 0) or the window (codeBase 0x100) from
 // x on, taking the row's bits from bit down to 0, up to the line's end; returns the next x.
-template <bool Color> int putTilePixels(int x, int bit, const TileRow& row, u16 codeBase) {
-    const u16 code = row.priority ? kGbCodePriority : codeBase;
+template <bool Color> int putTilePixels(int x, int bit, TileRow row, u16 codeBase) {
+    const u16 code = rowPriority(row) ? kGbCodePriority : codeBase;
+    const u32 low = rowLow(row);
+    const u32 high = rowHigh(row);
     if (!Color && flatLine) {
         if (bit == 7 && x <= 152) {
-            const u64 numbers = kSpread[row.low] | kSpread[row.high] << 1;
-            u16* colours = gbLineBuffer + x;
-            u16* codes = gbLineAttrBuffer + x;
-            for (int i = 0; i < 8; i++) {
-                const u32 c = u32(numbers >> (8 * i)) & 3;
-                colours[i] = flatColours[c];
-                codes[i] = u16(code + c);
-            }
+            putEightPixels(x, row, flatQuads, code);
             return x + 8;
         }
         for (; bit >= 0 && x < 160; bit--, x++) {
-            const int c = ((row.low >> bit) & 1) | (((row.high >> bit) & 1) << 1);
+            const int c = int(((low >> bit) & 1) | (((high >> bit) & 1) << 1));
             gbLineBuffer[x] = flatColours[c];
             gbLineAttrBuffer[x] = u16(code + c);
         }
@@ -138,24 +215,18 @@ template <bool Color> int putTilePixels(int x, int bit, const TileRow& row, u16 
     }
     const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
     if (Color && bit == 7 && x <= 152) {
-        const u64 numbers = kSpread[row.low] | kSpread[row.high] << 1;
-        const u16* palette = gbColorPalette + row.palette * 4;
-        u16* colours = gbLineBuffer + x;
-        u16* codes = gbLineAttrBuffer + x;
-        for (int i = 0; i < 8; i++) {
-            const u32 c = u32(numbers >> (8 * i)) & 3;
-            colours[i] = filter ? filter[palette[c] & 0x7FFF] : palette[c];
-            codes[i] = u16(code + c);
-        }
+        const int palette = rowPalette(row);
+        putEightPixels(
+            x, row, quadsFor(palette, gbColorPalette + palette * 4, filter ? 2 : 1, filter), code);
         return x + 8;
     }
     const int delay = gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay;
     const int ly = gbIoLy;
     for (; bit >= 0 && x < 160; bit--, x++) {
-        const int c = ((row.low >> bit) & 1) | (((row.high >> bit) & 1) << 1);
+        const int c = int(((low >> bit) & 1) | (((high >> bit) & 1) << 1));
         u16 colour;
         if constexpr (Color) {
-            colour = gbColorPalette[row.palette * 4 + c];
+            colour = gbColorPalette[rowPalette(row) * 4 + c];
         } else {
             const int bgp = gbBgpLog[logIndex(x, delay)];
             int shade = (bgp >> (2 * c)) & 3;
@@ -171,6 +242,20 @@ template <bool Color> int putTilePixels(int x, int bit, const TileRow& row, u16 
 template <bool Color> void drawBackground() {
     const int mapBase = (gbIoLcdc & 0x08) ? 0x1C00 : 0x1800;
     const int ly = gbIoLy;
+    if (logIsFlat(gbScxLog) && logIsFlat(gbScyLog)) {
+        // One scroll for the whole line: the tiles follow each other along one map row.
+        const int scx = gbScxLog[0];
+        const int y = (ly + gbScyLog[0]) & 0xFF;
+        const int mapRow = mapBase + (y >> 3) * 32;
+        int column = scx >> 3;
+        int x =
+            putTilePixels<Color>(0, 7 - (scx & 7), fetchTileRow<Color>(mapRow + column, y & 7), 0);
+        while (x < 160) {
+            column = (column + 1) & 31;
+            x = putTilePixels<Color>(x, 7, fetchTileRow<Color>(mapRow + column, y & 7), 0);
+        }
+        return;
+    }
     int x = 0;
     bool first = true;
     while (x < 160) {
@@ -279,13 +364,15 @@ void gbDrawLineObjects(bool draw) {
     const bool tall = (gbIoLcdc & 0x04) != 0;
     const int height = tall ? 16 : 8;
     int found = 0;
+    const u8* oam = gbBusMemory + 0xFE00;
     for (int i = 0; i < 40 && found < 10; i++) {
-        const u8* entry = gbBusMemory + 0xFE00 + i * 4;
+        const u8* entry = oam + i * 4;
         const int y = entry[0];
+        // Most objects miss the line: test that first, in one unsigned compare.
+        const int row = ly - y + 16;
+        if (unsigned(row) >= unsigned(height)) continue;
         const int x = entry[1];
         if (x < 1 || x > 167 || y < 1 || y > 159) continue;
-        const int row = ly - y + 16;
-        if (row < 0 || row >= height) continue;
         found++;
         if (draw) {
             gbDrawObjTileRow(tall ? (entry[2] & 0xFE) : entry[2], x - 8, ly, row, entry[3], tall,

@@ -76,13 +76,36 @@ bool rowPriority(TileRow row) {
     return (row & 0x800000) != 0;
 }
 
-template <bool Color> TileRow fetchTileRow(int mapOffset, int tileRow) {
-    const int tile = vramBank(0)[mapOffset];
+// Where one line's tiles come from: the map, the colour attribute map, the two data banks,
+// and the data addressing LCDC bit 4 picks (tile * 16, or 0x800 + signed tile * 16).
+struct TileSource {
+    const u8* map;
+    const u8* attributes;
+    const u8* bank0;
+    const u8* bank1;
+    int dataBase;
+    u32 tileXor;
+};
+
+TileSource tileSource() {
+    const bool unsignedTiles = (gbIoLcdc & 0x10) != 0;
+    return {vramBank(0),
+            vramBank(1),
+            vramBank(0),
+            vramBank(1),
+            unsignedTiles ? 0 : 0x800,
+            unsignedTiles ? 0u : 0x80u};
+}
+
+template <bool Color>
+[[gnu::always_inline]] inline TileRow fetchTileRow(const TileSource& source, int mapOffset,
+                                                   int tileRow) {
+    const u32 tile = source.map[mapOffset];
     u32 attributes = 0;
-    if constexpr (Color) attributes = vramBank(1)[mapOffset];
+    if constexpr (Color) attributes = source.attributes[mapOffset];
     if (attributes & 0x40) tileRow = 7 - tileRow;
-    const int dataOffset = (gbIoLcdc & 0x10) ? tile * 16 : 0x800 + (tile ^ 0x80) * 16;
-    const u8* data = vramBank((attributes & 0x08) ? 1 : 0) + dataOffset + tileRow * 2;
+    const u8* data = ((attributes & 0x08) ? source.bank1 : source.bank0) + source.dataBase +
+                     (tile ^ source.tileXor) * 16 + tileRow * 2;
     u32 low = data[0];
     u32 high = data[1];
     if (attributes & 0x20) {
@@ -123,7 +146,7 @@ struct QuadColours {
 // 0-7 the colour background palettes, 8 the flat mono line's colours.
 QuadColours quadColours[9] = {}; // not saved: a cache checked at every use
 
-void fillQuads(QuadColours& q, const u16* colours) {
+[[gnu::noinline]] void fillQuads(QuadColours& q, const u16* colours) {
     for (int n = 0; n < 256; n++) {
         u64 v = 0;
         for (int p = 0; p < 4; p++)
@@ -138,7 +161,8 @@ u64 keyOf(const u16* colours) {
     return key;
 }
 
-const u64* quadsFor(int slot, const u16* colours, u8 built, const u16* filter) {
+[[gnu::always_inline]] inline const u64* quadsFor(int slot, const u16* colours, u8 built,
+                                                  const u16* filter) {
     QuadColours& q = quadColours[slot];
     const u64 key = keyOf(colours);
     if (q.key != key || q.built != built) {
@@ -152,12 +176,12 @@ const u64* quadsFor(int slot, const u16* colours, u8 built, const u16* filter) {
     return q.colours;
 }
 
-void storeQuad(u16* to, u64 value) {
+[[gnu::always_inline]] inline void storeQuad(u16* to, u64 value) {
     std::memcpy(to, &value, sizeof value);
 }
 
 // Eight whole pixels of a row at x (x at most 152): colours from quads, codes code + number.
-void putEightPixels(int x, TileRow row, const u64* quads, u16 code) {
+[[gnu::always_inline]] inline void putEightPixels(int x, TileRow row, const u64* quads, u16 code) {
     const u32 left = leftQuad(row);
     const u32 right = rightQuad(row);
     storeQuad(gbLineBuffer + x, quads[left]);
@@ -239,6 +263,34 @@ template <bool Color> int putTilePixels(int x, int bit, TileRow row, u16 codeBas
     return x;
 }
 
+// Draws the tiles of one map row from column on, the first from its bit bit at x, the others
+// whole, up to the line's end.
+template <bool Color>
+void drawTileRun(int x, int bit, int mapRow, int column, int tileRow, u16 codeBase) {
+    const TileSource source = tileSource();
+    x = putTilePixels<Color>(x, bit, fetchTileRow<Color>(source, mapRow + column, tileRow),
+                             codeBase);
+    if (Color || flatLine) {
+        const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
+        const u8 built = filter ? 2 : 1;
+        for (; x <= 152; x += 8) {
+            column = (column + 1) & 31;
+            const TileRow row = fetchTileRow<Color>(source, mapRow + column, tileRow);
+            const u16 code = rowPriority(row) ? kGbCodePriority : codeBase;
+            const int palette = rowPalette(row);
+            const u64* quads = flatQuads;
+            if constexpr (Color)
+                quads = quadsFor(palette, gbColorPalette + palette * 4, built, filter);
+            putEightPixels(x, row, quads, code);
+        }
+    }
+    while (x < 160) {
+        column = (column + 1) & 31;
+        x = putTilePixels<Color>(x, 7, fetchTileRow<Color>(source, mapRow + column, tileRow),
+                                 codeBase);
+    }
+}
+
 template <bool Color> void drawBackground() {
     const int mapBase = (gbIoLcdc & 0x08) ? 0x1C00 : 0x1800;
     const int ly = gbIoLy;
@@ -246,16 +298,10 @@ template <bool Color> void drawBackground() {
         // One scroll for the whole line: the tiles follow each other along one map row.
         const int scx = gbScxLog[0];
         const int y = (ly + gbScyLog[0]) & 0xFF;
-        const int mapRow = mapBase + (y >> 3) * 32;
-        int column = scx >> 3;
-        int x =
-            putTilePixels<Color>(0, 7 - (scx & 7), fetchTileRow<Color>(mapRow + column, y & 7), 0);
-        while (x < 160) {
-            column = (column + 1) & 31;
-            x = putTilePixels<Color>(x, 7, fetchTileRow<Color>(mapRow + column, y & 7), 0);
-        }
+        drawTileRun<Color>(0, 7 - (scx & 7), mapBase + (y >> 3) * 32, scx >> 3, y & 7, 0);
         return;
     }
+    const TileSource source = tileSource();
     int x = 0;
     bool first = true;
     while (x < 160) {
@@ -263,7 +309,7 @@ template <bool Color> void drawBackground() {
         const int scy = gbScyLog[logIndex(x, gbDoubleSpeed ? kScyDelayDouble : kScyDelay)];
         const int y = (ly + scy) & 0xFF;
         const int mapOffset = mapBase + (y >> 3) * 32 + (((x + scx) >> 3) & 31);
-        const TileRow row = fetchTileRow<Color>(mapOffset, y & 7);
+        const TileRow row = fetchTileRow<Color>(source, mapOffset, y & 7);
         x = putTilePixels<Color>(x, first ? 7 - (scx & 7) : 7, row, 0);
         first = false;
     }
@@ -302,12 +348,8 @@ template <bool Color> void drawWindowLine(int wx) {
             cleared = f;
     }
     const int mapBase = (gbIoLcdc & 0x40) ? 0x1C00 : 0x1800;
-    const int mapRow = mapBase + (gbWindowLine >> 3) * 32;
-    for (int column = 0; x < 160; column = (column + 1) & 31) {
-        const TileRow row = fetchTileRow<Color>(mapRow + column, gbWindowLine & 7);
-        x = putTilePixels<Color>(x, bit, row, kGbCodeWindow);
-        bit = 7;
-    }
+    drawTileRun<Color>(x, bit, mapBase + (gbWindowLine >> 3) * 32, 0, gbWindowLine & 7,
+                       kGbCodeWindow);
     for (int i = 0; i < cleared; i++)
         gbLineBuffer[i] = 0;
 }

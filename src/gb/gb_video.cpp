@@ -372,6 +372,40 @@ void drawWindow() {
     gbWindowLine++;
 }
 
+// The objects of each line as the hardware picks them: the first ten in OAM order whose rows
+// cover the line, those with x or y off the screen not counted. Built for all lines at once
+// from a copy of OAM and the object height, and rebuilt at any use where either differs.
+constexpr int kObjectLines = 160;       // an object ends by line 158 (y at most 159)
+u8 objectsOam[0xA0] = {};               // not saved: a cache checked at every use
+u8 objectsTall = 0xFF;                  // not saved: as objectsOam; 0xFF never built
+u8 objectsCount[kObjectLines] = {};     // not saved: as objectsOam
+u8 objectsIndex[kObjectLines][10] = {}; // not saved: as objectsOam
+
+[[gnu::noinline]] void buildLineObjects(const u8* oam, bool tall) {
+    std::memcpy(objectsOam, oam, sizeof objectsOam);
+    objectsTall = tall ? 1 : 0;
+    std::memset(objectsCount, 0, sizeof objectsCount);
+    const int height = tall ? 16 : 8;
+    for (int i = 0; i < 40; i++) {
+        const int y = oam[i * 4];
+        const int x = oam[i * 4 + 1];
+        if (x < 1 || x > 167 || y < 1 || y > 159) continue;
+        for (int line = y - 16 < 0 ? 0 : y - 16; line < y - 16 + height; line++) {
+            u8& count = objectsCount[line];
+            if (count < 10) objectsIndex[line][count++] = u8(i);
+        }
+    }
+}
+
+// The OAM indices of the objects on line ly, in OAM order; count set to how many.
+const u8* lineObjects(int ly, bool tall, int& count) {
+    const u8* oam = gbBusMemory + 0xFE00;
+    if (objectsTall != (tall ? 1 : 0) || std::memcmp(objectsOam, oam, sizeof objectsOam) != 0)
+        buildLineObjects(oam, tall);
+    count = ly < kObjectLines ? objectsCount[ly] : 0;
+    return ly < kObjectLines ? objectsIndex[ly] : nullptr;
+}
+
 } // namespace
 
 void gbComposeLine() {
@@ -404,18 +438,13 @@ void gbDrawLineObjects(bool draw) {
     const int ly = gbIoLy;
     if (draw && ly >= 144) return;
     const bool tall = (gbIoLcdc & 0x04) != 0;
-    const int height = tall ? 16 : 8;
-    int found = 0;
-    const u8* oam = gbBusMemory + 0xFE00;
-    for (int i = 0; i < 40 && found < 10; i++) {
-        const u8* entry = oam + i * 4;
-        const int y = entry[0];
-        // Most objects miss the line: test that first, in one unsigned compare.
-        const int row = ly - y + 16;
-        if (unsigned(row) >= unsigned(height)) continue;
+    int count = 0;
+    const u8* objects = lineObjects(ly, tall, count);
+    for (int found = 1; found <= count; found++) {
+        const int i = objects[found - 1];
+        const u8* entry = gbBusMemory + 0xFE00 + i * 4;
         const int x = entry[1];
-        if (x < 1 || x > 167 || y < 1 || y > 159) continue;
-        found++;
+        const int row = ly - entry[0] + 16;
         if (draw) {
             gbDrawObjTileRow(tall ? (entry[2] & 0xFE) : entry[2], x - 8, ly, row, entry[3], tall,
                              i);

@@ -135,45 +135,45 @@ u32 rightQuad(TileRow row) {
     return (rowLow(row) & 0x0F) | ((rowHigh(row) & 0x0F) << 4);
 }
 
-// The colours of four pixels for each quad index under one four-colour palette, kept with
-// the palette they were built from: every use compares that key, so no write path has to
-// invalidate them.
-struct QuadColours {
-    u64 key;
-    u8 built; // 0 never; else 1 + whether the colour filter applied
-    u64 colours[256];
-};
-// 0-7 the colour background palettes, 8 the flat mono line's colours.
-QuadColours quadColours[9] = {}; // not saved: a cache checked at every use
+// The colours of four pixels for each quad index under each four-colour palette the line
+// uses: 0-7 the colour background palettes, 8 the flat mono line's colours. Each is kept with
+// the palette it was built from and checked against it before every line that uses it, so
+// no write path has to invalidate them.
+constexpr int kFlatQuads = 8;
+u64 quadColours[9][256] = {}; // not saved: a cache checked before every line
+u64 quadKeys[9] = {};         // not saved: as quadColours
+u8 quadBuilt[9] = {};         // not saved: as quadColours; 0 never, else 1 + filter applied
 
-[[gnu::noinline]] void fillQuads(QuadColours& q, const u16* colours) {
+[[gnu::noinline]] void fillQuads(int slot, const u16* colours, u8 built, const u16* filter) {
+    u16 finals[4];
+    for (int c = 0; c < 4; c++)
+        finals[c] = filter ? filter[colours[c] & 0x7FFF] : colours[c];
     for (int n = 0; n < 256; n++) {
         u64 v = 0;
         for (int p = 0; p < 4; p++)
-            v |= u64(colours[(kQuadNumbers[size_t(n)] >> (16 * p)) & 3]) << (16 * p);
-        q.colours[n] = v;
+            v |= u64(finals[(kQuadNumbers[size_t(n)] >> (16 * p)) & 3]) << (16 * p);
+        quadColours[slot][n] = v;
     }
+    std::memcpy(&quadKeys[slot], colours, sizeof quadKeys[slot]);
+    quadBuilt[slot] = built;
 }
 
-u64 keyOf(const u16* colours) {
+// Makes quadColours[slot] hold colours (through filter when set).
+void refreshQuads(int slot, const u16* colours, u8 built, const u16* filter) {
     u64 key;
     std::memcpy(&key, colours, sizeof key);
-    return key;
+    if (quadKeys[slot] != key || quadBuilt[slot] != built) fillQuads(slot, colours, built, filter);
 }
 
-[[gnu::always_inline]] inline const u64* quadsFor(int slot, const u16* colours, u8 built,
-                                                  const u16* filter) {
-    QuadColours& q = quadColours[slot];
-    const u64 key = keyOf(colours);
-    if (q.key != key || q.built != built) {
-        u16 finals[4];
-        for (int c = 0; c < 4; c++)
-            finals[c] = filter ? filter[colours[c] & 0x7FFF] : colours[c];
-        fillQuads(q, finals);
-        q.key = key;
-        q.built = built;
-    }
-    return q.colours;
+// The colour filter of a colour line, if it applies.
+const u16* lineFilter() {
+    return gbColorOption ? gbColorFilterTable : nullptr;
+}
+
+void refreshColourQuads() {
+    const u16* filter = lineFilter();
+    for (int p = 0; p < 8; p++)
+        refreshQuads(p, gbColorPalette + p * 4, filter ? 2 : 1, filter);
 }
 
 [[gnu::always_inline]] inline void storeQuad(u16* to, u64 value) {
@@ -204,9 +204,8 @@ bool logIsFlat(const u8* log) {
 
 // On a mono line without the Super Game Boy whose BGP log holds one value, every pixel
 // takes its colour from that value: the four colours, corrected, and whether they apply.
-bool flatLine = false;          // not saved: set for every composed line
-u16 flatColours[4] = {};        // not saved: as flatLine
-const u64* flatQuads = nullptr; // not saved: as flatLine
+bool flatLine = false;   // not saved: set for every composed line
+u16 flatColours[4] = {}; // not saved: as flatLine
 
 void prepareFlatLine() {
     flatLine = false;
@@ -215,7 +214,7 @@ void prepareFlatLine() {
     const u8 bgp = gbBgpLog[0];
     for (int c = 0; c < 4; c++)
         flatColours[c] = corrected(gbColorPalette[(bgp >> (2 * c)) & 3]);
-    flatQuads = quadsFor(8, flatColours, 1, nullptr);
+    refreshQuads(kFlatQuads, flatColours, 1, nullptr);
     flatLine = true;
 }
 
@@ -227,7 +226,7 @@ template <bool Color> int putTilePixels(int x, int bit, TileRow row, u16 codeBas
     const u32 high = rowHigh(row);
     if (!Color && flatLine) {
         if (bit == 7 && x <= 152) {
-            putEightPixels(x, row, flatQuads, code);
+            putEightPixels(x, row, quadColours[kFlatQuads], code);
             return x + 8;
         }
         for (; bit >= 0 && x < 160; bit--, x++) {
@@ -239,9 +238,7 @@ template <bool Color> int putTilePixels(int x, int bit, TileRow row, u16 codeBas
     }
     const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
     if (Color && bit == 7 && x <= 152) {
-        const int palette = rowPalette(row);
-        putEightPixels(
-            x, row, quadsFor(palette, gbColorPalette + palette * 4, filter ? 2 : 1, filter), code);
+        putEightPixels(x, row, quadColours[rowPalette(row)], code);
         return x + 8;
     }
     const int delay = gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay;
@@ -271,17 +268,11 @@ void drawTileRun(int x, int bit, int mapRow, int column, int tileRow, u16 codeBa
     x = putTilePixels<Color>(x, bit, fetchTileRow<Color>(source, mapRow + column, tileRow),
                              codeBase);
     if (Color || flatLine) {
-        const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
-        const u8 built = filter ? 2 : 1;
         for (; x <= 152; x += 8) {
             column = (column + 1) & 31;
             const TileRow row = fetchTileRow<Color>(source, mapRow + column, tileRow);
             const u16 code = rowPriority(row) ? kGbCodePriority : codeBase;
-            const int palette = rowPalette(row);
-            const u64* quads = flatQuads;
-            if constexpr (Color)
-                quads = quadsFor(palette, gbColorPalette + palette * 4, built, filter);
-            putEightPixels(x, row, quads, code);
+            putEightPixels(x, row, quadColours[Color ? rowPalette(row) : kFlatQuads], code);
         }
     }
     while (x < 160) {
@@ -422,6 +413,7 @@ void gbComposeLine() {
     // the bit as the background's priority instead.
     const bool layersOn = (gbIoLcdc & 0x01) || gbColorMode;
     prepareFlatLine();
+    if (gbColorMode) refreshColourQuads();
     if (layersOn && (userLayerMask & kLayerBackground)) {
         if (gbColorMode)
             drawBackground<true>();

@@ -197,9 +197,10 @@ u16 sgbPaletteBase(int x, int y) {
     return u16(4 * sgbAttributeMap[row * kSgbAttrColumns + (x >> 3)]);
 }
 
-// Whether every entry of a line log holds the same value.
+// Whether every entry of a line log holds the same value: certainly so while no register of
+// the five logs was written since their refill.
 bool logIsFlat(const u8* log) {
-    return std::memcmp(log, log + 1, kGbLineLogEntries - 1) == 0;
+    return !gbRegisterLogsWritten || std::memcmp(log, log + 1, kGbLineLogEntries - 1) == 0;
 }
 
 // On a mono line without the Super Game Boy whose BGP log holds one value, every pixel

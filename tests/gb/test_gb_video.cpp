@@ -196,6 +196,7 @@ std::vector<Scene> scenes() {
                  [](u8* vram) {
                      std::memset(vram + 0x1800, 1, 0x400);
                      std::memset(gbBgpLog + 60 + 11, 0x1B, sizeof gbBgpLog - 71);
+                     gbRegisterLogsWritten = 1; // as the mid-line write would
                  },
                  [](int x) { return x < 60 ? kBg[1] : kBg[2]; }});
     s.push_back({"MonoLcdcBit0ClearShowsBgpColour0", false,

@@ -11,9 +11,11 @@
 #include "gb/gb_memory_bus.h"
 #include "gb/gb_setup.h"
 #include "gb/sgb_border.h"
+#include "gba/video_line.h"
 #include "services/system.h"
 
 u16 gbLineBuffer[160] = {};     // not saved: composed again for every line
+u32 gbLineFinal[160] = {};      // not saved: composed again for every line
 u16 gbLineAttrBuffer[160] = {}; // not saved: composed again for every line
 
 namespace {
@@ -136,56 +138,71 @@ u32 rightQuad(TileRow row) {
 }
 
 // The colours of four pixels for each quad index under each four-colour palette the line
-// uses: 0-7 the colour background palettes, 8 the flat mono line's colours. Each is kept with
-// the palette it was built from and checked against it before every line that uses it, so
-// no write path has to invalidate them.
+// uses (0-7 the colour background palettes, 8 the flat mono line's colours), corrected and in
+// the screen's 32-bit format. Each is kept with the colours it was built from and checked
+// against them before every line that uses it, so no write path has to invalidate them (all
+// zero, the tables hold what all-zero colours give).
 constexpr int kFlatQuads = 8;
-u64 quadColours[9][256] = {}; // not saved: a cache checked before every line
-u64 quadKeys[9] = {};         // not saved: as quadColours
-u8 quadBuilt[9] = {};         // not saved: as quadColours; 0 never, else 1 + filter applied
+u64 quadColours[9][256] = {};   // not saved: a cache checked before every line
+u32 quadScreen[9][256][4] = {}; // not saved: as quadColours
+u64 quadKeys[9] = {};           // not saved: as quadColours
+u32 quadScreenKeys[9][4] = {};  // not saved: as quadColours
 
-[[gnu::noinline]] void fillQuads(int slot, const u16* colours, u8 built, const u16* filter) {
-    u16 finals[4];
-    for (int c = 0; c < 4; c++)
-        finals[c] = filter ? filter[colours[c] & 0x7FFF] : colours[c];
+[[gnu::noinline]] void fillQuads(int slot, const u16* colours, const u32* screen) {
     for (int n = 0; n < 256; n++) {
         u64 v = 0;
-        for (int p = 0; p < 4; p++)
-            v |= u64(finals[(kQuadNumbers[size_t(n)] >> (16 * p)) & 3]) << (16 * p);
+        for (int p = 0; p < 4; p++) {
+            const size_t c = (kQuadNumbers[size_t(n)] >> (16 * p)) & 3;
+            v |= u64(colours[c]) << (16 * p);
+            quadScreen[slot][n][p] = screen[c];
+        }
         quadColours[slot][n] = v;
     }
     std::memcpy(&quadKeys[slot], colours, sizeof quadKeys[slot]);
-    quadBuilt[slot] = built;
+    std::memcpy(quadScreenKeys[slot], screen, sizeof quadScreenKeys[slot]);
 }
 
-// Makes quadColours[slot] hold colours (through filter when set).
-void refreshQuads(int slot, const u16* colours, u8 built, const u16* filter) {
+// Makes the tables of slot hold the four corrected colours.
+void refreshQuads(int slot, const u16* colours) {
     u64 key;
     std::memcpy(&key, colours, sizeof key);
-    if (quadKeys[slot] != key || quadBuilt[slot] != built) fillQuads(slot, colours, built, filter);
-}
-
-// The colour filter of a colour line, if it applies.
-const u16* lineFilter() {
-    return gbColorOption ? gbColorFilterTable : nullptr;
+    u32 screen[4];
+    for (int c = 0; c < 4; c++)
+        screen[c] = colorLookup32[colours[c]];
+    if (quadKeys[slot] != key || std::memcmp(quadScreenKeys[slot], screen, sizeof screen) != 0)
+        fillQuads(slot, colours, screen);
 }
 
 void refreshColourQuads() {
-    const u16* filter = lineFilter();
-    for (int p = 0; p < 8; p++)
-        refreshQuads(p, gbColorPalette + p * 4, filter ? 2 : 1, filter);
+    const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
+    for (int p = 0; p < 8; p++) {
+        const u16* palette = gbColorPalette + p * 4;
+        u16 colours[4];
+        for (int c = 0; c < 4; c++)
+            colours[c] = filter ? filter[palette[c] & 0x7FFF] : palette[c];
+        refreshQuads(p, colours);
+    }
 }
 
 [[gnu::always_inline]] inline void storeQuad(u16* to, u64 value) {
     std::memcpy(to, &value, sizeof value);
 }
 
-// Eight whole pixels of a row at x (x at most 152): colours from quads, codes code + number.
-[[gnu::always_inline]] inline void putEightPixels(int x, TileRow row, const u64* quads, u16 code) {
+// One pixel, in both formats.
+[[gnu::always_inline]] inline void putPixel(int x, u16 colour) {
+    gbLineBuffer[x] = colour;
+    gbLineFinal[x] = colorLookup32[colour];
+}
+
+// Eight whole pixels of a row at x (x at most 152): colours from the quads of slot, codes
+// code + colour number.
+[[gnu::always_inline]] inline void putEightPixels(int x, TileRow row, int slot, u16 code) {
     const u32 left = leftQuad(row);
     const u32 right = rightQuad(row);
-    storeQuad(gbLineBuffer + x, quads[left]);
-    storeQuad(gbLineBuffer + x + 4, quads[right]);
+    storeQuad(gbLineBuffer + x, quadColours[slot][left]);
+    storeQuad(gbLineBuffer + x + 4, quadColours[slot][right]);
+    std::memcpy(gbLineFinal + x, quadScreen[slot][left], sizeof quadScreen[slot][left]);
+    std::memcpy(gbLineFinal + x + 4, quadScreen[slot][right], sizeof quadScreen[slot][right]);
     const u64 codes = u64(code) * kEveryLane;
     storeQuad(gbLineAttrBuffer + x, kQuadNumbers[left] + codes);
     storeQuad(gbLineAttrBuffer + x + 4, kQuadNumbers[right] + codes);
@@ -215,7 +232,7 @@ void prepareFlatLine() {
     const u8 bgp = gbBgpLog[0];
     for (int c = 0; c < 4; c++)
         flatColours[c] = corrected(gbColorPalette[(bgp >> (2 * c)) & 3]);
-    refreshQuads(kFlatQuads, flatColours, 1, nullptr);
+    refreshQuads(kFlatQuads, flatColours);
     flatLine = true;
 }
 
@@ -227,19 +244,19 @@ template <bool Color> int putTilePixels(int x, int bit, TileRow row, u16 codeBas
     const u32 high = rowHigh(row);
     if (!Color && flatLine) {
         if (bit == 7 && x <= 152) {
-            putEightPixels(x, row, quadColours[kFlatQuads], code);
+            putEightPixels(x, row, kFlatQuads, code);
             return x + 8;
         }
         for (; bit >= 0 && x < 160; bit--, x++) {
             const int c = int(((low >> bit) & 1) | (((high >> bit) & 1) << 1));
-            gbLineBuffer[x] = flatColours[c];
+            putPixel(x, flatColours[c]);
             gbLineAttrBuffer[x] = u16(code + c);
         }
         return x;
     }
     const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
     if (Color && bit == 7 && x <= 152) {
-        putEightPixels(x, row, quadColours[rowPalette(row)], code);
+        putEightPixels(x, row, rowPalette(row), code);
         return x + 8;
     }
     const int delay = gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay;
@@ -255,7 +272,7 @@ template <bool Color> int putTilePixels(int x, int bit, TileRow row, u16 codeBas
             if (gbSgbActive && shade != 0) shade += sgbPaletteBase(x, ly);
             colour = gbColorPalette[shade];
         }
-        gbLineBuffer[x] = filter ? filter[colour & 0x7FFF] : colour;
+        putPixel(x, filter ? filter[colour & 0x7FFF] : colour);
         gbLineAttrBuffer[x] = u16(code + c);
     }
     return x;
@@ -273,7 +290,7 @@ void drawTileRun(int x, int bit, int mapRow, int column, int tileRow, u16 codeBa
             column = (column + 1) & 31;
             const TileRow row = fetchTileRow<Color>(source, mapRow + column, tileRow);
             const u16 code = rowPriority(row) ? kGbCodePriority : codeBase;
-            putEightPixels(x, row, quadColours[Color ? rowPalette(row) : kFlatQuads], code);
+            putEightPixels(x, row, Color ? rowPalette(row) : kFlatQuads, code);
         }
     }
     while (x < 160) {
@@ -314,7 +331,7 @@ void fillBlankBackground() {
             const int bgp = gbBgpLog[logIndex(x, gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay)];
             colour = gbColorPalette[bgp & 3];
         }
-        gbLineBuffer[x] = corrected(colour);
+        putPixel(x, corrected(colour));
         gbLineAttrBuffer[x] = 0;
     }
 }
@@ -343,7 +360,7 @@ template <bool Color> void drawWindowLine(int wx) {
     drawTileRun<Color>(x, bit, mapBase + (gbWindowLine >> 3) * 32, 0, gbWindowLine & 7,
                        kGbCodeWindow);
     for (int i = 0; i < cleared; i++)
-        gbLineBuffer[i] = 0;
+        putPixel(i, 0);
 }
 
 void drawWindow() {
@@ -405,8 +422,8 @@ void gbComposeLine() {
     if (gbIoLy >= 144) return;
     if (!(gbIoLcdc & 0x80)) {
         const u16 colour = corrected(gbColorMode ? kWhite : gbColorPalette[0]);
-        for (u16& pixel : gbLineBuffer)
-            pixel = colour;
+        for (int x = 0; x < 160; x++)
+            putPixel(x, colour);
         std::memset(gbLineAttrBuffer, 0, sizeof gbLineAttrBuffer);
         return;
     }
@@ -495,6 +512,6 @@ void gbDrawObjTileRow(int tile, int x, int y, int row, int attributes, bool tall
                 colour = gbColorPalette[4 + shade];
         }
         gbLineAttrBuffer[px] = u16(kGbCodeObject + index);
-        gbLineBuffer[px] = corrected(colour);
+        putPixel(px, corrected(colour));
     }
 }

@@ -173,15 +173,23 @@ void refreshQuads(int slot, const u16* colours) {
         fillQuads(slot, colours, screen);
 }
 
-void refreshColourQuads() {
+// The colour background palettes whose quads were checked for the line being composed.
+u8 colourQuadsChecked = 0; // not saved: cleared for every composed line
+
+[[gnu::noinline]] void refreshColourQuads(int palette) {
     const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
-    for (int p = 0; p < 8; p++) {
-        const u16* palette = gbColorPalette + p * 4;
-        u16 colours[4];
-        for (int c = 0; c < 4; c++)
-            colours[c] = filter ? filter[palette[c] & 0x7FFF] : palette[c];
-        refreshQuads(p, colours);
-    }
+    const u16* entries = gbColorPalette + palette * 4;
+    u16 colours[4];
+    for (int c = 0; c < 4; c++)
+        colours[c] = filter ? filter[entries[c] & 0x7FFF] : entries[c];
+    refreshQuads(palette, colours);
+    colourQuadsChecked = u8(colourQuadsChecked | 1 << palette);
+}
+
+// The quad slot of a colour tile's palette, checked once a line, when first used.
+[[gnu::always_inline]] inline int colourSlot(int palette) {
+    if (!(colourQuadsChecked & (1 << palette))) refreshColourQuads(palette);
+    return palette;
 }
 
 [[gnu::always_inline]] inline void storeQuad(u16* to, u64 value) {
@@ -256,7 +264,7 @@ template <bool Color> int putTilePixels(int x, int bit, TileRow row, u16 codeBas
     }
     const u16* filter = gbColorOption ? gbColorFilterTable : nullptr;
     if (Color && bit == 7 && x <= 152) {
-        putEightPixels(x, row, rowPalette(row), code);
+        putEightPixels(x, row, colourSlot(rowPalette(row)), code);
         return x + 8;
     }
     const int delay = gbDoubleSpeed ? kBgpDelayDouble : kBgpDelay;
@@ -290,7 +298,7 @@ void drawTileRun(int x, int bit, int mapRow, int column, int tileRow, u16 codeBa
             column = (column + 1) & 31;
             const TileRow row = fetchTileRow<Color>(source, mapRow + column, tileRow);
             const u16 code = rowPriority(row) ? kGbCodePriority : codeBase;
-            putEightPixels(x, row, Color ? rowPalette(row) : kFlatQuads, code);
+            putEightPixels(x, row, Color ? colourSlot(rowPalette(row)) : kFlatQuads, code);
         }
     }
     while (x < 160) {
@@ -431,7 +439,7 @@ void gbComposeLine() {
     // the bit as the background's priority instead.
     const bool layersOn = (gbIoLcdc & 0x01) || gbColorMode;
     prepareFlatLine();
-    if (gbColorMode) refreshColourQuads();
+    colourQuadsChecked = 0;
     if (layersOn && (userLayerMask & kLayerBackground)) {
         if (gbColorMode)
             drawBackground<true>();
@@ -481,6 +489,15 @@ void gbDrawObjTileRow(int tile, int x, int y, int row, int attributes, bool tall
     const u8* data = vramBank(bank) + (tile & 0xFF) * 16 + (row & 15) * 2;
     const u8 low = data[0];
     const u8 high = data[1];
+    if ((low | high) == 0) return;
+    // Without the Super Game Boy's attribute map a colour number has one colour for the row.
+    const bool sgb = !gbColorMode && gbSgbActive;
+    u16 colours[4] = {};
+    if (!sgb) {
+        for (int c = 1; c < 4; c++)
+            colours[c] = corrected(gbColorMode ? gbColorPalette[32 + (attributes & 7) * 4 + c]
+                                               : gbColorPalette[4 + shades[c]]);
+    }
     const bool bgPriority = (gbIoLcdc & 0x01) != 0;
     const int ownX = x + 8;
     for (int i = 0; i < 8; i++) {
@@ -501,17 +518,12 @@ void gbDrawObjTileRow(int tile, int x, int y, int row, int attributes, bool tall
                 if (otherX < ownX || (otherX == ownX && j < index)) continue;
             }
         }
-        u16 colour;
-        if (gbColorMode) {
-            colour = gbColorPalette[32 + (attributes & 7) * 4 + c];
-        } else {
+        u16 colour = colours[c];
+        if (sgb) {
             const int shade = shades[c];
-            if (gbSgbActive)
-                colour = gbColorPalette[shade == 0 ? 0 : shade + sgbPaletteBase(px, y)];
-            else
-                colour = gbColorPalette[4 + shade];
+            colour = corrected(gbColorPalette[shade == 0 ? 0 : shade + sgbPaletteBase(px, y)]);
         }
         gbLineAttrBuffer[px] = u16(kGbCodeObject + index);
-        putPixel(px, corrected(colour));
+        putPixel(px, colour);
     }
 }

@@ -84,6 +84,9 @@ u16 blankColour(bool white) {
 void fillLine(u16 colour) {
     for (u16& pixel : gbLineBuffer)
         pixel = colour;
+    const u32 final = colorLookup32[colour];
+    for (u32& pixel : gbLineFinal)
+        pixel = final;
     std::memset(gbLineAttrBuffer, 0, sizeof gbLineAttrBuffer);
 }
 
@@ -103,7 +106,7 @@ void copyLine(int y) {
     case 24: {
         u8* dest = screenBuffer + row * width * 3 + gbScreenXOffset * 3;
         for (int x = 0; x < 160; x++) {
-            const u32 c = colorLookup32[gbLineBuffer[x]];
+            const u32 c = gbLineFinal[x];
             dest[x * 3] = u8(c);
             dest[x * 3 + 1] = u8(c >> 8);
             dest[x * 3 + 2] = u8(c >> 16);
@@ -113,13 +116,7 @@ void copyLine(int y) {
     default: {
         u32* dest =
             reinterpret_cast<u32*>(screenBuffer) + (row + 1) * (width + 1) + gbScreenXOffset;
-        // Four pixels a round: the loop's own count costs as much as a pixel.
-        for (int x = 0; x < 160; x += 4) {
-            dest[x] = colorLookup32[gbLineBuffer[x]];
-            dest[x + 1] = colorLookup32[gbLineBuffer[x + 1]];
-            dest[x + 2] = colorLookup32[gbLineBuffer[x + 2]];
-            dest[x + 3] = colorLookup32[gbLineBuffer[x + 3]];
-        }
+        std::memcpy(dest, gbLineFinal, sizeof gbLineFinal);
         break;
     }
     }

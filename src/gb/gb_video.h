@@ -13,6 +13,9 @@ constexpr u16 kGbCodeObject = 0x200;   // + OAM index
 constexpr u16 kGbCodePriority = 0x300; // + colour number: a colour tile with its priority bit
 
 extern u16 gbLineBuffer[160];
+// gbLineBuffer through colorLookup32, written beside it, so that a 32-bit screen takes the
+// line whole.
+extern u32 gbLineFinal[160];
 extern u16 gbLineAttrBuffer[160];
 
 // Draws background and window of line LY; nothing for LY 144 or more.

@@ -196,6 +196,7 @@ std::vector<Scene> scenes() {
                  [](u8* vram) {
                      std::memset(vram + 0x1800, 1, 0x400);
                      std::memset(gbBgpLog + 60 + 11, 0x1B, sizeof gbBgpLog - 71);
+                     gbRegisterLogsWritten = 1; // as the mid-line write would
                  },
                  [](int x) { return x < 60 ? kBg[1] : kBg[2]; }});
     s.push_back({"MonoLcdcBit0ClearShowsBgpColour0", false,
@@ -267,6 +268,51 @@ INSTANTIATE_TEST_SUITE_P(Scenes, GbRendererScenes,
                          ::testing::Combine(::testing::Range(0, int(scenes().size())),
                                             ::testing::Values(16, 24, 32)),
                          sceneName);
+
+// The renderer keeps what it derives from OAM and the palettes between lines: a line drawn
+// after a change must show the change.
+TEST_F(GbRendererTest, LinesFollowChangesToOamAndPalettes) {
+    const auto object = [](int x) { return x >= 12 && x < 20; };
+    struct Case {
+        const char* name;
+        bool colour;
+        std::function<void()> change;
+        std::function<u16(int x)> expect;
+    };
+    const Case cases[] = {
+        {"ObjectMovedToAnotherLine", false, [] { setObject(0, 40, 20, 3, 0); },
+         [](int) { return kBg[1]; }},
+        {"ObjectsMadeTall", true,
+         [] {
+             gbIoLcdc |= 0x04;
+             gbIoLy = 9; // the lower tile, 3: colour 3
+         },
+         [&](int x) { return object(x) ? kObj[3] : kBg[1]; }},
+        {"BgpChanged", false, [] { std::memset(gbBgpLog, 0x1B, sizeof gbBgpLog); },
+         [&](int x) { return object(x) ? kObj[3] : kBg[2]; }},
+        {"ColourPaletteChanged", true, [] { gbColorPalette[1] = 0x1234; },
+         [&](int x) { return object(x) ? kObj[3] : u16(0x1234); }},
+        {"ColourFilterSwitchedOn", true, [] { gbColorOption = 1; },
+         [&](int x) { return gbColorFilterTable[object(x) ? kObj[3] : kBg[1]]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gbColorOption = 0;
+        prepare(c.colour);
+        if (HasFatalFailure()) return;
+        buildColorLookup(32, 3, 11, 19);
+        writeTiles(vram());
+        std::memset(vram() + 0x1800, 1, 0x400);
+        if (gbColorMode) std::memset(gbColorVram + 0x2000 + 0x1800, 0, 0x800);
+        gbIoLcdc = 0x93;
+        setObject(0, 16, 20, 3, 0);
+        drawLine();
+        c.change();
+        drawLine();
+        for (int x = 0; x < 160; x++)
+            ASSERT_EQ(screenPixel(x, gbIoLy), converted(c.expect(x))) << "pixel " << x;
+    }
+}
 
 TEST_F(GbRendererTest, TimingPassCountsTheFirstTenObjectsOnly) {
     prepare(false);

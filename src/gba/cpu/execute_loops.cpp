@@ -60,7 +60,7 @@ constexpr std::array<u16, 16> kConditionPasses = [] {
 bool conditionPasses(u32 condition) {
     if (condition == 0xE) [[likely]]
         return true;
-    const u32 flags = u32(armFlagN) << 3 | u32(armFlagZ) << 2 | u32(armFlagC) << 1 | armFlagV;
+    const u32 flags = ((u32(armFlagN) * 2 + armFlagZ) * 2 + armFlagC) * 2 + armFlagV;
     return (kConditionPasses[condition] >> flags) & 1;
 }
 
@@ -151,12 +151,12 @@ int thumbRunSlice() {
             if (elapsedTicks >= nextEventTicks) return 1;
             continue;
         }
-        if (ticks == kThumbDefaultTicksChecked) {
+        if (ticks < 0) [[unlikely]]
+            return 0;
+        if (ticks == kThumbDefaultTicksChecked) [[unlikely]]
             elapsedTicks += waitFetchSeq16(executing) + 1;
-        } else {
-            if (ticks < 0) return 0;
+        else
             elapsedTicks += ticks;
-        }
         if (!thumbSliceGoesOn()) return 1;
     }
 }

@@ -136,6 +136,24 @@ void gbaWriteByte(u32 address, u8 value);
 void gbaWriteHalf(u32 address, u16 value);
 void gbaWriteWord(u32 address, u32 value);
 
+// Word accesses at a word-aligned address, as gbaReadWord and gbaWriteWord, with the two
+// work RAMs inline: the block transfers and the stack go there nearly always.
+[[gnu::always_inline]] inline u32 gbaReadAlignedWord(u32 address) {
+    const u32 page = address >> 24;
+    if (page == 0x03) return readLe32(iramBuffer + (address & 0x7FFC));
+    if (page == 0x02) return readLe32(wramBuffer + (address & 0x3FFFC));
+    return gbaReadWord(address);
+}
+[[gnu::always_inline]] inline void gbaWriteAlignedWord(u32 address, u32 value) {
+    const u32 page = address >> 24;
+    if (page == 0x03)
+        writeLe32(iramBuffer + (address & 0x7FFC), value);
+    else if (page == 0x02)
+        writeLe32(wramBuffer + (address & 0x3FFFC), value);
+    else
+        gbaWriteWord(address, value);
+}
+
 // The same accesses followed by a checkMemoryHook report of their width.
 u8 gbaReadByteHooked(u32 address);
 u32 gbaReadHalfHooked(u32 address);

@@ -182,6 +182,28 @@ TEST_F(ThumbCpuTest, PushAndPop) {
     EXPECT_EQ(r(13), 0x03008002u);
 }
 
+// Each word of a block transfer goes to its own page: the work RAMs through their buffers,
+// other pages through the bus.
+TEST_F(ThumbCpuTest, BlockWordsAcrossAPageBoundary) {
+    // From the last word of a work RAM mirror into the first of the on-chip RAM.
+    r(0) = 0x11111111;
+    r(1) = 0x22222222;
+    r(13) = 0x03000004;
+    EXPECT_EQ(run(0xB403), (1 + 5) + (1 + 0) + 1 + 4); // PUSH {r0, r1}
+    EXPECT_EQ(readLe32(wramBuffer + 0x3FFFC), 0x11111111u);
+    EXPECT_EQ(readLe32(iramBuffer), 0x22222222u);
+    EXPECT_EQ(run(0xBC0C), (1 + 5) + (1 + 0) + 2 + 4); // POP {r2, r3}
+    EXPECT_EQ(r(2), 0x11111111u);
+    EXPECT_EQ(r(3), 0x22222222u);
+    // From the on-chip RAM's last mirror into the I/O registers.
+    r(0) = 0x33333333;
+    r(1) = 0x00000403;
+    r(13) = 0x04000004;
+    run(0xB403);
+    EXPECT_EQ(readLe32(iramBuffer + 0x7FFC), 0x33333333u);
+    EXPECT_EQ(readLe16(ioBuffer), 0x0403); // DISPCNT
+}
+
 TEST_F(ThumbCpuTest, PushLrAndPopPc) {
     r(13) = kMem + 0x100;
     r(3) = 0x33;

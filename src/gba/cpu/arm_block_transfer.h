@@ -3,6 +3,8 @@
 // armBlockTransferHandlers: LDM and STM in the four addressing modes, with writeback and
 // with the S bit (user bank, or the status restore of a load that includes r15).
 
+#include <bit>
+
 #include "gba/cpu/cpu_common.h"
 #include "gba/cpu_modes.h"
 #include "gba/memory_bus.h"
@@ -47,17 +49,18 @@ template <int Slot> void armBlockTransfer(u32 opcode) {
 
     int ticks = 0;
     bool first = true;
-    for (int i = 0; i < 16; i++) {
-        if (!(list & (1u << i))) continue;
+    // Lowest register first, visiting only the listed ones.
+    for (u32 left = list; left; left &= left - 1) {
+        const int i = std::countr_zero(left);
         u32& reg = userBank ? arm_block::userBankRegister(i) : armRegisterFile[i];
         if constexpr (kLoad) {
-            const u32 value = gbaReadWord(address);
+            const u32 value = gbaReadAlignedWord(address);
             checkMemoryHook(address, 4, MEMHOOK_READ);
             reg = value;
         } else {
             // A stored r15 is the instruction's address + 12.
             const u32 value = i == 15 ? armRegisterFile[15] + 4 : reg;
-            gbaWriteWord(address, value);
+            gbaWriteAlignedWord(address, value);
             checkMemoryHook(address, 4, MEMHOOK_WRITE);
         }
         ticks += 1 + (first ? waitDataNonSeq32(address) : waitDataSeq32(address));

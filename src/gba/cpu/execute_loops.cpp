@@ -60,7 +60,7 @@ constexpr std::array<u16, 16> kConditionPasses = [] {
 bool conditionPasses(u32 condition) {
     if (condition == 0xE) [[likely]]
         return true;
-    const u32 flags = u32(armFlagN) << 3 | u32(armFlagZ) << 2 | u32(armFlagC) << 1 | armFlagV;
+    const u32 flags = ((u32(armFlagN) * 2 + armFlagZ) * 2 + armFlagC) * 2 + armFlagV;
     return (kConditionPasses[condition] >> flags) & 1;
 }
 
@@ -83,37 +83,49 @@ bool thumbSliceGoesOn() {
     return elapsedTicks < nextEventTicks && !inArmState && !cpuHalted && !biosDelayTicks;
 }
 
+// The prefetcher restarts at every 128 KB boundary of the cartridge. The cheap test of the
+// low bits keeps the full one off the path of all other addresses.
+[[gnu::always_inline]] inline void prefetchBoundaryCheck(u32 executing) {
+    if ((executing & 0x1FFFF) == 0) [[unlikely]]
+        if ((executing & 0x803FFFF) == 0x8020000) romPrefetchQueue = 0x100;
+}
+
 } // namespace
 
 int armRunSlice() {
     u32 hookPc = armedMasterHook();
     for (;;) {
-        if (armPipelinePc == hookPc) [[unlikely]] {
+        u32 executing = armPipelinePc;
+        if (executing == hookPc) [[unlikely]] {
             if (masterHookDue()) runMasterCodeHook();
             hookPc = armedMasterHook();
+            executing = armPipelinePc;
         }
-        // The prefetcher restarts at every 128 KB boundary of the cartridge.
-        if ((armPipelinePc & 0x803FFFF) == 0x8020000) romPrefetchQueue = 0x100;
+        prefetchBoundaryCheck(executing);
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];
         foldPrefetchQueue(9);
-        const u32 executing = armPipelinePc;
-        armPipelinePc = armRegisterFile[15];
-        armRegisterFile[15] += 4;
+        const u32 next = armRegisterFile[15];
+        armPipelinePc = next;
+        armRegisterFile[15] = next + 4;
         armInstrTicks = 0;
-        armPipeline[1] = fetchOpcodeWord(armRegisterFile[15]);
-        if (!conditionPasses(opcode >> 28)) {
-            // Nothing ran, so only the event limit can end the slice.
-            armInstrTicks = waitFetchSeq32(executing) + 1;
-            elapsedTicks += armInstrTicks;
-            if (elapsedTicks >= nextEventTicks) return 1;
+        armPipeline[1] = fetchOpcodeWord(next + 4);
+        int ticks;
+        if (conditionPasses(opcode >> 28)) [[likely]] {
+            armHandlerTable[armSlotOf(opcode)](opcode);
+            ticks = armInstrTicks;
+            if (ticks <= 0) [[unlikely]] {
+                if (ticks < 0) return 0;
+                ticks = waitFetchSeq32(executing) + 1;
+            }
+            elapsedTicks += ticks;
+            if (elapsedTicks >= nextEventTicks || !inArmState || cpuHalted || biosDelayTicks)
+                return 1;
             continue;
         }
-        armHandlerTable[armSlotOf(opcode)](opcode);
-        if (armInstrTicks < 0) return 0;
-        if (armInstrTicks == 0) armInstrTicks = waitFetchSeq32(executing) + 1;
-        elapsedTicks += armInstrTicks;
-        if (elapsedTicks >= nextEventTicks || !inArmState || cpuHalted || biosDelayTicks) return 1;
+        // Nothing ran, so only the event limit can end the slice.
+        elapsedTicks += waitFetchSeq32(executing) + 1;
+        if (elapsedTicks >= nextEventTicks) return 1;
     }
 }
 
@@ -139,12 +151,12 @@ int thumbRunSlice() {
             if (elapsedTicks >= nextEventTicks) return 1;
             continue;
         }
-        if (ticks == kThumbDefaultTicksChecked) {
+        if (ticks < 0) [[unlikely]]
+            return 0;
+        if (ticks == kThumbDefaultTicksChecked) [[unlikely]]
             elapsedTicks += waitFetchSeq16(executing) + 1;
-        } else {
-            if (ticks < 0) return 0;
+        else
             elapsedTicks += ticks;
-        }
         if (!thumbSliceGoesOn()) return 1;
     }
 }

@@ -174,13 +174,13 @@ inline int thumbBlockWordWait(u32 address, bool first) {
 }
 
 inline u32 thumbBlockLoadWord(u32 address) {
-    const u32 v = gbaReadWord(address);
+    const u32 v = gbaReadAlignedWord(address);
     checkMemoryHook(address, 4, MEMHOOK_READ);
     return v;
 }
 
 inline void thumbBlockStoreWord(u32 address, u32 value) {
-    gbaWriteWord(address, value);
+    gbaWriteAlignedWord(address, value);
     checkMemoryHook(address, 4, MEMHOOK_WRITE);
 }
 

@@ -11,6 +11,7 @@
 #include "gba/io_registers.h"
 #include "gba/sound_channels.h"
 #include "gba/timers.h"
+#include "gba/video_line.h"
 #include "services/memory_hooks.h"
 #include "services/system.h"
 
@@ -305,6 +306,7 @@ void gbaWriteWord(u32 address, u32 value) {
         break;
     case 0x05: writeLe32(pramBuffer + (address & 0x3FC), value); break;
     case 0x06: {
+        vramWritten = 1;
         u32 offset;
         if (vramOffset(address, ~3u, offset)) writeLe32(vramBuffer + offset, value);
         break;
@@ -329,6 +331,7 @@ void gbaWriteHalf(u32 address, u16 value) {
         break;
     case 0x05: writeLe16(pramBuffer + (address & 0x3FE), value); break;
     case 0x06: {
+        vramWritten = 1;
         u32 offset;
         if (vramOffset(address, ~1u, offset)) writeLe16(vramBuffer + offset, value);
         break;
@@ -372,6 +375,7 @@ void gbaWriteByte(u32 address, u8 value) {
     }
     case 0x05: writeLe16(pramBuffer + (address & 0x3FE), u16(value << 8 | value)); break;
     case 0x06: {
+        vramWritten = 1;
         u32 offset;
         if (!vramOffset(address, ~1u, offset)) break;
         // Byte writes reach only background video RAM.

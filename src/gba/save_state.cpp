@@ -554,6 +554,7 @@ void finishLoad(int version) {
     clearBgLineBuffers();
     buildWindow0Mask();
     buildWindow1Mask();
+    gbaForgetKeptLines();
     restoreSaveHandler();
     refillPipeline();
     gbaWriteIoRegister(kIoWaitcnt, readLe16(ioBuffer + kIoWaitcnt));

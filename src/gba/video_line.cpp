@@ -21,6 +21,7 @@ u32 colorLookup32[0x10000] = {};                    // not saved: filled by the 
 u32 lineMixBuffer[240] = {};                        // not saved: per-line scratch
 int lastRenderedLine = 0;                           // not saved: the next frame's line 0 reloads
 LineRenderer gbaLineRenderer = gbaRenderMode0Plain; // not saved: reselected on load
+u8 vramWritten = 1;                                 // not saved: a load forgets the kept lines
 
 void buildColorLookup(int bitsPerPixel, int redShift, int greenShift, int blueShift) {
     screenBitsPerPixel = bitsPerPixel;
@@ -382,6 +383,7 @@ void gbaRenderMode5Windows() {
 }
 
 void gbaResetVideoState() {
+    gbaForgetKeptLines();
     lastRenderedLine = 0;
     bg2CurrentX = bg2CurrentY = 0;
     bg3CurrentX = bg3CurrentY = 0;
@@ -448,4 +450,146 @@ void gbaCopyLineToScreen() {
     }
     default: break;
     }
+}
+
+namespace {
+
+// Most frames redraw most lines exactly as the frame before: each line is kept with
+// everything its drawing reads (the registers, the running state it starts from, and a
+// generation of each video memory) and taken back while all of it is unchanged.
+constexpr int kKeyWords = 32;
+struct KeptLine {
+    bool valid;
+    u32 key[kKeyWords];
+    // The running state the drawing left behind.
+    int bg2X, bg2Y, bg3X, bg3Y, lastLine;
+    u8 bg2Changed, bg3Changed, opaque;
+    u32 pixels[240];
+};
+KeptLine keptLines[kGbaScreenHeight]; // not saved: forgotten at loads and resets
+
+// The memories as the last compare found them; each generation counts the changes found,
+// so that a line drawn at the same generations saw the same bytes.
+u8 vramKept[kVramSize];    // not saved: as keptLines
+u8 pramKept[kPramSize];    // not saved: as keptLines
+u8 oamKept[kOamSize];      // not saved: as keptLines
+bool memoriesKept = false; // not saved: as keptLines
+u32 vramGeneration = 0;    // not saved: as keptLines
+u32 pramGeneration = 0;    // not saved: as keptLines
+u32 oamGeneration = 0;     // not saved: as keptLines
+
+bool refreshKept(u8* kept, const u8* memory, u32 size) {
+    if (std::memcmp(kept, memory, size) == 0) return false;
+    std::memcpy(kept, memory, size);
+    return true;
+}
+
+// Video RAM is compared after writes that reported themselves, and at each frame's first
+// line for those that do not (tools writing between frames); the two small memories on
+// every line.
+void checkVideoMemories(u32 line) {
+    if (!memoriesKept) {
+        std::memcpy(vramKept, vramBuffer, kVramSize);
+        std::memcpy(pramKept, pramBuffer, kPramSize);
+        std::memcpy(oamKept, oamBuffer, kOamSize);
+        memoriesKept = true;
+        vramWritten = 0;
+        vramGeneration++;
+        pramGeneration++;
+        oamGeneration++;
+        return;
+    }
+    if (vramWritten || line == 0) {
+        vramWritten = 0;
+        if (refreshKept(vramKept, vramBuffer, kVramSize)) vramGeneration++;
+    }
+    if (refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
+    if (refreshKept(oamKept, oamBuffer, kOamSize)) oamGeneration++;
+}
+
+inline u32 pair(u16 low, u16 high) {
+    return u32(low) | u32(high) << 16;
+}
+
+void buildLineKey(u32* k) {
+    static_assert(sizeof(LineRenderer) <= 8);
+    k[0] = k[1] = 0;
+    std::memcpy(k, &gbaLineRenderer, sizeof(LineRenderer));
+    k[2] = pair(DISPCNT, activeLayers);
+    k[3] = pair(BG0CNT, BG1CNT);
+    k[4] = pair(BG2CNT, BG3CNT);
+    k[5] = pair(BG0HOFS, BG0VOFS);
+    k[6] = pair(BG1HOFS, BG1VOFS);
+    k[7] = pair(BG2HOFS, BG2VOFS);
+    k[8] = pair(BG3HOFS, BG3VOFS);
+    k[9] = pair(BG2PA, BG2PB);
+    k[10] = pair(BG2PC, BG2PD);
+    k[11] = pair(BG2X_L, BG2X_H);
+    k[12] = pair(BG2Y_L, BG2Y_H);
+    k[13] = pair(BG3PA, BG3PB);
+    k[14] = pair(BG3PC, BG3PD);
+    k[15] = pair(BG3X_L, BG3X_H);
+    k[16] = pair(BG3Y_L, BG3Y_H);
+    k[17] = pair(WIN0H, WIN1H);
+    k[18] = pair(WIN0V, WIN1V);
+    k[19] = pair(WININ, WINOUT);
+    k[20] = pair(MOSAIC, BLDMOD);
+    k[21] = pair(COLEV, COLEY);
+    k[22] = u32(windowsActive) | u32(blendEffectsActive) << 8 | u32(disableSfx) << 16 |
+            u32(bgLineOpaque) << 24;
+    k[23] = u32(bg2RefChanged) | u32(bg3RefChanged) << 8;
+    k[24] = u32(lastRenderedLine);
+    k[25] = u32(bg2CurrentX);
+    k[26] = u32(bg2CurrentY);
+    k[27] = u32(bg3CurrentX);
+    k[28] = u32(bg3CurrentY);
+    k[29] = vramGeneration;
+    k[30] = pramGeneration;
+    k[31] = oamGeneration;
+}
+
+} // namespace
+
+void gbaForgetKeptLines() {
+    for (KeptLine& line : keptLines)
+        line.valid = false;
+    memoriesKept = false;
+}
+
+void gbaDrawLineToScreen() {
+    const u32 y = VCOUNT;
+    if (y >= u32(kGbaScreenHeight)) {
+        gbaLineRenderer();
+        gbaCopyLineToScreen();
+        return;
+    }
+    checkVideoMemories(y);
+    u32 key[kKeyWords];
+    buildLineKey(key);
+    KeptLine& kept = keptLines[y];
+    if (kept.valid && std::memcmp(key, kept.key, sizeof key) == 0) {
+        std::memcpy(lineMixBuffer, kept.pixels, sizeof lineMixBuffer);
+        bg2CurrentX = kept.bg2X;
+        bg2CurrentY = kept.bg2Y;
+        bg3CurrentX = kept.bg3X;
+        bg3CurrentY = kept.bg3Y;
+        lastRenderedLine = kept.lastLine;
+        bg2RefChanged = kept.bg2Changed;
+        bg3RefChanged = kept.bg3Changed;
+        bgLineOpaque = kept.opaque;
+    } else {
+        gbaLineRenderer();
+        std::memcpy(kept.key, key, sizeof key);
+        std::memcpy(kept.pixels, lineMixBuffer, sizeof lineMixBuffer);
+        kept.bg2X = bg2CurrentX;
+        kept.bg2Y = bg2CurrentY;
+        kept.bg3X = bg3CurrentX;
+        kept.bg3Y = bg3CurrentY;
+        kept.lastLine = lastRenderedLine;
+        kept.bg2Changed = bg2RefChanged;
+        kept.bg3Changed = bg3RefChanged;
+        kept.opaque = bgLineOpaque;
+        kept.valid = true;
+    }
+    gbaCopyLineToScreen();
 }

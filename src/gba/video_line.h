@@ -85,3 +85,14 @@ void gbaResetVideoState();
 void gbaSelectLineRenderer();
 // Converts the composed line VCOUNT into screenBuffer through the colour lookup.
 void gbaCopyLineToScreen();
+
+// Draws the line VCOUNT with gbaLineRenderer and copies it to screenBuffer, or, where
+// everything the drawing reads is as it was when the same line was drawn last, takes that
+// line back instead, with the running state the drawing left behind.
+void gbaDrawLineToScreen();
+// Set by every path that writes video RAM other than loading a state or a reset (processor
+// stores, DMA, BIOS calls, the debugger and scripts): the next drawn line compares video RAM
+// with the copy it kept. Palette and attribute memory are compared on every line.
+extern u8 vramWritten;
+// Forgets every kept line and memory copy; called by gbaResetVideoState and state loads.
+void gbaForgetKeptLines();

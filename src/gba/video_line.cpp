@@ -22,6 +22,7 @@ u32 lineMixBuffer[240] = {};                        // not saved: per-line scrat
 int lastRenderedLine = 0;                           // not saved: the next frame's line 0 reloads
 LineRenderer gbaLineRenderer = gbaRenderMode0Plain; // not saved: reselected on load
 u8 vramWritten = 1;                                 // not saved: a load forgets the kept lines
+u32 keptLinesTaken = 0;                             // not saved: a count for tests
 
 void buildColorLookup(int bitsPerPixel, int redShift, int greenShift, int blueShift) {
     screenBitsPerPixel = bitsPerPixel;
@@ -569,6 +570,7 @@ void gbaDrawLineToScreen() {
     KeptLine& kept = keptLines[y];
     if (kept.valid && std::memcmp(key, kept.key, sizeof key) == 0) {
         std::memcpy(lineMixBuffer, kept.pixels, sizeof lineMixBuffer);
+        keptLinesTaken++;
         bg2CurrentX = kept.bg2X;
         bg2CurrentY = kept.bg2Y;
         bg3CurrentX = kept.bg3X;

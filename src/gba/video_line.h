@@ -96,3 +96,5 @@ void gbaDrawLineToScreen();
 extern u8 vramWritten;
 // Forgets every kept line and memory copy; called by gbaResetVideoState and state loads.
 void gbaForgetKeptLines();
+// The lines taken back so far, for tests and measurements.
+extern u32 keptLinesTaken;

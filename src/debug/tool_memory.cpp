@@ -12,7 +12,7 @@ void gbaToolWriteByte(u32 address, u8 value) {
     const PageMapEntry& e = pageMap[address >> 24];
     if (e.mask == 0) return;
     e.base[address & e.mask] = value;
-    vramWritten = 1;
+    videoMemoryWritten = kAllVideoMemoryWritten;
 }
 
 namespace {

@@ -199,11 +199,9 @@ void resetRamAndRegisters(int flags) {
     if (flags & 0x01) std::memset(wramBuffer, 0, kWramSize);
     if (flags & 0x02) std::memset(iramBuffer, 0, 0x7E00);
     if (flags & 0x04) std::memset(pramBuffer, 0, kPramSize);
-    if (flags & 0x08) {
-        std::memset(vramBuffer, 0, 0x18000);
-        vramWritten = 1;
-    }
+    if (flags & 0x08) std::memset(vramBuffer, 0, 0x18000);
     if (flags & 0x10) std::memset(oamBuffer, 0, kOamSize);
+    if (flags & 0x1C) videoMemoryWritten = kAllVideoMemoryWritten;
     if (flags & 0x80) {
         for (u32 o = 0x200; o <= 0x21E; o += 2)
             gbaWriteIoRegister(o, 0);

@@ -21,10 +21,15 @@ u32 colorLookup32[0x10000] = {};                    // not saved: filled by the 
 u32 lineMixBuffer[240] = {};                        // not saved: per-line scratch
 int lastRenderedLine = 0;                           // not saved: the next frame's line 0 reloads
 LineRenderer gbaLineRenderer = gbaRenderMode0Plain; // not saved: reselected on load
-u8 vramWritten = 1;                                 // not saved: a load forgets the kept lines
+u8 videoMemoryWritten = kAllVideoMemoryWritten;     // not saved: a load forgets the kept lines
 u32 keptLinesTaken = 0;                             // not saved: a count for tests
 
+namespace {
+u32 colorLookupGeneration = 0; // not saved: counts the lookups built, for the kept rows
+} // namespace
+
 void buildColorLookup(int bitsPerPixel, int redShift, int greenShift, int blueShift) {
+    colorLookupGeneration++;
     screenBitsPerPixel = bitsPerPixel;
     colorShiftRed = redShift;
     colorShiftGreen = greenShift;
@@ -466,6 +471,11 @@ struct KeptLine {
     int bg2X, bg2Y, bg3X, bg3Y, lastLine;
     u8 bg2Changed, bg3Changed, opaque;
     u32 pixels[240];
+    // The bytes gbaCopyLineToScreen wrote for the line, in the format of rowBits and
+    // rowLookup (rowBits 0: none kept).
+    int rowBits;
+    u32 rowLookup;
+    u8 row[241 * 4];
 };
 KeptLine keptLines[kGbaScreenHeight]; // not saved: forgotten at loads and resets
 
@@ -479,33 +489,36 @@ u32 vramGeneration = 0;    // not saved: as keptLines
 u32 pramGeneration = 0;    // not saved: as keptLines
 u32 oamGeneration = 0;     // not saved: as keptLines
 
+// Compares a memory with its copy a block at a time and copies only the blocks that
+// differ: writes touch a few blocks, and the whole of video RAM is rarely rewritten.
 bool refreshKept(u8* kept, const u8* memory, u32 size) {
-    if (std::memcmp(kept, memory, size) == 0) return false;
-    std::memcpy(kept, memory, size);
-    return true;
+    constexpr u32 kBlock = 1024;
+    bool changed = false;
+    for (u32 at = 0; at < size; at += kBlock)
+        if (std::memcmp(kept + at, memory + at, kBlock) != 0) {
+            std::memcpy(kept + at, memory + at, kBlock);
+            changed = true;
+        }
+    return changed;
 }
 
-// Video RAM is compared after writes that reported themselves, and at each frame's first
-// line for those that do not (tools writing between frames); the two small memories on
-// every line.
 void checkVideoMemories(u32 line) {
     if (!memoriesKept) {
         std::memcpy(vramKept, vramBuffer, kVramSize);
         std::memcpy(pramKept, pramBuffer, kPramSize);
         std::memcpy(oamKept, oamBuffer, kOamSize);
         memoriesKept = true;
-        vramWritten = 0;
+        videoMemoryWritten = 0;
         vramGeneration++;
         pramGeneration++;
         oamGeneration++;
         return;
     }
-    if (vramWritten || line == 0) {
-        vramWritten = 0;
-        if (refreshKept(vramKept, vramBuffer, kVramSize)) vramGeneration++;
-    }
-    if (refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
-    if (refreshKept(oamKept, oamBuffer, kOamSize)) oamGeneration++;
+    const u8 marked = line == 0 ? kAllVideoMemoryWritten : videoMemoryWritten;
+    videoMemoryWritten = 0;
+    if ((marked & kVramWritten) && refreshKept(vramKept, vramBuffer, kVramSize)) vramGeneration++;
+    if ((marked & kPramWritten) && refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
+    if ((marked & kOamWritten) && refreshKept(oamKept, oamBuffer, kOamSize)) oamGeneration++;
 }
 
 inline u32 pair(u16 low, u16 high) {
@@ -551,6 +564,38 @@ void buildLineKey(u32* k) {
 
 } // namespace
 
+namespace {
+
+// Where gbaCopyLineToScreen writes line y and how many bytes: at 16 bits the border pixel
+// after the line, at 24 bits the spare byte of the last 4-byte store.
+u32 screenRowSpan(u32 y, u8*& row) {
+    switch (screenBitsPerPixel) {
+    case 16: row = screenBuffer + (y + 1) * 242 * 2; return 241 * 2;
+    case 24: row = screenBuffer + y * 720; return 721;
+    case 32: row = screenBuffer + (y + 1) * 241 * 4; return 240 * 4;
+    default: return 0;
+    }
+}
+
+// The line to screenBuffer: the kept row where it holds the same pixels in the same format.
+void copyLineKeepingRow(KeptLine& kept, bool samePixels) {
+    u8* row = nullptr;
+    const u32 span = screenBuffer ? screenRowSpan(VCOUNT, row) : 0;
+    if (span && samePixels && kept.rowBits == screenBitsPerPixel &&
+        kept.rowLookup == colorLookupGeneration) {
+        std::memcpy(row, kept.row, span);
+        return;
+    }
+    gbaCopyLineToScreen();
+    kept.rowBits = 0;
+    if (!span) return;
+    std::memcpy(kept.row, row, span);
+    kept.rowBits = screenBitsPerPixel;
+    kept.rowLookup = colorLookupGeneration;
+}
+
+} // namespace
+
 void gbaForgetKeptLines() {
     for (KeptLine& line : keptLines)
         line.valid = false;
@@ -579,19 +624,20 @@ void gbaDrawLineToScreen() {
         bg2RefChanged = kept.bg2Changed;
         bg3RefChanged = kept.bg3Changed;
         bgLineOpaque = kept.opaque;
-    } else {
-        gbaLineRenderer();
-        std::memcpy(kept.key, key, sizeof key);
-        std::memcpy(kept.pixels, lineMixBuffer, sizeof lineMixBuffer);
-        kept.bg2X = bg2CurrentX;
-        kept.bg2Y = bg2CurrentY;
-        kept.bg3X = bg3CurrentX;
-        kept.bg3Y = bg3CurrentY;
-        kept.lastLine = lastRenderedLine;
-        kept.bg2Changed = bg2RefChanged;
-        kept.bg3Changed = bg3RefChanged;
-        kept.opaque = bgLineOpaque;
-        kept.valid = true;
+        copyLineKeepingRow(kept, true);
+        return;
     }
-    gbaCopyLineToScreen();
+    gbaLineRenderer();
+    std::memcpy(kept.key, key, sizeof key);
+    std::memcpy(kept.pixels, lineMixBuffer, sizeof lineMixBuffer);
+    kept.bg2X = bg2CurrentX;
+    kept.bg2Y = bg2CurrentY;
+    kept.bg3X = bg3CurrentX;
+    kept.bg3Y = bg3CurrentY;
+    kept.lastLine = lastRenderedLine;
+    kept.bg2Changed = bg2RefChanged;
+    kept.bg3Changed = bg3RefChanged;
+    kept.opaque = bgLineOpaque;
+    kept.valid = true;
+    copyLineKeepingRow(kept, false);
 }

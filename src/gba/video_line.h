@@ -90,10 +90,15 @@ void gbaCopyLineToScreen();
 // everything the drawing reads is as it was when the same line was drawn last, takes that
 // line back instead, with the running state the drawing left behind.
 void gbaDrawLineToScreen();
-// Set by every path that writes video RAM other than loading a state or a reset (processor
-// stores, DMA, BIOS calls, the debugger and scripts): the next drawn line compares video RAM
-// with the copy it kept. Palette and attribute memory are compared on every line.
-extern u8 vramWritten;
+// Marked by every path that writes palette, video or attribute memory other than loading
+// a state or a reset (processor stores, DMA, BIOS calls, the debugger and scripts): the
+// next drawn line compares the memories marked with the copies it kept. Each frame's first
+// line compares all three anyway, for writers that do not report.
+extern u8 videoMemoryWritten;
+constexpr u8 kPramWritten = 1;
+constexpr u8 kVramWritten = 2;
+constexpr u8 kOamWritten = 4;
+constexpr u8 kAllVideoMemoryWritten = 7;
 // Forgets every kept line and memory copy; called by gbaResetVideoState and state loads.
 void gbaForgetKeptLines();
 // The lines taken back so far, for tests and measurements.

@@ -57,7 +57,7 @@ void writeMemory(u32 address, int size, u32 value) {
         u8* cell = memoryCell(address + u32(i));
         if (cell) *cell = u8(value >> (8 * i));
     }
-    vramWritten = 1;
+    videoMemoryWritten = kAllVideoMemoryWritten;
     checkMemoryHook(address, size, MEMHOOK_WRITE);
 }
 

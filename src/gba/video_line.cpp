@@ -171,6 +171,40 @@ template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop,
     }
 }
 
+struct EffectTargets {
+    u32 first, second, eva, evb, evy;
+};
+
+// The colour effects over the composed front and back lines. Every pixel computes the
+// effect's colour and selects it by masks, so that the loop carries no branch and
+// vectorises: semi-transparent sprites blend with a second target behind them in every
+// variant, whatever the effect field and the window's effect bit say, and otherwise take
+// a brightness effect when they are a first target; other first-target pixels take the
+// effect where the window allows effects.
+template <Variant V, u32 Effect> void applyEffects(const EffectTargets& t) {
+    for (int x = 0; x < 240; x++) {
+        const u32 front = frontLine[x];
+        const u32 back = backLine[x];
+        const u32 flag = layerOf(front);
+        const u32 semi = 0u - u32(flag == kLayerObj && (front & kSemiTransparentBit));
+        const u32 second = 0u - u32((t.second & layerOf(back)) != 0);
+        u32 blend = semi & second;
+        u32 light = 0;
+        if constexpr (Effect >= 2) light = semi & ~second & (0u - u32((t.first & kLayerObj) != 0));
+        if constexpr (V != kPlain) {
+            u32 first = ~semi & (0u - u32((t.first & flag) != 0));
+            if constexpr (V == kWindows) first &= 0u - u32((windowLineMask[x] & 0x20) != 0);
+            if constexpr (Effect == 1) blend |= first & second;
+            if constexpr (Effect >= 2) light |= first;
+        }
+        u32 color = front & ~kLayerTagMask;
+        color = selectBits(blend, gbaBlendAlpha(front, back, t.eva, t.evb), color);
+        if constexpr (Effect == 2) color = selectBits(light, gbaBrighten(front, t.evy), color);
+        if constexpr (Effect == 3) color = selectBits(light, gbaDarken(front, t.evy), color);
+        lineMixBuffer[x] = color;
+    }
+}
+
 // shown: the layers the line may show (all but those a window hides everywhere).
 template <u32 Bgs, Variant V> void composeLine(u32 shown) {
     constexpr bool masked = V == kWindows;
@@ -198,32 +232,12 @@ template <u32 Bgs, Variant V> void composeLine(u32 shown) {
     } else {
         mergeObjOverBackgrounds<masked>();
     }
-    for (int x = 0; x < 240; x++) {
-        const u32 front = frontLine[x];
-        const u32 flag = layerOf(front);
-        u32 color = front & ~kLayerTagMask;
-        if (flag == kLayerObj && (front & kSemiTransparentBit)) {
-            // Semi-transparent sprites blend in every variant, whatever the effect field
-            // and the window's effect bit say.
-            if (secondTarget & layerOf(backLine[x]))
-                color = gbaBlendAlpha(front, backLine[x], eva, evb);
-            else if (effect == 2 && (firstTarget & kLayerObj))
-                color = gbaBrighten(front, evy);
-            else if (effect == 3 && (firstTarget & kLayerObj))
-                color = gbaDarken(front, evy);
-        } else if constexpr (V != kPlain) {
-            if ((!masked || (windowLineMask[x] & 0x20)) && (firstTarget & flag)) {
-                if (effect == 1) {
-                    if (secondTarget & layerOf(backLine[x]))
-                        color = gbaBlendAlpha(front, backLine[x], eva, evb);
-                } else if (effect == 2) {
-                    color = gbaBrighten(front, evy);
-                } else if (effect == 3) {
-                    color = gbaDarken(front, evy);
-                }
-            }
-        }
-        lineMixBuffer[x] = color;
+    const EffectTargets t{firstTarget, secondTarget, eva, evb, evy};
+    switch (effect) {
+    case 0: applyEffects<V, 0>(t); break;
+    case 1: applyEffects<V, 1>(t); break;
+    case 2: applyEffects<V, 2>(t); break;
+    default: applyEffects<V, 3>(t); break;
     }
 }
 
@@ -461,8 +475,9 @@ void gbaCopyLineToScreen() {
 namespace {
 
 // Most frames redraw most lines exactly as the frame before: each line is kept with
-// everything its drawing reads (the registers, the running state it starts from, and a
-// generation of each video memory) and taken back while all of it is unchanged.
+// everything its drawing reads (the registers, the running state it starts from, a
+// generation of palette and video memory, and the attributes of the sprites that may
+// change it) and taken back while all of it is unchanged.
 constexpr int kKeyWords = 32;
 struct KeptLine {
     bool valid;
@@ -476,6 +491,8 @@ struct KeptLine {
     int rowBits;
     u32 rowLookup;
     u8 row[241 * 4];
+    // The sprite words, as many as key[31] says.
+    u16 sprites[kMaxSpriteSignature];
 };
 KeptLine keptLines[kGbaScreenHeight]; // not saved: forgotten at loads and resets
 
@@ -483,49 +500,59 @@ KeptLine keptLines[kGbaScreenHeight]; // not saved: forgotten at loads and reset
 // so that a line drawn at the same generations saw the same bytes.
 u8 vramKept[kVramSize];    // not saved: as keptLines
 u8 pramKept[kPramSize];    // not saved: as keptLines
-u8 oamKept[kOamSize];      // not saved: as keptLines
 bool memoriesKept = false; // not saved: as keptLines
 u32 vramGeneration = 0;    // not saved: as keptLines
 u32 pramGeneration = 0;    // not saved: as keptLines
-u32 oamGeneration = 0;     // not saved: as keptLines
+// The line's sprite words (gbaLineSpriteSignature) of the line being drawn.
+u16 lineSpriteWords[kMaxSpriteSignature]; // not saved: per-line scratch
 
-// Compares a memory with its copy a block at a time and copies only the blocks that
-// differ: writes touch a few blocks, and the whole of video RAM is rarely rewritten.
+// Compares a memory with its copy and copies only the 1 KB blocks that differ: writes
+// touch a few blocks, and the whole of video RAM is rarely rewritten. Each compare of the
+// rest stops at the next difference, so the walk stays linear.
 bool refreshKept(u8* kept, const u8* memory, u32 size) {
     constexpr u32 kBlock = 1024;
     bool changed = false;
-    for (u32 at = 0; at < size; at += kBlock)
-        if (std::memcmp(kept + at, memory + at, kBlock) != 0) {
-            std::memcpy(kept + at, memory + at, kBlock);
-            changed = true;
-        }
+    for (u32 at = 0; at < size && std::memcmp(kept + at, memory + at, size - at) != 0;
+         at += kBlock) {
+        while (std::memcmp(kept + at, memory + at, kBlock) == 0)
+            at += kBlock;
+        std::memcpy(kept + at, memory + at, kBlock);
+        changed = true;
+    }
     return changed;
 }
 
-void checkVideoMemories(u32 line) {
+// Returns the memories that may have changed since the line before.
+u8 checkVideoMemories(u32 line) {
     if (!memoriesKept) {
         std::memcpy(vramKept, vramBuffer, kVramSize);
         std::memcpy(pramKept, pramBuffer, kPramSize);
-        std::memcpy(oamKept, oamBuffer, kOamSize);
         memoriesKept = true;
         videoMemoryWritten = 0;
         vramGeneration++;
         pramGeneration++;
-        oamGeneration++;
-        return;
+        return kAllVideoMemoryWritten;
     }
     const u8 marked = line == 0 ? kAllVideoMemoryWritten : videoMemoryWritten;
     videoMemoryWritten = 0;
     if ((marked & kVramWritten) && refreshKept(vramKept, vramBuffer, kVramSize)) vramGeneration++;
     if ((marked & kPramWritten) && refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
-    if ((marked & kOamWritten) && refreshKept(oamKept, oamBuffer, kOamSize)) oamGeneration++;
+    return marked;
+}
+
+// Without a call, and vectorised: the compare runs on every line.
+inline bool sameKey(const u32* a, const u32* b) {
+    u32 differ = 0;
+    for (int i = 0; i < kKeyWords; i++)
+        differ |= a[i] ^ b[i];
+    return differ == 0;
 }
 
 inline u32 pair(u16 low, u16 high) {
     return u32(low) | u32(high) << 16;
 }
 
-void buildLineKey(u32* k) {
+void buildLineKey(u32* k, bool oamWritten) {
     static_assert(sizeof(LineRenderer) <= 8);
     k[0] = k[1] = 0;
     std::memcpy(k, &gbaLineRenderer, sizeof(LineRenderer));
@@ -559,7 +586,7 @@ void buildLineKey(u32* k) {
     k[28] = u32(bg3CurrentY);
     k[29] = vramGeneration;
     k[30] = pramGeneration;
-    k[31] = oamGeneration;
+    k[31] = u32(gbaLineSpriteSignature(lineSpriteWords, oamWritten));
 }
 
 } // namespace
@@ -578,14 +605,16 @@ u32 screenRowSpan(u32 y, u8*& row) {
 }
 
 // The line to screenBuffer: the kept row where it holds the same pixels in the same format.
-void copyLineKeepingRow(KeptLine& kept, bool samePixels) {
+// A line taken back restores lineMixBuffer only when the row has to be made from it.
+void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
     u8* row = nullptr;
     const u32 span = screenBuffer ? screenRowSpan(VCOUNT, row) : 0;
-    if (span && samePixels && kept.rowBits == screenBitsPerPixel &&
+    if (span && takenBack && kept.rowBits == screenBitsPerPixel &&
         kept.rowLookup == colorLookupGeneration) {
         std::memcpy(row, kept.row, span);
         return;
     }
+    if (takenBack) std::memcpy(lineMixBuffer, kept.pixels, sizeof lineMixBuffer);
     gbaCopyLineToScreen();
     kept.rowBits = 0;
     if (!span) return;
@@ -609,12 +638,12 @@ void gbaDrawLineToScreen() {
         gbaCopyLineToScreen();
         return;
     }
-    checkVideoMemories(y);
+    const u8 marked = checkVideoMemories(y);
     u32 key[kKeyWords];
-    buildLineKey(key);
+    buildLineKey(key, marked & kOamWritten);
     KeptLine& kept = keptLines[y];
-    if (kept.valid && std::memcmp(key, kept.key, sizeof key) == 0) {
-        std::memcpy(lineMixBuffer, kept.pixels, sizeof lineMixBuffer);
+    if (kept.valid && sameKey(key, kept.key) &&
+        std::memcmp(lineSpriteWords, kept.sprites, key[31] * sizeof(u16)) == 0) {
         keptLinesTaken++;
         bg2CurrentX = kept.bg2X;
         bg2CurrentY = kept.bg2Y;
@@ -629,6 +658,7 @@ void gbaDrawLineToScreen() {
     }
     gbaLineRenderer();
     std::memcpy(kept.key, key, sizeof key);
+    std::memcpy(kept.sprites, lineSpriteWords, key[31] * sizeof(u16));
     std::memcpy(kept.pixels, lineMixBuffer, sizeof lineMixBuffer);
     kept.bg2X = bg2CurrentX;
     kept.bg2Y = bg2CurrentY;

@@ -2,6 +2,7 @@
 @ for the renderer's kept lines. r5 counts VBlanks from 1; at the VBlank of frame:
 @   10  a processor store to the map          20  a DMA into a tile
 @   30  a palette store                       40  a sprite attribute store
+@   45-49  sprite 0 moved onto other lines at line 30
 @   50-59  BG0HOFS rewritten at line 80       60-69  the map rewritten at line 100
 @   70-79  a palette entry rewritten at line 60
 @   80  mode 1 with a slanted BG2; 80-89 BG2Y rewritten at line 50
@@ -97,6 +98,14 @@ frame:
         ldr     r4, =0x05000004
         ldr     r1, =0x03E0
         strh    r1, [r4]
+        mov     r4, #0x07000000         @ sprite 0 away at line 100 in frames 45-50
+        cmp     r5, #45
+        rsbges  r1, r5, #50
+        movge   r1, #100
+        strgeh  r1, [r4]
+        cmp     r5, #51                 @ and back at line 40
+        moveq   r1, #40
+        streqh  r1, [r4]
         cmp     r5, #10
         bleq    cpuStore
         cmp     r5, #20
@@ -117,8 +126,19 @@ frame:
         cmp     r5, #105
         moveq   r1, #0x35
         streqh  r1, [r0, #0x4A]         @ blending outside window 0 too
-        cmp     r5, #50
+        cmp     r5, #45
         blt     leave
+        cmp     r5, #50
+        bge     scrollMidFrame
+        mov     r3, #30
+        bl      waitLine
+        and     r1, r5, #1              @ sprite 0 to line 40 or 48 by frame
+        mov     r1, r1, lsl #3
+        add     r1, r1, #40
+        mov     r4, #0x07000000
+        strh    r1, [r4]
+        b       leave
+scrollMidFrame:
         cmp     r5, #60
         bge     mapMidFrame
         mov     r3, #80

@@ -2,6 +2,7 @@
 
 #include "gb/gb_memory_bus.h"
 #include "gba/memory_bus.h"
+#include "gba/video_line.h"
 
 u8 gbaToolReadByte(u32 address) {
     return pageMapReadByte(address);
@@ -11,6 +12,7 @@ void gbaToolWriteByte(u32 address, u8 value) {
     const PageMapEntry& e = pageMap[address >> 24];
     if (e.mask == 0) return;
     e.base[address & e.mask] = value;
+    videoMemoryWritten = kAllVideoMemoryWritten;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "gba/frame_loop.h"
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
+#include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/memory_hooks.h"
 #include "services/shell_services.h"
@@ -200,6 +201,7 @@ void resetRamAndRegisters(int flags) {
     if (flags & 0x04) std::memset(pramBuffer, 0, kPramSize);
     if (flags & 0x08) std::memset(vramBuffer, 0, 0x18000);
     if (flags & 0x10) std::memset(oamBuffer, 0, kOamSize);
+    if (flags & 0x1C) videoMemoryWritten = kAllVideoMemoryWritten;
     if (flags & 0x80) {
         for (u32 o = 0x200; o <= 0x21E; o += 2)
             gbaWriteIoRegister(o, 0);

@@ -114,10 +114,7 @@ void scanlineEvent() {
     const bool vblank = DISPSTAT & 1;
     const bool hblank = DISPSTAT & 2;
     if (!vblank && !hblank) {
-        if (shouldRenderFrame()) {
-            gbaLineRenderer();
-            gbaCopyLineToScreen();
-        }
+        if (shouldRenderFrame()) gbaDrawLineToScreen();
         setDispstat(u16(DISPSTAT | 2));
         lcdEventTicks += kHBlankTicks;
         gbaCheckDma(DMA_HBLANK, 0xF);

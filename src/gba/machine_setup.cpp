@@ -54,10 +54,20 @@ bool bootingThroughBios() {
     return biosFileInUse && !skipBios;
 }
 
-// Unused cartridge space reads back its own halfword address.
+// Unused cartridge space reads back its own halfword address. The 16-bit value repeats
+// every 128 KB: past the first whole period the rest is copied from it, in pieces small
+// enough for the copy's vector loop.
 void fillUnusedRom(u32 imageSize) {
-    for (u32 offset = (imageSize + 1) & ~1u; offset < kRomSize; offset += 2)
+    constexpr u32 kPeriod = 0x20000;
+    constexpr u32 kPiece = 0x800;
+    static_assert(kRomSize % kPeriod == 0 && kPeriod % kPiece == 0);
+    u32 offset = (imageSize + 1) & ~1u;
+    const u32 period = (offset + kPeriod - 1) & ~(kPeriod - 1);
+    const u32 written = period + kPeriod < kRomSize ? period + kPeriod : kRomSize;
+    for (; offset < written; offset += 2)
         writeLe16(romBuffer + offset, u16(offset / 2));
+    for (u32 at = written; at < kRomSize; at += kPiece)
+        std::memcpy(romBuffer + at, romBuffer + period + at % kPeriod, kPiece);
 }
 
 void applySaveTypeOption() {

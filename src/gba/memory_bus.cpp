@@ -11,6 +11,7 @@
 #include "gba/io_registers.h"
 #include "gba/sound_channels.h"
 #include "gba/timers.h"
+#include "gba/video_line.h"
 #include "services/memory_hooks.h"
 #include "services/system.h"
 
@@ -303,13 +304,20 @@ void gbaWriteWord(u32 address, u32 value) {
             gbaWriteIoRegister(offset + 2, u16(value >> 16));
         }
         break;
-    case 0x05: writeLe32(pramBuffer + (address & 0x3FC), value); break;
+    case 0x05:
+        videoMemoryWritten |= kPramWritten;
+        writeLe32(pramBuffer + (address & 0x3FC), value);
+        break;
     case 0x06: {
+        videoMemoryWritten |= kVramWritten;
         u32 offset;
         if (vramOffset(address, ~3u, offset)) writeLe32(vramBuffer + offset, value);
         break;
     }
-    case 0x07: writeLe32(oamBuffer + (address & 0x3FC), value); break;
+    case 0x07:
+        videoMemoryWritten |= kOamWritten;
+        writeLe32(oamBuffer + (address & 0x3FC), value);
+        break;
     case 0x0D:
         if (eepromEnabled && dmaUnitCount) eepromWriteBit(address, u8(value));
         break;
@@ -327,13 +335,20 @@ void gbaWriteHalf(u32 address, u16 value) {
     case 0x04:
         if (address < 0x4000400) gbaWriteIoRegister(address & 0x3FE, value);
         break;
-    case 0x05: writeLe16(pramBuffer + (address & 0x3FE), value); break;
+    case 0x05:
+        videoMemoryWritten |= kPramWritten;
+        writeLe16(pramBuffer + (address & 0x3FE), value);
+        break;
     case 0x06: {
+        videoMemoryWritten |= kVramWritten;
         u32 offset;
         if (vramOffset(address, ~1u, offset)) writeLe16(vramBuffer + offset, value);
         break;
     }
-    case 0x07: writeLe16(oamBuffer + (address & 0x3FE), value); break;
+    case 0x07:
+        videoMemoryWritten |= kOamWritten;
+        writeLe16(oamBuffer + (address & 0x3FE), value);
+        break;
     case 0x08:
     case 0x09:
         if (address == 0x80000C4 || address == 0x80000C6 || address == 0x80000C8) {
@@ -370,8 +385,12 @@ void gbaWriteByte(u32 address, u8 value) {
         }
         break;
     }
-    case 0x05: writeLe16(pramBuffer + (address & 0x3FE), u16(value << 8 | value)); break;
+    case 0x05:
+        videoMemoryWritten |= kPramWritten;
+        writeLe16(pramBuffer + (address & 0x3FE), u16(value << 8 | value));
+        break;
     case 0x06: {
+        videoMemoryWritten |= kVramWritten;
         u32 offset;
         if (!vramOffset(address, ~1u, offset)) break;
         // Byte writes reach only background video RAM.

@@ -555,6 +555,7 @@ void finishLoad(int version) {
     clearBgLineBuffers();
     buildWindow0Mask();
     buildWindow1Mask();
+    gbaForgetKeptLines();
     restoreSaveHandler();
     refillPipeline();
     gbaWriteIoRegister(kIoWaitcnt, readLe16(ioBuffer + kIoWaitcnt));

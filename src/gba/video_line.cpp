@@ -21,8 +21,15 @@ u32 colorLookup32[0x10000] = {};                    // not saved: filled by the 
 u32 lineMixBuffer[240] = {};                        // not saved: per-line scratch
 int lastRenderedLine = 0;                           // not saved: the next frame's line 0 reloads
 LineRenderer gbaLineRenderer = gbaRenderMode0Plain; // not saved: reselected on load
+u8 videoMemoryWritten = kAllVideoMemoryWritten;     // not saved: a load forgets the kept lines
+u32 keptLinesTaken = 0;                             // not saved: a count for tests
+
+namespace {
+u32 colorLookupGeneration = 0; // not saved: counts the lookups built, for the kept rows
+} // namespace
 
 void buildColorLookup(int bitsPerPixel, int redShift, int greenShift, int blueShift) {
+    colorLookupGeneration++;
     screenBitsPerPixel = bitsPerPixel;
     colorShiftRed = redShift;
     colorShiftGreen = greenShift;
@@ -164,6 +171,40 @@ template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop,
     }
 }
 
+struct EffectTargets {
+    u32 first, second, eva, evb, evy;
+};
+
+// The colour effects over the composed front and back lines. Every pixel computes the
+// effect's colour and selects it by masks, so that the loop carries no branch and
+// vectorises: semi-transparent sprites blend with a second target behind them in every
+// variant, whatever the effect field and the window's effect bit say, and otherwise take
+// a brightness effect when they are a first target; other first-target pixels take the
+// effect where the window allows effects.
+template <Variant V, u32 Effect> void applyEffects(const EffectTargets& t) {
+    for (int x = 0; x < 240; x++) {
+        const u32 front = frontLine[x];
+        const u32 back = backLine[x];
+        const u32 flag = layerOf(front);
+        const u32 semi = 0u - u32(flag == kLayerObj && (front & kSemiTransparentBit));
+        const u32 second = 0u - u32((t.second & layerOf(back)) != 0);
+        u32 blend = semi & second;
+        u32 light = 0;
+        if constexpr (Effect >= 2) light = semi & ~second & (0u - u32((t.first & kLayerObj) != 0));
+        if constexpr (V != kPlain) {
+            u32 first = ~semi & (0u - u32((t.first & flag) != 0));
+            if constexpr (V == kWindows) first &= 0u - u32((windowLineMask[x] & 0x20) != 0);
+            if constexpr (Effect == 1) blend |= first & second;
+            if constexpr (Effect >= 2) light |= first;
+        }
+        u32 color = front & ~kLayerTagMask;
+        color = selectBits(blend, gbaBlendAlpha(front, back, t.eva, t.evb), color);
+        if constexpr (Effect == 2) color = selectBits(light, gbaBrighten(front, t.evy), color);
+        if constexpr (Effect == 3) color = selectBits(light, gbaDarken(front, t.evy), color);
+        lineMixBuffer[x] = color;
+    }
+}
+
 // shown: the layers the line may show (all but those a window hides everywhere).
 template <u32 Bgs, Variant V> void composeLine(u32 shown) {
     constexpr bool masked = V == kWindows;
@@ -191,32 +232,12 @@ template <u32 Bgs, Variant V> void composeLine(u32 shown) {
     } else {
         mergeObjOverBackgrounds<masked>();
     }
-    for (int x = 0; x < 240; x++) {
-        const u32 front = frontLine[x];
-        const u32 flag = layerOf(front);
-        u32 color = front & ~kLayerTagMask;
-        if (flag == kLayerObj && (front & kSemiTransparentBit)) {
-            // Semi-transparent sprites blend in every variant, whatever the effect field
-            // and the window's effect bit say.
-            if (secondTarget & layerOf(backLine[x]))
-                color = gbaBlendAlpha(front, backLine[x], eva, evb);
-            else if (effect == 2 && (firstTarget & kLayerObj))
-                color = gbaBrighten(front, evy);
-            else if (effect == 3 && (firstTarget & kLayerObj))
-                color = gbaDarken(front, evy);
-        } else if constexpr (V != kPlain) {
-            if ((!masked || (windowLineMask[x] & 0x20)) && (firstTarget & flag)) {
-                if (effect == 1) {
-                    if (secondTarget & layerOf(backLine[x]))
-                        color = gbaBlendAlpha(front, backLine[x], eva, evb);
-                } else if (effect == 2) {
-                    color = gbaBrighten(front, evy);
-                } else if (effect == 3) {
-                    color = gbaDarken(front, evy);
-                }
-            }
-        }
-        lineMixBuffer[x] = color;
+    const EffectTargets t{firstTarget, secondTarget, eva, evb, evy};
+    switch (effect) {
+    case 0: applyEffects<V, 0>(t); break;
+    case 1: applyEffects<V, 1>(t); break;
+    case 2: applyEffects<V, 2>(t); break;
+    default: applyEffects<V, 3>(t); break;
     }
 }
 
@@ -382,6 +403,7 @@ void gbaRenderMode5Windows() {
 }
 
 void gbaResetVideoState() {
+    gbaForgetKeptLines();
     lastRenderedLine = 0;
     bg2CurrentX = bg2CurrentY = 0;
     bg3CurrentX = bg3CurrentY = 0;
@@ -448,4 +470,204 @@ void gbaCopyLineToScreen() {
     }
     default: break;
     }
+}
+
+namespace {
+
+// Most frames redraw most lines exactly as the frame before: each line is kept with
+// everything its drawing reads (the registers, the running state it starts from, a
+// generation of palette and video memory, and the attributes of the sprites that may
+// change it) and taken back while all of it is unchanged.
+constexpr int kKeyWords = 32;
+struct KeptLine {
+    bool valid;
+    u32 key[kKeyWords];
+    // The running state the drawing left behind.
+    int bg2X, bg2Y, bg3X, bg3Y, lastLine;
+    u8 bg2Changed, bg3Changed, opaque;
+    u32 pixels[240];
+    // The bytes gbaCopyLineToScreen wrote for the line, in the format of rowBits and
+    // rowLookup (rowBits 0: none kept).
+    int rowBits;
+    u32 rowLookup;
+    u8 row[241 * 4];
+    // The sprite words, as many as key[31] says.
+    u16 sprites[kMaxSpriteSignature];
+};
+KeptLine keptLines[kGbaScreenHeight]; // not saved: forgotten at loads and resets
+
+// The memories as the last compare found them; each generation counts the changes found,
+// so that a line drawn at the same generations saw the same bytes.
+u8 vramKept[kVramSize];    // not saved: as keptLines
+u8 pramKept[kPramSize];    // not saved: as keptLines
+bool memoriesKept = false; // not saved: as keptLines
+u32 vramGeneration = 0;    // not saved: as keptLines
+u32 pramGeneration = 0;    // not saved: as keptLines
+// The line's sprite words (gbaLineSpriteSignature) of the line being drawn.
+u16 lineSpriteWords[kMaxSpriteSignature]; // not saved: per-line scratch
+
+// Compares a memory with its copy and copies only the 1 KB blocks that differ: writes
+// touch a few blocks, and the whole of video RAM is rarely rewritten. Each compare of the
+// rest stops at the next difference, so the walk stays linear.
+bool refreshKept(u8* kept, const u8* memory, u32 size) {
+    constexpr u32 kBlock = 1024;
+    bool changed = false;
+    for (u32 at = 0; at < size && std::memcmp(kept + at, memory + at, size - at) != 0;
+         at += kBlock) {
+        while (std::memcmp(kept + at, memory + at, kBlock) == 0)
+            at += kBlock;
+        std::memcpy(kept + at, memory + at, kBlock);
+        changed = true;
+    }
+    return changed;
+}
+
+// Returns the memories that may have changed since the line before.
+u8 checkVideoMemories(u32 line) {
+    if (!memoriesKept) {
+        std::memcpy(vramKept, vramBuffer, kVramSize);
+        std::memcpy(pramKept, pramBuffer, kPramSize);
+        memoriesKept = true;
+        videoMemoryWritten = 0;
+        vramGeneration++;
+        pramGeneration++;
+        return kAllVideoMemoryWritten;
+    }
+    const u8 marked = line == 0 ? kAllVideoMemoryWritten : videoMemoryWritten;
+    videoMemoryWritten = 0;
+    if ((marked & kVramWritten) && refreshKept(vramKept, vramBuffer, kVramSize)) vramGeneration++;
+    if ((marked & kPramWritten) && refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
+    return marked;
+}
+
+// Without a call, and vectorised: the compare runs on every line.
+inline bool sameKey(const u32* a, const u32* b) {
+    u32 differ = 0;
+    for (int i = 0; i < kKeyWords; i++)
+        differ |= a[i] ^ b[i];
+    return differ == 0;
+}
+
+inline u32 pair(u16 low, u16 high) {
+    return u32(low) | u32(high) << 16;
+}
+
+void buildLineKey(u32* k, bool oamWritten) {
+    static_assert(sizeof(LineRenderer) <= 8);
+    k[0] = k[1] = 0;
+    std::memcpy(k, &gbaLineRenderer, sizeof(LineRenderer));
+    k[2] = pair(DISPCNT, activeLayers);
+    k[3] = pair(BG0CNT, BG1CNT);
+    k[4] = pair(BG2CNT, BG3CNT);
+    k[5] = pair(BG0HOFS, BG0VOFS);
+    k[6] = pair(BG1HOFS, BG1VOFS);
+    k[7] = pair(BG2HOFS, BG2VOFS);
+    k[8] = pair(BG3HOFS, BG3VOFS);
+    k[9] = pair(BG2PA, BG2PB);
+    k[10] = pair(BG2PC, BG2PD);
+    k[11] = pair(BG2X_L, BG2X_H);
+    k[12] = pair(BG2Y_L, BG2Y_H);
+    k[13] = pair(BG3PA, BG3PB);
+    k[14] = pair(BG3PC, BG3PD);
+    k[15] = pair(BG3X_L, BG3X_H);
+    k[16] = pair(BG3Y_L, BG3Y_H);
+    k[17] = pair(WIN0H, WIN1H);
+    k[18] = pair(WIN0V, WIN1V);
+    k[19] = pair(WININ, WINOUT);
+    k[20] = pair(MOSAIC, BLDMOD);
+    k[21] = pair(COLEV, COLEY);
+    k[22] = u32(windowsActive) | u32(blendEffectsActive) << 8 | u32(disableSfx) << 16 |
+            u32(bgLineOpaque) << 24;
+    k[23] = u32(bg2RefChanged) | u32(bg3RefChanged) << 8;
+    k[24] = u32(lastRenderedLine);
+    k[25] = u32(bg2CurrentX);
+    k[26] = u32(bg2CurrentY);
+    k[27] = u32(bg3CurrentX);
+    k[28] = u32(bg3CurrentY);
+    k[29] = vramGeneration;
+    k[30] = pramGeneration;
+    k[31] = u32(gbaLineSpriteSignature(lineSpriteWords, oamWritten));
+}
+
+} // namespace
+
+namespace {
+
+// Where gbaCopyLineToScreen writes line y and how many bytes: at 16 bits the border pixel
+// after the line, at 24 bits the spare byte of the last 4-byte store.
+u32 screenRowSpan(u32 y, u8*& row) {
+    switch (screenBitsPerPixel) {
+    case 16: row = screenBuffer + (y + 1) * 242 * 2; return 241 * 2;
+    case 24: row = screenBuffer + y * 720; return 721;
+    case 32: row = screenBuffer + (y + 1) * 241 * 4; return 240 * 4;
+    default: return 0;
+    }
+}
+
+// The line to screenBuffer: the kept row where it holds the same pixels in the same format.
+// A line taken back restores lineMixBuffer only when the row has to be made from it.
+void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
+    u8* row = nullptr;
+    const u32 span = screenBuffer ? screenRowSpan(VCOUNT, row) : 0;
+    if (span && takenBack && kept.rowBits == screenBitsPerPixel &&
+        kept.rowLookup == colorLookupGeneration) {
+        std::memcpy(row, kept.row, span);
+        return;
+    }
+    if (takenBack) std::memcpy(lineMixBuffer, kept.pixels, sizeof lineMixBuffer);
+    gbaCopyLineToScreen();
+    kept.rowBits = 0;
+    if (!span) return;
+    std::memcpy(kept.row, row, span);
+    kept.rowBits = screenBitsPerPixel;
+    kept.rowLookup = colorLookupGeneration;
+}
+
+} // namespace
+
+void gbaForgetKeptLines() {
+    for (KeptLine& line : keptLines)
+        line.valid = false;
+    memoriesKept = false;
+}
+
+void gbaDrawLineToScreen() {
+    const u32 y = VCOUNT;
+    if (y >= u32(kGbaScreenHeight)) {
+        gbaLineRenderer();
+        gbaCopyLineToScreen();
+        return;
+    }
+    const u8 marked = checkVideoMemories(y);
+    u32 key[kKeyWords];
+    buildLineKey(key, marked & kOamWritten);
+    KeptLine& kept = keptLines[y];
+    if (kept.valid && sameKey(key, kept.key) &&
+        std::memcmp(lineSpriteWords, kept.sprites, key[31] * sizeof(u16)) == 0) {
+        keptLinesTaken++;
+        bg2CurrentX = kept.bg2X;
+        bg2CurrentY = kept.bg2Y;
+        bg3CurrentX = kept.bg3X;
+        bg3CurrentY = kept.bg3Y;
+        lastRenderedLine = kept.lastLine;
+        bg2RefChanged = kept.bg2Changed;
+        bg3RefChanged = kept.bg3Changed;
+        bgLineOpaque = kept.opaque;
+        copyLineKeepingRow(kept, true);
+        return;
+    }
+    gbaLineRenderer();
+    std::memcpy(kept.key, key, sizeof key);
+    std::memcpy(kept.sprites, lineSpriteWords, key[31] * sizeof(u16));
+    std::memcpy(kept.pixels, lineMixBuffer, sizeof lineMixBuffer);
+    kept.bg2X = bg2CurrentX;
+    kept.bg2Y = bg2CurrentY;
+    kept.bg3X = bg3CurrentX;
+    kept.bg3Y = bg3CurrentY;
+    kept.lastLine = lastRenderedLine;
+    kept.bg2Changed = bg2RefChanged;
+    kept.bg3Changed = bg3RefChanged;
+    kept.opaque = bgLineOpaque;
+    kept.valid = true;
+    copyLineKeepingRow(kept, false);
 }

@@ -43,7 +43,8 @@ constexpr u32 kLayerBackdrop = 0x20;
 // The window masks' effects bit.
 constexpr u32 kLayerEffects = 0x20;
 
-// The composed line: only bits 0-15 (the colour) carry meaning.
+// The composed line: only bits 0-15 (the colour) carry meaning. gbaDrawLineToScreen leaves
+// the last line drawn in it when it takes a kept line back.
 extern u32 lineMixBuffer[240];
 // VCOUNT of the last line drawn by a renderer of modes 1-5; a smaller VCOUNT marks the
 // first rendered line of a frame, which reloads the affine reference points.
@@ -85,3 +86,21 @@ void gbaResetVideoState();
 void gbaSelectLineRenderer();
 // Converts the composed line VCOUNT into screenBuffer through the colour lookup.
 void gbaCopyLineToScreen();
+
+// Draws the line VCOUNT with gbaLineRenderer and copies it to screenBuffer, or, where
+// everything the drawing reads is as it was when the same line was drawn last, takes that
+// line back instead, with the running state the drawing left behind.
+void gbaDrawLineToScreen();
+// Marked by every path that writes palette, video or attribute memory other than loading
+// a state or a reset (processor stores, DMA, BIOS calls, the debugger and scripts): the
+// next drawn line compares the memories marked with the copies kept of them. Each frame's
+// first line compares all three anyway, for writers that do not report.
+extern u8 videoMemoryWritten;
+constexpr u8 kPramWritten = 1;
+constexpr u8 kVramWritten = 2;
+constexpr u8 kOamWritten = 4;
+constexpr u8 kAllVideoMemoryWritten = 7;
+// Forgets every kept line and memory copy; called by gbaResetVideoState and state loads.
+void gbaForgetKeptLines();
+// The lines taken back so far, for tests and measurements.
+extern u32 keptLinesTaken;

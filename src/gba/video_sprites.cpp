@@ -291,11 +291,12 @@ void buildLineSpriteBits() {
 
 // Fills lineSprites with the sprites of the line VCOUNT in index order. The line on which
 // the copy changes is searched sprite by sprite: while the attributes change on every
-// line, building the table would cost more than it saves.
-void findLineSprites() {
+// line, building the table would cost more than it saves. Without compare the copy is
+// taken as current: for callers that know no write reached the memory since the last call.
+void findLineSprites(bool compare = true) {
     const int line = VCOUNT;
     bool changed = false;
-    if (!oamCopyValid || std::memcmp(oamCopy, oamBuffer, sizeof oamCopy) != 0) {
+    if (!oamCopyValid || (compare && std::memcmp(oamCopy, oamBuffer, sizeof oamCopy) != 0)) {
         std::memcpy(oamCopy, oamBuffer, sizeof oamCopy);
         oamCopyValid = true;
         findSpriteRanges();
@@ -355,6 +356,35 @@ void gbaDrawSprites() {
     // The OBJ-window pass draws the OBJ-window sprites with budget left; the budget only
     // falls, so the first of them tells.
     objWindowSpritesOnLine = firstWindowSprite < 128 && spriteBudgetLeft[firstWindowSprite] > 0;
+}
+
+int gbaLineSpriteSignature(u16* out, bool oamWritten) {
+    int n = 0;
+    out[n++] = u16(activeLayers & 0x1000);
+    if (!(activeLayers & 0x1000)) {
+        // A write the copy did not see is compared for at the next call that finds sprites.
+        if (oamWritten) oamCopyValid = false;
+        return n;
+    }
+    findLineSprites(oamWritten);
+    out[n++] = u16(firstWindowSprite);
+    out[n++] = u16(lineSpriteCount);
+    for (int k = 0; k < lineSpriteCount; k++) {
+        const int s = lineSprites[k];
+        const u8* entry = oamBuffer + s * 8;
+        out[n++] = u16(s);
+        out[n++] = readLe16(entry);
+        out[n++] = readLe16(entry + 2);
+        out[n++] = readLe16(entry + 4);
+        if (readLe16(entry) & 0x100) {
+            const u8* group = oamBuffer + ((readLe16(entry + 2) >> 9) & 0x1F) * 32;
+            out[n++] = readLe16(group + 6);
+            out[n++] = readLe16(group + 14);
+            out[n++] = readLe16(group + 22);
+            out[n++] = readLe16(group + 30);
+        }
+    }
+    return n;
 }
 
 void gbaDrawObjWindow() {

@@ -25,3 +25,13 @@ constexpr int kSpriteBudgetHBlankFree = 954; // DISPCNT bit 5
 void gbaDrawSprites();
 // Rebuilds objWindowLineBuffer; runs after gbaDrawSprites of the same line.
 void gbaDrawObjWindow();
+
+// Everything of the attribute memory the sprite passes of the line VCOUNT read, as 16-bit
+// words: whether sprites show, the first OBJ-window sprite and, for each sprite that may
+// change the line, its number, its three attributes and, for a rotated or scaled one, its
+// four parameters. The rest of the sprites only take their fixed share of the budget.
+// Writes at most kMaxSpriteSignature words to out and returns their count. oamWritten:
+// whether attribute memory may have changed since the call for the line before; without,
+// the sprites of the line are found without comparing the memory with the pass's copy.
+constexpr int kMaxSpriteSignature = 3 + 128 * 8;
+int gbaLineSpriteSignature(u16* out, bool oamWritten);

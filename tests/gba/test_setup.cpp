@@ -71,6 +71,10 @@ TEST_F(GbaSetup, UnusedCartridgeSpaceReadsItsHalfwordAddress) {
     EXPECT_EQ(romBuffer[1000000], 0x11);
     EXPECT_EQ(readLe16(romBuffer + 1000002), 0xA121);
     EXPECT_EQ(readLe16(romBuffer + 0x1FFFFFE), 0xFFFF);
+    u32 wrong = 0;
+    for (u32 offset = 1000002; offset < 0x2000000; offset += 2)
+        wrong += readLe16(romBuffer + offset) != u16(offset / 2);
+    EXPECT_EQ(wrong, 0u);
     gbaInit();
     // Debug-print stub for images below 0x1FE2000 bytes.
     EXPECT_EQ(readLe16(romBuffer + 0x1FE209C), 0xDFFA);

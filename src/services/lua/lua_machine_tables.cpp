@@ -8,6 +8,7 @@
 #include "gb/gb_setup.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/memory_bus.h"
+#include "gba/video_line.h"
 #include "services/lua/lua_api.h"
 #include "services/lua/lua_host.h"
 #include "services/memory_hooks.h"
@@ -56,6 +57,7 @@ void writeMemory(u32 address, int size, u32 value) {
         u8* cell = memoryCell(address + u32(i));
         if (cell) *cell = u8(value >> (8 * i));
     }
+    videoMemoryWritten = kAllVideoMemoryWritten;
     checkMemoryHook(address, size, MEMHOOK_WRITE);
 }
 

@@ -87,6 +87,8 @@ public:
         const int widths[4] = {68, 76, 76, 68};
         for (int i = 0; i < 4; i++)
             InsertColumn(i, names[i], wxLIST_FORMAT_CENTRE, widths[i]);
+        // Eight address digits in the toolkit's font, never narrower than designed.
+        SetColumnWidth(0, std::max(widths[0], GetTextExtent("00000000").x + 16));
         oddRows_.SetBackgroundColour(wxColour(248, 248, 255));
         doomedRows_.SetTextColour(wxColour(64, 64, 64));
         doomedOddRows_.SetBackgroundColour(wxColour(248, 248, 255));

@@ -1,0 +1,164 @@
+#!/bin/bash
+# The RAM tools, the cheats and the blenders through the program's own window, under the X
+# server xvfb-run started (the program copied into a fresh folder, sound through SDL's dummy
+# driver), driven with XTest keys and clicks as a user would.
+#   ram_cheats_test.sh search ZUB ROM ADDRESS  RAM Search narrows the test program's 16-bit
+#                        counter at ADDRESS to one candidate (paused: Reset, one frame, Search
+#                        "Different By: 1"), Watch sends it to RAM Watch, which saves it as a
+#                        .wch; after Exit and a new start, RAM Watch reloads it from its recent
+#                        list and its value moves with every frame; with the list changed, Exit
+#                        asks "Save Changes?" and Cancel keeps the program running
+# ZUB_WINDOW_SHOTS=folder keeps the screenshots.
+set -u
+mode=$1 zub=$2 rom=$3
+work=$(mktemp -d)
+trap 'kill -9 $pid 2>/dev/null; rm -rf "$work"' EXIT
+pid=
+cp "$zub" "$work/zub"
+cp "$rom" "$work/"
+rom=$work/$(basename "$rom")
+cd "$work"
+export SDL_AUDIODRIVER=dummy TMPDIR="$work"
+
+fail() { echo "FAILED: $1"; shot "failure_$mode"; exit 1; }
+shot() { [ -n "${ZUB_WINDOW_SHOTS:-}" ] && import -window root "$ZUB_WINDOW_SHOTS/$1.png"; true; }
+# The program's visible window whose title matches $1 (waits up to 15 s).
+window() {
+  local w
+  for try in $(seq 75); do
+    w=$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return; }
+    sleep 0.2
+  done
+}
+# Waits up to 10 s for no window titled $1.
+gone() {
+  for try in $(seq 50); do
+    [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null)" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Waits up to 15 s for the program to end; fails unless it ended with status 0.
+ended() {
+  timeout 15 tail --pid=$pid -f /dev/null || fail "$1 did not end the program"
+  wait $pid
+  local status=$?
+  [ $status = 0 ] || fail "the program ended with status $status after $1"
+}
+title() { xdotool getwindowname "$1"; }
+focus() { xdotool windowfocus --sync "$1"; sleep 0.3; }
+start() {
+  ./zub "$rom" -videoScale 2 > zub.log 2>&1 &
+  pid=$!
+  main=$(window '^Zub - ')
+  [ -n "$main" ] || fail "no main window"
+  sleep 2
+}
+# A click at (X, Y) inside window $1.
+click() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+  sleep 0.4
+}
+# The picture of the region WxH+X+Y of window $1, as text of its pixels.
+region() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root -crop "$2x$3+$((X + $4))+$((Y + $5))" +repage -depth 8 rgb:- | md5sum
+}
+
+case $mode in
+search)
+  address=$4
+  start
+  focus "$main"
+  xdotool key alt+c; sleep 0.6; xdotool key r
+  search=$(window '^ RAM Search')
+  [ -n "$search" ] || fail "Cheats > RAM Search opened no window"
+  echo "opened: $(title "$search")"
+  # The window as built: 2 bytes, Previous Value, Different By 1.
+  click "$search" 476 498
+  click "$search" 219 347
+  click "$search" 19 505
+  xdotool type 1; sleep 0.3
+  focus "$main"; xdotool key ctrl+p; sleep 0.5 # Pause
+  focus "$search"; click "$search" 545 60     # Reset
+  focus "$main"; xdotool key ctrl+n; sleep 0.5 # Frame Advance
+  focus "$search"; click "$search" 545 22     # Search
+  shot search_narrowed
+  echo "searched: $(title "$search")"
+  [ "$(title "$search")" = " RAM Search - 1 Possibility (1 Region)" ] ||
+    fail "the search did not narrow the counter to one candidate"
+  click "$search" 40 41   # the candidate's row
+  click "$search" 545 222 # Watch
+  prompt=$(window '^Input Prompt$')
+  [ -n "$prompt" ] || fail "Watch asked for no name"
+  focus "$prompt"; xdotool type counter; xdotool key Return
+  watch=$(window '^ RAM Watch')
+  [ -n "$watch" ] || fail "Watch opened no RAM Watch window"
+  focus "$search"; xdotool key Escape
+  gone '^ RAM Search' || fail "Escape left RAM Search open"
+  focus "$watch"; xdotool key ctrl+s
+  save=$(window '^Save Watches$')
+  [ -n "$save" ] || fail "Ctrl+S in RAM Watch opened no file dialog"
+  shot search_save_dialog
+  focus "$save"; xdotool key ctrl+a; xdotool type "$work/list.wch"; xdotool key Return
+  gone '^Save Watches$' || fail "the file dialog stayed open"
+  grep -q "	$address	w	s	0	counter" list.wch || { cat -A list.wch; fail "the saved list lacks the counter"; }
+  shot search_watched
+  focus "$main"; xdotool key ctrl+x # Exit: the list is saved, so no question
+  ended Exit
+  grep -q "^recentWatch1=$work/list.wch" zub.ini || fail "the list is not the first recent one"
+
+  start
+  focus "$main"
+  xdotool key alt+c; sleep 0.6; xdotool key w
+  watch=$(window '^ RAM Watch')
+  [ -n "$watch" ] || fail "Cheats > RAM Watch opened no window"
+  empty=$(region "$watch" 290 22 6 56)
+  focus "$watch"; xdotool key alt+f; sleep 0.6; xdotool key r; sleep 0.6
+  shot search_recent_menu
+  xdotool key Return; sleep 1
+  shot search_reloaded
+  [ "$(region "$watch" 290 22 6 56)" != "$empty" ] || fail "the recent list put no watch in the list"
+  # Paused, the value moves with each frame advanced and stands still between them.
+  focus "$main"; xdotool key ctrl+p; sleep 0.5
+  a=$(region "$watch" 70 22 80 56); sleep 0.5
+  b=$(region "$watch" 70 22 80 56)
+  focus "$main"; xdotool key ctrl+n; sleep 0.5
+  c=$(region "$watch" 70 22 80 56)
+  focus "$main"; xdotool key ctrl+n; sleep 0.5
+  d=$(region "$watch" 70 22 80 56)
+  [ "$a" = "$b" ] || fail "the watch value moved while paused"
+  [ "$b" != "$c" ] && [ "$c" != "$d" ] || fail "the watch value did not follow each frame"
+  focus "$main"; xdotool key ctrl+p; sleep 0.5
+
+  # A changed list: Exit asks, and Cancel keeps the program running.
+  focus "$watch"; click "$watch" 362 237 # Separator
+  focus "$main"; xdotool key ctrl+x
+  question=$(window '^Ram Watch$')
+  [ -n "$question" ] || fail "Exit with a changed list asked nothing"
+  shot search_save_changes
+  focus "$question"; xdotool key Escape
+  gone '^Ram Watch$' || fail "Cancel left the question open"
+  sleep 1
+  kill -0 $pid 2>/dev/null || fail "Cancel let the program end"
+  focus "$main" # no window manager here gives the focus back
+  e=$(region "$watch" 70 22 80 56); sleep 0.5
+  f=$(region "$watch" 70 22 80 56)
+  [ "$e" != "$f" ] || fail "the game stopped after Cancel"
+  # No: the program ends without saving.
+  focus "$main"; xdotool key ctrl+x
+  question=$(window '^Ram Watch$')
+  [ -n "$question" ] || fail "the second Exit asked nothing"
+  focus "$question"; xdotool key alt+n
+  ended "Save Changes? No"
+  [ "$(grep -c . list.wch)" = 2 ] || fail "No changed the saved list"
+  ;;
+*)
+  echo "unknown mode $mode"; exit 2
+  ;;
+esac
+echo "$mode: ok"

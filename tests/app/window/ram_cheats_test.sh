@@ -8,6 +8,12 @@
 #                        .wch; after Exit and a new start, RAM Watch reloads it from its recent
 #                        list and its value moves with every frame; with the list changed, Exit
 #                        asks "Save Changes?" and Cancel keeps the program running
+#   ram_cheats_test.sh cheats ZUB GBAROM GBROM  (GBAROM paints its counter as a colour) a
+#                        CodeBreaker code typed into Cheats > View Cheat List > CodeBreaker...
+#                        holds the counter, and the picture, at its value; its check box
+#                        switches it off and on in the running game; Save Cheat List, Exit, a
+#                        new start and Load Cheat List bring it back; on GBROM (which takes
+#                        its palette from ROM byte 0x0800) Add GameGenie... turns white black
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots.
 set -u
 mode=$1 zub=$2 rom=$3
@@ -45,6 +51,31 @@ ended() {
   wait $pid
   local status=$?
   [ $status = 0 ] || fail "the program ended with status $status after $1"
+}
+# The first visible window of the program other than the main window (waits up to 15 s).
+dialog() {
+  local w
+  for try in $(seq 75); do
+    w=$(xdotool search --all --onlyvisible --pid "$pid" --name . 2>/dev/null | grep -vx "$main" | head -1)
+    [ -n "$w" ] && { echo "$w"; return; }
+    sleep 0.2
+  done
+}
+# The colour of pixel (X, Y) of window $1 as "R G B".
+colour() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root -crop "1x1+$((X + $2))+$((Y + $3))" +repage -depth 8 rgb:- | od -An -tu1 |
+    awk '{ print $1, $2, $3 }'
+}
+# The counter block of the GBA program: "held R G B" when it stands still for half a
+# second, "moving" when it changes. The main window gets the focus first: with no window
+# manager here nothing gives it back when a dialog closes, and the game pauses without it.
+block() {
+  local a b
+  focus "$main"
+  a=$(colour "$main" 8 33); sleep 0.5; b=$(colour "$main" 8 33)
+  if [ "$a" = "$b" ]; then echo "held $a"; else echo moving; fi
 }
 title() { xdotool getwindowname "$1"; }
 focus() { xdotool windowfocus --sync "$1"; sleep 0.3; }
@@ -156,6 +187,89 @@ search)
   focus "$question"; xdotool key alt+n
   ended "Save Changes? No"
   [ "$(grep -c . list.wch)" = 2 ] || fail "No changed the saved list"
+  ;;
+cheats)
+  gbrom=$4
+  cp "$gbrom" "$work/"
+  gbrom=$work/$(basename "$gbrom")
+  start
+  [ "$(block)" = moving ] || fail "the counter block does not move"
+  focus "$main"; xdotool key alt+c; sleep 0.6; xdotool key v
+  list=$(window '^Cheat list$')
+  [ -n "$list" ] || fail "Cheats > View Cheat List opened no list"
+  click "$list" 500 138 # CodeBreaker...
+  entry=$(window '^Add CodeBreaker')
+  [ -n "$entry" ] || fail "CodeBreaker... opened no code entry"
+  focus "$entry"
+  xdotool type green; xdotool key Tab; xdotool type '83000010 01F0'
+  shot cheats_codebreaker_entry
+  xdotool key Tab Tab Return # past Cancel to OK
+  gone '^Add CodeBreaker' || fail "OK left the code entry open"
+  shot cheats_list_with_code
+  click "$list" 509 387 # OK
+  gone '^Cheat list$' || fail "OK left the cheat list open"
+  # 0x01F0 painted doubled: 0x03E0, full green.
+  held=$(block)
+  echo "with the code: $held"
+  [ "$held" = "held 0 255 0" ] || fail "the CodeBreaker code does not hold the counter at 0x01F0"
+  shot cheats_code_on
+  # The check box off, then on again, with the game running between.
+  for want in moving "held 0 255 0"; do
+    focus "$main"; xdotool key alt+c; sleep 0.6; xdotool key v
+    list=$(window '^Cheat list$')
+    [ -n "$list" ] || fail "the cheat list did not open again"
+    click "$list" 23 45 # the row's check box
+    shot "cheats_box_${want%% *}"
+    click "$list" 509 387
+    gone '^Cheat list$' || fail "OK left the cheat list open"
+    now=$(block)
+    echo "after the check box: $now"
+    [ "$now" = "$want" ] || fail "the check box did not switch the code ($now, not $want)"
+  done
+  focus "$main"; xdotool key alt+c; sleep 0.6; xdotool key s
+  save=$(dialog)
+  [ -n "$save" ] || fail "Save Cheat List opened no file dialog"
+  focus "$save"; xdotool key ctrl+a; xdotool type "$work/list.clt"; xdotool key Return
+  for try in $(seq 50); do [ -s list.clt ] && break; sleep 0.2; done
+  [ -s list.clt ] || fail "no cheat list written"
+  focus "$main"; xdotool key ctrl+x
+  ended Exit
+  start
+  [ "$(block)" = moving ] || fail "a new start holds the counter before the list is loaded"
+  focus "$main"; xdotool key alt+c; sleep 0.6; xdotool key l
+  load=$(dialog)
+  [ -n "$load" ] || fail "Load Cheat List opened no file dialog"
+  # The location box completes names as they are typed: Return once it has settled.
+  focus "$load"; xdotool key ctrl+l; xdotool type "$work/list.clt"; sleep 1; xdotool key Return
+  gone "^$(title "$load")\$" || fail "the file dialog stayed open"
+  now=$(block)
+  echo "after loading the saved list: $now"
+  [ "$now" = "held 0 255 0" ] || fail "the loaded list does not hold the counter"
+  focus "$main"; xdotool key ctrl+x
+  ended Exit
+
+  # A Game Genie code on the Game Boy program: its ROM byte, and so its palette, replaced.
+  rom=$gbrom
+  start
+  [ "$(colour "$main" 80 90)" = "255 255 255" ] || fail "the Game Boy program is not white"
+  focus "$main"; xdotool key alt+c; sleep 0.6; xdotool key v
+  list=$(dialog)
+  [ -n "$list" ] || fail "Cheats > View Cheat List opened no Game Boy list"
+  focus "$list"; xdotool key alt+g # Add GameGenie...
+  entry=$(window '^Add GameGenie')
+  [ -n "$entry" ] || fail "Add GameGenie... opened no code entry"
+  focus "$entry"; xdotool type black; xdotool key Tab; xdotool type 'FF8-00F'
+  shot cheats_game_genie_entry
+  xdotool key Tab Tab Return
+  sleep 1
+  focus "$list"; xdotool key Escape
+  focus "$main"; sleep 1
+  shot cheats_game_genie_on
+  now=$(colour "$main" 80 90)
+  echo "with the Game Genie code: $now"
+  [ "$now" = "0 0 0" ] || fail "the Game Genie code did not change the picture"
+  focus "$main"; xdotool key ctrl+x
+  ended Exit
   ;;
 *)
   echo "unknown mode $mode"; exit 2

@@ -8,12 +8,17 @@
 #                        .wch; after Exit and a new start, RAM Watch reloads it from its recent
 #                        list and its value moves with every frame; with the list changed, Exit
 #                        asks "Save Changes?" and Cancel keeps the program running
-#   ram_cheats_test.sh cheats ZUB GBAROM GBROM  (GBAROM paints its counter as a colour) a
+#   ram_cheats_test.sh cheats ZUB ROM  (the GBA program that paints its counter as a colour) a
 #                        CodeBreaker code typed into Cheats > View Cheat List > CodeBreaker...
 #                        holds the counter, and the picture, at its value; its check box
 #                        switches it off and on in the running game; Save Cheat List, Exit, a
-#                        new start and Load Cheat List bring it back; on GBROM (which takes
-#                        its palette from ROM byte 0x0800) Add GameGenie... turns white black
+#                        new start and Load Cheat List bring it back
+#   ram_cheats_test.sh gamegenie ZUB ROM  (the Game Boy program that takes its palette from
+#                        ROM byte 0x0800) Add GameGenie... in the cheat list turns white black
+#   ram_cheats_test.sh blend ZUB ROM  (ROM: the GBA program with its moving and flickering
+#                        bars) Options > Pixel Filter > Interframe Blending > Smart mixes the
+#                        flickering bar's colours, which None leaves pure, and leaves the
+#                        moving bar and the still part of the picture as None shows them
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots.
 set -u
 mode=$1 zub=$2 rom=$3
@@ -189,9 +194,6 @@ search)
   [ "$(grep -c . list.wch)" = 2 ] || fail "No changed the saved list"
   ;;
 cheats)
-  gbrom=$4
-  cp "$gbrom" "$work/"
-  gbrom=$work/$(basename "$gbrom")
   start
   [ "$(block)" = moving ] || fail "the counter block does not move"
   focus "$main"; xdotool key alt+c; sleep 0.6; xdotool key v
@@ -247,9 +249,9 @@ cheats)
   [ "$now" = "held 0 255 0" ] || fail "the loaded list does not hold the counter"
   focus "$main"; xdotool key ctrl+x
   ended Exit
-
-  # A Game Genie code on the Game Boy program: its ROM byte, and so its palette, replaced.
-  rom=$gbrom
+  ;;
+gamegenie)
+  # The Game Boy program's ROM byte, and so its palette, replaced.
   start
   [ "$(colour "$main" 80 90)" = "255 255 255" ] || fail "the Game Boy program is not white"
   focus "$main"; xdotool key alt+c; sleep 0.6; xdotool key v
@@ -270,6 +272,47 @@ cheats)
   [ "$now" = "0 0 0" ] || fail "the Game Genie code did not change the picture"
   focus "$main"; xdotool key ctrl+x
   ended Exit
+  ;;
+blend)
+  # Pixels of the bar's lines (the game's lines 100-139 at 2x) that are neither the blue
+  # ground nor the white bar, and a digest of the still lines 20-99.
+  mixed() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    import -window root -crop "480x80+$X+$((Y + 225))" +repage -depth 8 "$1"
+    convert "$1" txt:- | sed -n 's/^[0-9]*,[0-9]*: (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' |
+      awk '!(($1 < 8 && $2 < 8 && $3 > 247) || ($1 > 247 && $2 > 247 && $3 > 247)) { n++ }
+           END { print n + 0 }'
+  }
+  still() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    import -window root -crop "480x160+$X+$((Y + 65))" +repage -depth 8 rgb:- | md5sum
+  }
+  blender() { # $1: the item's mnemonic in Interframe Blending
+    focus "$main"
+    xdotool key alt+o; sleep 0.7; xdotool key f; sleep 0.7; xdotool key i; sleep 0.7
+    xdotool key "$1"; sleep 1
+    focus "$main"
+  }
+  start
+  blender n
+  plain=$(mixed none.png); plain_still=$(still)
+  shot blend_none
+  blender s
+  smart=$(mixed smart.png); smart_still=$(still)
+  shot blend_smart
+  blender n
+  again=$(mixed none_again.png)
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp none.png smart.png none_again.png "$ZUB_WINDOW_SHOTS/"
+  echo "mixed pixels on the bar's lines: None $plain, Smart $smart, None again $again"
+  [ "$plain" = 0 ] && [ "$again" = 0 ] || fail "None mixes colours"
+  # Smart mixes what flickers (columns 200-207: 16 x 80 pixels here) and nothing else.
+  [ "$smart" = 1280 ] || fail "Smart blending mixed $smart pixels, not the flickering 1280"
+  [ "$plain_still" = "$smart_still" ] || fail "Smart blending changed the still part of the picture"
+  focus "$main"; xdotool key ctrl+x
+  ended Exit
+  grep -q '^ifbType=0' zub.ini || fail "None is not the stored blender"
   ;;
 *)
   echo "unknown mode $mode"; exit 2

@@ -1,9 +1,11 @@
 @ Mode 3 for the window tests of the RAM tools, the cheats and the blenders: a blue screen
 @ with a red band on lines 20-59. At the start of each VBlank the loop reads the halfword
 @ counter at 0x03000010, writes it back plus 1, paints the 16x16 block at the top left in
-@ twice the value read (as a colour: a RAM search by 1 finds the counter, not the block), and moves a white 8x40 bar on lines 100-139 to column
-@ (counter & 127). The counter lives only in memory, so a cheat that writes it at the
-@ VBlank stops the block on the cheat's value and the bar with it.
+@ twice the value read (as a colour: a RAM search for a change by 1 finds the counter, not
+@ the block), and moves a white 8x40 bar on lines 100-139 to column (counter & 127); the
+@ same lines' columns 200-207 flicker, white on even counts and blue on odd ones (what a
+@ blender that smooths flicker mixes). The counter lives only in memory, so a cheat that
+@ writes it at the VBlank stops the block on the cheat's value, the bar and the flicker.
         .arm
         .text
         .global _start
@@ -59,6 +61,11 @@ block_pixel:
         and     r7, r5, #127
         ldr     r1, =0x7FFF
         mov     r2, r7
+        bl      bar
+        tst     r5, #1
+        ldreq   r1, =0x7FFF
+        ldrne   r1, =0x7C00
+        mov     r2, #200
         bl      bar
 leave:
         ldrh    r1, [r0, #6]

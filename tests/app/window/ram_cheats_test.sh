@@ -91,7 +91,8 @@ start() {
   [ -n "$main" ] || fail "no main window"
   sleep 2
 }
-# A click at (X, Y) inside window $1.
+# A click at (X, Y) inside window $1. The positions below are those of the controls as the
+# dialogs lay them out with the toolkit's default theme and fonts (screenshots show them).
 click() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$1")"

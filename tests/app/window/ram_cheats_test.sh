@@ -9,7 +9,7 @@
 #                        list and its value moves with every frame; with the list changed, Exit
 #                        asks "Save Changes?" and Cancel keeps the program running
 #   ram_cheats_test.sh cheats ZUB ROM  (the GBA program that paints its counter as a colour) a
-#                        CodeBreaker code typed into Cheats > View Cheat List > CodeBreaker...
+#                        CodeBreaker code pasted into Cheats > View Cheat List > CodeBreaker...
 #                        holds the counter, and the picture, at its value; its check box
 #                        switches it off and on in the running game; Save Cheat List, Exit, a
 #                        new start and Load Cheat List bring it back
@@ -203,10 +203,11 @@ cheats)
   click "$list" 500 138 # CodeBreaker...
   entry=$(window '^Add CodeBreaker')
   [ -n "$entry" ] || fail "CodeBreaker... opened no code entry"
+  # The code pasted: cut from the description box to the clipboard, pasted into the codes.
   focus "$entry"
-  xdotool type green; xdotool key Tab; xdotool type '83000010 01F0'
+  xdotool type '83000010 01F0'; xdotool key ctrl+a ctrl+x Tab ctrl+v shift+Tab; xdotool type green
   shot cheats_codebreaker_entry
-  xdotool key Tab Tab Return # past Cancel to OK
+  click "$entry" 273 285 # OK
   gone '^Add CodeBreaker' || fail "OK left the code entry open"
   shot cheats_list_with_code
   click "$list" 509 387 # OK

@@ -615,12 +615,13 @@ void installRamTools(wxWindow* main) {
     ramToolHooks.activateMainWindow = [] {
         if (mainWindow) mainWindow->Raise();
     };
-    // Add Cheat hands the chosen address to the machine's add-cheat dialog.
-    openAddCheatDialog = [](u32 address, int, int) {
+    // Add Cheat hands the chosen address, with the value's size and format, to the machine's
+    // add-cheat dialog.
+    openAddCheatDialog = [](u32 address, int size, int format) {
         if (machineKind == 1)
-            showAddGbCheat(mainWindow, address);
+            showAddGbCheat(mainWindow, address, size, format);
         else
-            showAddGbaCheat(mainWindow, address);
+            showAddGbaCheat(mainWindow, address, size, format);
     };
 }
 

@@ -2,10 +2,11 @@
 # The RAM tools, the cheats and the blenders through the program's own window, under the X
 # server xvfb-run started (the program copied into a fresh folder, sound through SDL's dummy
 # driver), driven with XTest keys and clicks as a user would.
-#   ram_cheats_test.sh search ZUB ROM ADDRESS  RAM Search narrows the test program's 16-bit
-#                        counter at ADDRESS to one candidate (paused: Reset, one frame, Search
-#                        "Different By: 1"), Watch sends it to RAM Watch, which saves it as a
-#                        .wch; after Exit and a new start, RAM Watch reloads it from its recent
+#   ram_cheats_test.sh search ZUB ROM ADDRESS [COLOUR]  RAM Search narrows the test
+#                        program's 16-bit counter at ADDRESS to one candidate (paused: Reset,
+#                        one frame, Search "Different By: 1"); Watch sends it to RAM Watch; with
+#                        COLOUR ("R G B", the GBA program) Add Cheat holds it at 0x3DEF, which
+#                        the program paints in COLOUR; RAM Watch saves the list as a .wch; after Exit and a new start, RAM Watch reloads it from its recent
 #                        list and its value moves with every frame; with the list changed, Exit
 #                        asks "Save Changes?" and Cancel keeps the program running
 #   ram_cheats_test.sh cheats ZUB ROM  (the GBA program that paints its counter as a colour) a
@@ -135,8 +136,32 @@ search)
   focus "$prompt"; xdotool type counter; xdotool key Return
   watch=$(window '^ RAM Watch')
   [ -n "$watch" ] || fail "Watch opened no RAM Watch window"
+  # GBA: Add Cheat, the add-cheat dialog for the candidate in the search's size and format.
+  # (A Game Boy cheat is GameShark codes, one byte written per frame in turn: it cannot hold
+  # a counter the game moves every frame.)
+  colour=${5:-}
+  if [ -n "$colour" ]; then
+    focus "$search"; click "$search" 545 260
+    add=$(window '^Add cheat$')
+    [ -n "$add" ] || fail "Add Cheat opened no add-cheat dialog"
+    focus "$add"; xdotool type 15855 # 0x3DEF, signed as the search shows it
+    shot search_add_cheat
+    click "$add" 240 244 # OK
+    gone '^Add cheat$' || fail "OK left the add-cheat dialog open"
+  fi
   focus "$search"; xdotool key Escape
   gone '^ RAM Search' || fail "Escape left RAM Search open"
+  if [ -n "$colour" ]; then
+    # Running again, the cheat holds the counter, and the watch shows it still.
+    focus "$main"; xdotool key ctrl+p; sleep 0.5
+    a=$(region "$watch" 70 22 80 56); sleep 0.5
+    [ "$(region "$watch" 70 22 80 56)" = "$a" ] ||
+      fail "the cheat from RAM Search does not hold the counter"
+    held=$(block)
+    echo "with the cheat from RAM Search: $held"
+    [ "$held" = "held $colour" ] || fail "the cheat from RAM Search does not write 0x3DEF in 16 bits"
+    focus "$main"; xdotool key ctrl+p; sleep 0.5
+  fi
   focus "$watch"; xdotool key ctrl+s
   save=$(window '^Save Watches$')
   [ -n "$save" ] || fail "Ctrl+S in RAM Watch opened no file dialog"

@@ -18,7 +18,8 @@ constexpr int kFormatIds[3] = {1037, 1038, 1040};
 
 } // namespace
 
-AddCheat::AddCheat(wxWindow* parent, bool gb, u32 bankAddress, bool addressGiven)
+AddCheat::AddCheat(wxWindow* parent, bool gb, u32 bankAddress, bool addressGiven, int size,
+                   int format)
     : wxDialog(cheatDialogParent(parent), wxID_ANY, "Add cheat"), gb_(gb),
       bankAddress_(bankAddress),
       form_(gb ? initialAddGbCheatForm(bankAddress, addressGiven)
@@ -65,6 +66,9 @@ AddCheat::AddCheat(wxWindow* parent, bool gb, u32 bankAddress, bool addressGiven
     applyDialogTexts(this, 508);
     SetSizerAndFit(top);
 
+    // The opener's choices are not stored: only the radios write the keys.
+    if (size >= 0 && size <= 2) form_.size = size;
+    if (format >= 0 && format <= 2) form_.format = format;
     size_[form_.size]->SetValue(true);
     format_[form_.format]->SetValue(true);
     // The Game Boy address always comes from the opener.
@@ -105,12 +109,12 @@ void AddCheat::onCancel(wxCommandEvent&) {
     EndModal(0);
 }
 
-int showAddGbaCheat(wxWindow* parent, u32 address) {
-    AddCheat dialog(parent, false, address, address != 0);
+int showAddGbaCheat(wxWindow* parent, u32 address, int size, int format) {
+    AddCheat dialog(parent, false, address, address != 0, size, format);
     return dialog.ShowModal();
 }
 
-int showAddGbCheat(wxWindow* parent, u32 bankAddress) {
-    AddCheat dialog(parent, true, bankAddress, true);
+int showAddGbCheat(wxWindow* parent, u32 bankAddress, int size, int format) {
+    AddCheat dialog(parent, true, bankAddress, true, size, format);
     return dialog.ShowModal();
 }

@@ -15,7 +15,9 @@ class wxTextCtrl;
 class AddCheat : public wxDialog {
 public:
     // gb: bankAddress holds the bank in its upper 16 bits; GBA: the address, 0 for none.
-    AddCheat(wxWindow* parent, bool gb, u32 bankAddress, bool addressGiven);
+    // size and format (0-2) are the opener's choices over the stored ones; -1 keeps those.
+    AddCheat(wxWindow* parent, bool gb, u32 bankAddress, bool addressGiven, int size = -1,
+             int format = -1);
 
 private:
     void onOk(wxCommandEvent& event);
@@ -33,6 +35,7 @@ private:
     wxRadioButton* format_[3] = {};
 };
 
-// Modal over the main window; wxID_OK when a cheat was added.
-int showAddGbaCheat(wxWindow* parent, u32 address);
-int showAddGbCheat(wxWindow* parent, u32 bankAddress);
+// Modal over the main window; wxID_OK when a cheat was added. The RAM tools give the size
+// and format of their value (0-2 each), which the dialog then shows fixed.
+int showAddGbaCheat(wxWindow* parent, u32 address, int size = -1, int format = -1);
+int showAddGbCheat(wxWindow* parent, u32 bankAddress, int size = -1, int format = -1);

@@ -87,6 +87,8 @@ public:
         const int widths[4] = {68, 76, 76, 68};
         for (int i = 0; i < 4; i++)
             InsertColumn(i, names[i], wxLIST_FORMAT_CENTRE, widths[i]);
+        // Eight address digits in the toolkit's font, never narrower than designed.
+        SetColumnWidth(0, std::max(widths[0], GetTextExtent("00000000").x + 16));
         oddRows_.SetBackgroundColour(wxColour(248, 248, 255));
         doomedRows_.SetTextColour(wxColour(64, 64, 64));
         doomedOddRows_.SetBackgroundColour(wxColour(248, 248, 255));
@@ -613,12 +615,13 @@ void installRamTools(wxWindow* main) {
     ramToolHooks.activateMainWindow = [] {
         if (mainWindow) mainWindow->Raise();
     };
-    // Add Cheat hands the chosen address to the machine's add-cheat dialog.
-    openAddCheatDialog = [](u32 address, int, int) {
+    // Add Cheat hands the chosen address, with the value's size and format, to the machine's
+    // add-cheat dialog.
+    openAddCheatDialog = [](u32 address, int size, int format) {
         if (machineKind == 1)
-            showAddGbCheat(mainWindow, address);
+            showAddGbCheat(mainWindow, address, size, format);
         else
-            showAddGbaCheat(mainWindow, address);
+            showAddGbaCheat(mainWindow, address, size, format);
     };
 }
 

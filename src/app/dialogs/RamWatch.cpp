@@ -1,5 +1,7 @@
 #include "app/dialogs/RamWatch.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/dnd.h>
@@ -64,7 +66,9 @@ public:
     explicit WatchList(wxWindow* parent)
         : wxListCtrl(parent, kListId, wxDefaultPosition, wxSize(300, 260),
                      wxLC_REPORT | wxLC_VIRTUAL) {
-        InsertColumn(0, "Address", wxLIST_FORMAT_CENTRE, 62);
+        // Wide enough for eight digits in the toolkit's font, never narrower than designed.
+        InsertColumn(0, "Address", wxLIST_FORMAT_CENTRE,
+                     std::max(62, GetTextExtent("00000000").x + 16));
         InsertColumn(1, "Value", wxLIST_FORMAT_CENTRE, 64);
         InsertColumn(2, "Notes", wxLIST_FORMAT_CENTRE, 168);
     }
@@ -207,6 +211,8 @@ private:
         return rows.size() == 1 ? rows[0] : -1;
     }
     void selectionChanged() {
+        // The list's own destruction reports its rows deselected after the menus are gone.
+        if (destroying_) return;
         const int n = list_->GetSelectedItemCount();
         if (n != lastSelectionCount_ && (n < 2 || lastSelectionCount_ < 2)) updateCommandStates();
         lastSelectionCount_ = n;
@@ -228,11 +234,15 @@ private:
     wxSpinButton* updown_;
     int lastSelectionCount_ = -1;
     bool shut_ = false;
+    bool destroying_ = false;
 };
 
 RamWatchWindow::RamWatchWindow(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, " RAM Watch", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT) {
+    // The main window's command table answers update-UI events for its own ids, which
+    // overlap this window's: kept here, they no longer disable every item and button.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     auto* file = new wxMenu;
     file->Append(kNewListId, "&New List\tCtrl+N");
     file->Append(kOpenId, "&Open...\tCtrl+O");
@@ -410,6 +420,7 @@ void RamWatchWindow::shut() {
 }
 
 RamWatchWindow::~RamWatchWindow() {
+    destroying_ = true;
     // Also when the program's end destroys the window without closing it first.
     if (!shut_) storeRecentWatchPaths();
     if (ramWatchView == this) ramWatchView = nullptr;

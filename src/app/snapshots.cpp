@@ -1,5 +1,6 @@
 #include "app/snapshots.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -41,7 +42,10 @@ public:
 
     // Hands over the plain state (swapped with the caller's buffer, whose capacity stays).
     void submit(std::vector<u8>& plain) {
-        if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+        if (!worker_.joinable()) {
+            image_.resize(kStateImageBytes);
+            worker_ = std::thread([this] { work(); });
+        }
         std::lock_guard lock(mutex_);
         plain_.swap(plain);
         busy_ = true;
@@ -84,14 +88,17 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     std::vector<u8> plain_;
-    std::vector<u8> image_ = std::vector<u8>(kStateImageBytes);
+    std::vector<u8> image_;
     bool busy_ = false, fitted_ = false, quit_ = false;
     bool pending_ = false; // submitted and not yet taken into the ring (the main thread's)
 };
 
-// Packing a state takes longer than ten frames of a fast game: a few packers take turns.
-constexpr int kRewindPackers = 3;
-RewindPacker rewindPackers[kRewindPackers];
+// Packing a state takes longer than ten frames of a fast game: packers on the processors the
+// game leaves free take turns.
+constexpr int kMaxRewindPackers = 6;
+RewindPacker rewindPackers[kMaxRewindPackers];
+const int kRewindPackers =
+    std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxRewindPackers);
 int oldestPacker = 0; // the next to settle, and the next to take a state
 
 std::vector<u8> rewindPlain; // the state being written, its capacity kept between states

@@ -12,6 +12,14 @@
 #                         in full screen the cursor (PROBE counts its pixels) hides once
 #                         the game ran two seconds without a mouse move and comes back
 #                         with the next move; in a window it stays
+#   lua_keys_test.sh luakeys ZUB ROM TOOL
+#                         a script dropped on the game reads the keys XTest presses with
+#                         input.get and holds Right with joypad.set while M is down: the box
+#                         moves only then
+#   lua_keys_test.sh luamovie ZUB ROM HEADLESS TOOL
+#                         F7 and F8 bound to Record New Movie and Stop Movie; a movie recorded
+#                         while a script drives the joypad replays in HEADLESS without the
+#                         script to the same box position, frame by frame
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3
@@ -137,6 +145,109 @@ cursor)
     fi
   done
   echo "cursor hiding: ok"
+  ;;
+luakeys)
+  tool=$4
+  cat > keys.lua <<'LUA'
+-- The keys input.get reports go into keys.txt, each once; M held holds Right.
+local seen = {}
+while true do
+  local keys = input.get()
+  if keys.M then joypad.set(1, {right = true}) end
+  for name in pairs(keys) do
+    if name ~= "xmouse" and name ~= "ymouse" and not seen[name] then
+      seen[name] = true
+      local f = io.open("keys.txt", "a") f:write(name, "\n") f:close()
+    end
+  end
+  emu.frameadvance()
+end
+LUA
+  start "$rom" -videoScale 2
+  sleep 2
+  drop_on_window "$work/keys.lua"
+  wait_window '^Lua Script$' 40 || fail "no Lua Script window after the drop"
+  xdotool windowfocus --sync "$window"
+  sleep 1
+  still=$(game_value still.png 2)
+  xdotool keydown k; sleep 0.3; xdotool keyup k; sleep 0.5
+  xdotool keydown m; sleep 1.5
+  moving=$(game_value moving.png 2)
+  keys=$(game_value keys.png 1)
+  xdotool keyup m; sleep 0.5
+  stopped=$(game_value stopped.png 2)
+  sleep 1
+  later=$(game_value later.png 2)
+  seen=$(sort keys.txt 2>/dev/null | tr '\n' ' ')
+  echo "keys input.get saw: $seen; box x before $still, with M held $moving (keys $keys), after $stopped, 1 s later $later"
+  finish
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp moving.png "$ZUB_WINDOW_SHOTS"/lua_keys.png
+  grep -qx K keys.txt && grep -qx M keys.txt || fail "input.get did not report K and M"
+  [ "$still" -eq 0 ] && [ "$moving" -ge 30 ] || fail "the script's Right did not move the box"
+  [ $((keys & 0x10)) -ne 0 ] || fail "the game did not see Right held"
+  [ "$later" -eq "$stopped" ] || fail "the box moved without M"
+  echo "script keys and joypad: ok"
+  ;;
+luamovie)
+  headless=$4 tool=$5
+  # Group: 1 << 16 | command; binding: kind 2 << 24 | virtual-key flag 1 << 16 | key; then
+  # the byte sum. Record New Movie (40251) on F7, Stop Movie (40254) on F8.
+  printf '[preferences]\nkeyboardCount=16\nkeyboard=3B9D0100760001023E9D010077000102A8\n' > zub.ini
+  cat > drive.lua <<'LUA'
+-- Drives the joypad in a pattern of its own; while a movie records, each frame's movie
+-- frame and box x go into drive.txt.
+local n = 0
+while true do
+  n = n + 1
+  local phase = math.floor(n / 20) % 4
+  joypad.set(1, {right = phase < 2, left = phase == 3, A = n % 7 == 0})
+  emu.frameadvance()
+  if movie.recording() then
+    local f = io.open("drive.txt", "a")
+    f:write(movie.framecount(), " ", memory.readword(0x03000000), "\n")
+    f:close()
+  end
+end
+LUA
+  cat > watch.lua <<'LUA'
+-- The same lines while the movie plays, touching no input.
+while true do
+  emu.frameadvance()
+  if movie.playing() then
+    local f = io.open("replay.txt", "a")
+    f:write(movie.framecount(), " ", memory.readword(0x03000000), "\n")
+    f:close()
+  end
+end
+LUA
+  start "$rom" -videoScale 2
+  sleep 2
+  drop_on_window "$work/drive.lua"
+  wait_window '^Lua Script$' 40 || fail "no Lua Script window after the drop"
+  xdotool windowfocus --sync "$window"; sleep 0.5
+  xdotool key F7
+  wait_window '^Record Movie' 20 || fail "F7 did not open Record Movie"
+  import -window root record.png
+  xdotool windowfocus --sync "$found"; xdotool key Return
+  sleep 0.5; xdotool windowfocus --sync "$window"
+  sleep 5
+  xdotool key F8
+  sleep 1
+  finish
+  movie=movies/$(basename "${rom%.*}").zuf
+  [ -f "$movie" ] || fail "no movie file $movie"
+  [ -s drive.txt ] || fail "the script logged no recorded frame"
+  "$headless" "$rom" --play "$movie" --read-only --lua watch.lua --quiet > /dev/null ||
+    fail "the headless replay failed"
+  recorded=$(wc -l < drive.txt) replayed=$(wc -l < replay.txt)
+  positions=$(cut -d' ' -f2 drive.txt | sort -un | wc -l)
+  echo "frames logged while recording $recorded, replayed $replayed; $positions box positions"
+  [ "$positions" -ge 20 ] || fail "the script did not move the box"
+  [ "$replayed" -ge $((recorded - 2)) ] || fail "the replay is short"
+  head -n "$replayed" drive.txt | cmp -s - replay.txt ||
+    { diff <(head -n "$replayed" drive.txt) replay.txt | head -5; fail "the replay differs"; }
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp record.png "$ZUB_WINDOW_SHOTS"/
+  echo "movie recorded under a script replays frame-exactly: ok"
   ;;
 *)
   echo "unknown mode $mode"

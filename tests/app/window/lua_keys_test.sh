@@ -20,6 +20,11 @@
 #                         F7 and F8 bound to Record New Movie and Stop Movie; a movie recorded
 #                         while a script drives the joypad replays in HEADLESS without the
 #                         script to the same box position, frame by frame
+#   lua_keys_test.sh pauseat ZUB ROM HEADLESS
+#                         "-play run.zuf 1 -pauseAt 300 -outputAVI -quitAfter 400" pauses
+#                         the playing movie on the picture HEADLESS shows after 300 frames;
+#                         resumed (Ctrl+P), the program ends at frame 400 and the AVI lost no
+#                         frame and holds the paused one once
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3
@@ -31,6 +36,7 @@ export SDL_AUDIODRIVER=dummy TMPDIR="$work"
 
 fail() {
   echo "$1"
+  [ -s stderr.txt ] && { echo "the program's errors:"; cat stderr.txt; }
   [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp ./*.png "$ZUB_WINDOW_SHOTS"/ 2>/dev/null
   [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
   exit 1
@@ -248,6 +254,61 @@ LUA
     { diff <(head -n "$replayed" drive.txt) replay.txt | head -5; fail "the replay differs"; }
   [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp record.png "$ZUB_WINDOW_SHOTS"/
   echo "movie recorded under a script replays frame-exactly: ok"
+  ;;
+pauseat)
+  headless=$4
+  "$headless" "$rom" --record run.zuf --frames 500 --hold 1-499:0x10 --quiet > /dev/null ||
+    fail "no movie recorded"
+  "$headless" "$rom" --play run.zuf --frames 300 --screenshot expected.png --quiet > /dev/null ||
+    fail "no headless playback"
+  expected=$(convert expected.png -crop 1x1+0+0 -depth 8 txt: | pixels | awk '{ print $3, $4, $5 }')
+  expected=$(set -- $expected; echo $(( ($1 >> 3) | ($2 >> 3) << 5 | ($3 >> 3) << 10 )))
+  ./zub "$rom" -videoScale 2 -play run.zuf 1 -pauseAt 300 -outputAVI -quitAfter 400 2> stderr.txt &
+  pid=$!
+  wait_window "Select AVI file name" 40 || fail "no AVI file question"
+  sleep 1; xdotool windowfocus --sync "$found"; sleep 0.5
+  xdotool key ctrl+a; xdotool type "$work/out.avi"; xdotool key Return
+  wait_window "Video Compression" 20 || fail "no compressor question"
+  sleep 0.5; xdotool windowfocus --sync "$found"; sleep 0.5
+  xdotool key Down; sleep 0.3; xdotool key Return # ffv1, after Uncompressed
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zub - v' | head -1)
+  [ -n "$window" ] || fail "no window"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  paused=-1 previous=-2
+  for try in $(seq 40); do
+    sleep 0.5
+    previous=$paused
+    paused=$(game_value paused.png 0)
+    [ "$paused" -gt 0 ] && [ "$paused" -eq "$previous" ] && break
+  done
+  sleep 1.5
+  still=$(game_value still.png 0)
+  echo "frame count shown at the pause $paused, 1.5 s later $still; headless after 300 frames $expected"
+  [ "$paused" -eq "$expected" ] && [ "$still" -eq "$paused" ] || { import -window root screen.png; fail "the movie did not pause at frame 300"; }
+  xdotool windowfocus --sync "$window"; xdotool key ctrl+p
+  for try in $(seq 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end at frame 400"
+  wait "$pid" || fail "exit status $?"
+  # Each frame's count, from the AVI's first pixel.
+  ffmpeg -v error -i out.avi -vf crop=1:1:0:0 -f rawvideo -pix_fmt rgb24 - |
+    od -An -v -tu1 -w3 | awk '{ print int($1 / 8) + int($2 / 8) * 32 + int($3 / 8) * 1024 }' > counts.txt
+  frames=$(wc -l < counts.txt)
+  # The program's first frames fill the screen and may miss a VBlank; after them every
+  # frame counts one more. The AVI runs at 60 frames a second against the GBA's 59.73, so
+  # about one frame in 220 is written twice to keep the sound with the picture.
+  lost=$(awk 'NR > 10 && $1 - last > 1 { n++ } { last = $1 } END { print n + 0 }' counts.txt)
+  repeated=$(awk 'NR > 10 && $1 == last { n++ } { last = $1 } END { print n + 0 }' counts.txt)
+  shown=$(grep -cx "$paused" counts.txt)
+  echo "AVI frames $frames; from frame 11 on $lost frames lost, $repeated repeated; the paused frame written $shown times"
+  [ "$frames" -ge 399 ] && [ "$frames" -le 402 ] || fail "the AVI holds $frames frames"
+  [ "$lost" -eq 0 ] || fail "frames are missing from the AVI"
+  [ "$shown" -eq 1 ] || fail "the pause wrote frames into the AVI"
+  [ "$repeated" -le 2 ] || fail "frames were repeated"
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp paused.png "$ZUB_WINDOW_SHOTS"/
+  echo "pause at frame 300 and a gap-free AVI: ok"
   ;;
 *)
   echo "unknown mode $mode"

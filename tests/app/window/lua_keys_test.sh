@@ -25,6 +25,11 @@
 #                         the playing movie on the picture HEADLESS shows after 300 frames;
 #                         resumed (Ctrl+P), the program ends at frame 400 and the AVI lost no
 #                         frame and holds the paused one once
+#   lua_keys_test.sh accel ZUB ROM A11Y
+#                         (under dbus-run-session) in Customize All Commands..., File > Pause
+#                         gets F11 in place of Ctrl+P: the menu item shows F11 (read by
+#                         A11Y over the accessibility bus), F11 pauses the game and Ctrl+P
+#                         no longer does, also after a restart
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3
@@ -309,6 +314,54 @@ pauseat)
   [ "$repeated" -le 2 ] || fail "frames were repeated"
   [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp paused.png "$ZUB_WINDOW_SHOTS"/
   echo "pause at frame 300 and a gap-free AVI: ok"
+  ;;
+accel)
+  a11y=$4
+  # Whether the game stands still: the frame count the same over a second.
+  standing() {
+    local a b
+    a=$(game_value stand1.png 0); sleep 1; b=$(game_value stand2.png 0)
+    [ "$a" -ge 0 ] && [ "$a" -eq "$b" ]
+  }
+  # Presses a key in the main window; the game must then run ("runs") or stand ("stands").
+  check_key() {
+    xdotool windowfocus --sync "$window"; xdotool key "$1"; sleep 0.5
+    if [ "$2" = stands ]; then standing || fail "$1 did not pause the game"
+    else ! standing || fail "$1 paused the game"; fi
+  }
+  start "$rom" -videoScale 2
+  sleep 2
+  [ "$("$a11y" shortcut Pause)" = "<Primary>p" ] || fail "Pause does not show Ctrl+P at first"
+  "$a11y" activate "Customize All Commands..." || fail "no Customize All Commands... item"
+  wait_window '^Accelerator Editor$' 20 || fail "no Accelerator Editor"
+  editor=$found
+  eval "$(xdotool getwindowgeometry --shell "$editor" | sed 's/^/ED_/')"
+  # The tree's rows are 21 pixels apart: File expanded, its seventh row is Pause.
+  xdotool mousemove $((ED_X + 23)) $((ED_Y + 41)) click 1; sleep 0.5
+  xdotool mousemove $((ED_X + 75)) $((ED_Y + 188)) click 1; sleep 0.5
+  # The key box takes F11; after the second it waits, it replaces the selected Ctrl+P.
+  xdotool mousemove $((ED_X + 490)) $((ED_Y + 286)) click 1; sleep 0.3
+  xdotool key F11; sleep 2
+  import -window root editor.png
+  "$a11y" press OK || fail "no OK button"
+  sleep 1
+  shown=$("$a11y" shortcut Pause)
+  echo "Pause's shortcut after the editor: $shown"
+  [ "$shown" = F11 ] || fail "the menu does not show the new binding"
+  check_key ctrl+p runs
+  check_key F11 stands
+  finish
+  start "$rom" -videoScale 2
+  sleep 2
+  shown=$("$a11y" shortcut Pause)
+  echo "after a restart: $shown"
+  [ "$shown" = F11 ] || fail "the binding did not survive the restart"
+  check_key ctrl+p runs
+  check_key F11 stands
+  check_key F11 runs
+  finish
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp editor.png "$ZUB_WINDOW_SHOTS"/
+  echo "a binding changed in the editor: ok"
   ;;
 *)
   echo "unknown mode $mode"

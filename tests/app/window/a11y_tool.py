@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+# Reads and drives the program's controls over the accessibility bus, for the window tests:
+#   a11y_tool.py shortcut ITEM     prints the shortcut of the menu item named ITEM
+#   a11y_tool.py activate ITEM     runs the menu item named ITEM
+#   a11y_tool.py press BUTTON      presses the push button named BUTTON (its mnemonic taken
+#                                  away) in any of the program's windows
+# The first match in the program named "zub" counts; the status is 1 when there is none.
+import sys
+
+import pyatspi
+
+ROLES_OF = {
+    "item": ("menu item", "check menu item", "radio menu item"),
+    "button": ("push button",),
+}
+
+
+def find(node, roles, name, depth=0):
+    if node is None or depth > 12:
+        return None
+    try:
+        if node.getRoleName() in roles and node.name.replace("_", "") == name:
+            return node
+        for child in node:
+            found = find(child, roles, name, depth + 1)
+            if found is not None:
+                return found
+    except Exception:
+        pass
+    return None
+
+
+def program():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "zub":
+            yield app
+
+
+def main():
+    command, name = sys.argv[1], sys.argv[2]
+    roles = ROLES_OF["button" if command == "press" else "item"]
+    for app in program():
+        node = find(app, roles, name)
+        if node is None:
+            continue
+        action = node.queryAction()
+        if command == "shortcut":
+            # "mnemonic;path;accelerator"
+            print(action.getKeyBinding(0).split(";")[-1])
+        else:
+            action.doAction(0)
+        return 0
+    print("no %s named %r" % ("button" if command == "press" else "menu item", name),
+          file=sys.stderr)
+    return 1
+
+
+sys.exit(main())

@@ -30,6 +30,11 @@
 #                         gets F11 in place of Ctrl+P: the menu item shows F11 (read by
 #                         A11Y over the accessibility bus), F11 pauses the game and Ctrl+P
 #                         no longer does, also after a restart
+#   lua_keys_test.sh joystick ZUB ROM A11Y
+#                         (under dbus-run-session) with a virtual joystick attached
+#                         (ZUB_TEST_JOYSTICK), its button 1 pressed in Controller 1...'s
+#                         "Button A:" field binds it: pressed after OK, the game sees A held
+#                         (and Z, the key A had, no longer presses it)
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3
@@ -362,6 +367,39 @@ accel)
   finish
   [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp editor.png "$ZUB_WINDOW_SHOTS"/
   echo "a binding changed in the editor: ok"
+  ;;
+joystick)
+  a11y=$4
+  echo 0 > joy.txt
+  export ZUB_TEST_JOYSTICK=$work/joy.txt
+  # The keys the game sees held, as the joypad program shows them.
+  held() { sleep 0.5; game_value held.png 1; }
+  start "$rom" -videoScale 2
+  sleep 2
+  "$a11y" activate "Controller 1..." || fail "no Controller 1... item"
+  wait_window '^Joypad setup$' 20 || fail "no Joypad setup dialog"
+  dialog=$found
+  sleep 0.5
+  # The fifth field, "Button A:".
+  xdotool windowfocus --sync "$dialog"; sleep 0.5
+  "$a11y" focus "Joypad setup" 5 || fail "no Button A field"
+  sleep 0.5
+  echo 1 > joy.txt; sleep 0.5; echo 0 > joy.txt; sleep 0.5
+  import -window root joypad.png
+  "$a11y" press OK || fail "no OK button"
+  sleep 1
+  xdotool windowfocus --sync "$window"
+  before=$(held)
+  echo 1 > joy.txt; pressed=$(held)
+  echo 0 > joy.txt; released=$(held)
+  xdotool keydown z; key=$(held); xdotool keyup z
+  echo "keys the game sees: before $before, the joystick button down $pressed, up $released; Z down $key"
+  finish
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp joypad.png "$ZUB_WINDOW_SHOTS"/
+  [ "$before" -eq 0 ] && [ "$pressed" -eq 1 ] && [ "$released" -eq 0 ] ||
+    fail "the bound joystick button does not press A"
+  [ "$key" -eq 0 ] || fail "Z still presses A"
+  echo "joystick bound in the dialog: ok"
   ;;
 *)
   echo "unknown mode $mode"

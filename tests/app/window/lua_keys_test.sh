@@ -23,8 +23,10 @@
 #   lua_keys_test.sh pauseat ZUB ROM HEADLESS
 #                         "-play run.zuf 1 -pauseAt 300 -outputAVI -quitAfter 400" pauses
 #                         the playing movie on the picture HEADLESS shows after 300 frames;
-#                         resumed (Ctrl+P), the program ends at frame 400 and the AVI lost no
-#                         frame and holds the paused one once
+#                         resumed (F6, File > Pause), then the AVI paused for a second and
+#                         resumed (F5, Pause/Resume AVI Recording), the program ends at frame
+#                         400: the AVI holds the paused frame once, skips frames only where
+#                         the AVI was paused, and its sound lasts as long as its pictures
 #   lua_keys_test.sh accel ZUB ROM A11Y
 #                         (under dbus-run-session) in Customize All Commands..., File > Pause
 #                         gets F11 in place of Ctrl+P: the menu item shows F11 (read by
@@ -271,6 +273,9 @@ pauseat)
     fail "no movie recorded"
   "$headless" "$rom" --play run.zuf --frames 300 --screenshot expected.png --quiet > /dev/null ||
     fail "no headless playback"
+  # Group: 1 << 16 | command; binding: kind 2 << 24 | virtual-key flag 1 << 16 | key; then
+  # the byte sum. Pause/Resume AVI Recording (42406) on F5, Pause (40014) on F6.
+  printf '[preferences]\nkeyboardCount=16\nkeyboard=A6A50100740001024E9C01007500010226\n' > zub.ini
   expected=$(convert expected.png -crop 1x1+0+0 -depth 8 txt: | pixels | awk '{ print $3, $4, $5 }')
   expected=$(set -- $expected; echo $(( ($1 >> 3) | ($2 >> 3) << 5 | ($3 >> 3) << 10 )))
   ./zub "$rom" -videoScale 2 -play run.zuf 1 -pauseAt 300 -outputAVI -quitAfter 400 2> stderr.txt &
@@ -295,7 +300,8 @@ pauseat)
   still=$(game_value still.png 0)
   echo "frame count shown at the pause $paused, 1.5 s later $still; headless after 300 frames $expected"
   [ "$paused" -eq "$expected" ] && [ "$still" -eq "$paused" ] || { import -window root screen.png; fail "the movie did not pause at frame 300"; }
-  xdotool windowfocus --sync "$window"; xdotool key ctrl+p
+  xdotool windowfocus --sync "$window"; xdotool key F6; sleep 0.5
+  xdotool key F5; sleep 1; xdotool key F5
   for try in $(seq 40); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.5
@@ -309,12 +315,19 @@ pauseat)
   # The program's first frames fill the screen and may miss a VBlank; after them every
   # frame counts one more. The AVI runs at 60 frames a second against the GBA's 59.73, so
   # about one frame in 220 is written twice to keep the sound with the picture.
-  lost=$(awk 'NR > 10 && $1 - last > 1 { n++ } { last = $1 } END { print n + 0 }' counts.txt)
+  skips=$(awk 'NR > 10 && $1 - last > 1 { n++ } { last = $1 } END { print n + 0 }' counts.txt)
+  skipped=$(awk 'NR > 10 && $1 - last > 1 { n += $1 - last - 1 } { last = $1 } END { print n + 0 }' counts.txt)
   repeated=$(awk 'NR > 10 && $1 == last { n++ } { last = $1 } END { print n + 0 }' counts.txt)
   shown=$(grep -cx "$paused" counts.txt)
-  echo "AVI frames $frames; from frame 11 on $lost frames lost, $repeated repeated; the paused frame written $shown times"
-  [ "$frames" -ge 399 ] && [ "$frames" -le 402 ] || fail "the AVI holds $frames frames"
-  [ "$lost" -eq 0 ] || fail "frames are missing from the AVI"
+  samples=$(ffprobe -v error -select_streams a -show_entries stream=nb_frames -of csv=p=0 out.avi)
+  rate=$(ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 out.avi)
+  apart=$(echo "$samples / $rate - $frames / 60" | bc -l)
+  echo "AVI frames $frames, $skipped skipped in $skips places, $repeated repeated; the paused frame written $shown times; sound minus pictures: $apart s"
+  [ "$skips" -eq 1 ] && [ "$skipped" -ge 30 ] || fail "the AVI's pause did not skip one stretch"
+  [ "$frames" -ge $((399 - skipped)) ] && [ "$frames" -le $((402 - skipped)) ] ||
+    fail "the AVI holds $frames frames"
+  [ "$(echo "$apart < 0.034 && $apart > -0.034" | bc -l)" = 1 ] ||
+    fail "the sound and the pictures of the AVI differ in length"
   [ "$shown" -eq 1 ] || fail "the pause wrote frames into the AVI"
   [ "$repeated" -le 2 ] || fail "frames were repeated"
   [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp paused.png "$ZUB_WINDOW_SHOTS"/

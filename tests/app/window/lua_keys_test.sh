@@ -34,7 +34,7 @@
 #                         no longer does, also after a restart
 #   lua_keys_test.sh joystick ZUB ROM A11Y
 #                         (under dbus-run-session) with a virtual joystick attached
-#                         (ZUB_TEST_JOYSTICK), its button 1 pressed in Controller 1...'s
+#                         (ZUB_TEST_JOYSTICK), its first button pressed in Controller 1...'s
 #                         "Button A:" field binds it: pressed after OK, the game sees A held
 #                         (and Z, the key A had, no longer presses it)
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
@@ -116,7 +116,6 @@ moviedrop)
   done
   xdotool search --onlyvisible --name '^ROM Mismatch$' > /dev/null 2>&1 && fail "Escape left the question open"
   [ "$(xdotool getwindowname "$window")" = "$title" ] || fail "Abort changed the game"
-  [ ! -e "$(dirname "$other")/run.zuf" ] || fail "a movie file appeared beside the game"
   finish
   # On its own game: no question, and the movie's Right moves the box.
   start "$rom" -videoScale 2

@@ -19,7 +19,8 @@
 #   lua_keys_test.sh luamovie ZUB ROM HEADLESS TOOL
 #                         F7 and F8 bound to Record New Movie and Stop Movie; a movie recorded
 #                         while a script drives the joypad replays in HEADLESS without the
-#                         script to the same box position, frame by frame
+#                         script to the same box position, frame by frame, and its frame
+#                         digests hold with and without a watching script (--verify)
 #   lua_keys_test.sh pauseat ZUB ROM HEADLESS
 #                         "-play run.zuf 1 -pauseAt 300 -outputAVI -quitAfter 400" pauses
 #                         the playing movie on the picture HEADLESS shows after 300 frames;
@@ -254,8 +255,12 @@ LUA
   movie=movies/$(basename "${rom%.*}").zuf
   [ -f "$movie" ] || fail "no movie file $movie"
   [ -s drive.txt ] || fail "the script logged no recorded frame"
-  "$headless" "$rom" --play "$movie" --read-only --lua watch.lua --quiet > /dev/null ||
-    fail "the headless replay failed"
+  "$headless" "$rom" --play "$movie" --read-only --lua watch.lua --frame-digests digests.txt \
+    --quiet > /dev/null || fail "the headless replay failed"
+  # Without any script the replay gives the same frames, screen, memory and sound.
+  verified=$("$headless" "$rom" --play "$movie" --read-only --verify digests.txt 2>&1 | head -1)
+  echo "$verified"
+  echo "$verified" | grep -q "^verified [0-9]* frames" || fail "the replay without a script differs"
   recorded=$(wc -l < drive.txt) replayed=$(wc -l < replay.txt)
   positions=$(cut -d' ' -f2 drive.txt | sort -un | wc -l)
   echo "frames logged while recording $recorded, replayed $replayed; $positions box positions"

@@ -36,8 +36,9 @@
 #   lua_keys_test.sh joystick ZUB ROM A11Y
 #                         (under dbus-run-session) with a virtual joystick attached
 #                         (ZUB_TEST_JOYSTICK), its first button pressed in Controller 1...'s
-#                         "Button A:" field binds it: pressed after OK, the game sees A held
-#                         (and Z, the key A had, no longer presses it)
+#                         "Button A:" field binds it, and Enter in "Button B:" binds Enter
+#                         without closing the dialog: after OK the button presses A (Z, the
+#                         key A had, no longer does) and Enter presses B and Start
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3
@@ -402,7 +403,10 @@ joystick)
   "$a11y" focus "Joypad setup" 5 || fail "no Button A field"
   sleep 0.5
   echo 1 > joy.txt; sleep 0.5; echo 0 > joy.txt; sleep 0.5
+  # The focus went on to "Button B:": Enter there binds Enter, and the dialog stays.
+  xdotool keydown Return; sleep 0.3; xdotool keyup Return; sleep 0.5
   import -window root joypad.png
+  xdotool search --onlyvisible --name '^Joypad setup$' > /dev/null 2>&1 || fail "Enter closed the dialog"
   "$a11y" press OK || fail "no OK button"
   sleep 1
   xdotool windowfocus --sync "$window"
@@ -410,12 +414,14 @@ joystick)
   echo 1 > joy.txt; pressed=$(held)
   echo 0 > joy.txt; released=$(held)
   xdotool keydown z; key=$(held); xdotool keyup z
-  echo "keys the game sees: before $before, the joystick button down $pressed, up $released; Z down $key"
+  xdotool keydown Return; enter=$(held); xdotool keyup Return
+  echo "keys the game sees: before $before, the joystick button down $pressed, up $released; Z down $key; Enter down $enter"
   finish
   [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp joypad.png "$ZUB_WINDOW_SHOTS"/
   [ "$before" -eq 0 ] && [ "$pressed" -eq 1 ] && [ "$released" -eq 0 ] ||
     fail "the bound joystick button does not press A"
   [ "$key" -eq 0 ] || fail "Z still presses A"
+  [ "$enter" -eq 10 ] || fail "Enter does not press B (and Start, its own)"
   echo "joystick bound in the dialog: ok"
   ;;
 *)

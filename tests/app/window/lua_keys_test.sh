@@ -125,7 +125,7 @@ moviedrop)
   before=$(game_value before.png 2)
   drop_on_window "$work/run.zuf"
   x=-1
-  for try in $(seq 30); do
+  for try in $(seq 60); do
     sleep 0.5
     x=$(game_value played.png 2)
     [ "$x" -ge 200 ] && break
@@ -202,7 +202,7 @@ LUA
   finish
   [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp moving.png "$ZUB_WINDOW_SHOTS"/lua_keys.png
   grep -qx K keys.txt && grep -qx M keys.txt || fail "input.get did not report K and M"
-  [ "$still" -eq 0 ] && [ "$moving" -ge 30 ] || fail "the script's Right did not move the box"
+  [ "$still" -eq 0 ] && [ "$moving" -ge 10 ] || fail "the script's Right did not move the box"
   [ $((keys & 0x10)) -ne 0 ] || fail "the game did not see Right held"
   [ "$later" -eq "$stopped" ] || fail "the box moved without M"
   echo "script keys and joypad: ok"

@@ -1,0 +1,560 @@
+// The Tools > Debug windows over running test programs, under the X server xvfb-run
+// started: clicks and keys go through the server (XTest) to the real controls, and what the
+// windows do is read back from the machines and the files they write.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/modalhook.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "app/dialogs/DebugWindows.h"
+#include "app/dialogs/MemoryViewer.h"
+#include "app/dialogs/ViewerWindows.h"
+#include "app/frame_services.h"
+#include "app/open_game.h"
+#include "app/screen_messages.h"
+#include "debug/log_categories.h"
+#include "debug/video_viewers.h"
+#include "debug/viewer_files.h"
+#include "gb/gb_cpu.h"
+#include "gb/gb_memory_bus.h"
+#include "gba/cpu/cpu_state.h"
+#include "gba/debug_print.h"
+#include "gba/frame_loop.h"
+#include "gba/io_registers.h"
+#include "gba/machine_ops.h"
+#include "gba/memory_bus.h"
+#include "gba/video_line.h"
+#include "headless_shell.h"
+
+namespace {
+
+wxFrame* mainFrame = nullptr;
+
+std::string program(const char* name) {
+    return std::string(ZUB_TEST_PROGRAMS) + "/" + name;
+}
+
+// Runs the toolkit's events until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->Yield(true);
+        if (done()) return true;
+        wxMilliSleep(10);
+    }
+    return done();
+}
+
+void pause(int ms) {
+    waitFor([] { return false; }, ms);
+}
+
+// Frames as the idle loop runs them: the machine, then the windows on automatic update.
+void runFrames(int n) {
+    for (int i = 0; i < n; i++) {
+        activeMachine.runFrame(activeMachine.ticksPerCall);
+        refreshToolWindows();
+    }
+    pause(50);
+}
+
+// The open tool window of that title.
+wxWindow* toolWindow(const wxString& title) {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (w->GetLabel() == title && w->IsShown()) return w;
+    return nullptr;
+}
+
+// A picture of the screen for the eye, kept when ZUB_WINDOW_SHOTS names a folder.
+void shot(const std::string& name) {
+    const char* folder = std::getenv("ZUB_WINDOW_SHOTS");
+    if (!folder) return;
+    pause(200);
+    const std::string command =
+        "import -window root '" + std::string(folder) + "/" + name + ".png'";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "no screenshot %s\n", name.c_str());
+}
+
+template <class T> T* control(wxWindow* window, int id) {
+    return window ? dynamic_cast<T*>(wxWindow::FindWindowById(id, window)) : nullptr;
+}
+
+// A mouse click at a point of the control (its centre by default), through the server.
+void clickOn(wxWindow* w, wxPoint at = wxDefaultPosition) {
+    ASSERT_NE(w, nullptr);
+    if (at == wxDefaultPosition) at = wxPoint(w->GetSize().x / 2, w->GetSize().y / 2);
+    wxUIActionSimulator sim;
+    sim.MouseMove(w->GetScreenPosition() + at);
+    pause(30);
+    sim.MouseClick();
+    pause(30);
+}
+
+// Opens a game, lets it run a few frames and closes it with the test.
+class ViewerWindows : public ::testing::Test {
+protected:
+    void open(const char* name, int frames = 4) {
+        ASSERT_TRUE(openGameFile(program(name).c_str())) << name;
+        runFrames(frames);
+    }
+    // The window opened by the call, found by its title.
+    wxWindow* openWindow(void (*opener)(wxWindow*), const wxString& title) {
+        opener(mainFrame);
+        wxWindow* w = nullptr;
+        waitFor([&] { return (w = toolWindow(title)) != nullptr; });
+        if (w) {
+            w->Move(0, 0);
+            w->Raise();
+            pause(200);
+        }
+        window_ = w;
+        return w;
+    }
+    void TearDown() override {
+        if (window_) window_->Destroy();
+        pause(100);
+        closeGame();
+        useOldGbTiming = 0;
+        pause(50);
+    }
+    wxWindow* window_ = nullptr;
+};
+
+// The step program's blocks: where each instruction leads.
+u32 gbaNextPc(u32 pc) {
+    if (pc == 0x08000114) return 0x08000200; // ARM bx to the Thumb block
+    if (pc == 0x0800020A) return 0x08000100; // Thumb bx back
+    return pc + (pc < 0x08000200 ? 4 : 2);
+}
+
+u16 gbNextPc(u16 pc) {
+    switch (pc) {
+    case 0x0200: return 0x0201; // nop
+    case 0x0201: return 0x0203; // ld a, n
+    case 0x0203: return 0x0206; // ld hl, nn
+    case 0x0206: return 0x0207; // ld (hl), a
+    case 0x0207: return 0x020A; // ld (nn), a
+    case 0x020A: return 0x020B; // inc a
+    case 0x020B: return 0x0200; // jr
+    default: return 0xFFFF;
+    }
+}
+
+// The selected line names the address as its first word.
+bool selectedLineAt(wxListBox* list, u32 address, int digits) {
+    const int line = list->GetSelection();
+    if (line == wxNOT_FOUND) return false;
+    return list->GetString(line).Lower().StartsWith(wxString::Format("%0*x", digits, address));
+}
+
+} // namespace
+
+// With one instruction a tick ("useOldGBTiming"), each click on Next runs one ARM or Thumb
+// instruction: the PC moves by 4 or 2 (or to the branch target), the listing selects its
+// line and the registers and the T flag follow.
+TEST_F(ViewerWindows, GbaNextStepsOneInstruction) {
+    open("step_code.gba");
+    useOldGbTiming = 1;
+    wxWindow* w = openWindow(openGbaDisassembly, "Disassemble");
+    ASSERT_NE(w, nullptr);
+    auto* list = control<wxListBox>(w, 1196);
+    auto* next = control<wxButton>(w, 1021);
+    auto* r15 = control<wxStaticText>(w, 1015);
+    auto* thumb = control<wxCheckBox>(w, 1216);
+    ASSERT_TRUE(list && next && r15 && thumb);
+    bool sawArm = false, sawThumb = false;
+    for (int step = 0; step < 24; step++) {
+        const u32 before = armPipelinePc;
+        const u32 expected = gbaNextPc(before);
+        clickOn(next);
+        ASSERT_TRUE(waitFor([&] { return armPipelinePc != before; }))
+            << "Next ran nothing at " << std::hex << before;
+        pause(30);
+        ASSERT_EQ(armPipelinePc, expected) << "step " << step << " from " << std::hex << before;
+        EXPECT_TRUE(selectedLineAt(list, armPipelinePc, 8))
+            << std::hex << armPipelinePc << " selected: " << list->GetStringSelection();
+        EXPECT_EQ(r15->GetLabel(), wxString::Format("%08x", armRegisterFile[15]));
+        EXPECT_EQ(thumb->GetValue(), !inArmState);
+        (inArmState ? sawArm : sawThumb) = true;
+    }
+    EXPECT_TRUE(sawArm && sawThumb);
+}
+
+// The Game Boy window steps by the instruction's length: 1, 2 and 3 bytes, and jr back.
+TEST_F(ViewerWindows, GbNextStepsOneInstruction) {
+    open("step_code.gb");
+    useOldGbTiming = 1;
+    wxWindow* w = openWindow(openGbDisassembly, "GB Disassemble");
+    ASSERT_NE(w, nullptr);
+    auto* list = control<wxListBox>(w, 1196);
+    auto* next = control<wxButton>(w, 1021);
+    auto* pc = control<wxStaticText>(w, 1005);
+    ASSERT_TRUE(list && next && pc);
+    for (int step = 0; step < 16; step++) {
+        const u16 before = gbCpuPC;
+        const u16 expected = gbNextPc(before);
+        ASSERT_NE(expected, 0xFFFF) << "PC outside the loop: " << std::hex << before;
+        clickOn(next);
+        ASSERT_TRUE(waitFor([&] { return gbCpuPC != before; }))
+            << "Next ran nothing at " << std::hex << before;
+        pause(30);
+        ASSERT_EQ(gbCpuPC, expected) << "step " << step << " from " << std::hex << before;
+        EXPECT_TRUE(selectedLineAt(list, gbCpuPC, 4))
+            << std::hex << gbCpuPC << " selected: " << list->GetStringSelection();
+        EXPECT_EQ(pc->GetLabel(), wxString::Format("%04x", gbCpuPC));
+    }
+}
+
+namespace {
+
+struct MemoryCase {
+    const char* program;
+    void (*opener)(wxWindow*);
+    const char* address; // typed into the address field
+    std::function<u16(u32)> read;
+};
+
+u16 gbaHalf(u32 address) {
+    return u16(wramBuffer[address & 0x3FFFF] | wramBuffer[(address + 1) & 0x3FFFF] << 8);
+}
+
+u16 gbHalf(u32 address) {
+    return u16(gbPageByte(u16(address)) | gbPageByte(u16(address + 1)) << 8);
+}
+
+} // namespace
+
+// In 16-bit cells, a click on the third digit of 1234 and a typed "f" store 12F4 in the
+// running machine's work RAM; the neighbours stay, the caret moves to the last digit, and
+// the grid's next read shows the new value.
+TEST_F(ViewerWindows, TypingInTheMemoryViewerWritesTheMachine) {
+    const MemoryCase cases[] = {
+        {"step_code.gba", openGbaMemoryViewer, "2000040", gbaHalf},
+        {"step_code.gb", openGbMemoryViewer, "C100", gbHalf},
+    };
+    for (const MemoryCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        open(c.program);
+        u32 address = 0;
+        wxString(c.address).ToULong(reinterpret_cast<unsigned long*>(&address), 16);
+        ASSERT_EQ(c.read(address), 0x1234);
+        const u16 after = c.read(address + 2);
+        wxWindow* w = openWindow(c.opener, "Memory viewer");
+        ASSERT_NE(w, nullptr);
+        auto* size16 = control<wxRadioButton>(w, 1137);
+        auto* field = control<wxTextCtrl>(w, 1042);
+        auto* go = control<wxButton>(w, 1135);
+        auto* viewer = control<MemoryViewer>(w, 1133);
+        ASSERT_TRUE(size16 && field && go && viewer);
+        clickOn(size16);
+        ASSERT_TRUE(waitFor([&] { return viewer->grid().dataSize() == 1; }));
+        clickOn(field);
+        ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == field; }));
+        wxUIActionSimulator sim;
+        sim.Text(c.address);
+        ASSERT_TRUE(waitFor([&] { return field->GetValue().Upper() == c.address; }))
+            << field->GetValue();
+        clickOn(go);
+        ASSERT_TRUE(waitFor([&] { return viewer->grid().topAddress() == address; }))
+            << std::hex << viewer->grid().topAddress();
+
+        // The third character of the line's first cell, in the grid's own font.
+        const wxSize cell = viewer->GetTextExtent("0");
+        const int column = MemoryGrid::kUnitColumn + 2;
+        clickOn(viewer, wxPoint(3 + column * cell.x + cell.x / 2, 3 + cell.y / 2));
+        ASSERT_TRUE(waitFor([&] {
+            return viewer->grid().editAddress() == address && viewer->grid().editNibble() == 2;
+        })) << std::hex
+            << viewer->grid().editAddress() << " nibble " << viewer->grid().editNibble();
+        ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == viewer; }));
+        sim.Char('f');
+        EXPECT_TRUE(waitFor([&] { return c.read(address) == 0x12F4; }))
+            << std::hex << c.read(address);
+        EXPECT_EQ(c.read(address + 2), after);
+        EXPECT_EQ(viewer->grid().editNibble(), 3);
+        runFrames(2);
+        u32 units[16];
+        int count = 0;
+        viewer->grid().lineUnits(0, units, count);
+        ASSERT_EQ(count, 8);
+        EXPECT_EQ(units[0], 0x12F4u);
+        EXPECT_EQ(c.read(address), 0x12F4) << "the program left it";
+        shot(std::string("memory_") + c.program);
+        window_->Destroy();
+        window_ = nullptr;
+        pause(100);
+        closeGame();
+    }
+}
+
+namespace {
+
+// The GBA picture's rows from 1 on (row 0 carries the frame counter), as screen pixels.
+std::vector<u8> gbaPictureRows() {
+    const int bytes = screenBitsPerPixel / 8;
+    const int pitch = screenBitsPerPixel == 24 ? 240 * 3 : (240 + (bytes == 2 ? 2 : 1)) * bytes;
+    const u8* first = screenBuffer + (screenBitsPerPixel == 24 ? 0 : pitch);
+    return std::vector<u8>(first + pitch, first + 160 * pitch);
+}
+
+bool allEqual(const std::vector<u8>& rows, int bytes) {
+    for (size_t i = bytes; i + bytes <= rows.size(); i += bytes)
+        if (std::memcmp(&rows[i], &rows[0], bytes) != 0) return false;
+    return true;
+}
+
+} // namespace
+
+// Apply writes the register through the bus: DISPCNT without BG2 leaves the mode-3 picture
+// to the backdrop, and with BG2 again brings the same picture back.
+TEST_F(ViewerWindows, IoViewerApplyChangesThePicture) {
+    // The program fills the screen over its first twenty frames.
+    open("video_counter.gba", 30);
+    const std::vector<u8> shown = gbaPictureRows();
+    ASSERT_FALSE(allEqual(shown, screenBitsPerPixel / 8)) << "the band and the blue";
+    wxWindow* w = openWindow(openIoViewer, "I/O Viewer");
+    ASSERT_NE(w, nullptr);
+    auto* bg2 = control<wxCheckBox>(w, 1380 + 10);
+    auto* apply = control<wxButton>(w, 1125);
+    auto* value = control<wxStaticText>(w, 1041);
+    ASSERT_TRUE(bg2 && apply && value);
+    EXPECT_EQ(value->GetLabel(), "0403");
+    ASSERT_TRUE(bg2->GetValue() && bg2->IsEnabled());
+    clickOn(bg2);
+    ASSERT_TRUE(waitFor([&] { return !bg2->GetValue(); }));
+    runFrames(2);
+    EXPECT_EQ(gbaPictureRows(), shown) << "nothing changes before Apply";
+    clickOn(apply);
+    ASSERT_TRUE(waitFor([&] { return DISPCNT == 0x0003; })) << std::hex << DISPCNT;
+    EXPECT_EQ(value->GetLabel(), "0003");
+    runFrames(3);
+    shot("io_viewer_bg2_off");
+    const std::vector<u8> blank = gbaPictureRows();
+    EXPECT_TRUE(allEqual(blank, screenBitsPerPixel / 8)) << "only the backdrop";
+    EXPECT_NE(blank, shown);
+    clickOn(bg2);
+    ASSERT_TRUE(waitFor([&] { return bg2->GetValue(); }));
+    clickOn(apply);
+    ASSERT_TRUE(waitFor([&] { return DISPCNT == 0x0403; })) << std::hex << DISPCNT;
+    runFrames(3);
+    EXPECT_EQ(gbaPictureRows(), shown);
+}
+
+namespace {
+
+int countOf(const wxString& text, const wxString& piece) {
+    int n = 0;
+    for (size_t at = text.find(piece); at != wxString::npos; at = text.find(piece, at + 1))
+        n++;
+    return n;
+}
+
+} // namespace
+
+// The program prints a line a frame through the cartridge debug print; the window shows one
+// line a frame while its AGBPrint box is checked, and none while it is not.
+TEST_F(ViewerWindows, LogWindowShowsPrintedLinesWhileLogging) {
+    clearLogText();
+    const s32 mask = verboseLogMask;
+    verboseLogMask = 0;
+    // The setting is on from the start: the program unlocks the print area only then.
+    setCartridgePrintEnabled(true);
+    open("agb_print.gba", 1);
+    showLoggingWindow(mainFrame);
+    wxWindow* w = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (w = loggingWindowHandle()) && w->IsShown(); }));
+    w->Move(0, 0);
+    pause(200);
+    auto* edit = control<wxTextCtrl>(w, 1219);
+    auto* box = control<wxCheckBox>(w, 1232);
+    ASSERT_TRUE(edit && box);
+    ASSERT_EQ(box->GetLabel(), "AGBPrint");
+    runFrames(3);
+    EXPECT_EQ(countOf(edit->GetValue(), "agbprint line"), 0) << "logging is off";
+    clickOn(box);
+    ASSERT_TRUE(waitFor([&] { return (verboseLogMask & kLogCartridgePrint) != 0; }));
+    runFrames(5);
+    EXPECT_EQ(countOf(edit->GetValue(), "agbprint line\n"), 5) << edit->GetValue();
+    EXPECT_EQ(edit->GetNumberOfLines(), 6) << "a line each, and the empty last one";
+    shot("log_window");
+    clickOn(box);
+    ASSERT_TRUE(waitFor([&] { return (verboseLogMask & kLogCartridgePrint) == 0; }));
+    runFrames(3);
+    EXPECT_EQ(countOf(edit->GetValue(), "agbprint line"), 5);
+    w->Destroy();
+    pause(100);
+    setCartridgePrintEnabled(false);
+    verboseLogMask = mask;
+    clearLogText();
+}
+
+namespace {
+
+std::vector<char> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Answers the next file dialog with the path, typed into it through the server once it
+// shows (the modal loop runs the timer).
+class FileDialogAnswer : public wxTimer, public wxModalDialogHook {
+public:
+    explicit FileDialogAnswer(std::string path) : path_(std::move(path)) {
+        Register();
+        Start(200);
+    }
+    ~FileDialogAnswer() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
+            seenName = file->GetFilename().utf8_string();
+            ticks_ = 0;
+            shown_ = true;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { shown_ = false; }
+    void Notify() override {
+        // A few ticks for the chooser to map and take the focus.
+        if (!shown_ || ++ticks_ < 3 || typed_) return;
+        typed_ = true;
+        wxUIActionSimulator sim;
+        sim.Char('a', wxMOD_CONTROL);
+        sim.Text(path_.c_str());
+        sim.Char(WXK_RETURN);
+    }
+    std::string seenName;
+
+private:
+    std::string path_;
+    bool shown_ = false;
+    bool typed_ = false;
+    int ticks_ = 0;
+};
+
+} // namespace
+
+// A click on the tile sheet fills the zoom with the tile's pixels (a click in the zoom then
+// shows the colour), and Save writes the PNG the renderer makes of the same character block.
+TEST_F(ViewerWindows, TileViewerClickFillsTheZoomAndSaveWritesThePicture) {
+    open("bg_obj_tiles.gba");
+    wxWindow* w = openWindow(openGbaTileViewer, "Tile Viewer");
+    ASSERT_NE(w, nullptr);
+    auto* base3 = control<wxRadioButton>(w, 1170 + 3);
+    auto* sheet = control<wxWindow>(w, 1166);
+    auto* zoom = control<wxWindow>(w, 1132);
+    auto* tile = control<wxStaticText>(w, 1221);
+    ASSERT_TRUE(base3 && sheet && zoom && tile);
+    clickOn(base3);
+    ASSERT_TRUE(waitFor([&] { return base3->GetValue(); }));
+    auto* red = control<wxStaticText>(w, 1043);
+    auto* blue = control<wxStaticText>(w, 1045);
+    ASSERT_TRUE(red && blue);
+    const wxPoint middle(zoom->GetSize().x / 2, zoom->GetSize().y / 2);
+    // Before a tile is picked the zoom holds nothing: its colour is black.
+    clickOn(zoom, middle);
+    ASSERT_TRUE(waitFor([&] { return red->GetLabel() == "R: 0"; })) << red->GetLabel();
+    clickOn(sheet, wxPoint(3, 3));
+    ASSERT_TRUE(waitFor([&] { return !tile->GetLabel().empty(); }));
+    EXPECT_EQ(tile->GetLabel(), "0");
+    clickOn(zoom, middle);
+    EXPECT_TRUE(waitFor([&] { return red->GetLabel() == "R: 31"; })) << red->GetLabel();
+    EXPECT_EQ(blue->GetLabel(), "B: 31") << "tile 0 is colour 1, white";
+    shot("tile_viewer_zoom");
+
+    const std::string path = "/tmp/zub-viewer-windows-" + std::to_string(getpid()) + "-tiles.png";
+    std::remove(path.c_str());
+    FileDialogAnswer answer(path);
+    clickOn(control<wxButton>(w, 1123));
+    ASSERT_TRUE(waitFor([&] { return !fileBytes(path).empty(); }, 10000)) << "no file written";
+    pause(200);
+    EXPECT_EQ(answer.seenName, "tiles.png") << "the proposed name";
+    ViewerPicture picture;
+    picture.resize(256, 256);
+    GbaTileSelection selection;
+    selection.charBase = 3;
+    ASSERT_TRUE(renderGbaTiles(selection, picture));
+    const std::string reference = path + ".reference.png";
+    ASSERT_TRUE(savePictureFile(reference.c_str(), picture, false));
+    EXPECT_EQ(fileBytes(path), fileBytes(reference));
+    std::remove(path.c_str());
+    std::remove(reference.c_str());
+}
+
+// Three viewers refreshing after every frame leave the game its full speed: unthrottled,
+// with the windows repainting between frames, well over 60 frames run in a second.
+TEST_F(ViewerWindows, ThreeViewersOnAutomaticUpdateKeepFullSpeed) {
+    open("video_counter.gba");
+    struct Viewer {
+        void (*opener)(wxWindow*);
+        const char* title;
+        int x;
+    };
+    const Viewer viewers[] = {{openGbaTileViewer, "Tile Viewer", 0},
+                              {openGbaMapViewer, "Map view", 300},
+                              {openGbaOamViewer, "Oam Viewer", 600}};
+    std::vector<wxWindow*> open;
+    for (const Viewer& v : viewers) {
+        wxWindow* w = openWindow(v.opener, v.title);
+        window_ = nullptr;
+        ASSERT_NE(w, nullptr) << v.title;
+        open.push_back(w);
+        w->Move(v.x, 0);
+        pause(100);
+        auto* box = control<wxCheckBox>(w, 1204);
+        ASSERT_NE(box, nullptr) << v.title;
+        clickOn(box);
+        ASSERT_TRUE(waitFor([&] { return box->GetValue(); })) << v.title;
+    }
+    shot("three_viewers");
+    int frames = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        activeMachine.runFrame(activeMachine.ticksPerCall);
+        refreshToolWindows();
+        wxTheApp->Yield(true);
+        frames++;
+    }
+    std::printf("%d frames in 2 s with three viewers on automatic update\n", frames);
+    EXPECT_GT(frames, 2 * 60);
+    for (wxWindow* w : open)
+        w->Destroy();
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // The file chooser keeps its settings in memory, not in a session's settings store.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    wxApp::SetInstance(new wxApp());
+    if (!wxEntryStart(argc, argv)) return 2;
+    wxTheApp->CallOnInit();
+    resetHeadlessShell();
+    // The screen's pixels as the window's 32-bit display takes them.
+    buildColorLookup(32, 19, 11, 3);
+    mainFrame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(600, 400), wxSize(200, 150));
+    mainFrame->Show();
+    const int result = RUN_ALL_TESTS();
+    mainFrame->Destroy();
+    pause(100);
+    wxEntryCleanup();
+    return result;
+}

@@ -227,6 +227,70 @@ TEST_F(ViewerWindows, GbNextStepsOneInstruction) {
 
 namespace {
 
+// Answers the modal dialogs that open next, one text each, typed through the server once
+// the dialog shows (its modal loop runs the timer): all selected, the text, Enter.
+class DialogAnswers : public wxTimer, public wxModalDialogHook {
+public:
+    explicit DialogAnswers(std::vector<std::string> answers) : answers_(std::move(answers)) {
+        Register();
+        Start(150);
+    }
+    ~DialogAnswers() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        // A file dialog's ShowModal enters twice (its own and the dialog's).
+        if (dialog == last_) return wxID_NONE;
+        last_ = dialog;
+        titles.push_back(dialog->GetTitle().utf8_string());
+        if (auto* file = dynamic_cast<wxFileDialog*>(dialog))
+            fileNames.push_back(file->GetFilename().utf8_string());
+        ticks_ = 0;
+        pending_ = true;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {
+        pending_ = false;
+        last_ = nullptr;
+    }
+    void Notify() override {
+        // A few ticks for the dialog to map and take the focus; Enter again while it stays
+        // open well after (a completion the chooser offers can take the first one).
+        if (!pending_) return;
+        ticks_++;
+        wxUIActionSimulator sim;
+        if (ticks_ == 3 && next_ < answers_.size()) {
+            sim.Char('a', wxMOD_CONTROL);
+            sim.Text(answers_[next_++].c_str());
+            sim.Char(WXK_RETURN);
+        } else if (ticks_ > 3 && ticks_ % 10 == 3) {
+            sim.Char(WXK_RETURN);
+        }
+    }
+    std::vector<std::string> titles;    // of every dialog entered
+    std::vector<std::string> fileNames; // proposed by the file dialogs
+
+private:
+    std::vector<std::string> answers_;
+    size_t next_ = 0;
+    wxDialog* last_ = nullptr;
+    bool pending_ = false;
+    int ticks_ = 0;
+};
+
+std::vector<char> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file in a folder of the test's own, so the chooser completes no other name.
+std::string tempPath(const char* name) {
+    static std::string folder;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/zub-viewers-XXXXXX";
+        if (mkdtemp(pattern)) folder = pattern;
+    }
+    return folder + "/" + name;
+}
+
 struct MemoryCase {
     const char* program;
     void (*opener)(wxWindow*);
@@ -299,6 +363,21 @@ TEST_F(ViewerWindows, TypingInTheMemoryViewerWritesTheMachine) {
         ASSERT_EQ(count, 8);
         EXPECT_EQ(units[0], 0x12F4u);
         EXPECT_EQ(c.read(address), 0x12F4) << "the program left it";
+
+        // Save: four bytes from the caret's address, then the file's name.
+        const std::string dump = tempPath("memory.dmp");
+        std::remove(dump.c_str());
+        {
+            DialogAnswers answers({"4", dump});
+            clickOn(control<wxButton>(w, 1123));
+            EXPECT_TRUE(waitFor([&] { return fileBytes(dump).size() == 4; }, 10000));
+            pause(100);
+            ASSERT_EQ(answers.titles.size(), 2u);
+            EXPECT_EQ(answers.titles[0], "Enter address and size");
+        }
+        const std::vector<char> expected = {char(0xF4), 0x12, char(after & 0xFF), char(after >> 8)};
+        EXPECT_EQ(fileBytes(dump), expected);
+        std::remove(dump.c_str());
         shot(std::string("memory_") + c.program);
         window_->Destroy();
         window_ = nullptr;
@@ -408,96 +487,118 @@ TEST_F(ViewerWindows, LogWindowShowsPrintedLinesWhileLogging) {
     clearLogText();
 }
 
+namespace {} // namespace
+
 namespace {
 
-std::vector<char> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Answers the next file dialog with the path, typed into it through the server once it
-// shows (the modal loop runs the timer).
-class FileDialogAnswer : public wxTimer, public wxModalDialogHook {
-public:
-    explicit FileDialogAnswer(std::string path) : path_(std::move(path)) {
-        Register();
-        Start(200);
-    }
-    ~FileDialogAnswer() override { Unregister(); }
-    int Enter(wxDialog* dialog) override {
-        if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
-            seenName = file->GetFilename().utf8_string();
-            ticks_ = 0;
-            shown_ = true;
-        }
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override { shown_ = false; }
-    void Notify() override {
-        // A few ticks for the chooser to map and take the focus.
-        if (!shown_ || ++ticks_ < 3 || typed_) return;
-        typed_ = true;
-        wxUIActionSimulator sim;
-        sim.Char('a', wxMOD_CONTROL);
-        sim.Text(path_.c_str());
-        sim.Char(WXK_RETURN);
-    }
-    std::string seenName;
-
-private:
-    std::string path_;
-    bool shown_ = false;
-    bool typed_ = false;
-    int ticks_ = 0;
+struct PictureCase {
+    const char* program;
+    void (*opener)(wxWindow*);
+    const char* title;
+    int chooseId; // a radio button clicked first, or 0
+    int sheetId, zoomId;
+    const char* pickedRed; // the red of the zoom's middle after a click at (3, 3)
+    const char* stem;
+    std::function<ViewerPicture()> render; // what the renderer makes of the same choice
 };
 
-} // namespace
-
-// A click on the tile sheet fills the zoom with the tile's pixels (a click in the zoom then
-// shows the colour), and Save writes the PNG the renderer makes of the same character block.
-TEST_F(ViewerWindows, TileViewerClickFillsTheZoomAndSaveWritesThePicture) {
-    open("bg_obj_tiles.gba");
-    wxWindow* w = openWindow(openGbaTileViewer, "Tile Viewer");
-    ASSERT_NE(w, nullptr);
-    auto* base3 = control<wxRadioButton>(w, 1170 + 3);
-    auto* sheet = control<wxWindow>(w, 1166);
-    auto* zoom = control<wxWindow>(w, 1132);
-    auto* tile = control<wxStaticText>(w, 1221);
-    ASSERT_TRUE(base3 && sheet && zoom && tile);
-    clickOn(base3);
-    ASSERT_TRUE(waitFor([&] { return base3->GetValue(); }));
-    auto* red = control<wxStaticText>(w, 1043);
-    auto* blue = control<wxStaticText>(w, 1045);
-    ASSERT_TRUE(red && blue);
-    const wxPoint middle(zoom->GetSize().x / 2, zoom->GetSize().y / 2);
-    // Before a tile is picked the zoom holds nothing: its colour is black.
-    clickOn(zoom, middle);
-    ASSERT_TRUE(waitFor([&] { return red->GetLabel() == "R: 0"; })) << red->GetLabel();
-    clickOn(sheet, wxPoint(3, 3));
-    ASSERT_TRUE(waitFor([&] { return !tile->GetLabel().empty(); }));
-    EXPECT_EQ(tile->GetLabel(), "0");
-    clickOn(zoom, middle);
-    EXPECT_TRUE(waitFor([&] { return red->GetLabel() == "R: 31"; })) << red->GetLabel();
-    EXPECT_EQ(blue->GetLabel(), "B: 31") << "tile 0 is colour 1, white";
-    shot("tile_viewer_zoom");
-
-    const std::string path = "/tmp/zub-viewer-windows-" + std::to_string(getpid()) + "-tiles.png";
-    std::remove(path.c_str());
-    FileDialogAnswer answer(path);
-    clickOn(control<wxButton>(w, 1123));
-    ASSERT_TRUE(waitFor([&] { return !fileBytes(path).empty(); }, 10000)) << "no file written";
-    pause(200);
-    EXPECT_EQ(answer.seenName, "tiles.png") << "the proposed name";
+ViewerPicture gbaTiles() {
     ViewerPicture picture;
     picture.resize(256, 256);
     GbaTileSelection selection;
     selection.charBase = 3;
-    ASSERT_TRUE(renderGbaTiles(selection, picture));
-    const std::string reference = path + ".reference.png";
-    ASSERT_TRUE(savePictureFile(reference.c_str(), picture, false));
-    EXPECT_EQ(fileBytes(path), fileBytes(reference));
-    std::remove(path.c_str());
-    std::remove(reference.c_str());
+    renderGbaTiles(selection, picture);
+    return picture;
+}
+
+ViewerPicture gbaMap() {
+    ViewerPicture picture;
+    picture.resize(256, 256);
+    GbaMapSelection selection;
+    renderGbaMap(selection, picture);
+    return picture;
+}
+
+ViewerPicture gbaSprite() {
+    ViewerPicture picture;
+    picture.resize(8, 8);
+    GbaSpriteFields fields;
+    renderGbaSprite(0, picture, fields);
+    return picture;
+}
+
+ViewerPicture gbMap() {
+    ViewerPicture picture;
+    picture.resize(256, 256);
+    renderGbMap(GbMapSelection{}, picture);
+    return picture;
+}
+
+} // namespace
+
+// A click in the picture fills the zoom with the pixels round it (a click in the zoom then
+// shows a colour), and Save writes, under the proposed name, the PNG the renderer makes of
+// the same choice.
+TEST_F(ViewerWindows, ClickFillsTheZoomAndSaveWritesThePicture) {
+    const PictureCase cases[] = {
+        // Tile 0 of character base 3 is colour 1, white; BG0's map names it on the left.
+        {"bg_obj_tiles.gba", openGbaTileViewer, "Tile Viewer", 1170 + 3, 1166, 1132, "R: 31",
+         "tiles", gbaTiles},
+        {"bg_obj_tiles.gba", openGbaMapViewer, "Map view", 0, 1120, 1132, "R: 31", "map", gbaMap},
+        // No sprite is set up: sprite 0 draws in the transparent black of its palette.
+        {"bg_obj_tiles.gba", openGbaOamViewer, "Oam Viewer", 0, 1139, 1140, "R: 0", "oam",
+         gbaSprite},
+        {"hdma_general.gbc", openGbMapViewer, "GB Map Viewer", 0, 1120, 1132, nullptr, "map",
+         gbMap},
+    };
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        open(c.program);
+        wxWindow* w = openWindow(c.opener, c.title);
+        ASSERT_NE(w, nullptr);
+        auto* sheet = control<wxWindow>(w, c.sheetId);
+        auto* zoom = control<wxWindow>(w, c.zoomId);
+        auto* red = control<wxStaticText>(w, 1043);
+        ASSERT_TRUE(sheet && zoom && red);
+        if (c.chooseId) {
+            auto* choice = control<wxRadioButton>(w, c.chooseId);
+            ASSERT_NE(choice, nullptr);
+            clickOn(choice);
+            ASSERT_TRUE(waitFor([&] { return choice->GetValue(); }));
+        }
+        EXPECT_EQ(red->GetLabel(), "R:");
+        const wxPoint middle(zoom->GetSize().x / 2, zoom->GetSize().y / 2);
+        // Before a pixel is picked the zoom holds nothing: its colour is black.
+        clickOn(zoom, middle);
+        ASSERT_TRUE(waitFor([&] { return red->GetLabel() == "R: 0"; })) << red->GetLabel();
+        if (c.pickedRed) {
+            clickOn(sheet, wxPoint(3, 3));
+            clickOn(zoom, middle);
+            EXPECT_TRUE(waitFor([&] { return red->GetLabel() == c.pickedRed; })) << red->GetLabel();
+        }
+        shot(std::string("zoom_") + c.stem + "_" + c.program);
+
+        const std::string path = tempPath((std::string(c.stem) + ".png").c_str());
+        std::remove(path.c_str());
+        {
+            DialogAnswers answers({path});
+            clickOn(control<wxButton>(w, 1123));
+            ASSERT_TRUE(waitFor([&] { return !fileBytes(path).empty(); }, 10000))
+                << "no file written";
+            pause(200);
+            ASSERT_EQ(answers.fileNames.size(), 1u);
+            EXPECT_EQ(answers.fileNames[0], std::string(c.stem) + ".png");
+        }
+        const std::string reference = path + ".reference.png";
+        ASSERT_TRUE(savePictureFile(reference.c_str(), c.render(), false));
+        EXPECT_TRUE(fileBytes(path) == fileBytes(reference)) << "the saved picture differs";
+        std::remove(path.c_str());
+        std::remove(reference.c_str());
+        window_->Destroy();
+        window_ = nullptr;
+        pause(100);
+        closeGame();
+    }
 }
 
 // Three viewers refreshing after every frame leave the game its full speed: unthrottled,

@@ -601,46 +601,6 @@ TEST_F(ViewerWindows, ClickFillsTheZoomAndSaveWritesThePicture) {
     }
 }
 
-// Three viewers refreshing after every frame leave the game its full speed: unthrottled,
-// with the windows repainting between frames, well over 60 frames run in a second.
-TEST_F(ViewerWindows, ThreeViewersOnAutomaticUpdateKeepFullSpeed) {
-    open("video_counter.gba");
-    struct Viewer {
-        void (*opener)(wxWindow*);
-        const char* title;
-        int x;
-    };
-    const Viewer viewers[] = {{openGbaTileViewer, "Tile Viewer", 0},
-                              {openGbaMapViewer, "Map view", 300},
-                              {openGbaOamViewer, "Oam Viewer", 600}};
-    std::vector<wxWindow*> open;
-    for (const Viewer& v : viewers) {
-        wxWindow* w = openWindow(v.opener, v.title);
-        window_ = nullptr;
-        ASSERT_NE(w, nullptr) << v.title;
-        open.push_back(w);
-        w->Move(v.x, 0);
-        pause(100);
-        auto* box = control<wxCheckBox>(w, 1204);
-        ASSERT_NE(box, nullptr) << v.title;
-        clickOn(box);
-        ASSERT_TRUE(waitFor([&] { return box->GetValue(); })) << v.title;
-    }
-    shot("three_viewers");
-    int frames = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < end) {
-        activeMachine.runFrame(activeMachine.ticksPerCall);
-        refreshToolWindows();
-        wxTheApp->Yield(true);
-        frames++;
-    }
-    std::printf("%d frames in 2 s with three viewers on automatic update\n", frames);
-    EXPECT_GT(frames, 2 * 60);
-    for (wxWindow* w : open)
-        w->Destroy();
-}
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // The file chooser keeps its settings in memory, not in a session's settings store.

@@ -601,6 +601,63 @@ TEST_F(ViewerWindows, ClickFillsTheZoomAndSaveWritesThePicture) {
     }
 }
 
+namespace {
+
+// The colour on the screen at a point, read back from the server: 0xRRGGBB, or -1.
+long screenPixel(wxPoint at) {
+    const std::string command = "import -window root -crop 1x1+" + std::to_string(at.x) + "+" +
+                                std::to_string(at.y) + " -depth 8 rgb:- 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    unsigned char rgb[3];
+    const size_t got = std::fread(rgb, 1, 3, pipe);
+    pclose(pipe);
+    return got == 3 ? long(rgb[0]) << 16 | rgb[1] << 8 | rgb[2] : -1;
+}
+
+// Pixel (0, 0) of what the renderer makes of the mode-3 frame now, as 0xRRGGBB.
+long renderedCorner() {
+    ViewerPicture picture;
+    picture.resize(256, 256);
+    GbaMapSelection selection;
+    renderGbaMap(selection, picture);
+    const u8* p = picture.at(0, 0);
+    return long(p[2]) << 16 | p[1] << 8 | p[0];
+}
+
+} // namespace
+
+// The map viewer shows the frame-counter program's bitmap; the corner pixel, which the
+// program sets to the frame count, stays as it was while "Auto update" is off and follows
+// the game once it is on.
+TEST_F(ViewerWindows, MapViewerFollowsTheGameOnAutomaticUpdate) {
+    open("video_counter.gba", 30);
+    wxWindow* w = openWindow(openGbaMapViewer, "Map view");
+    ASSERT_NE(w, nullptr);
+    auto* picture = control<wxWindow>(w, 1120);
+    auto* box = control<wxCheckBox>(w, 1204);
+    ASSERT_TRUE(picture && box);
+    ASSERT_FALSE(box->GetValue());
+    const wxPoint corner = picture->ClientToScreen(wxPoint(0, 0));
+    const long opened = renderedCorner();
+    ASSERT_TRUE(waitFor([&] { return screenPixel(corner) == opened; }))
+        << std::hex << screenPixel(corner) << " for " << opened;
+    runFrames(3);
+    ASSERT_NE(renderedCorner(), opened) << "the count moved on";
+    pause(300);
+    EXPECT_EQ(screenPixel(corner), opened) << "no update while the box is off";
+
+    clickOn(box);
+    ASSERT_TRUE(waitFor([&] { return box->GetValue(); }));
+    for (int round = 0; round < 3; round++) {
+        runFrames(2);
+        const long now = renderedCorner();
+        EXPECT_TRUE(waitFor([&] { return screenPixel(corner) == now; }))
+            << std::hex << screenPixel(corner) << " for " << now;
+    }
+    shot("map_viewer_follows");
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // The file chooser keeps its settings in memory, not in a session's settings store.

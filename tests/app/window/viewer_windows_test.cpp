@@ -253,11 +253,14 @@ public:
     }
     void Notify() override {
         // A few ticks for the dialog to map and take the focus; Enter again while it stays
-        // open well after (a completion the chooser offers can take the first one).
+        // open well after (a completion the chooser offers can take the first one); Escape
+        // at last, so a dialog that takes no answer fails the test instead of hanging it.
         if (!pending_) return;
         ticks_++;
         wxUIActionSimulator sim;
-        if (ticks_ == 3 && next_ < answers_.size()) {
+        if (ticks_ > 60) {
+            sim.Char(WXK_ESCAPE);
+        } else if (ticks_ == 3 && next_ < answers_.size()) {
             sim.Char('a', wxMOD_CONTROL);
             sim.Text(answers_[next_++].c_str());
             sim.Char(WXK_RETURN);
@@ -282,8 +285,9 @@ std::vector<char> fileBytes(const std::string& path) {
 }
 
 // A file in a folder of the test's own, so the chooser completes no other name.
+std::string tempFolder;
 std::string tempPath(const char* name) {
-    static std::string folder;
+    std::string& folder = tempFolder;
     if (folder.empty()) {
         char pattern[] = "/tmp/zub-viewers-XXXXXX";
         if (mkdtemp(pattern)) folder = pattern;
@@ -319,8 +323,7 @@ TEST_F(ViewerWindows, TypingInTheMemoryViewerWritesTheMachine) {
     for (const MemoryCase& c : cases) {
         SCOPED_TRACE(c.program);
         open(c.program);
-        u32 address = 0;
-        wxString(c.address).ToULong(reinterpret_cast<unsigned long*>(&address), 16);
+        const u32 address = u32(std::stoul(c.address, nullptr, 16));
         ASSERT_EQ(c.read(address), 0x1234);
         const u16 after = c.read(address + 2);
         wxWindow* w = openWindow(c.opener, "Memory viewer");
@@ -388,12 +391,16 @@ TEST_F(ViewerWindows, TypingInTheMemoryViewerWritesTheMachine) {
 
 namespace {
 
-// The GBA picture's rows from 1 on (row 0 carries the frame counter), as screen pixels.
+// The GBA picture's rows from 1 on (row 0 carries the frame counter) as the 32-bit screen
+// holds them: a border row, then rows of 240 pixels and one of padding.
 std::vector<u8> gbaPictureRows() {
-    const int bytes = screenBitsPerPixel / 8;
-    const int pitch = screenBitsPerPixel == 24 ? 240 * 3 : (240 + (bytes == 2 ? 2 : 1)) * bytes;
-    const u8* first = screenBuffer + (screenBitsPerPixel == 24 ? 0 : pitch);
-    return std::vector<u8>(first + pitch, first + 160 * pitch);
+    constexpr int kPitch = 241 * 4;
+    std::vector<u8> rows;
+    for (int y = 1; y < 160; y++) {
+        const u8* row = screenBuffer + (y + 1) * kPitch;
+        rows.insert(rows.end(), row, row + 240 * 4);
+    }
+    return rows;
 }
 
 bool allEqual(const std::vector<u8>& rows, int bytes) {
@@ -410,7 +417,7 @@ TEST_F(ViewerWindows, IoViewerApplyChangesThePicture) {
     // The program fills the screen over its first twenty frames.
     open("video_counter.gba", 30);
     const std::vector<u8> shown = gbaPictureRows();
-    ASSERT_FALSE(allEqual(shown, screenBitsPerPixel / 8)) << "the band and the blue";
+    ASSERT_FALSE(allEqual(shown, 4)) << "the band and the blue";
     wxWindow* w = openWindow(openIoViewer, "I/O Viewer");
     ASSERT_NE(w, nullptr);
     auto* bg2 = control<wxCheckBox>(w, 1380 + 10);
@@ -422,21 +429,21 @@ TEST_F(ViewerWindows, IoViewerApplyChangesThePicture) {
     clickOn(bg2);
     ASSERT_TRUE(waitFor([&] { return !bg2->GetValue(); }));
     runFrames(2);
-    EXPECT_EQ(gbaPictureRows(), shown) << "nothing changes before Apply";
+    EXPECT_TRUE(gbaPictureRows() == shown) << "nothing changes before Apply";
     clickOn(apply);
     ASSERT_TRUE(waitFor([&] { return DISPCNT == 0x0003; })) << std::hex << DISPCNT;
     EXPECT_EQ(value->GetLabel(), "0003");
     runFrames(3);
     shot("io_viewer_bg2_off");
     const std::vector<u8> blank = gbaPictureRows();
-    EXPECT_TRUE(allEqual(blank, screenBitsPerPixel / 8)) << "only the backdrop";
-    EXPECT_NE(blank, shown);
+    EXPECT_TRUE(allEqual(blank, 4)) << "only the backdrop";
+    EXPECT_TRUE(blank != shown);
     clickOn(bg2);
     ASSERT_TRUE(waitFor([&] { return bg2->GetValue(); }));
     clickOn(apply);
     ASSERT_TRUE(waitFor([&] { return DISPCNT == 0x0403; })) << std::hex << DISPCNT;
     runFrames(3);
-    EXPECT_EQ(gbaPictureRows(), shown);
+    EXPECT_TRUE(gbaPictureRows() == shown) << "the same picture again";
 }
 
 namespace {
@@ -462,6 +469,7 @@ TEST_F(ViewerWindows, LogWindowShowsPrintedLinesWhileLogging) {
     showLoggingWindow(mainFrame);
     wxWindow* w = nullptr;
     ASSERT_TRUE(waitFor([&] { return (w = loggingWindowHandle()) && w->IsShown(); }));
+    window_ = w;
     w->Move(0, 0);
     pause(200);
     auto* edit = control<wxTextCtrl>(w, 1219);
@@ -480,14 +488,10 @@ TEST_F(ViewerWindows, LogWindowShowsPrintedLinesWhileLogging) {
     ASSERT_TRUE(waitFor([&] { return (verboseLogMask & kLogCartridgePrint) == 0; }));
     runFrames(3);
     EXPECT_EQ(countOf(edit->GetValue(), "agbprint line"), 5);
-    w->Destroy();
-    pause(100);
     setCartridgePrintEnabled(false);
     verboseLogMask = mask;
     clearLogText();
 }
-
-namespace {} // namespace
 
 namespace {
 
@@ -671,6 +675,7 @@ int main(int argc, char** argv) {
     mainFrame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(600, 400), wxSize(200, 150));
     mainFrame->Show();
     const int result = RUN_ALL_TESTS();
+    if (!tempFolder.empty()) rmdir(tempFolder.c_str());
     mainFrame->Destroy();
     pause(100);
     wxEntryCleanup();

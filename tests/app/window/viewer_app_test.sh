@@ -16,8 +16,9 @@ cp "$zub" "$work/zub"
 cd "$work"
 export SDL_AUDIODRIVER=dummy TMPDIR="$work"
 pid=
+# To stderr: also from inside $(...).
 fail() {
-  echo "$1"
+  echo "$1" >&2
   [ -n "$pid" ] && kill -9 $pid 2>/dev/null
   exit 1
 }

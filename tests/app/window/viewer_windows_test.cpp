@@ -538,13 +538,33 @@ ViewerPicture gbMap() {
     return picture;
 }
 
+ViewerPicture gbTiles() {
+    ViewerPicture picture;
+    picture.resize(256, 256);
+    renderGbTiles(GbTileSelection{}, picture);
+    return picture;
+}
+
+ViewerPicture gbSprite() {
+    ViewerPicture picture;
+    picture.resize(8, 8);
+    GbSpriteFields fields;
+    renderGbSprite(0, picture, fields);
+    return picture;
+}
+
 } // namespace
 
 // A click in the picture fills the zoom with the pixels round it (a click in the zoom then
 // shows a colour), and Save writes, under the proposed name, the PNG the renderer makes of
 // the same choice.
-TEST_F(ViewerWindows, ClickFillsTheZoomAndSaveWritesThePicture) {
-    const PictureCase cases[] = {
+class PictureViewers : public ViewerWindows {
+protected:
+    void check(const std::vector<PictureCase>& cases);
+};
+
+TEST_F(PictureViewers, GbaClickFillsTheZoomAndSaveWritesThePicture) {
+    check({
         // Tile 0 of character base 3 is colour 1, white; BG0's map names it on the left.
         {"bg_obj_tiles.gba", openGbaTileViewer, "Tile Viewer", 1170 + 3, 1166, 1132, "R: 31",
          "tiles", gbaTiles},
@@ -552,9 +572,21 @@ TEST_F(ViewerWindows, ClickFillsTheZoomAndSaveWritesThePicture) {
         // No sprite is set up: sprite 0 draws in the transparent black of its palette.
         {"bg_obj_tiles.gba", openGbaOamViewer, "Oam Viewer", 0, 1139, 1140, "R: 0", "oam",
          gbaSprite},
+    });
+}
+
+TEST_F(PictureViewers, GbClickFillsTheZoomAndSaveWritesThePicture) {
+    check({
         {"hdma_general.gbc", openGbMapViewer, "GB Map Viewer", 0, 1120, 1132, nullptr, "map",
          gbMap},
-    };
+        {"hdma_general.gbc", openGbTileViewer, "GB Tile Viewer", 0, 1166, 1132, nullptr, "tiles",
+         gbTiles},
+        {"hdma_general.gbc", openGbOamViewer, "GB Oam Viewer", 0, 1139, 1140, nullptr, "oam",
+         gbSprite},
+    });
+}
+
+void PictureViewers::check(const std::vector<PictureCase>& cases) {
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.title);
         open(c.program);

@@ -2,9 +2,9 @@
 # The viewers in the running program, under the X server xvfb-run started; ROM is the
 # frame-counter program:
 #   viewer_app_test.sh placement ZUB ROM  the Tile Viewer, opened from Tools > Debug with the
-#                          mouse, moved and enlarged, then the program ended with a stop
-#                          signal: section "Viewer" of zub.ini holds the window's place, and
-#                          the next start opens the viewer there at that size
+#                          mouse, moved, enlarged and closed: section "Viewer" of zub.ini
+#                          holds the window's place, and after a restart the viewer opens
+#                          there at that size
 #   viewer_app_test.sh speed ZUB ROM      the Tile, Map and OAM viewers on automatic update
 #                          leave the game its full frame rate (frames counted over 4 s)
 # ZUB_WINDOW_SHOTS=folder keeps screenshots.
@@ -110,8 +110,15 @@ placement)
   done
   [ "$w" = $want_w ] && [ "$h" = $want_h ] || fail "the viewer did not take ${want_w}x$want_h: ${w}x$h"
   shot placement_before
+  # Close, which follows the window's lower edge (the layout in this server's theme).
+  xdotool mousemove $((x + 222)) $((y + h - 20)) click 1
+  for try in $(seq 20); do
+    xdotool search --onlyvisible --name "^Tile Viewer\$" > /dev/null 2>&1 || break
+    sleep 0.25
+  done
+  xdotool search --onlyvisible --name "^Tile Viewer\$" > /dev/null 2>&1 && fail "Close left the viewer open"
+  grep -q '^TileView=' zub.ini || fail "closing stored no TileView placement"
   stop
-  grep -q '^TileView=' zub.ini || { sed -n '/\[Viewer\]/,/^\[/p' zub.ini; fail "no TileView placement stored"; }
 
   start
   viewer=$(open_tile_viewer) || exit 1

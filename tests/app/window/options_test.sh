@@ -15,6 +15,7 @@
 #                                     fills 720 x 480 with what zub-filter (FILTER) makes of
 #                                     the same picture
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 mode=$1 zub=$2 rom=$3 filter=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,27 +23,7 @@ cp "$zub" "$work/zub"
 cd "$work"
 export SDL_AUDIODRIVER=dummy TMPDIR="$work"
 
-pixels() { sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4 \5/p'; }
-# The frame-counter program shows its frame count as the colour of pixel (0, 0) on a blue
-# screen; the game's top row is the first of column 20 in its blue.
-counter() {
-  import -window root -crop 480x400+0+0 "$1"
-  local y rgb
-  y=$(convert "$1" -crop 1x400+20+0 -depth 8 txt: | pixels |
-    awk '$3 < 40 && $4 < 40 && $5 > 200 { print $2; exit }')
-  [ -n "$y" ] || { echo -1; return; }
-  rgb=$(convert "$1" -crop 1x1+0+"$y" -depth 8 txt: | pixels | awk '{ print $3, $4, $5 }')
-  set -- $rgb
-  echo $(( ($1 >> 3) | ($2 >> 3) << 5 | ($3 >> 3) << 10 ))
-}
-# Frames the counter moved on in $1 seconds (the count wraps at 32768).
-frames_in() {
-  local a b
-  a=$(counter a.png); sleep "$1"; b=$(counter b.png)
-  [ "$a" -ge 0 ] && [ "$b" -ge 0 ] || { echo -1; return; }
-  echo $(( (b - a + 32768) % 32768 ))
-}
-shot() { [ -n "${ZUB_WINDOW_SHOTS:-}" ] && import -window root "$ZUB_WINDOW_SHOTS/$1.png"; true; }
+. "$here/screen_reading.sh"
 focus() { xdotool windowfocus --sync "$win"; sleep 0.3; }
 fail() { echo "$1"; kill -9 $pid 2>/dev/null; exit 1; }
 

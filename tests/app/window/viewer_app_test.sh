@@ -9,6 +9,7 @@
 #                          leave the game its full frame rate (frames counted over 4 s)
 # ZUB_WINDOW_SHOTS=folder keeps screenshots.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 mode=$1 zub=$(realpath "$2") rom=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -73,27 +74,7 @@ geometry() {
     END { print x, y, w, h }'
 }
 
-shot() { [ -n "${ZUB_WINDOW_SHOTS:-}" ] && import -window root "$ZUB_WINDOW_SHOTS/$1.png"; true; }
-pixels() { sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4 \5/p'; }
-# The frame-counter program shows its frame count as the colour of pixel (0, 0) on a blue
-# screen; the game's top row is the first of column 20 in its blue.
-counter() {
-  import -window root -crop 480x400+0+0 "$1"
-  local y rgb
-  y=$(convert "$1" -crop 1x400+20+0 -depth 8 txt: | pixels |
-    awk '$3 < 40 && $4 < 40 && $5 > 200 { print $2; exit }')
-  [ -n "$y" ] || { echo -1; return; }
-  rgb=$(convert "$1" -crop 1x1+0+"$y" -depth 8 txt: | pixels | awk '{ print $3, $4, $5 }')
-  set -- $rgb
-  echo $(( ($1 >> 3) | ($2 >> 3) << 5 | ($3 >> 3) << 10 ))
-}
-# Frames the counter moved on in $1 seconds (the count wraps at 32768).
-frames_in() {
-  local a b
-  a=$(counter a.png); sleep "$1"; b=$(counter b.png)
-  [ "$a" -ge 0 ] && [ "$b" -ge 0 ] || { echo -1; return; }
-  echo $(( (b - a + 32768) % 32768 ))
-}
+. "$here/screen_reading.sh"
 
 case $mode in
 placement)

@@ -50,34 +50,34 @@ template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 addres
     using K = ThumbTransfer;
     int base;
     if constexpr (Kind == K::StoreWord) {
-        gbaWriteWord(address, armRegisterFile[rd]);
+        gbaWriteWordRamInline(address, armRegisterFile[rd]);
         checkMemoryHook(address, 4, MEMHOOK_WRITE);
         base = 2;
     } else if constexpr (Kind == K::StoreHalf) {
-        gbaWriteHalf(address, u16(armRegisterFile[rd]));
+        gbaWriteHalfRamInline(address, u16(armRegisterFile[rd]));
         checkMemoryHook(address, 2, MEMHOOK_WRITE);
         base = 2;
     } else if constexpr (Kind == K::StoreByte) {
-        gbaWriteByte(address, u8(armRegisterFile[rd]));
+        gbaWriteByteRamInline(address, u8(armRegisterFile[rd]));
         checkMemoryHook(address, 1, MEMHOOK_WRITE);
         base = 2;
     } else if constexpr (Kind == K::LoadSignedByte) {
-        const u32 v = u32(s32(s8(gbaReadByte(address))));
+        const u32 v = u32(s32(s8(gbaReadByteRamInline(address))));
         checkMemoryHook(address, 1, MEMHOOK_READ);
         armRegisterFile[rd] = v;
         base = 3;
     } else if constexpr (Kind == K::LoadWord) {
-        const u32 v = gbaReadWord(address);
+        const u32 v = gbaReadWordRamInline(address);
         checkMemoryHook(address, 4, MEMHOOK_READ);
         armRegisterFile[rd] = v;
         base = 3;
     } else if constexpr (Kind == K::LoadHalf) {
-        const u32 v = gbaReadHalf(address);
+        const u32 v = gbaReadHalfRamInline(address);
         checkMemoryHook(address, 2, MEMHOOK_READ);
         armRegisterFile[rd] = v;
         base = 3;
     } else if constexpr (Kind == K::LoadByte) {
-        const u32 v = gbaReadByte(address);
+        const u32 v = gbaReadByteRamInline(address);
         checkMemoryHook(address, 1, MEMHOOK_READ);
         armRegisterFile[rd] = v;
         base = 3;

@@ -184,6 +184,47 @@ inline void thumbBlockStoreWord(u32 address, u32 value) {
     checkMemoryHook(address, 4, MEMHOOK_WRITE);
 }
 
+// A block of words on one work RAM page while no memory hook listens: its accesses have no
+// side effect, so they go straight to the host block and the waits are summed at once.
+struct ThumbRamBlock {
+    u8* host;
+    u32 mask;
+};
+
+// Whether the count words from address (word-aligned, count at least 1) lie on one work RAM
+// page with no hook listening; fills block when so.
+inline bool thumbRamBlockOf(u32 address, u32 count, ThumbRamBlock& block) {
+    const u32 page = address >> 24;
+    if (memoryHooksActive || page != (address + 4 * (count - 1)) >> 24) return false;
+    if (page == 0x03) {
+        block = {iramBuffer, 0x7FFC};
+        return true;
+    }
+    if (page == 0x02) {
+        block = {wramBuffer, 0x3FFFC};
+        return true;
+    }
+    return false;
+}
+
+// The ticks of thumbBlockWordWait over count words of an internal page, the first
+// non-sequential, with the prefetcher's growth of each word in turn.
+inline int thumbRamBlockWaits(u32 address, u32 count) {
+    const u32 region = wait_detail::regionOf(address);
+    const int nonSeq = waitStatesNonSeq32[region];
+    const int seq = waitStatesSeq32[region];
+    if (romPrefetchActive) {
+        u32 queue = romPrefetchQueue;
+        for (u32 i = 0; i < count; i++) {
+            const int w = i == 0 ? nonSeq : seq;
+            const int n = w ? w : 1;
+            queue = n < 32 ? ((queue + 1) << n) - 1 : ~0u;
+        }
+        romPrefetchQueue = queue;
+    }
+    return int(count) + nonSeq + seq * int(count - 1);
+}
+
 // Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC).
 template <int Slot> void thumbPushPop(u32 opcode) {
     constexpr bool pop = (Slot >> 5) & 1;
@@ -195,17 +236,30 @@ template <int Slot> void thumbPushPop(u32 opcode) {
     const u32 sp = armRegisterFile[13];
     int ticks = 0;
     bool first = true;
+    ThumbRamBlock ram;
     if constexpr (pop) {
         u32 address = sp & ~3u;
-        thumbForEachListed(list, [&](int r) {
-            armRegisterFile[r] = thumbBlockLoadWord(address);
-            ticks += thumbBlockWordWait(address, first);
-            first = false;
-            address += 4;
-        });
+        u32 target = 0;
+        if (n + extraWords && thumbRamBlockOf(address, n + extraWords, ram)) {
+            ticks = thumbRamBlockWaits(address, n + extraWords);
+            thumbForEachListed(list, [&](int r) {
+                armRegisterFile[r] = readLe32(ram.host + (address & ram.mask));
+                address += 4;
+            });
+            if constexpr (extra) target = readLe32(ram.host + (address & ram.mask)) & ~1u;
+        } else {
+            thumbForEachListed(list, [&](int r) {
+                armRegisterFile[r] = thumbBlockLoadWord(address);
+                ticks += thumbBlockWordWait(address, first);
+                first = false;
+                address += 4;
+            });
+            if constexpr (extra) {
+                target = thumbBlockLoadWord(address) & ~1u;
+                ticks += thumbBlockWordWait(address, first);
+            }
+        }
         if constexpr (extra) {
-            const u32 target = thumbBlockLoadWord(address) & ~1u;
-            ticks += thumbBlockWordWait(address, first);
             romPrefetchQueue = 0;
             armRegisterFile[13] = sp + 4 * n + 4;
             thumbRefillPipeline(target);
@@ -219,15 +273,24 @@ template <int Slot> void thumbPushPop(u32 opcode) {
     } else {
         const u32 newBase = sp - 4 * n - 4 * extraWords;
         u32 address = newBase & ~3u;
-        thumbForEachListed(list, [&](int r) {
-            thumbBlockStoreWord(address, armRegisterFile[r]);
-            ticks += thumbBlockWordWait(address, first);
-            first = false;
-            address += 4;
-        });
-        if constexpr (extra) {
-            thumbBlockStoreWord(address, armRegisterFile[14]);
-            ticks += thumbBlockWordWait(address, first);
+        if (n + extraWords && thumbRamBlockOf(address, n + extraWords, ram)) {
+            ticks = thumbRamBlockWaits(address, n + extraWords);
+            thumbForEachListed(list, [&](int r) {
+                writeLe32(ram.host + (address & ram.mask), armRegisterFile[r]);
+                address += 4;
+            });
+            if constexpr (extra) writeLe32(ram.host + (address & ram.mask), armRegisterFile[14]);
+        } else {
+            thumbForEachListed(list, [&](int r) {
+                thumbBlockStoreWord(address, armRegisterFile[r]);
+                ticks += thumbBlockWordWait(address, first);
+                first = false;
+                address += 4;
+            });
+            if constexpr (extra) {
+                thumbBlockStoreWord(address, armRegisterFile[14]);
+                ticks += thumbBlockWordWait(address, first);
+            }
         }
         armRegisterFile[13] = newBase;
         thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
@@ -241,20 +304,39 @@ template <int Slot> void thumbBlockTransfer(u32 opcode) {
     startDataPrefetch();
     const u32 list = opcode & 0xFF;
     const u32 oldBase = armRegisterFile[rb];
-    const u32 newBase = oldBase + 4 * bitCountTable[list];
+    const u32 count = bitCountTable[list];
+    const u32 newBase = oldBase + 4 * count;
     u32 address = oldBase & ~3u;
     int ticks = 0;
     bool first = true;
+    ThumbRamBlock ram;
+    const bool inRam = count && thumbRamBlockOf(address, count, ram);
     if constexpr (load) {
-        thumbForEachListed(list, [&](int r) {
-            armRegisterFile[r] = thumbBlockLoadWord(address);
-            ticks += thumbBlockWordWait(address, first);
-            first = false;
-            address += 4;
-        });
+        if (inRam) {
+            ticks = thumbRamBlockWaits(address, count);
+            thumbForEachListed(list, [&](int r) {
+                armRegisterFile[r] = readLe32(ram.host + (address & ram.mask));
+                address += 4;
+            });
+        } else {
+            thumbForEachListed(list, [&](int r) {
+                armRegisterFile[r] = thumbBlockLoadWord(address);
+                ticks += thumbBlockWordWait(address, first);
+                first = false;
+                address += 4;
+            });
+        }
         // A base in the list keeps the loaded word.
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
         thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+    } else if (inRam) {
+        ticks = thumbRamBlockWaits(address, count);
+        thumbForEachListed(list, [&](int r) {
+            writeLe32(ram.host + (address & ram.mask), armRegisterFile[r]);
+            armRegisterFile[rb] = newBase;
+            address += 4;
+        });
+        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     } else {
         thumbForEachListed(list, [&](int r) {
             // The writeback follows every word, so a base stored after the first word goes

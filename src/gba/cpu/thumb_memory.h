@@ -184,47 +184,6 @@ inline void thumbBlockStoreWord(u32 address, u32 value) {
     checkMemoryHook(address, 4, MEMHOOK_WRITE);
 }
 
-// A block of words on one work RAM page while no memory hook listens: its accesses have no
-// side effect, so they go straight to the host block and the waits are summed at once.
-struct ThumbRamBlock {
-    u8* host;
-    u32 mask;
-};
-
-// Whether the count words from address (word-aligned, count at least 1) lie on one work RAM
-// page with no hook listening; fills block when so.
-inline bool thumbRamBlockOf(u32 address, u32 count, ThumbRamBlock& block) {
-    const u32 page = address >> 24;
-    if (memoryHooksActive || page != (address + 4 * (count - 1)) >> 24) return false;
-    if (page == 0x03) {
-        block = {iramBuffer, 0x7FFC};
-        return true;
-    }
-    if (page == 0x02) {
-        block = {wramBuffer, 0x3FFFC};
-        return true;
-    }
-    return false;
-}
-
-// The ticks of thumbBlockWordWait over count words of an internal page, the first
-// non-sequential, with the prefetcher's growth of each word in turn.
-inline int thumbRamBlockWaits(u32 address, u32 count) {
-    const u32 region = wait_detail::regionOf(address);
-    const int nonSeq = waitStatesNonSeq32[region];
-    const int seq = waitStatesSeq32[region];
-    if (romPrefetchActive) {
-        u32 queue = romPrefetchQueue;
-        for (u32 i = 0; i < count; i++) {
-            const int w = i == 0 ? nonSeq : seq;
-            const int n = w ? w : 1;
-            queue = n < 32 ? ((queue + 1) << n) - 1 : ~0u;
-        }
-        romPrefetchQueue = queue;
-    }
-    return int(count) + nonSeq + seq * int(count - 1);
-}
-
 // Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC).
 template <int Slot> void thumbPushPop(u32 opcode) {
     constexpr bool pop = (Slot >> 5) & 1;
@@ -236,12 +195,12 @@ template <int Slot> void thumbPushPop(u32 opcode) {
     const u32 sp = armRegisterFile[13];
     int ticks = 0;
     bool first = true;
-    ThumbRamBlock ram;
+    RamBlock ram;
     if constexpr (pop) {
         u32 address = sp & ~3u;
         u32 target = 0;
-        if (n + extraWords && thumbRamBlockOf(address, n + extraWords, ram)) {
-            ticks = thumbRamBlockWaits(address, n + extraWords);
+        if (n + extraWords && ramBlockOf(address, n + extraWords, ram)) {
+            ticks = ramBlockWaits(address, n + extraWords);
             thumbForEachListed(list, [&](int r) {
                 armRegisterFile[r] = readLe32(ram.host + (address & ram.mask));
                 address += 4;
@@ -273,8 +232,8 @@ template <int Slot> void thumbPushPop(u32 opcode) {
     } else {
         const u32 newBase = sp - 4 * n - 4 * extraWords;
         u32 address = newBase & ~3u;
-        if (n + extraWords && thumbRamBlockOf(address, n + extraWords, ram)) {
-            ticks = thumbRamBlockWaits(address, n + extraWords);
+        if (n + extraWords && ramBlockOf(address, n + extraWords, ram)) {
+            ticks = ramBlockWaits(address, n + extraWords);
             thumbForEachListed(list, [&](int r) {
                 writeLe32(ram.host + (address & ram.mask), armRegisterFile[r]);
                 address += 4;
@@ -309,11 +268,11 @@ template <int Slot> void thumbBlockTransfer(u32 opcode) {
     u32 address = oldBase & ~3u;
     int ticks = 0;
     bool first = true;
-    ThumbRamBlock ram;
-    const bool inRam = count && thumbRamBlockOf(address, count, ram);
+    RamBlock ram;
+    const bool inRam = count && ramBlockOf(address, count, ram);
     if constexpr (load) {
         if (inRam) {
-            ticks = thumbRamBlockWaits(address, count);
+            ticks = ramBlockWaits(address, count);
             thumbForEachListed(list, [&](int r) {
                 armRegisterFile[r] = readLe32(ram.host + (address & ram.mask));
                 address += 4;
@@ -330,7 +289,7 @@ template <int Slot> void thumbBlockTransfer(u32 opcode) {
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
         thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
     } else if (inRam) {
-        ticks = thumbRamBlockWaits(address, count);
+        ticks = ramBlockWaits(address, count);
         thumbForEachListed(list, [&](int r) {
             writeLe32(ram.host + (address & ram.mask), armRegisterFile[r]);
             armRegisterFile[rb] = newBase;

@@ -154,9 +154,10 @@ void gbaWriteWord(u32 address, u32 value);
         gbaWriteWord(address, value);
 }
 
-// Single accesses at any address, as gbaReadWord, gbaReadHalf, gbaReadByte and the
-// writes, with the two work RAMs inline: most loads and stores of a program go there.
-// A misaligned word or halfword read takes the bus function, which rotates it.
+// Single accesses at any address, as gbaReadWord, gbaReadHalf, gbaReadByte, gbaWriteWord
+// and gbaWriteByte, with the two work RAMs inline: most loads and stores of a program go
+// there. A misaligned word or halfword read takes the bus function, which rotates it.
+// Halfword stores keep the call: most of them go to video memory and I/O.
 [[gnu::always_inline]] inline u32 gbaReadWordRamInline(u32 address) {
     if (address & 3) return gbaReadWord(address);
     return gbaReadAlignedWord(address);
@@ -178,15 +179,6 @@ void gbaWriteWord(u32 address, u32 value);
 // gbaWriteAlignedWord masks the address as gbaWriteWord does, so it serves any address.
 [[gnu::always_inline]] inline void gbaWriteWordRamInline(u32 address, u32 value) {
     gbaWriteAlignedWord(address, value);
-}
-[[gnu::always_inline]] inline void gbaWriteHalfRamInline(u32 address, u16 value) {
-    const u32 page = address >> 24;
-    if (page == 0x03)
-        writeLe16(iramBuffer + (address & 0x7FFE), value);
-    else if (page == 0x02)
-        writeLe16(wramBuffer + (address & 0x3FFFE), value);
-    else
-        gbaWriteHalf(address, value);
 }
 [[gnu::always_inline]] inline void gbaWriteByteRamInline(u32 address, u8 value) {
     const u32 page = address >> 24;

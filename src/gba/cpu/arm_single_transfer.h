@@ -121,7 +121,7 @@ template <int Slot> void armHalfwordTransfer(u32 opcode) {
     } else {
         static_assert(kKind == 1, "only STRH stores");
         if constexpr (kWriteback) armRegisterFile[rn] = address;
-        gbaWriteHalfRamInline(address, u16(armRegisterFile[rd]));
+        gbaWriteHalf(address, u16(armRegisterFile[rd]));
         checkMemoryHook(address, 2, MEMHOOK_WRITE);
         if constexpr (!kPre) armRegisterFile[rn] = stepped;
         const int dataWait = waitDataNonSeq16(address);

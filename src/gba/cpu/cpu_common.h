@@ -60,7 +60,7 @@ struct RamBlock {
 
 // Whether the count words from address (word-aligned, count at least 1) lie on one work RAM
 // page with no hook listening; fills block when so.
-inline bool ramBlockOf(u32 address, u32 count, RamBlock& block) {
+[[gnu::always_inline]] inline bool ramBlockOf(u32 address, u32 count, RamBlock& block) {
     const u32 page = address >> 24;
     if (memoryHooksActive || page != (address + 4 * (count - 1)) >> 24) return false;
     if (page == 0x03) {
@@ -76,7 +76,7 @@ inline bool ramBlockOf(u32 address, u32 count, RamBlock& block) {
 
 // The ticks of a block transfer's word waits (1 + the data wait each) over count words of
 // an internal page, the first non-sequential, with the prefetcher's growth word by word.
-inline int ramBlockWaits(u32 address, u32 count) {
+[[gnu::always_inline]] inline int ramBlockWaits(u32 address, u32 count) {
     const u32 region = wait_detail::regionOf(address);
     const int nonSeq = waitStatesNonSeq32[region];
     const int seq = waitStatesSeq32[region];

@@ -54,7 +54,7 @@ template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 addres
         checkMemoryHook(address, 4, MEMHOOK_WRITE);
         base = 2;
     } else if constexpr (Kind == K::StoreHalf) {
-        gbaWriteHalfRamInline(address, u16(armRegisterFile[rd]));
+        gbaWriteHalf(address, u16(armRegisterFile[rd]));
         checkMemoryHook(address, 2, MEMHOOK_WRITE);
         base = 2;
     } else if constexpr (Kind == K::StoreByte) {

@@ -154,6 +154,42 @@ void gbaWriteWord(u32 address, u32 value);
         gbaWriteWord(address, value);
 }
 
+// Single accesses at any address, as gbaReadWord, gbaReadHalf, gbaReadByte, gbaWriteWord
+// and gbaWriteByte, with the two work RAMs inline: most loads and stores of a program go
+// there. A misaligned word or halfword read takes the bus function, which rotates it.
+// Halfword stores keep the call: most of them go to video memory and I/O.
+[[gnu::always_inline]] inline u32 gbaReadWordRamInline(u32 address) {
+    if (address & 3) return gbaReadWord(address);
+    return gbaReadAlignedWord(address);
+}
+[[gnu::always_inline]] inline u32 gbaReadHalfRamInline(u32 address) {
+    const u32 page = address >> 24;
+    if (!(address & 1)) {
+        if (page == 0x03) return readLe16(iramBuffer + (address & 0x7FFE));
+        if (page == 0x02) return readLe16(wramBuffer + (address & 0x3FFFE));
+    }
+    return gbaReadHalf(address);
+}
+[[gnu::always_inline]] inline u8 gbaReadByteRamInline(u32 address) {
+    const u32 page = address >> 24;
+    if (page == 0x03) return iramBuffer[address & 0x7FFF];
+    if (page == 0x02) return wramBuffer[address & 0x3FFFF];
+    return gbaReadByte(address);
+}
+// gbaWriteAlignedWord masks the address as gbaWriteWord does, so it serves any address.
+[[gnu::always_inline]] inline void gbaWriteWordRamInline(u32 address, u32 value) {
+    gbaWriteAlignedWord(address, value);
+}
+[[gnu::always_inline]] inline void gbaWriteByteRamInline(u32 address, u8 value) {
+    const u32 page = address >> 24;
+    if (page == 0x03)
+        iramBuffer[address & 0x7FFF] = value;
+    else if (page == 0x02)
+        wramBuffer[address & 0x3FFFF] = value;
+    else
+        gbaWriteByte(address, value);
+}
+
 // The same accesses followed by a checkMemoryHook report of their width.
 u8 gbaReadByteHooked(u32 address);
 u32 gbaReadHalfHooked(u32 address);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "services/memory_hooks.h"
 #include "thumb_test_support.h"
 
 namespace {
@@ -273,4 +274,68 @@ TEST_F(ThumbCpuTest, BlockTransfers) {
     // Three words from the cartridge: 7 for the first, 5 for each after it.
     r(5) = 0x08000000;
     EXPECT_EQ(run(0xCD07), (1 + 7) + (1 + 5) * 2 + 2 + 4);
+}
+
+// A block on one work RAM page goes straight to its buffer while no hook listens, and word by
+// word through the bus while one does: both give the same ticks, registers, memory and
+// prefetcher queue, also while the prefetcher grows with every word.
+TEST_F(ThumbCpuTest, BlockTransfersMatchTheWordByWordPath) {
+    struct BlockCase {
+        const char* name;
+        u16 opcode;
+        int baseReg;
+        u32 base;
+    };
+    const BlockCase cases[] = {
+        {"PUSH {r0-r2, lr}, work RAM", 0xB507, 13, kMem + 0x100},
+        {"POP {r0-r2, pc}, work RAM", 0xBD07, 13, kMem + 0x100},
+        {"PUSH {r4-r7}, on-chip RAM", 0xB4F0, 13, 0x03000100},
+        {"POP {r4-r7}, on-chip RAM", 0xBCF0, 13, 0x03000100},
+        {"STMIA r1!, {r0-r2}, work RAM", 0xC107, 1, kMem + 0x40},
+        {"LDMIA r3!, {r0-r2, r4}, on-chip RAM", 0xCB17, 3, 0x03000040},
+    };
+    struct Outcome {
+        int ticks;
+        u32 regs[16];
+        u32 pipelinePc, queue;
+        u32 memory[16];
+    };
+    const auto runOnce = [](const BlockCase& c, u8 prefetch, u32 queue, u8 hooks) {
+        for (int i = 0; i < 15; i++)
+            r(i) = 0x100 + u32(i);
+        r(14) = 0x08000201;
+        r(c.baseReg) = c.base;
+        for (u32 i = 0; i < 16; i++)
+            pokeWord(c.base - 0x20 + 4 * i, 0x08000300 + 0x10 * i);
+        romPrefetchEnabled = prefetch;
+        romPrefetchQueue = queue;
+        memoryHooksActive = hooks;
+        Outcome o{};
+        o.ticks = run(c.opcode);
+        memoryHooksActive = 0;
+        for (int i = 0; i < 16; i++)
+            o.regs[i] = r(i);
+        o.pipelinePc = armPipelinePc;
+        o.queue = romPrefetchQueue;
+        for (u32 i = 0; i < 16; i++)
+            o.memory[i] = peekWord(c.base - 0x20 + 4 * i);
+        return o;
+    };
+    for (const BlockCase& c : cases) {
+        for (const u8 prefetch : {0, 1}) {
+            for (const u32 queue : {0u, 3u}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", prefetch " << int(prefetch) << ", queue " << queue);
+                const Outcome direct = runOnce(c, prefetch, queue, 0);
+                const Outcome byWord = runOnce(c, prefetch, queue, 1);
+                EXPECT_EQ(direct.ticks, byWord.ticks);
+                for (int i = 0; i < 16; i++)
+                    EXPECT_EQ(direct.regs[i], byWord.regs[i]) << "r" << i;
+                EXPECT_EQ(direct.pipelinePc, byWord.pipelinePc);
+                EXPECT_EQ(direct.queue, byWord.queue);
+                for (int i = 0; i < 16; i++)
+                    EXPECT_EQ(direct.memory[i], byWord.memory[i]) << "word " << i;
+            }
+        }
+    }
 }

@@ -49,21 +49,32 @@ template <int Slot> void armBlockTransfer(u32 opcode) {
 
     int ticks = 0;
     bool first = true;
+    RamBlock ram;
+    const bool inRam = list && ramBlockOf(address, bytes / 4, ram);
+    if (inRam) ticks = ramBlockWaits(address, bytes / 4);
     // Lowest register first, visiting only the listed ones.
     for (u32 left = list; left; left &= left - 1) {
         const int i = std::countr_zero(left);
         u32& reg = userBank ? arm_block::userBankRegister(i) : armRegisterFile[i];
         if constexpr (kLoad) {
-            const u32 value = gbaReadAlignedWord(address);
-            checkMemoryHook(address, 4, MEMHOOK_READ);
-            reg = value;
+            if (inRam) {
+                reg = readLe32(ram.host + (address & ram.mask));
+            } else {
+                const u32 value = gbaReadAlignedWord(address);
+                checkMemoryHook(address, 4, MEMHOOK_READ);
+                reg = value;
+            }
         } else {
             // A stored r15 is the instruction's address + 12.
             const u32 value = i == 15 ? armRegisterFile[15] + 4 : reg;
-            gbaWriteAlignedWord(address, value);
-            checkMemoryHook(address, 4, MEMHOOK_WRITE);
+            if (inRam) {
+                writeLe32(ram.host + (address & ram.mask), value);
+            } else {
+                gbaWriteAlignedWord(address, value);
+                checkMemoryHook(address, 4, MEMHOOK_WRITE);
+            }
         }
-        ticks += 1 + (first ? waitDataNonSeq32(address) : waitDataSeq32(address));
+        if (!inRam) ticks += 1 + (first ? waitDataNonSeq32(address) : waitDataSeq32(address));
         if constexpr (!kLoad && kWriteback) {
             if (first) armRegisterFile[rn] = newBase;
         }

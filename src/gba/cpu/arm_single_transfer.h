@@ -48,7 +48,8 @@ template <int Slot> void armSingleTransfer(u32 opcode) {
     const u32 address = kPre ? stepped : base;
 
     if constexpr (kLoad) {
-        const u32 value = kByte ? u32(gbaReadByte(address)) : gbaReadWord(address);
+        const u32 value =
+            kByte ? u32(gbaReadByteRamInline(address)) : gbaReadWordRamInline(address);
         checkMemoryHook(address, kSize, MEMHOOK_READ);
         armRegisterFile[rd] = value;
         if (rd != rn) {
@@ -65,9 +66,9 @@ template <int Slot> void armSingleTransfer(u32 opcode) {
         if constexpr (kWriteback) armRegisterFile[rn] = address;
         const u32 value = armRegisterFile[rd];
         if constexpr (kByte)
-            gbaWriteByte(address, u8(value));
+            gbaWriteByteRamInline(address, u8(value));
         else
-            gbaWriteWord(address, value);
+            gbaWriteWordRamInline(address, value);
         checkMemoryHook(address, kSize, MEMHOOK_WRITE);
         if constexpr (!kPre) armRegisterFile[rn] = stepped;
         const int dataWait = kByte ? waitDataNonSeq16(address) : waitDataNonSeq32(address);
@@ -97,9 +98,9 @@ template <int Slot> void armHalfwordTransfer(u32 opcode) {
     if constexpr (kLoad) {
         u32 value;
         if constexpr (kKind == 1) {
-            value = gbaReadHalf(address);
+            value = gbaReadHalfRamInline(address);
         } else if constexpr (kKind == 2) {
-            value = u32(s32(s8(gbaReadByte(address))));
+            value = u32(s32(s8(gbaReadByteRamInline(address))));
         } else {
             // An odd address leaves the addressed byte in bits 7-0 of the bus result.
             const u32 bus = gbaReadHalf(address);

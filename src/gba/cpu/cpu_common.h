@@ -1,10 +1,12 @@
 #pragma once
 
-// Helpers every handler family shares: r15 writes with the pipeline refill, and the
-// condition flags of additions and subtractions.
+// Helpers every handler family shares: r15 writes with the pipeline refill, the condition
+// flags of additions and subtractions, and block transfers on work RAM.
 
 #include "gba/cpu/cpu_state.h"
 #include "gba/memory_bus.h"
+#include "gba/wait_states.h"
+#include "services/memory_hooks.h"
 
 // Writes r15 in ARM state and refills the pipeline through the fetch window.
 [[gnu::always_inline]] inline void armRefillPipeline(u32 target) {
@@ -47,4 +49,45 @@ inline u32 addWithFlags(u32 a, u32 b, u32 carryIn) {
 // a - b - (1 - carryIn): C is the inverted borrow.
 inline u32 subWithFlags(u32 a, u32 b, u32 carryIn) {
     return addWithFlags(a, ~b, carryIn);
+}
+
+// A block of words on one work RAM page while no memory hook listens: its accesses have no
+// side effect, so they go straight to the host block and the waits are summed at once.
+struct RamBlock {
+    u8* host;
+    u32 mask;
+};
+
+// Whether the count words from address (word-aligned, count at least 1) lie on one work RAM
+// page with no hook listening; fills block when so.
+[[gnu::always_inline]] inline bool ramBlockOf(u32 address, u32 count, RamBlock& block) {
+    const u32 page = address >> 24;
+    if (memoryHooksActive || page != (address + 4 * (count - 1)) >> 24) return false;
+    if (page == 0x03) {
+        block = {iramBuffer, 0x7FFC};
+        return true;
+    }
+    if (page == 0x02) {
+        block = {wramBuffer, 0x3FFFC};
+        return true;
+    }
+    return false;
+}
+
+// The ticks of a block transfer's word waits (1 + the data wait each) over count words of
+// an internal page, the first non-sequential, with the prefetcher's growth word by word.
+[[gnu::always_inline]] inline int ramBlockWaits(u32 address, u32 count) {
+    const u32 region = wait_detail::regionOf(address);
+    const int nonSeq = waitStatesNonSeq32[region];
+    const int seq = waitStatesSeq32[region];
+    if (romPrefetchActive) {
+        u32 queue = romPrefetchQueue;
+        for (u32 i = 0; i < count; i++) {
+            const int w = i == 0 ? nonSeq : seq;
+            const int n = w ? w : 1;
+            queue = n < 32 ? ((queue + 1) << n) - 1 : ~0u;
+        }
+        romPrefetchQueue = queue;
+    }
+    return int(count) + nonSeq + seq * int(count - 1);
 }

@@ -50,7 +50,7 @@ template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 addres
     using K = ThumbTransfer;
     int base;
     if constexpr (Kind == K::StoreWord) {
-        gbaWriteWord(address, armRegisterFile[rd]);
+        gbaWriteWordRamInline(address, armRegisterFile[rd]);
         checkMemoryHook(address, 4, MEMHOOK_WRITE);
         base = 2;
     } else if constexpr (Kind == K::StoreHalf) {
@@ -58,26 +58,26 @@ template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 addres
         checkMemoryHook(address, 2, MEMHOOK_WRITE);
         base = 2;
     } else if constexpr (Kind == K::StoreByte) {
-        gbaWriteByte(address, u8(armRegisterFile[rd]));
+        gbaWriteByteRamInline(address, u8(armRegisterFile[rd]));
         checkMemoryHook(address, 1, MEMHOOK_WRITE);
         base = 2;
     } else if constexpr (Kind == K::LoadSignedByte) {
-        const u32 v = u32(s32(s8(gbaReadByte(address))));
+        const u32 v = u32(s32(s8(gbaReadByteRamInline(address))));
         checkMemoryHook(address, 1, MEMHOOK_READ);
         armRegisterFile[rd] = v;
         base = 3;
     } else if constexpr (Kind == K::LoadWord) {
-        const u32 v = gbaReadWord(address);
+        const u32 v = gbaReadWordRamInline(address);
         checkMemoryHook(address, 4, MEMHOOK_READ);
         armRegisterFile[rd] = v;
         base = 3;
     } else if constexpr (Kind == K::LoadHalf) {
-        const u32 v = gbaReadHalf(address);
+        const u32 v = gbaReadHalfRamInline(address);
         checkMemoryHook(address, 2, MEMHOOK_READ);
         armRegisterFile[rd] = v;
         base = 3;
     } else if constexpr (Kind == K::LoadByte) {
-        const u32 v = gbaReadByte(address);
+        const u32 v = gbaReadByteRamInline(address);
         checkMemoryHook(address, 1, MEMHOOK_READ);
         armRegisterFile[rd] = v;
         base = 3;
@@ -195,17 +195,30 @@ template <int Slot> void thumbPushPop(u32 opcode) {
     const u32 sp = armRegisterFile[13];
     int ticks = 0;
     bool first = true;
+    RamBlock ram;
     if constexpr (pop) {
         u32 address = sp & ~3u;
-        thumbForEachListed(list, [&](int r) {
-            armRegisterFile[r] = thumbBlockLoadWord(address);
-            ticks += thumbBlockWordWait(address, first);
-            first = false;
-            address += 4;
-        });
+        u32 target = 0;
+        if (n + extraWords && ramBlockOf(address, n + extraWords, ram)) {
+            ticks = ramBlockWaits(address, n + extraWords);
+            thumbForEachListed(list, [&](int r) {
+                armRegisterFile[r] = readLe32(ram.host + (address & ram.mask));
+                address += 4;
+            });
+            if constexpr (extra) target = readLe32(ram.host + (address & ram.mask)) & ~1u;
+        } else {
+            thumbForEachListed(list, [&](int r) {
+                armRegisterFile[r] = thumbBlockLoadWord(address);
+                ticks += thumbBlockWordWait(address, first);
+                first = false;
+                address += 4;
+            });
+            if constexpr (extra) {
+                target = thumbBlockLoadWord(address) & ~1u;
+                ticks += thumbBlockWordWait(address, first);
+            }
+        }
         if constexpr (extra) {
-            const u32 target = thumbBlockLoadWord(address) & ~1u;
-            ticks += thumbBlockWordWait(address, first);
             romPrefetchQueue = 0;
             armRegisterFile[13] = sp + 4 * n + 4;
             thumbRefillPipeline(target);
@@ -219,15 +232,24 @@ template <int Slot> void thumbPushPop(u32 opcode) {
     } else {
         const u32 newBase = sp - 4 * n - 4 * extraWords;
         u32 address = newBase & ~3u;
-        thumbForEachListed(list, [&](int r) {
-            thumbBlockStoreWord(address, armRegisterFile[r]);
-            ticks += thumbBlockWordWait(address, first);
-            first = false;
-            address += 4;
-        });
-        if constexpr (extra) {
-            thumbBlockStoreWord(address, armRegisterFile[14]);
-            ticks += thumbBlockWordWait(address, first);
+        if (n + extraWords && ramBlockOf(address, n + extraWords, ram)) {
+            ticks = ramBlockWaits(address, n + extraWords);
+            thumbForEachListed(list, [&](int r) {
+                writeLe32(ram.host + (address & ram.mask), armRegisterFile[r]);
+                address += 4;
+            });
+            if constexpr (extra) writeLe32(ram.host + (address & ram.mask), armRegisterFile[14]);
+        } else {
+            thumbForEachListed(list, [&](int r) {
+                thumbBlockStoreWord(address, armRegisterFile[r]);
+                ticks += thumbBlockWordWait(address, first);
+                first = false;
+                address += 4;
+            });
+            if constexpr (extra) {
+                thumbBlockStoreWord(address, armRegisterFile[14]);
+                ticks += thumbBlockWordWait(address, first);
+            }
         }
         armRegisterFile[13] = newBase;
         thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
@@ -241,20 +263,39 @@ template <int Slot> void thumbBlockTransfer(u32 opcode) {
     startDataPrefetch();
     const u32 list = opcode & 0xFF;
     const u32 oldBase = armRegisterFile[rb];
-    const u32 newBase = oldBase + 4 * bitCountTable[list];
+    const u32 count = bitCountTable[list];
+    const u32 newBase = oldBase + 4 * count;
     u32 address = oldBase & ~3u;
     int ticks = 0;
     bool first = true;
+    RamBlock ram;
+    const bool inRam = count && ramBlockOf(address, count, ram);
     if constexpr (load) {
-        thumbForEachListed(list, [&](int r) {
-            armRegisterFile[r] = thumbBlockLoadWord(address);
-            ticks += thumbBlockWordWait(address, first);
-            first = false;
-            address += 4;
-        });
+        if (inRam) {
+            ticks = ramBlockWaits(address, count);
+            thumbForEachListed(list, [&](int r) {
+                armRegisterFile[r] = readLe32(ram.host + (address & ram.mask));
+                address += 4;
+            });
+        } else {
+            thumbForEachListed(list, [&](int r) {
+                armRegisterFile[r] = thumbBlockLoadWord(address);
+                ticks += thumbBlockWordWait(address, first);
+                first = false;
+                address += 4;
+            });
+        }
         // A base in the list keeps the loaded word.
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
         thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+    } else if (inRam) {
+        ticks = ramBlockWaits(address, count);
+        thumbForEachListed(list, [&](int r) {
+            writeLe32(ram.host + (address & ram.mask), armRegisterFile[r]);
+            armRegisterFile[rb] = newBase;
+            address += 4;
+        });
+        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     } else {
         thumbForEachListed(list, [&](int r) {
             // The writeback follows every word, so a base stored after the first word goes

@@ -71,6 +71,9 @@ enum class DebugWindow {
     GbOamViewer,
 };
 
+// The answers of an Abort/Retry/Ignore question.
+enum class RomMismatchAnswer { Abort, Retry, Ignore };
+
 struct CommandHooks {
     // ---- The user's choices
     std::function<ChosenFile(const FileChoice&)> chooseFile;
@@ -78,6 +81,9 @@ struct CommandHooks {
     std::function<bool(const std::string& text, const std::string& caption)> askYesNo;
     // A question with OK and Cancel; true for OK.
     std::function<bool(const std::string& text, const std::string& caption)> askOkCancel;
+    // A question with Abort, Retry and Ignore (an empty hook counts as Abort).
+    std::function<RomMismatchAnswer(const std::string& text, const std::string& caption)>
+        askAbortRetryIgnore;
     std::function<void(CommandDialog)> showDialog;
     std::function<void(DebugWindow)> openDebugWindow;
     // The rewind settings dialog: its packed result for applyRewindSettings.

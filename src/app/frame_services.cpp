@@ -74,7 +74,8 @@ void finishFrontEndFrame() {
         static SoundRateConverter converter;       // not saved: follows the recording
         const int pairs = convertSoundRate(converter, soundCaptureLog, soundCaptureIndex / 2,
                                            converted, kSoundCaptureValues / 2);
-        shellPorts.avi->appendAudioBytes(converted, pairs * 4);
+        // Skipped with the pictures while the recording is paused.
+        if (!shellPorts.avi->isPaused()) shellPorts.avi->appendAudioBytes(converted, pairs * 4);
     }
     soundCaptureIndex = 0;
 

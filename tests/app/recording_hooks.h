@@ -27,6 +27,8 @@ struct RecordingHooks {
     // What editGbColors does to the copy it is given; its answer is true when set.
     std::function<void(GbColorsEdit&)> gbColorsEditor;
     bool gdbConnects = false; // what connectGdb answers
+    // What askAbortRetryIgnore answers, first to last (Abort once they run out).
+    std::vector<RomMismatchAnswer> abortRetryIgnore;
 
     bool called(const std::string& name) const {
         for (const auto& c : calls)
@@ -56,6 +58,14 @@ struct RecordingHooks {
         };
         h.askYesNo = question("askYesNo");
         h.askOkCancel = question("askOkCancel");
+        h.askAbortRetryIgnore = [this](const std::string& text, const std::string& caption) {
+            calls.push_back("askAbortRetryIgnore " + caption);
+            questions.push_back(text);
+            if (abortRetryIgnore.empty()) return RomMismatchAnswer::Abort;
+            const RomMismatchAnswer a = abortRetryIgnore.front();
+            abortRetryIgnore.erase(abortRetryIgnore.begin());
+            return a;
+        };
         h.showDialog = [this](CommandDialog d) {
             calls.push_back("showDialog");
             dialogs.push_back(d);

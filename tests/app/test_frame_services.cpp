@@ -330,7 +330,7 @@ public:
         audio = true;
         format = {channels, rate, blockAlign, bits};
     }
-    void appendAudioBytes(const void*, int) override {}
+    void appendAudioBytes(const void*, int) override { audioBlocks++; }
     void appendVideoFrame(const u8* rgb, int bytes) override {
         frames++;
         lastBytes = bytes;
@@ -339,7 +339,7 @@ public:
     bool isPaused() override { return paused; }
     bool audio = false, paused = false;
     std::vector<int> format;
-    int frames = 0, lastBytes = 0, firstByte = -1;
+    int frames = 0, lastBytes = 0, firstByte = -1, audioBlocks = 0;
 };
 
 class FakeCapture : public CapturePort {
@@ -417,12 +417,17 @@ TEST_F(FrameServicesTest, DrawingAFrameCapturesAndPresents) {
     EXPECT_EQ(capture.frame[159 * 240] & 0xF81F, 0xF81F); // the top row last: red and blue
     appCore.videoLogVideo = false;
 
-    // The alternative method gives the recording its sound stream at the frame end.
+    // The alternative method gives the recording its sound stream at the frame end, and
+    // skips the sound with the pictures while the recording is paused.
     appCore.altAviRecordMethod = true;
     appCore.aviCapture = true;
     shellPorts.avi = &capture.avi;
     finishFrontEndFrame();
     EXPECT_EQ(capture.avi.format, (std::vector<int>{2, 44100 / soundQuality, 4, 16}));
+    EXPECT_EQ(capture.avi.audioBlocks, 0) << "paused";
+    capture.avi.paused = false;
+    finishFrontEndFrame();
+    EXPECT_EQ(capture.avi.audioBlocks, 1);
 
     // Once quitting, nothing is drawn or refreshed.
     display.quitOnPresent = true;

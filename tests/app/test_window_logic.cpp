@@ -14,12 +14,33 @@
 #include "app/accelerator_keys.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
+#include "app/cursor_hiding.h"
 #include "app/display_text.h"
 #include "app/file_type_names.h"
 #include "app/game_overrides.h"
 #include "app/menu_template.h"
 #include "app/rom_session.h"
 #include "app/window_geometry.h"
+
+// In full screen the cursor hides on the 120th frame after the last mouse move, once; a move
+// starts the count again; in a window (modes 0-3) nothing hides, also when a full-screen
+// count was running as the window came back.
+TEST(CursorHiding, HidesAfter120QuietFramesInFullScreenOnly) {
+    const auto framesUntilHidden = [] {
+        for (int frame = 1; frame <= 1000; frame++)
+            if (countCursorHidingFrame()) return frame;
+        return 0;
+    };
+    const struct { int videoMode, hidesAfter; } rows[] = {{4, 120}, {7, 120}, {0, 0}, {3, 0}};
+    for (const auto& r : rows) {
+        noteCursorActivity(4);
+        for (int i = 0; i < 50; i++)
+            countCursorHidingFrame();
+        noteCursorActivity(r.videoMode);
+        EXPECT_EQ(framesUntilHidden(), r.hidesAfter) << "mode " << r.videoMode;
+        EXPECT_EQ(framesUntilHidden(), 0) << "hidden once until the mouse moves again";
+    }
+}
 
 // A command runs only when its update leaves it enabled; an id nobody registered is
 // disabled; a range serves every id in it and a later registration wins.

@@ -211,17 +211,23 @@ TEST_F(MovieTest, EndBehaviours) {
     EXPECT_GE(headlessShell.pauses, 1);
 }
 
-TEST_F(MovieTest, ThePauseFrameIsTestedWhenTheMovieChangesState) {
+TEST_F(MovieTest, ThePauseFrameIsReachedAtTheStartAndByPlaying) {
     const std::string path = record("pause.zuf", {1, 2, 3, 4, 5});
     setMoviePauseFrame(0);
     headlessShell.pauses = 0;
     ASSERT_EQ(startMoviePlayback(path.c_str(), 1), kMovieStartOk);
     EXPECT_EQ(headlessShell.pauses, 1) << "a pause frame of 0 pauses at the start";
     EXPECT_EQ(getMoviePauseFrame(), -1);
-    // Playing through the pause frame without a state change does not pause.
+    // Playing up to the pause frame pauses there, once.
     setMoviePauseFrame(2);
-    frames(3);
+    frames(1);
     EXPECT_EQ(headlessShell.pauses, 1);
+    frames(1);
+    EXPECT_EQ(headlessShell.pauses, 2) << "frame 2 reached";
+    EXPECT_EQ(getMovieCurrentFrame(), 2u);
+    EXPECT_EQ(getMoviePauseFrame(), -1);
+    frames(1);
+    EXPECT_EQ(headlessShell.pauses, 2);
     stopMovie(true);
     EXPECT_EQ(getMoviePauseFrame(), -1) << "stopping clears it";
 }

@@ -135,8 +135,9 @@ void SdlSound::feedRecorders(int n) {
         if (c.wavRecorder && c.wavRecorder->file) c.wavRecorder->appendWaveData(n);
     }
     logAudioBlock(int(format_.samplesPerSecond), 16, 2, n / 4);
+    // A paused recording skips the sound with the pictures, so both resume together.
     if (!soundSettings.altAviRecordMethod && c.aviRecording && c.aviRecorder &&
-        !c.aviRecorder->hasFailed()) {
+        !c.aviRecorder->hasFailed() && !c.aviRecorder->isRecordingPaused()) {
         if (!c.aviRecorder->hasAudioStream()) c.aviRecorder->createAudioStream(format_);
         c.aviRecorder->appendAudioBytes(soundOutputBuffer, n);
     }

@@ -4,7 +4,9 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <SDL.h>
 
@@ -59,6 +61,7 @@ public:
             SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
             if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return 0;
             sdlJoysticks_ = true;
+            attachTestJoystick();
         }
         const int n = SDL_NumJoysticks();
         joysticks_.assign(size_t(n > 0 ? n : 0), nullptr);
@@ -84,6 +87,7 @@ public:
     bool readJoystick(int i, JoystickState& state) override {
         if (i < 0 || size_t(i) >= joysticks_.size() || !joysticks_[size_t(i)]) return false;
         SDL_Joystick* j = joysticks_[size_t(i)];
+        if (i == testJoystick_) driveTestJoystick(j);
         SDL_JoystickUpdate();
         std::memset(&state, 0, sizeof state);
         for (int a = 0; a < 8 && a < SDL_JoystickNumAxes(j); a++)
@@ -97,7 +101,29 @@ public:
     }
 
 private:
+    // For the window tests only: with ZUB_TEST_JOYSTICK naming a file, a virtual joystick of
+    // 8 buttons, 2 axes and a hat is attached; its buttons are the bits of the number the
+    // file holds, read at each poll. Without the variable nothing of this runs.
+    void attachTestJoystick() {
+        const char* path = std::getenv("ZUB_TEST_JOYSTICK");
+        if (!path || !*path) return;
+        testJoystickFile_ = path;
+        testJoystick_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 8, 1);
+        if (testJoystick_ < 0) std::fprintf(stderr, "No test joystick: %s\n", SDL_GetError());
+    }
+    void driveTestJoystick(SDL_Joystick* j) const {
+        unsigned buttons = 0;
+        if (std::FILE* f = std::fopen(testJoystickFile_.c_str(), "r")) {
+            if (std::fscanf(f, "%u", &buttons) != 1) buttons = 0;
+            std::fclose(f);
+        }
+        for (int b = 0; b < 8; b++)
+            SDL_JoystickSetVirtualButton(j, b, (buttons >> b) & 1 ? SDL_PRESSED : SDL_RELEASED);
+    }
+
     Display* display_ = nullptr;
+    int testJoystick_ = -1;
+    std::string testJoystickFile_;
     bool sdlJoysticks_ = false;
     std::vector<SDL_Joystick*> joysticks_;
 };

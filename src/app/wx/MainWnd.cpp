@@ -5,12 +5,14 @@
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
 #include <wx/menu.h>
+#include <wx/toplevel.h>
 
 #include "app/AppCore.h"
 #include "app/accelerator_keys.h"
 #include "app/accelerator_manager.h"
 #include "app/capture_commands.h"
 #include "app/cheat_commands.h"
+#include "app/cursor_hiding.h"
 #include "app/debug_commands.h"
 #include "app/dialogs/KeyEventCodes.h"
 #include "app/dialogs/RamSearch.h"
@@ -27,6 +29,7 @@
 #include "app/language.h"
 #include "app/lua_window.h"
 #include "app/movie_commands.h"
+#include "app/movie_drop_commands.h"
 #include "app/options_commands.h"
 #include "app/preferences.h"
 #include "app/ram_tool_commands.h"
@@ -61,6 +64,11 @@ public:
             if (isLuaScriptFile(path)) {
                 silenceSoundBuffer();
                 openDroppedLuaScript(installedCommandHooks(), path);
+                return;
+            }
+            if (isMovieFile(path)) {
+                silenceSoundBuffer();
+                playDroppedMovie(installedCommandHooks(), path);
                 return;
             }
             if (openDroppedFile(path)) w->Raise();
@@ -127,10 +135,15 @@ MainWnd::MainWnd()
     Bind(wxEVT_MENU_OPEN, &MainWnd::onMenuOpen, this);
     Bind(wxEVT_MENU_CLOSE, &MainWnd::onMenuClose, this);
     wxTheApp->Bind(wxEVT_ACTIVATE_APP, &MainWnd::onActivateApp, this);
+    // The display's canvas covers the client area and takes the mouse: its moves reach the
+    // window through the application.
+    wxTheApp->Bind(wxEVT_MOTION, &MainWnd::onMouseActivity, this);
+    Bind(wxEVT_CONTEXT_MENU, &MainWnd::onMouseActivity, this);
 }
 
 MainWnd::~MainWnd() {
     wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &MainWnd::onActivateApp, this);
+    wxTheApp->Unbind(wxEVT_MOTION, &MainWnd::onMouseActivity, this);
     acceleratorManager.shortcutsChanged = nullptr;
     clearLuaWindowHooks();
     clearCommandHooks();
@@ -338,6 +351,26 @@ void MainWnd::onActivateApp(wxActivateEvent& event) {
     // Back from another program in full screen, a flipping surface starts from a clear screen.
     if (event.GetActive() && isFullScreenMode(appCore.videoMode) && appCore.tripleBuffering)
         if (IDisplay* d = wxGetApp().activeDisplay) d->blankScreen();
+}
+
+void MainWnd::onMouseActivity(wxEvent& event) {
+    event.Skip();
+    auto* over = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (!over || wxGetTopLevelParent(over) != this) return;
+    if (cursorHidden_) setCursorEverywhere(*wxSTANDARD_CURSOR);
+    cursorHidden_ = false;
+    noteCursorActivity(appCore.videoMode);
+}
+
+void MainWnd::hideCursor() {
+    setCursorEverywhere(wxCursor(wxCURSOR_BLANK));
+    cursorHidden_ = true;
+}
+
+void MainWnd::setCursorEverywhere(const wxCursor& cursor) {
+    SetCursor(cursor);
+    for (wxWindow* child : GetChildren())
+        child->SetCursor(cursor);
 }
 
 void MainWnd::onPaint(wxPaintEvent&) {

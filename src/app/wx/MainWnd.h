@@ -13,6 +13,7 @@
 #include "app/menu_template.h"
 #include "app/window_geometry.h"
 
+class wxCursor;
 class wxMenu;
 class wxMenuBar;
 
@@ -24,6 +25,9 @@ public:
     // Fits the window (or full screen) to the mode and the loaded game's screen.
     void applyVideoMode(int mode);
     void computePresentRect();
+
+    // Full screen's idle cursor: hidden over the window and the display's canvas.
+    void hideCursor();
 
     CommandTable commands;
     DrawArea drawArea{240, 160};
@@ -49,6 +53,10 @@ private:
     void onMenuOpen(wxMenuEvent& event);
     void onMenuClose(wxMenuEvent& event);
     void onActivateApp(wxActivateEvent& event);
+    // A mouse move or context menu over the window or its canvas shows the cursor.
+    void onMouseActivity(wxEvent& event);
+    void setCursorEverywhere(const wxCursor& cursor);
 
     wxMenuBar* menuBar_ = nullptr; // kept while full screen hides it
+    bool cursorHidden_ = false;
 };

@@ -74,6 +74,19 @@ bool ask(wxWindow* parent, const std::string& text, const std::string& caption, 
     return answer == wxID_YES || answer == wxID_OK;
 }
 
+// Abort, Retry and Ignore on the toolkit's three-button box: Escape and the close box abort.
+RomMismatchAnswer askAbortRetryIgnore(wxWindow* parent, const std::string& text,
+                                      const std::string& caption) {
+    wxMessageDialog box(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                        wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
+    box.SetYesNoCancelLabels("&Retry", "&Ignore", "&Abort");
+    switch (box.ShowModal()) {
+    case wxID_YES: return RomMismatchAnswer::Retry;
+    case wxID_NO: return RomMismatchAnswer::Ignore;
+    default: return RomMismatchAnswer::Abort;
+    }
+}
+
 // The "Choose File" dialog: the archive's candidates in sorted order, the first selected.
 int chooseArchiveMember(const ArchiveFile& file, const std::vector<ArchiveCandidate>& candidates) {
     wxArrayString names;
@@ -221,6 +234,9 @@ CommandHooks MainWnd::makeCommandHooks() {
     };
     h.askOkCancel = [this](const std::string& text, const std::string& caption) {
         return ask(this, text, caption, wxOK | wxCANCEL);
+    };
+    h.askAbortRetryIgnore = [this](const std::string& text, const std::string& caption) {
+        return askAbortRetryIgnore(this, text, caption);
     };
     h.showDialog = [this](CommandDialog which) { showCommandDialog(which); };
     h.openDebugWindow = [this](DebugWindow which) {

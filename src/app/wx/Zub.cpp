@@ -18,6 +18,7 @@
 #include "app/ArchiveFile.h"
 #include "app/capture_commands.h"
 #include "app/command_line.h"
+#include "app/cursor_hiding.h"
 #include "app/dialogs/AviCodecChoice.h"
 #include "app/dialogs/PrinterWindow.h"
 #include "app/drivers/AVIWrite.h"
@@ -404,6 +405,7 @@ void Zub::onIdle(wxIdleEvent& event) {
             gdbTakeControlAtBreakTrap();
         takePostFrameSnapshots();
         appCore.rewindSnapshotRequest = false;
+        if (countCursorHidingFrame() && mainWnd) mainWnd->hideCursor();
         event.RequestMore();
     }
 }

@@ -625,6 +625,12 @@ void advanceMovieFrame() {
     case MOVIE_FINISHED: setMovieMode(MOVIE_FINISHED); break;
     default: break;
     }
+    // The pause frame is reached by playing or recording up to it too, not only by a change
+    // of state there (a state load, the start, the end).
+    if (m.state != MOVIE_INACTIVE && m.pauseFrame >= 0 && u32(m.pauseFrame) == m.currentFrame) {
+        m.pauseFrame = -1;
+        setEmulationPaused(true);
+    }
 }
 
 // ---- Controller words --------------------------------------------------------------

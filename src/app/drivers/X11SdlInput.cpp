@@ -284,10 +284,12 @@ void X11SdlInput::reportNewKeyPresses() {
         if (!backend_->readJoystick(int(i) - 1, now)) continue;
         if (d.firstRead) {
             std::memcpy(d.state, &now, sizeof now);
+            std::memcpy(d.captureState, &now, sizeof now);
             d.firstRead = 0;
             continue;
         }
-        const JoystickState before = joystickState(d);
+        JoystickState before;
+        std::memcpy(&before, d.captureState, sizeof before);
         for (int b = 0; b < d.buttonCount && b < 32; b++)
             if ((now.buttons[b] & 0x80) && !(before.buttons[b] & 0x80)) send(int(i), 128 + b);
         for (int a = 0; a < d.axisCount && a < 8; a++) {
@@ -309,6 +311,7 @@ void X11SdlInput::reportNewKeyPresses() {
                 }
         }
         std::memcpy(d.state, &now, sizeof now);
+        std::memcpy(d.captureState, &now, sizeof now);
     }
     if (devices_.empty()) return;
     InputDeviceRecord& keyboard = devices_[0];
@@ -318,10 +321,11 @@ void X11SdlInput::reportNewKeyPresses() {
         keyboard.firstRead = 0;
     } else {
         for (int code = 0; code < 256; code++)
-            if ((now[code] & 0x80) && now[code] != keyboard.state[code]) {
+            if ((now[code] & 0x80) && now[code] != keyboard.captureState[code]) {
                 send(0, code);
                 break;
             }
     }
     std::memcpy(keyboard.state, now, sizeof now);
+    std::memcpy(keyboard.captureState, now, sizeof now);
 }

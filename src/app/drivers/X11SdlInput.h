@@ -76,6 +76,9 @@ struct InputDeviceRecord {
     AxisDescriptor axes[8] = {};
     int inUse = 0;
     u8 state[256] = {}; // the keyboard's key bytes, or a JoystickState
+    // The state the last key capture saw: the game's polling refreshes `state` in between,
+    // and a press it took first would otherwise never reach the capture.
+    u8 captureState[256] = {};
     std::string name;
 };
 

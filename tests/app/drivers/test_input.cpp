@@ -240,6 +240,17 @@ TEST_F(InputTest, KeyCaptureReportsOnlyNewPresses) {
     sent.clear();
     input->reportNewKeyPresses();
     EXPECT_TRUE(sent.empty()); // nothing changed since
+
+    // The game's polling reads both devices (the stick bound) between two captures: the
+    // presses still reach the capture, as the dialog's fields need them.
+    joypadKeyBindings[0][KEY_BUTTON_B] = 0x0180;
+    input->validateKeyBindings();
+    devices.keys[KEY_CODE_C] = 0x80;
+    devices.sticks[0].buttons[2] = 0x80;
+    input->pollInputDevices();
+    input->reportNewKeyPresses();
+    const std::vector<std::pair<int, int>> afterPoll = {{1, 130}, {0, KEY_CODE_C}};
+    EXPECT_EQ(sent, afterPoll);
 }
 
 // A virtual SDL joystick through the real back-end: its hat at 4500 reads Up and Right.

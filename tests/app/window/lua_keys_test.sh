@@ -39,6 +39,10 @@
 #                         "Button A:" field binds it, and Enter in "Button B:" binds Enter
 #                         without closing the dialog: after OK the button presses A (Z, the
 #                         key A had, no longer does) and Enter presses B and Start
+#   lua_keys_test.sh rebind ZUB ROM A11Y
+#                         (under dbus-run-session) Q pressed in Controller 1...'s "Button A:"
+#                         field moves A there: after OK, Q presses A and Z, the key A had,
+#                         no longer does
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots the tests take.
 set -u
 mode=$1 zub=$2 rom=$3
@@ -423,6 +427,36 @@ joystick)
   [ "$key" -eq 0 ] || fail "Z still presses A"
   [ "$enter" -eq 10 ] || fail "Enter does not press B (and Start, its own)"
   echo "joystick bound in the dialog: ok"
+  ;;
+rebind)
+  a11y=$4
+  held() { sleep 0.5; game_value held.png 1; }
+  start "$rom" -videoScale 2
+  sleep 2
+  xdotool windowfocus --sync "$window"
+  xdotool keydown z; before=$(held); xdotool keyup z
+  "$a11y" activate "Controller 1..." || fail "no Controller 1... item"
+  wait_window '^Joypad setup$' 20 || fail "no Joypad setup dialog"
+  dialog=$found
+  sleep 0.5
+  xdotool windowfocus --sync "$dialog"; sleep 0.5
+  "$a11y" focus "Joypad setup" 5 || fail "no Button A field"
+  sleep 0.5
+  xdotool keydown q; sleep 0.3; xdotool keyup q; sleep 0.5
+  import -window root rebind.png
+  "$a11y" press OK || fail "no OK button"
+  sleep 1
+  xdotool windowfocus --sync "$window"
+  released=$(held)
+  xdotool keydown q; new=$(held); xdotool keyup q
+  xdotool keydown z; old=$(held); xdotool keyup z
+  echo "keys the game sees: Z down before $before; after the rebinding none $released, Q down $new, Z down $old"
+  finish
+  [ -n "${ZUB_WINDOW_SHOTS:-}" ] && cp rebind.png held.png "$ZUB_WINDOW_SHOTS"/
+  [ "$before" -eq 1 ] || fail "Z did not press A before the rebinding"
+  [ "$released" -eq 0 ] && [ "$new" -eq 1 ] || fail "Q, bound to A in the dialog, does not press A"
+  [ "$old" -eq 0 ] || fail "Z still presses A"
+  echo "key rebound in the dialog: ok"
   ;;
 *)
   echo "unknown mode $mode"

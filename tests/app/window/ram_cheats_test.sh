@@ -20,6 +20,11 @@
 #                        bars) Options > Pixel Filter > Interframe Blending > Smart mixes the
 #                        flickering bar's colours, which None leaves pure, and leaves the
 #                        moving bar and the still part of the picture as None shows them
+#   ram_cheats_test.sh cheatsearch ZUB ROM COLOUR  (the GBA program) Cheats > Old Cheat
+#                        Search... (modeless) narrows the counter to one candidate (paused:
+#                        16 bits, Old value, Greater than, updating the values; Start, then a
+#                        frame advanced before each Search), and its Add cheat holds the
+#                        counter at 0x3DEF, which the program paints in COLOUR
 # ZUB_WINDOW_SHOTS=folder keeps the screenshots.
 set -u
 mode=$1 zub=$2 rom=$3
@@ -218,6 +223,53 @@ search)
   focus "$question"; xdotool key alt+n
   ended "Save Changes? No"
   [ "$(grep -c . list.wch)" = 2 ] || fail "No changed the saved list"
+  ;;
+cheatsearch)
+  colour=$4
+  start
+  [ "$(block)" = moving ] || fail "the counter block does not move"
+  focus "$main"; xdotool key ctrl+p; sleep 0.5 # Pause
+  xdotool key alt+c; sleep 0.6; xdotool key c
+  search=$(dialog)
+  [ -n "$search" ] || fail "Cheats > Old Cheat Search... opened no window"
+  name=$(title "$search")
+  echo "opened: $name"
+  # The choices by their mnemonics: 16 bits, Old value, Greater than, Unsigned, updating
+  # the old values after each search; then Start.
+  focus "$search"
+  for k in 1 d g u p; do xdotool key "alt+$k"; sleep 0.3; done
+  click "$search" 50 471 # Start
+  shot cheatsearch_started
+  # Each search after a frame: only the counter grows (the block and the bar are in video
+  # memory, outside the search). An empty second row means one candidate is left.
+  for round in 1 2 3; do
+    focus "$main"; xdotool key ctrl+n; sleep 0.5 # Frame Advance
+    focus "$search"; click "$search" 138 471 # Search
+    [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name . | grep -vx "$main" | grep -vx "$search")" ] ||
+      fail "search $round opened a message"
+  done
+  shot cheatsearch_narrowed
+  first=$(region "$search" 300 12 8 39); second=$(region "$search" 300 12 8 57)
+  empty=$(region "$search" 300 12 8 180)
+  [ "$first" != "$empty" ] || fail "the search left no candidate"
+  [ "$second" = "$empty" ] || fail "the search left more than one candidate"
+  click "$search" 60 45 # the candidate's row
+  click "$search" 235 471 # Add cheat
+  add=$(window '^Add cheat$')
+  [ -n "$add" ] || fail "Add cheat opened no add-cheat dialog"
+  focus "$add"; xdotool type 15855 # 0x3DEF, unsigned as the search shows it
+  shot cheatsearch_add_cheat
+  click "$add" 240 244 # OK
+  gone '^Add cheat$' || fail "OK left the add-cheat dialog open"
+  focus "$search"; xdotool key Escape
+  gone "^$name\$" || fail "Escape left the cheat search open"
+  focus "$main"; xdotool key ctrl+p; sleep 0.5 # running again
+  held=$(block)
+  echo "with the cheat from the cheat search: $held"
+  shot cheatsearch_held
+  [ "$held" = "held $colour" ] || fail "the cheat from the cheat search does not hold the counter at 0x3DEF"
+  focus "$main"; xdotool key ctrl+x
+  ended Exit
   ;;
 cheats)
   start

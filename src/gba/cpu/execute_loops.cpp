@@ -129,25 +129,37 @@ int armRunSlice() {
     }
 }
 
+// The fold at an instruction's start changes nothing after a register operation: that
+// operation's own fold left the queue's high bits 0 or 0x100, the fetch wait keeps them or
+// clears the queue, and nothing starts the prefetcher. So the loop folds at the slice's
+// start and after the instructions that report ticks only.
 int thumbRunSlice() {
     u32 hookPc = armedMasterHook();
+    foldPrefetchQueue(8);
     for (;;) {
         if (armPipelinePc == hookPc) [[unlikely]] {
             if (masterHookDue()) runMasterCodeHook();
             hookPc = armedMasterHook();
+            foldPrefetchQueue(8);
         }
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];
-        foldPrefetchQueue(8);
+        // A register operation leaves the queue as the fold left it.
+        const u32 queue = romPrefetchQueue;
         const u32 executing = armPipelinePc;
-        armPipelinePc = armRegisterFile[15];
-        armRegisterFile[15] += 2;
+        const u32 next = armRegisterFile[15];
+        armPipelinePc = next;
+        armRegisterFile[15] = next + 2;
         thumbInstrTicks = 0;
-        armPipeline[1] = fetchOpcodeHalf(armRegisterFile[15]);
+        armPipeline[1] = fetchOpcodeHalf(next + 2);
         thumbHandlerTable[thumbSlotOf(opcode)](opcode);
         const int ticks = thumbInstrTicks;
         if (ticks == 0) [[likely]] {
-            elapsedTicks += waitFetchSeq16(executing) + 1;
+            // An empty queue makes every region's sequential fetch its table wait.
+            if (queue == 0) [[likely]]
+                elapsedTicks += waitStatesSeq16[wait_detail::regionOf(executing)] + 1;
+            else
+                elapsedTicks += waitFetchSeq16(executing) + 1;
             if (elapsedTicks >= nextEventTicks) return 1;
             continue;
         }
@@ -158,5 +170,6 @@ int thumbRunSlice() {
         else
             elapsedTicks += ticks;
         if (!thumbSliceGoesOn()) return 1;
+        foldPrefetchQueue(8);
     }
 }

@@ -46,12 +46,23 @@ template <int Bits> constexpr u32 thumbSignExtend(u32 v) {
     return (v ^ sign) - sign;
 }
 
+// A refill's three fetches with the queue empty: each takes its table wait and the queue
+// stays empty, in whichever order they come.
+[[gnu::always_inline]] inline int emptyQueueBranchTicks16(u32 target) {
+    const u32 r = wait_detail::regionOf(target);
+    return 3 + waitStatesNonSeq16[r] + 2 * waitStatesSeq16[r];
+}
+
 // Slots 0x340-0x377: Bcc by a signed byte of halfwords.
 template <int Slot> void thumbConditionalBranch(u32 opcode) {
     constexpr int cond = (Slot >> 2) & 15;
     if (!thumbConditionHolds<cond>()) return;
     const u32 target = armRegisterFile[15] + thumbSignExtend<8>(opcode) * 2;
     thumbRefillPipeline(target);
+    if (romPrefetchQueue == 0) [[likely]] {
+        thumbInstrTicks = emptyQueueBranchTicks16(target);
+        return;
+    }
     // This order of the three fetch waits decides how a non-empty queue is used up.
     const int seq1 = waitFetchSeq16(target);
     const int seq2 = waitFetchSeq16(target);
@@ -63,6 +74,10 @@ template <int Slot> void thumbConditionalBranch(u32 opcode) {
 // The refill and ticks of B and of the long branch's second half.
 inline void thumbBranchTo(u32 target) {
     thumbRefillPipeline(target);
+    if (romPrefetchQueue == 0) [[likely]] {
+        thumbInstrTicks = emptyQueueBranchTicks16(target);
+        return;
+    }
     const int nonSeq = waitFetchNonSeq16(target);
     const int seq1 = waitFetchSeq16(target);
     const int seq2 = waitFetchSeq16(target);

@@ -132,15 +132,17 @@ int armRunSlice() {
 // The fold at an instruction's start changes nothing after a register operation: that
 // operation's own fold left the queue's high bits 0 or 0x100, the fetch wait keeps them or
 // clears the queue, and nothing starts the prefetcher. So the loop folds at the slice's
-// start and after the instructions that report ticks only.
-int thumbRunSlice() {
-    u32 hookPc = armedMasterHook();
-    foldPrefetchQueue(8);
+// start and after the instructions that report ticks only. Hooked is whether a master code
+// can run: without one the loop has no address to test.
+template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
     for (;;) {
-        if (armPipelinePc == hookPc) [[unlikely]] {
+        if (Hooked && armPipelinePc == hookPc) [[unlikely]] {
             if (masterHookDue()) runMasterCodeHook();
-            hookPc = armedMasterHook();
-            foldPrefetchQueue(8);
+            // The cheats may have been turned off, or the hook moved (never to this address,
+            // whose hook just ran): this instruction goes on in the loop that fits.
+            const u32 armed = armedMasterHook();
+            if (armed != hookPc) [[unlikely]]
+                return armed ? thumbRunSliceFrom<true>(armed) : thumbRunSliceFrom<false>(0);
         }
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];
@@ -172,4 +174,10 @@ int thumbRunSlice() {
         if (!thumbSliceGoesOn()) return 1;
         foldPrefetchQueue(8);
     }
+}
+
+int thumbRunSlice() {
+    foldPrefetchQueue(8);
+    const u32 hookPc = armedMasterHook();
+    return hookPc ? thumbRunSliceFrom<true>(hookPc) : thumbRunSliceFrom<false>(0);
 }

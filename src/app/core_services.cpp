@@ -1,6 +1,8 @@
 // The boundary services the machines and the system layer call (services/shell_services.h),
 // over the shell's own services and ports. The window and the headless runner share them.
 #include <cstdarg>
+#include <cstdlib>
+#include <sys/mman.h>
 
 #include "app/AppCore.h"
 #include "app/app_clock.h"
@@ -25,6 +27,19 @@ void logGuestString(const char* text, u32 address) {
 
 bool pollInputThrottled() {
     return pollInputDevicesThrottled();
+}
+
+u8* shellAllocateLargeBlock(u32 size) {
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const size_t bytes = (size_t(size) + kLargePage - 1) / kLargePage * kLargePage;
+    void* block = std::aligned_alloc(kLargePage, bytes);
+    // Only a hint: without large pages the block works the same.
+    if (block) madvise(block, bytes, MADV_HUGEPAGE);
+    return static_cast<u8*>(block);
+}
+
+void shellFreeLargeBlock(u8* block) {
+    std::free(block);
 }
 
 u32 shellReadJoypad(int controller, bool hasSensor) {

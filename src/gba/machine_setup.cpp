@@ -130,7 +130,7 @@ int gbaLoadRom(const char* path) {
     saveDirtyCounter = 0;
     gbaBatteryWritesEnabled = 1;
     // The ROM gets spare bytes too, so an unaligned fetch at its very end stays inside.
-    romBuffer = new (std::nothrow) u8[kRomSize + kBlockSpare];
+    romBuffer = shellAllocateLargeBlock(kRomSize + kBlockSpare);
     if (!romBuffer) {
         showErrorBox(41, "Failed to allocate memory for %s", "ROM");
         return 0;
@@ -335,7 +335,8 @@ void gbaShutDown() {
         screenBuffer = nullptr;
     }
     freeBlock(biosBuffer);
-    freeBlock(romBuffer);
+    shellFreeLargeBlock(romBuffer);
+    romBuffer = nullptr;
     freeBlock(iramBuffer);
     freeBlock(wramBuffer);
     freeBlock(pramBuffer);

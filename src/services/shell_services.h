@@ -19,6 +19,12 @@ void showErrorBox(int stringId, const char* defaultFormat, ...)
 void logGuestString(const char* text, u32 address);
 
 bool pollInputThrottled();
+
+// A block of size bytes for a machine's cartridge space, on the system's large pages where
+// it gives them: filling 32 MB then takes a few page faults instead of thousands. Null when
+// the memory cannot be had; contents unset. Freed with shellFreeLargeBlock only.
+u8* shellAllocateLargeBlock(u32 size);
+void shellFreeLargeBlock(u8* block);
 void requestRepaint();
 // The Game Boy turned the Super Game Boy border on: the window adapts to 256 x 224.
 void resizeAfterBorderChange();

@@ -165,12 +165,13 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
             if (elapsedTicks >= nextEventTicks) return 1;
             continue;
         }
-        if (ticks < 0) [[unlikely]]
-            return 0;
-        if (ticks == kThumbDefaultTicksChecked) [[unlikely]]
+        // One test for the two rare reports: a stop (negative) and the checked default.
+        if (u32(ticks) >= u32(kThumbDefaultTicksChecked)) [[unlikely]] {
+            if (ticks < 0) return 0;
             elapsedTicks += waitFetchSeq16(executing) + 1;
-        else
+        } else {
             elapsedTicks += ticks;
+        }
         if (!thumbSliceGoesOn()) return 1;
         foldPrefetchQueue(8);
     }

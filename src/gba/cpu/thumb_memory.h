@@ -101,11 +101,12 @@ template <ThumbTransfer Kind, bool WideWait>
     thumbInstrTicks = base + dataWait + waitFetchNonSeq16(armPipelinePc);
 }
 
-// The host bytes of a transfer with no side effect while no hook listens, else nullptr:
+// Finds the host bytes of a transfer with no side effect while no hook listens:
 // the two work RAMs, for loads the cartridge ROM but its clock port, for word and halfword
 // stores the video memories (marked as written) but the bitmap modes' hole. Stores mask the
 // address as the bus does; a misaligned load is left to the bus, which rotates it.
-template <ThumbTransfer Kind> [[gnu::always_inline]] inline u8* thumbPlainHost(u32 address) {
+template <ThumbTransfer Kind>
+[[gnu::always_inline]] inline bool thumbPlainHost(u32 address, u8*& host) {
     using K = ThumbTransfer;
     constexpr bool load = Kind >= K::LoadSignedByte;
     constexpr u32 width =
@@ -113,43 +114,53 @@ template <ThumbTransfer Kind> [[gnu::always_inline]] inline u8* thumbPlainHost(u
         : (Kind == K::StoreByte || Kind == K::LoadByte || Kind == K::LoadSignedByte) ? 1
                                                                                      : 2;
     constexpr u32 keep = ~(width - 1);
-    if (memoryHooksActive) return nullptr;
+    if (memoryHooksActive) return false;
     if constexpr (load)
-        if (address & (width - 1)) return nullptr;
+        if (address & (width - 1)) return false;
     const u32 page = address >> 24;
-    if (page == 0x03) return iramBuffer + (address & 0x7FFF & keep);
-    if (page == 0x02) return wramBuffer + (address & 0x3FFFF & keep);
+    if (page == 0x03) {
+        host = iramBuffer + (address & 0x7FFF & keep);
+        return true;
+    }
+    if (page == 0x02) {
+        host = wramBuffer + (address & 0x3FFFF & keep);
+        return true;
+    }
     if constexpr (load) {
         if (page - 0x08 <= 0x0C - 0x08) {
             if constexpr (width == 2)
-                if (address - 0x80000C4 <= 4) return nullptr;
-            return romBuffer + (address & 0x1FFFFFF);
+                if (address - 0x80000C4 <= 4) return false;
+            host = romBuffer + (address & 0x1FFFFFF);
+            return true;
         }
     } else if constexpr (width > 1) {
         // Word and halfword stores to the video memories; byte stores there are doubled.
         if (page == 0x06) {
             const u32 offset = address & 0x1FFFF & keep;
-            if (offset >= 0x18000) return nullptr;
+            if (offset >= 0x18000) return false;
             videoMemoryWritten |= kVramWritten;
-            return vramBuffer + offset;
+            host = vramBuffer + offset;
+            return true;
         }
         if (page == 0x05) {
             videoMemoryWritten |= kPramWritten;
-            return pramBuffer + (address & 0x3FF & keep);
+            host = pramBuffer + (address & 0x3FF & keep);
+            return true;
         }
         if (page == 0x07) {
             videoMemoryWritten |= kOamWritten;
-            return oamBuffer + (address & 0x3FF & keep);
+            host = oamBuffer + (address & 0x3FF & keep);
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 // The single transfer, with plain memory handled here and the rest through the bus.
 template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 address, int rd) {
     using K = ThumbTransfer;
-    u8* const host = thumbPlainHost<Kind>(address);
-    if (!host) [[unlikely]] {
+    u8* host;
+    if (!thumbPlainHost<Kind>(address, host)) [[unlikely]] {
         thumbSingleTransferBus<Kind, WideWait>(address, rd);
         return;
     }

@@ -292,30 +292,18 @@ template <int Slot> [[gnu::noinline]] void thumbPushPopBus(u32 opcode) {
     const u32 sp = armRegisterFile[13];
     int ticks = 0;
     bool first = true;
-    RamBlock ram;
     if constexpr (pop) {
         u32 address = sp & ~3u;
         u32 target = 0;
-        if (n + extraWords && ramBlockOf(address, n + extraWords, ram)) {
-            ticks = ramBlockWaits(address, n + extraWords);
-            thumbForEachListed(list, [&](int r) {
-                armRegisterFile[r] = readLe32(ram.host + (address & ram.mask));
-                address += 4;
-            });
-            if constexpr (extra) target = readLe32(ram.host + (address & ram.mask)) & ~1u;
-        } else {
-            thumbForEachListed(list, [&](int r) {
-                armRegisterFile[r] = thumbBlockLoadWord(address);
-                ticks += thumbBlockWordWait(address, first);
-                first = false;
-                address += 4;
-            });
-            if constexpr (extra) {
-                target = thumbBlockLoadWord(address) & ~1u;
-                ticks += thumbBlockWordWait(address, first);
-            }
-        }
+        thumbForEachListed(list, [&](int r) {
+            armRegisterFile[r] = thumbBlockLoadWord(address);
+            ticks += thumbBlockWordWait(address, first);
+            first = false;
+            address += 4;
+        });
         if constexpr (extra) {
+            target = thumbBlockLoadWord(address) & ~1u;
+            ticks += thumbBlockWordWait(address, first);
             romPrefetchQueue = 0;
             armRegisterFile[13] = sp + 4 * n + 4;
             thumbRefillPipeline(target);
@@ -329,31 +317,22 @@ template <int Slot> [[gnu::noinline]] void thumbPushPopBus(u32 opcode) {
     } else {
         const u32 newBase = sp - 4 * n - 4 * extraWords;
         u32 address = newBase & ~3u;
-        if (n + extraWords && ramBlockOf(address, n + extraWords, ram)) {
-            ticks = ramBlockWaits(address, n + extraWords);
-            thumbForEachListed(list, [&](int r) {
-                writeLe32(ram.host + (address & ram.mask), armRegisterFile[r]);
-                address += 4;
-            });
-            if constexpr (extra) writeLe32(ram.host + (address & ram.mask), armRegisterFile[14]);
-        } else {
-            thumbForEachListed(list, [&](int r) {
-                thumbBlockStoreWord(address, armRegisterFile[r]);
-                ticks += thumbBlockWordWait(address, first);
-                first = false;
-                address += 4;
-            });
-            if constexpr (extra) {
-                thumbBlockStoreWord(address, armRegisterFile[14]);
-                ticks += thumbBlockWordWait(address, first);
-            }
+        thumbForEachListed(list, [&](int r) {
+            thumbBlockStoreWord(address, armRegisterFile[r]);
+            ticks += thumbBlockWordWait(address, first);
+            first = false;
+            address += 4;
+        });
+        if constexpr (extra) {
+            thumbBlockStoreWord(address, armRegisterFile[14]);
+            ticks += thumbBlockWordWait(address, first);
         }
         armRegisterFile[13] = newBase;
         thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     }
 }
 
-// LDMIA and STMIA word by word through the bus, for blocks off the work RAMs and for hooks.
+// LDMIA and STMIA word by word through the bus, for blocks off plain memory and for hooks.
 template <int Slot> [[gnu::noinline]] void thumbBlockTransferBus(u32 opcode) {
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
@@ -365,34 +344,16 @@ template <int Slot> [[gnu::noinline]] void thumbBlockTransferBus(u32 opcode) {
     u32 address = oldBase & ~3u;
     int ticks = 0;
     bool first = true;
-    RamBlock ram;
-    const bool inRam = count && ramBlockOf(address, count, ram);
     if constexpr (load) {
-        if (inRam) {
-            ticks = ramBlockWaits(address, count);
-            thumbForEachListed(list, [&](int r) {
-                armRegisterFile[r] = readLe32(ram.host + (address & ram.mask));
-                address += 4;
-            });
-        } else {
-            thumbForEachListed(list, [&](int r) {
-                armRegisterFile[r] = thumbBlockLoadWord(address);
-                ticks += thumbBlockWordWait(address, first);
-                first = false;
-                address += 4;
-            });
-        }
+        thumbForEachListed(list, [&](int r) {
+            armRegisterFile[r] = thumbBlockLoadWord(address);
+            ticks += thumbBlockWordWait(address, first);
+            first = false;
+            address += 4;
+        });
         // A base in the list keeps the loaded word.
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
         thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
-    } else if (inRam) {
-        ticks = ramBlockWaits(address, count);
-        thumbForEachListed(list, [&](int r) {
-            writeLe32(ram.host + (address & ram.mask), armRegisterFile[r]);
-            armRegisterFile[rb] = newBase;
-            address += 4;
-        });
-        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     } else {
         thumbForEachListed(list, [&](int r) {
             // The writeback follows every word, so a base stored after the first word goes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "gba/video_line.h"
 #include "services/memory_hooks.h"
 #include "thumb_test_support.h"
 
@@ -293,6 +294,9 @@ TEST_F(ThumbCpuTest, BlockTransfersMatchTheWordByWordPath) {
         {"POP {r4-r7}, on-chip RAM", 0xBCF0, 13, 0x03000100},
         {"STMIA r1!, {r0-r2}, work RAM", 0xC107, 1, kMem + 0x40},
         {"LDMIA r3!, {r0-r2, r4}, on-chip RAM", 0xCB17, 3, 0x03000040},
+        {"LDMIA r3!, {r0-r2, r4}, cartridge", 0xCB17, 3, 0x08000440},
+        {"LDMIA r3!, {r0-r2, r4}, cartridge mirror", 0xCB17, 3, 0x0A000440},
+        {"STMIA r1!, {r0-r2}, video RAM", 0xC107, 1, 0x06000040},
     };
     struct Outcome {
         int ticks;
@@ -335,6 +339,72 @@ TEST_F(ThumbCpuTest, BlockTransfersMatchTheWordByWordPath) {
                 EXPECT_EQ(direct.queue, byWord.queue);
                 for (int i = 0; i < 16; i++)
                     EXPECT_EQ(direct.memory[i], byWord.memory[i]) << "word " << i;
+            }
+        }
+    }
+}
+
+// The single transfers that the handlers serve from plain memory (work RAMs, cartridge,
+// video memories) against the bus, which a listening hook forces: every width, sign and
+// alignment at the regions' edges gives the same ticks, registers, memory, prefetcher queue
+// and video memory marks.
+TEST_F(ThumbCpuTest, SingleTransfersMatchTheBusPath) {
+    // Rd r0, Rb r1 and, for the register forms, Ro r2 = 0.
+    const struct {
+        const char* name;
+        u16 opcode;
+    } ops[] = {
+        {"STR", 0x6008},       {"STRH", 0x8008},      {"STRB", 0x7008},
+        {"LDR", 0x6808},       {"LDRH", 0x8808},      {"LDRB", 0x7808},
+        {"LDRSB reg", 0x5688}, {"LDRSH reg", 0x5E88}, {"LDRH reg", 0x5A88},
+    };
+    const u32 addresses[] = {
+        0x02000010, 0x0203FFFD, 0x0207FFFE, 0x03007FFC, 0x0300FFFF, 0x03FFFFFE, 0x04000008,
+        0x05000012, 0x050003FF, 0x06000010, 0x06017FFE, 0x06018004, 0x0601C002, 0x07000006,
+        0x070007FD, 0x080000C4, 0x080000C6, 0x08000403, 0x09FFFFFC, 0x0A000402, 0x0C000401,
+    };
+    struct Outcome {
+        int ticks;
+        u32 rd, word, queue;
+        u8 marks;
+    };
+    const auto runOnce = [](u16 opcode, u32 address, u8 prefetch, u32 queue, u8 hooks) {
+        pokeWord(address & ~3u, 0x8899AABB);
+        r(0) = 0xC1C2C3C4;
+        r(1) = address;
+        r(2) = 0;
+        romPrefetchEnabled = prefetch;
+        romPrefetchQueue = queue;
+        videoMemoryWritten = 0;
+        memoryHooksActive = hooks;
+        Outcome o{};
+        o.ticks = run(opcode);
+        memoryHooksActive = 0;
+        o.rd = r(0);
+        o.word = peekWord(address & ~3u);
+        o.queue = romPrefetchQueue;
+        o.marks = videoMemoryWritten;
+        return o;
+    };
+    for (const u16 mode : {u16(0x0000), u16(0x0003)}) { // tiles, then a bitmap mode
+        gbaWriteHalf(0x04000000, mode);
+        for (const auto& op : ops) {
+            for (const u32 address : addresses) {
+                for (const u8 prefetch : {0, 1}) {
+                    for (const u32 queue : {0u, 3u}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << op.name << " at 0x" << std::hex << address << ", DISPCNT "
+                                     << mode << ", prefetch " << int(prefetch) << ", queue "
+                                     << queue);
+                        const Outcome direct = runOnce(op.opcode, address, prefetch, queue, 0);
+                        const Outcome bus = runOnce(op.opcode, address, prefetch, queue, 1);
+                        EXPECT_EQ(direct.ticks, bus.ticks);
+                        EXPECT_EQ(direct.rd, bus.rd);
+                        EXPECT_EQ(direct.word, bus.word);
+                        EXPECT_EQ(direct.queue, bus.queue);
+                        EXPECT_EQ(direct.marks, bus.marks);
+                    }
+                }
             }
         }
     }

@@ -5,9 +5,11 @@
 // operation, the offset register or immediate and, where the format has one, Rd.
 // Included only through thumb_families.h.
 
+#include <bit>
 #include <utility>
 
 #include "gba/cpu/cpu_common.h"
+#include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/memory_hooks.h"
 
@@ -15,6 +17,12 @@
 // or hook. Bytes past the end of the region's buffer wrap to its start, so a misaligned
 // address in the last three bytes never reads outside the allocation.
 inline u32 thumbPageReadWord(u32 address) {
+    // The stack and the cartridge's literal pools, which the page map maps whole, first.
+    const u32 page = address >> 24;
+    if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC)
+        return readLe32(iramBuffer + (address & 0x7FFF));
+    if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC)
+        return readLe32(romBuffer + (address & 0x1FFFFFF));
     const PageMapEntry& e = pageMap[address >> 24];
     const u32 offset = address & e.mask;
     if (offset + 3 <= e.mask) return readLe32(e.base + offset);
@@ -46,7 +54,8 @@ enum class ThumbTransfer : u8 {
 
 // One single transfer through the bus at A: access, hook, Rd, data wait, ticks.
 // WideWait chooses the 32-bit wait table (words, and the register-offset LDRH).
-template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 address, int rd) {
+template <ThumbTransfer Kind, bool WideWait>
+[[gnu::noinline]] void thumbSingleTransferBus(u32 address, int rd) {
     using K = ThumbTransfer;
     int base;
     if constexpr (Kind == K::StoreWord) {
@@ -87,6 +96,94 @@ template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 addres
         checkMemoryHook(address, 2, MEMHOOK_READ);
         armRegisterFile[rd] = v;
         base = 3;
+    }
+    const int dataWait = thumbSingleDataWait<WideWait>(address);
+    thumbInstrTicks = base + dataWait + waitFetchNonSeq16(armPipelinePc);
+}
+
+// Finds the host bytes of a transfer with no side effect while no hook listens:
+// the two work RAMs, for loads the cartridge ROM but its clock port, for word and halfword
+// stores the video memories (marked as written) but the bitmap modes' hole. Stores mask the
+// address as the bus does; a misaligned load is left to the bus, which rotates it.
+template <ThumbTransfer Kind>
+[[gnu::always_inline]] inline bool thumbPlainHost(u32 address, u8*& host) {
+    using K = ThumbTransfer;
+    constexpr bool load = Kind >= K::LoadSignedByte;
+    constexpr u32 width =
+        (Kind == K::StoreWord || Kind == K::LoadWord)                                ? 4
+        : (Kind == K::StoreByte || Kind == K::LoadByte || Kind == K::LoadSignedByte) ? 1
+                                                                                     : 2;
+    constexpr u32 keep = ~(width - 1);
+    if (memoryHooksActive) return false;
+    if constexpr (load)
+        if (address & (width - 1)) return false;
+    const u32 page = address >> 24;
+    if (page == 0x03) {
+        host = iramBuffer + (address & 0x7FFF & keep);
+        return true;
+    }
+    if (page == 0x02) {
+        host = wramBuffer + (address & 0x3FFFF & keep);
+        return true;
+    }
+    if constexpr (load) {
+        if (page - 0x08 <= 0x0C - 0x08) {
+            if constexpr (width == 2)
+                if (address - 0x80000C4 <= 4) return false;
+            host = romBuffer + (address & 0x1FFFFFF);
+            return true;
+        }
+    } else if constexpr (width > 1) {
+        // Word and halfword stores to the video memories; byte stores there are doubled.
+        if (page == 0x06) {
+            const u32 offset = address & 0x1FFFF & keep;
+            if (offset >= 0x18000) return false;
+            videoMemoryWritten |= kVramWritten;
+            host = vramBuffer + offset;
+            return true;
+        }
+        if (page == 0x05) {
+            videoMemoryWritten |= kPramWritten;
+            host = pramBuffer + (address & 0x3FF & keep);
+            return true;
+        }
+        if (page == 0x07) {
+            videoMemoryWritten |= kOamWritten;
+            host = oamBuffer + (address & 0x3FF & keep);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The single transfer, with plain memory handled here and the rest through the bus.
+template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 address, int rd) {
+    using K = ThumbTransfer;
+    u8* host;
+    if (!thumbPlainHost<Kind>(address, host)) [[unlikely]] {
+        thumbSingleTransferBus<Kind, WideWait>(address, rd);
+        return;
+    }
+    int base = 3;
+    if constexpr (Kind == K::StoreWord) {
+        writeLe32(host, armRegisterFile[rd]);
+        base = 2;
+    } else if constexpr (Kind == K::StoreHalf) {
+        writeLe16(host, u16(armRegisterFile[rd]));
+        base = 2;
+    } else if constexpr (Kind == K::StoreByte) {
+        *host = u8(armRegisterFile[rd]);
+        base = 2;
+    } else if constexpr (Kind == K::LoadSignedByte) {
+        armRegisterFile[rd] = u32(s32(s8(*host)));
+    } else if constexpr (Kind == K::LoadWord) {
+        armRegisterFile[rd] = readLe32(host);
+    } else if constexpr (Kind == K::LoadHalf) {
+        armRegisterFile[rd] = readLe16(host);
+    } else if constexpr (Kind == K::LoadByte) {
+        armRegisterFile[rd] = *host;
+    } else {
+        armRegisterFile[rd] = u32(s32(s16(readLe16(host))));
     }
     const int dataWait = thumbSingleDataWait<WideWait>(address);
     thumbInstrTicks = base + dataWait + waitFetchNonSeq16(armPipelinePc);
@@ -184,8 +281,8 @@ inline void thumbBlockStoreWord(u32 address, u32 value) {
     checkMemoryHook(address, 4, MEMHOOK_WRITE);
 }
 
-// Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC).
-template <int Slot> void thumbPushPop(u32 opcode) {
+// PUSH and POP word by word through the bus, for stacks off the work RAMs and for hooks.
+template <int Slot> [[gnu::noinline]] void thumbPushPopBus(u32 opcode) {
     constexpr bool pop = (Slot >> 5) & 1;
     constexpr bool extra = (Slot >> 2) & 1;
     constexpr u32 extraWords = extra ? 1 : 0;
@@ -195,30 +292,18 @@ template <int Slot> void thumbPushPop(u32 opcode) {
     const u32 sp = armRegisterFile[13];
     int ticks = 0;
     bool first = true;
-    RamBlock ram;
     if constexpr (pop) {
         u32 address = sp & ~3u;
         u32 target = 0;
-        if (n + extraWords && ramBlockOf(address, n + extraWords, ram)) {
-            ticks = ramBlockWaits(address, n + extraWords);
-            thumbForEachListed(list, [&](int r) {
-                armRegisterFile[r] = readLe32(ram.host + (address & ram.mask));
-                address += 4;
-            });
-            if constexpr (extra) target = readLe32(ram.host + (address & ram.mask)) & ~1u;
-        } else {
-            thumbForEachListed(list, [&](int r) {
-                armRegisterFile[r] = thumbBlockLoadWord(address);
-                ticks += thumbBlockWordWait(address, first);
-                first = false;
-                address += 4;
-            });
-            if constexpr (extra) {
-                target = thumbBlockLoadWord(address) & ~1u;
-                ticks += thumbBlockWordWait(address, first);
-            }
-        }
+        thumbForEachListed(list, [&](int r) {
+            armRegisterFile[r] = thumbBlockLoadWord(address);
+            ticks += thumbBlockWordWait(address, first);
+            first = false;
+            address += 4;
+        });
         if constexpr (extra) {
+            target = thumbBlockLoadWord(address) & ~1u;
+            ticks += thumbBlockWordWait(address, first);
             romPrefetchQueue = 0;
             armRegisterFile[13] = sp + 4 * n + 4;
             thumbRefillPipeline(target);
@@ -232,32 +317,23 @@ template <int Slot> void thumbPushPop(u32 opcode) {
     } else {
         const u32 newBase = sp - 4 * n - 4 * extraWords;
         u32 address = newBase & ~3u;
-        if (n + extraWords && ramBlockOf(address, n + extraWords, ram)) {
-            ticks = ramBlockWaits(address, n + extraWords);
-            thumbForEachListed(list, [&](int r) {
-                writeLe32(ram.host + (address & ram.mask), armRegisterFile[r]);
-                address += 4;
-            });
-            if constexpr (extra) writeLe32(ram.host + (address & ram.mask), armRegisterFile[14]);
-        } else {
-            thumbForEachListed(list, [&](int r) {
-                thumbBlockStoreWord(address, armRegisterFile[r]);
-                ticks += thumbBlockWordWait(address, first);
-                first = false;
-                address += 4;
-            });
-            if constexpr (extra) {
-                thumbBlockStoreWord(address, armRegisterFile[14]);
-                ticks += thumbBlockWordWait(address, first);
-            }
+        thumbForEachListed(list, [&](int r) {
+            thumbBlockStoreWord(address, armRegisterFile[r]);
+            ticks += thumbBlockWordWait(address, first);
+            first = false;
+            address += 4;
+        });
+        if constexpr (extra) {
+            thumbBlockStoreWord(address, armRegisterFile[14]);
+            ticks += thumbBlockWordWait(address, first);
         }
         armRegisterFile[13] = newBase;
         thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     }
 }
 
-// Slots 0x300-0x33F: STMIA and LDMIA Rb!, {list}; Rb = bits 10-8.
-template <int Slot> void thumbBlockTransfer(u32 opcode) {
+// LDMIA and STMIA word by word through the bus, for blocks off plain memory and for hooks.
+template <int Slot> [[gnu::noinline]] void thumbBlockTransferBus(u32 opcode) {
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
     startDataPrefetch();
@@ -268,34 +344,16 @@ template <int Slot> void thumbBlockTransfer(u32 opcode) {
     u32 address = oldBase & ~3u;
     int ticks = 0;
     bool first = true;
-    RamBlock ram;
-    const bool inRam = count && ramBlockOf(address, count, ram);
     if constexpr (load) {
-        if (inRam) {
-            ticks = ramBlockWaits(address, count);
-            thumbForEachListed(list, [&](int r) {
-                armRegisterFile[r] = readLe32(ram.host + (address & ram.mask));
-                address += 4;
-            });
-        } else {
-            thumbForEachListed(list, [&](int r) {
-                armRegisterFile[r] = thumbBlockLoadWord(address);
-                ticks += thumbBlockWordWait(address, first);
-                first = false;
-                address += 4;
-            });
-        }
+        thumbForEachListed(list, [&](int r) {
+            armRegisterFile[r] = thumbBlockLoadWord(address);
+            ticks += thumbBlockWordWait(address, first);
+            first = false;
+            address += 4;
+        });
         // A base in the list keeps the loaded word.
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
         thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
-    } else if (inRam) {
-        ticks = ramBlockWaits(address, count);
-        thumbForEachListed(list, [&](int r) {
-            writeLe32(ram.host + (address & ram.mask), armRegisterFile[r]);
-            armRegisterFile[rb] = newBase;
-            address += 4;
-        });
-        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     } else {
         thumbForEachListed(list, [&](int r) {
             // The writeback follows every word, so a base stored after the first word goes
@@ -306,6 +364,133 @@ template <int Slot> void thumbBlockTransfer(u32 opcode) {
             first = false;
             address += 4;
         });
+        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+    }
+}
+
+// A block of words on one page of plain memory, at host + (address & mask); a null host
+// sends the transfer to the bus. thumbRamBlockOf finds the work RAMs while no hook listens.
+struct ThumbRamBlock {
+    u8* host;
+    u32 mask;
+};
+[[gnu::always_inline]] inline ThumbRamBlock thumbRamBlockOf(u32 address, u32 count) {
+    const u32 page = address >> 24;
+    if (memoryHooksActive || count == 0 || page != (address + 4 * (count - 1)) >> 24)
+        return {nullptr, 0};
+    if (page == 0x03) return {iramBuffer, 0x7FFC};
+    if (page == 0x02) return {wramBuffer, 0x3FFFC};
+    return {nullptr, 0};
+}
+
+// A block load from one cartridge page while no hook listens (tables copied out of ROM).
+[[gnu::always_inline]] inline bool thumbRomBlockOf(u32 address, u32 count) {
+    const u32 page = address >> 24;
+    return !memoryHooksActive && count != 0 && page - 0x08 <= 0x0C - 0x08 &&
+           page == (address + 4 * (count - 1)) >> 24;
+}
+
+// The ticks of count words from one cartridge page: every data access there stops the
+// prefetcher and empties its queue.
+[[gnu::always_inline]] inline int thumbRomBlockWaits(u32 address, u32 count) {
+    const u32 region = wait_detail::regionOf(address);
+    romPrefetchQueue = 0;
+    romPrefetchActive = 0;
+    return int(count) + waitStatesNonSeq32[region] + waitStatesSeq32[region] * int(count - 1);
+}
+
+// The listed registers, r0 first, from or to consecutive words of a work RAM block.
+template <bool Load>
+[[gnu::always_inline]] inline u32 thumbRamBlockWords(ThumbRamBlock ram, u32 address, u32 list) {
+    for (u32 bits = list; bits; bits &= bits - 1) {
+        u8* const p = ram.host + (address & ram.mask);
+        u32& reg = armRegisterFile[std::countr_zero(bits)];
+        if constexpr (Load)
+            reg = readLe32(p);
+        else
+            writeLe32(p, reg);
+        address += 4;
+    }
+    return address;
+}
+
+// Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC).
+template <int Slot> void thumbPushPop(u32 opcode) {
+    constexpr bool pop = (Slot >> 5) & 1;
+    constexpr bool extra = (Slot >> 2) & 1;
+    constexpr u32 extraWords = extra ? 1 : 0;
+    const u32 list = opcode & 0xFF;
+    const u32 n = bitCountTable[list];
+    const u32 sp = armRegisterFile[13];
+    const u32 start = pop ? sp : sp - 4 * n - 4 * extraWords;
+    const ThumbRamBlock ram = thumbRamBlockOf(start & ~3u, n + extraWords);
+    if (!ram.host) [[unlikely]] {
+        thumbPushPopBus<Slot>(opcode);
+        return;
+    }
+    startDataPrefetch();
+    const int ticks = ramBlockWaits(start & ~3u, n + extraWords);
+    const u32 last = thumbRamBlockWords<pop>(ram, start & ~3u, list);
+    if constexpr (pop) {
+        if constexpr (extra) {
+            const u32 target = readLe32(ram.host + (last & ram.mask)) & ~1u;
+            romPrefetchQueue = 0;
+            armRegisterFile[13] = sp + 4 * n + 4;
+            thumbRefillPipeline(target);
+            const int fetch1 = waitFetchNonSeq16(target);
+            const int fetch2 = waitFetchNonSeq16(target);
+            thumbInstrTicks = ticks + 3 + fetch1 + fetch2;
+        } else {
+            armRegisterFile[13] = sp + 4 * n;
+            thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+        }
+    } else {
+        if constexpr (extra) writeLe32(ram.host + (last & ram.mask), armRegisterFile[14]);
+        armRegisterFile[13] = start;
+        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+    }
+}
+
+// Slots 0x300-0x33F: STMIA and LDMIA Rb!, {list}; Rb = bits 10-8.
+template <int Slot> void thumbBlockTransfer(u32 opcode) {
+    constexpr bool load = (Slot >> 5) & 1;
+    constexpr int rb = (Slot >> 2) & 7;
+    const u32 list = opcode & 0xFF;
+    const u32 oldBase = armRegisterFile[rb];
+    const u32 count = bitCountTable[list];
+    ThumbRamBlock ram = thumbRamBlockOf(oldBase & ~3u, count);
+    const u32 newBase = oldBase + 4 * count;
+    u32 address = oldBase & ~3u;
+    if constexpr (load) {
+        int ticks;
+        if (ram.host) [[likely]] {
+            startDataPrefetch();
+            ticks = ramBlockWaits(address, count);
+        } else if (thumbRomBlockOf(address, count)) {
+            ram = {romBuffer, 0x1FFFFFC};
+            ticks = thumbRomBlockWaits(address, count);
+        } else {
+            thumbBlockTransferBus<Slot>(opcode);
+            return;
+        }
+        thumbRamBlockWords<true>(ram, address, list);
+        // A base in the list keeps the loaded word.
+        if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
+        thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+    } else {
+        if (!ram.host) [[unlikely]] {
+            thumbBlockTransferBus<Slot>(opcode);
+            return;
+        }
+        startDataPrefetch();
+        const int ticks = ramBlockWaits(address, count);
+        // The writeback follows every word, so a base stored after the first word goes out
+        // as the new base.
+        for (u32 bits = list; bits; bits &= bits - 1) {
+            writeLe32(ram.host + (address & ram.mask), armRegisterFile[std::countr_zero(bits)]);
+            armRegisterFile[rb] = newBase;
+            address += 4;
+        }
         thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     }
 }

@@ -498,11 +498,14 @@ KeptLine keptLines[kGbaScreenHeight]; // not saved: forgotten at loads and reset
 
 // The memories as the last compare found them; each generation counts the changes found,
 // so that a line drawn at the same generations saw the same bytes.
-u8 vramKept[kVramSize];    // not saved: as keptLines
-u8 pramKept[kPramSize];    // not saved: as keptLines
-bool memoriesKept = false; // not saved: as keptLines
-u32 vramGeneration = 0;    // not saved: as keptLines
-u32 pramGeneration = 0;    // not saved: as keptLines
+// No drawing reads video RAM from 0x18000 on (sprite tiles end there), so the compares stop
+// there.
+constexpr u32 kDrawnVramSize = 0x18000;
+u8 vramKept[kDrawnVramSize]; // not saved: as keptLines
+u8 pramKept[kPramSize];      // not saved: as keptLines
+bool memoriesKept = false;   // not saved: as keptLines
+u32 vramGeneration = 0;      // not saved: as keptLines
+u32 pramGeneration = 0;      // not saved: as keptLines
 // The line's sprite words (gbaLineSpriteSignature) of the line being drawn.
 u16 lineSpriteWords[kMaxSpriteSignature]; // not saved: per-line scratch
 
@@ -525,7 +528,7 @@ bool refreshKept(u8* kept, const u8* memory, u32 size) {
 // Returns the memories that may have changed since the line before.
 u8 checkVideoMemories(u32 line) {
     if (!memoriesKept) {
-        std::memcpy(vramKept, vramBuffer, kVramSize);
+        std::memcpy(vramKept, vramBuffer, kDrawnVramSize);
         std::memcpy(pramKept, pramBuffer, kPramSize);
         memoriesKept = true;
         videoMemoryWritten = 0;
@@ -535,7 +538,8 @@ u8 checkVideoMemories(u32 line) {
     }
     const u8 marked = line == 0 ? kAllVideoMemoryWritten : videoMemoryWritten;
     videoMemoryWritten = 0;
-    if ((marked & kVramWritten) && refreshKept(vramKept, vramBuffer, kVramSize)) vramGeneration++;
+    if ((marked & kVramWritten) && refreshKept(vramKept, vramBuffer, kDrawnVramSize))
+        vramGeneration++;
     if ((marked & kPramWritten) && refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
     return marked;
 }

@@ -2,6 +2,7 @@
 
 #include "gba/video_backgrounds.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gba/io_registers.h"
@@ -201,15 +202,21 @@ template <bool Colors256> bool drawTextLine(const TextLine& line0, u32 hofs, u32
         tileX = (tileX + 1) & tileMask;
     }
     u32 lastEntry = 0x10000; // no map entry
-    for (; x + 8 <= 240; x += 8) {
-        const u32 entry = mapEntry(t, tileX);
-        tileX = (tileX + 1) & tileMask;
-        if (entry == lastEntry) {
-            std::memcpy(line + x, line + x - 8, 8 * sizeof(u32));
-            continue;
+    while (x + 8 <= 240) {
+        // The entries up to the end of the line or of the screen block lie side by side.
+        const u32 column = tileX & 31;
+        const int rows = std::min((240 - x) / 8, int(32 - column));
+        const u8* entries = t.mapRow + (tileX & 32) * 64 + column * 2;
+        for (int i = 0; i < rows; i++, x += 8) {
+            const u32 entry = readLe16(entries + i * 2);
+            if (entry == lastEntry) {
+                std::memcpy(line + x, line + x - 8, 8 * sizeof(u32));
+                continue;
+            }
+            lastEntry = entry;
+            opaque |= drawTextRow<Colors256>(t, entry, banks, line + x);
         }
-        lastEntry = entry;
-        opaque |= drawTextRow<Colors256>(t, entry, banks, line + x);
+        tileX = (tileX + u32(rows)) & tileMask;
     }
     if (x < 240) {
         u32 row[8];

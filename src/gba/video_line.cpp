@@ -571,14 +571,22 @@ void buildLineKey(u32* k, bool oamWritten) {
     k[6] = pair(BG1HOFS, BG1VOFS);
     k[7] = pair(BG2HOFS, BG2VOFS);
     k[8] = pair(BG3HOFS, BG3VOFS);
-    k[9] = pair(BG2PA, BG2PB);
-    k[10] = pair(BG2PC, BG2PD);
-    k[11] = pair(BG2X_L, BG2X_H);
-    k[12] = pair(BG2Y_L, BG2Y_H);
-    k[13] = pair(BG3PA, BG3PB);
-    k[14] = pair(BG3PC, BG3PD);
-    k[15] = pair(BG3X_L, BG3X_H);
-    k[16] = pair(BG3Y_L, BG3Y_H);
+    // The text renderers read no rotation or scaling register; the renderer in the key
+    // tells them apart.
+    const LineRenderer r = gbaLineRenderer;
+    if (r == gbaRenderMode0Plain || r == gbaRenderMode0Effects || r == gbaRenderMode0Windows) {
+        for (int i = 9; i <= 16; i++)
+            k[i] = 0;
+    } else {
+        k[9] = pair(BG2PA, BG2PB);
+        k[10] = pair(BG2PC, BG2PD);
+        k[11] = pair(BG2X_L, BG2X_H);
+        k[12] = pair(BG2Y_L, BG2Y_H);
+        k[13] = pair(BG3PA, BG3PB);
+        k[14] = pair(BG3PC, BG3PD);
+        k[15] = pair(BG3X_L, BG3X_H);
+        k[16] = pair(BG3Y_L, BG3Y_H);
+    }
     k[17] = pair(WIN0H, WIN1H);
     k[18] = pair(WIN0V, WIN1V);
     k[19] = pair(WININ, WINOUT);

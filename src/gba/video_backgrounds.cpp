@@ -2,6 +2,9 @@
 
 #include "gba/video_backgrounds.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 
@@ -132,10 +135,13 @@ struct BankColors {
     }
 };
 
-// Draws the row of map column tileX into out[0..7]; returns whether a texel is opaque.
+inline u32 mapEntry(const TextLine& t, u32 tileX) {
+    return readLe16(t.mapRow + (tileX & 32) * 64 + (tileX & 31) * 2);
+}
+
+// Draws the row of a map entry into out[0..7]; returns whether a texel is opaque.
 template <bool Colors256>
-inline bool drawTextRow(const TextLine& t, u32 tileX, BankColors& banks, u32* out) {
-    const u32 entry = readLe16(t.mapRow + (tileX & 32) * 64 + (tileX & 31) * 2);
+inline bool drawTextRow(const TextLine& t, u32 entry, BankColors& banks, u32* __restrict out) {
     const u32 tile = entry & 0x3FF;
     const u32 fy = (entry & 0x800) ? 7 - t.tileY : t.tileY;
     if (t.charOffset + tile * (Colors256 ? 64 : 32) >= kBackgroundVramSize) {
@@ -175,30 +181,46 @@ inline bool drawTextRow(const TextLine& t, u32 tileX, BankColors& banks, u32* ou
 }
 
 // Whole rows go straight to the line; the rows cut by the scroll at either end are drawn
-// aside and their visible part copied.
-template <bool Colors256> bool drawTextLine(const TextLine& t, u32 hofs, u32* line) {
+// aside and their visible part copied. A whole row whose map entry is the one of the row
+// before repeats its pixels: maps are mostly runs of one entry, blank ones above all.
+template <bool Colors256> bool drawTextLine(const TextLine& line0, u32 hofs, u32* line) {
+    const TextLine t = line0; // a copy the line stores cannot alias
     BankColors banks;
     bool opaque = false;
-    u32 tileX = (hofs >> 3) & t.tileMask;
+    const u32 tileMask = t.tileMask;
+    u32 tileX = (hofs >> 3) & tileMask;
     const int cut = int(hofs & 7);
     int x = 0;
     if (cut) {
         u32 row[8];
-        drawTextRow<Colors256>(t, tileX, banks, row);
+        drawTextRow<Colors256>(t, mapEntry(t, tileX), banks, row);
         for (int i = cut; i < 8; i++) {
             line[i - cut] = row[i];
             opaque |= row[i] != kTransparentPixel;
         }
         x = 8 - cut;
-        tileX = (tileX + 1) & t.tileMask;
+        tileX = (tileX + 1) & tileMask;
     }
-    for (; x + 8 <= 240; x += 8) {
-        opaque |= drawTextRow<Colors256>(t, tileX, banks, line + x);
-        tileX = (tileX + 1) & t.tileMask;
+    u32 lastEntry = 0x10000; // no map entry
+    while (x + 8 <= 240) {
+        // The entries up to the end of the line or of the screen block lie side by side.
+        const u32 column = tileX & 31;
+        const int rows = std::min((240 - x) / 8, int(32 - column));
+        const u8* entries = t.mapRow + (tileX & 32) * 64 + column * 2;
+        for (int i = 0; i < rows; i++, x += 8) {
+            const u32 entry = readLe16(entries + i * 2);
+            if (entry == lastEntry) {
+                std::memcpy(line + x, line + x - 8, 8 * sizeof(u32));
+                continue;
+            }
+            lastEntry = entry;
+            opaque |= drawTextRow<Colors256>(t, entry, banks, line + x);
+        }
+        tileX = (tileX + u32(rows)) & tileMask;
     }
     if (x < 240) {
         u32 row[8];
-        drawTextRow<Colors256>(t, tileX, banks, row);
+        drawTextRow<Colors256>(t, mapEntry(t, tileX), banks, row);
         for (int i = 0; x + i < 240; i++) {
             line[x + i] = row[i];
             opaque |= row[i] != kTransparentPixel;

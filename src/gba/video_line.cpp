@@ -117,9 +117,11 @@ template <bool Masked> inline void mergeObjOverBackgrounds() {
 }
 
 // The backgrounds in one pass over the line: each pixel is merged through the N present
-// layers in order in registers and stored once.
+// layers in order in registers and stored once, into out as front & keep (frontLine, or
+// the composed line where nothing more is merged or applied).
 template <bool Back, bool Masked, int N>
-void mergeBackgrounds(const u32* const* layers, const u32* flags, u32 backdrop) {
+void mergeBackgrounds(const u32* const* layers, const u32* flags, u32 backdrop, u32* __restrict out,
+                      u32 keep) {
     const u32* __restrict l0 = layers[0];
     const u32* __restrict l1 = layers[N > 1 ? 1 : 0];
     const u32* __restrict l2 = layers[N > 2 ? 2 : 0];
@@ -140,12 +142,13 @@ void mergeBackgrounds(const u32* const* layers, const u32* flags, u32 backdrop) 
         if constexpr (N > 1) merge(l1, f1);
         if constexpr (N > 2) merge(l2, f2);
         if constexpr (N > 3) merge(l3, f3);
-        frontLine[x] = front;
+        out[x] = front & keep;
         if constexpr (Back) backLine[x] = back;
     }
 }
 
-template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop, u32 shown) {
+template <u32 Bgs, bool Back, bool Masked>
+void composeBackgrounds(u32 backdrop, u32 shown, u32* out, u32 keep) {
     const u32 present = Bgs & bgLineOpaque & shown;
     const u32* layers[4];
     u32 flags[4];
@@ -159,15 +162,15 @@ template <u32 Bgs, bool Back, bool Masked> void composeBackgrounds(u32 backdrop,
     case 0:
         // Behind a backdrop front lies the backdrop again: the search never leaves it out.
         for (int x = 0; x < 240; x++)
-            frontLine[x] = backdrop;
+            out[x] = backdrop & keep;
         if constexpr (Back)
             for (int x = 0; x < 240; x++)
                 backLine[x] = backdrop;
         break;
-    case 1: mergeBackgrounds<Back, Masked, 1>(layers, flags, backdrop); break;
-    case 2: mergeBackgrounds<Back, Masked, 2>(layers, flags, backdrop); break;
-    case 3: mergeBackgrounds<Back, Masked, 3>(layers, flags, backdrop); break;
-    default: mergeBackgrounds<Back, Masked, 4>(layers, flags, backdrop); break;
+    case 1: mergeBackgrounds<Back, Masked, 1>(layers, flags, backdrop, out, keep); break;
+    case 2: mergeBackgrounds<Back, Masked, 2>(layers, flags, backdrop, out, keep); break;
+    case 3: mergeBackgrounds<Back, Masked, 3>(layers, flags, backdrop, out, keep); break;
+    default: mergeBackgrounds<Back, Masked, 4>(layers, flags, backdrop, out, keep); break;
     }
 }
 
@@ -217,20 +220,21 @@ template <u32 Bgs, Variant V> void composeLine(u32 shown) {
     const u32 evy = blendCoefficients[COLEY & 0x1F];
     // Only alpha blending of a first target needs the pixel behind a non-sprite front.
     const bool back = V != kPlain && effect == 1 && firstTarget;
+    const bool objects = objLineDrawn && (shown & kLayerObj);
+    // Without sprites or effects the backgrounds' front is the composed line.
+    const bool direct = !objects && (V == kPlain || !firstTarget || effect == 0);
     if (back)
-        composeBackgrounds<Bgs, true, masked>(backdrop, shown);
+        composeBackgrounds<Bgs, true, masked>(backdrop, shown, frontLine, ~0u);
+    else if (direct)
+        composeBackgrounds<Bgs, false, masked>(backdrop, shown, lineMixBuffer, ~kLayerTagMask);
     else
-        composeBackgrounds<Bgs, false, masked>(backdrop, shown);
-    if (!objLineDrawn || !(shown & kLayerObj)) {
-        if (V == kPlain || !firstTarget || effect == 0) {
-            for (int x = 0; x < 240; x++)
-                lineMixBuffer[x] = frontLine[x] & ~kLayerTagMask;
-            return;
-        }
-    } else if (back) {
-        mergeFrontAndBack<masked>(objLineBuffer, kLayerObj);
-    } else {
-        mergeObjOverBackgrounds<masked>();
+        composeBackgrounds<Bgs, false, masked>(backdrop, shown, frontLine, ~0u);
+    if (direct) return;
+    if (objects) {
+        if (back)
+            mergeFrontAndBack<masked>(objLineBuffer, kLayerObj);
+        else
+            mergeObjOverBackgrounds<masked>();
     }
     const EffectTargets t{firstTarget, secondTarget, eva, evb, evy};
     switch (effect) {
@@ -498,11 +502,14 @@ KeptLine keptLines[kGbaScreenHeight]; // not saved: forgotten at loads and reset
 
 // The memories as the last compare found them; each generation counts the changes found,
 // so that a line drawn at the same generations saw the same bytes.
-u8 vramKept[kVramSize];    // not saved: as keptLines
-u8 pramKept[kPramSize];    // not saved: as keptLines
-bool memoriesKept = false; // not saved: as keptLines
-u32 vramGeneration = 0;    // not saved: as keptLines
-u32 pramGeneration = 0;    // not saved: as keptLines
+// No drawing reads video RAM from 0x18000 on (sprite tiles end there), so the compares stop
+// there.
+constexpr u32 kDrawnVramSize = 0x18000;
+u8 vramKept[kDrawnVramSize]; // not saved: as keptLines
+u8 pramKept[kPramSize];      // not saved: as keptLines
+bool memoriesKept = false;   // not saved: as keptLines
+u32 vramGeneration = 0;      // not saved: as keptLines
+u32 pramGeneration = 0;      // not saved: as keptLines
 // The line's sprite words (gbaLineSpriteSignature) of the line being drawn.
 u16 lineSpriteWords[kMaxSpriteSignature]; // not saved: per-line scratch
 
@@ -525,7 +532,7 @@ bool refreshKept(u8* kept, const u8* memory, u32 size) {
 // Returns the memories that may have changed since the line before.
 u8 checkVideoMemories(u32 line) {
     if (!memoriesKept) {
-        std::memcpy(vramKept, vramBuffer, kVramSize);
+        std::memcpy(vramKept, vramBuffer, kDrawnVramSize);
         std::memcpy(pramKept, pramBuffer, kPramSize);
         memoriesKept = true;
         videoMemoryWritten = 0;
@@ -535,7 +542,8 @@ u8 checkVideoMemories(u32 line) {
     }
     const u8 marked = line == 0 ? kAllVideoMemoryWritten : videoMemoryWritten;
     videoMemoryWritten = 0;
-    if ((marked & kVramWritten) && refreshKept(vramKept, vramBuffer, kVramSize)) vramGeneration++;
+    if ((marked & kVramWritten) && refreshKept(vramKept, vramBuffer, kDrawnVramSize))
+        vramGeneration++;
     if ((marked & kPramWritten) && refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
     return marked;
 }
@@ -563,14 +571,22 @@ void buildLineKey(u32* k, bool oamWritten) {
     k[6] = pair(BG1HOFS, BG1VOFS);
     k[7] = pair(BG2HOFS, BG2VOFS);
     k[8] = pair(BG3HOFS, BG3VOFS);
-    k[9] = pair(BG2PA, BG2PB);
-    k[10] = pair(BG2PC, BG2PD);
-    k[11] = pair(BG2X_L, BG2X_H);
-    k[12] = pair(BG2Y_L, BG2Y_H);
-    k[13] = pair(BG3PA, BG3PB);
-    k[14] = pair(BG3PC, BG3PD);
-    k[15] = pair(BG3X_L, BG3X_H);
-    k[16] = pair(BG3Y_L, BG3Y_H);
+    // The text renderers read no rotation or scaling register; the renderer in the key
+    // tells them apart.
+    const LineRenderer r = gbaLineRenderer;
+    if (r == gbaRenderMode0Plain || r == gbaRenderMode0Effects || r == gbaRenderMode0Windows) {
+        for (int i = 9; i <= 16; i++)
+            k[i] = 0;
+    } else {
+        k[9] = pair(BG2PA, BG2PB);
+        k[10] = pair(BG2PC, BG2PD);
+        k[11] = pair(BG2X_L, BG2X_H);
+        k[12] = pair(BG2Y_L, BG2Y_H);
+        k[13] = pair(BG3PA, BG3PB);
+        k[14] = pair(BG3PC, BG3PD);
+        k[15] = pair(BG3X_L, BG3X_H);
+        k[16] = pair(BG3Y_L, BG3Y_H);
+    }
     k[17] = pair(WIN0H, WIN1H);
     k[18] = pair(WIN0V, WIN1V);
     k[19] = pair(WININ, WINOUT);

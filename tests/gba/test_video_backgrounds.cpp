@@ -131,12 +131,18 @@ TEST_F(VideoBackgrounds, ProgramWithTilesInSpriteVideoRamShowsTheBackdrop) {
 
 // A text background line must hold, pixel by pixel, what the map, tiles and palette give
 // at each scrolled position: random scenes over every size, colour depth, flip, scroll,
-// character base (tiles running into sprite video RAM) and mosaic.
+// character base (tiles running into sprite video RAM) and mosaic. Every third scene's
+// maps are runs of one entry, as real maps are, which the drawing repeats row by row.
 TEST_F(VideoBackgrounds, TextLinesMatchThePixelByPixelLookup) {
     u32 seed = 99;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
+    };
+    u32 runSeed = 7;
+    auto nextRun = [&runSeed] {
+        runSeed = runSeed * 1664525u + 1013904223u;
+        return runSeed >> 8;
     };
     auto vram16 = [](u32 offset) { return u32(readLe16(vramBuffer + offset)); };
     for (int scene = 0; scene < 24; scene++) {
@@ -159,6 +165,15 @@ TEST_F(VideoBackgrounds, TextLinesMatchThePixelByPixelLookup) {
         const bool mosaic = control & 0x40;
         const u32 mosaicH = (MOSAIC & 0xF) + 1;
         const u32 mosaicV = ((MOSAIC >> 4) & 0xF) + 1;
+        if (scene % 3 == 2) {
+            // Runs of 1 to 40 entries over the four screen blocks, crossing block edges.
+            for (u32 at = screenBase; at < screenBase + 0x2000;) {
+                const u32 r = nextRun();
+                const u16 entry = r % 3 == 0 ? 0 : u16(nextRun());
+                for (u32 n = 1 + (r >> 4) % 40; n && at < screenBase + 0x2000; n--, at += 2)
+                    vramHalf(at, entry);
+            }
+        }
         for (int line = 0; line < 160; line += 3) {
             VCOUNT = u16(line);
             u32 drawn[240];

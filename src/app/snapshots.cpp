@@ -101,8 +101,8 @@ private:
     bool pending_ = false; // submitted and not yet taken into the ring (the main thread's)
 };
 
-// Packing a state takes longer than ten frames of a fast game: packers on the processors the
-// game leaves free take turns.
+// Packing a state whose memory changed much can take longer than ten frames of a fast game:
+// packers on the processors the game leaves free then take turns.
 constexpr int kMaxRewindPackers = 6;
 RewindPacker rewindPackers[kMaxRewindPackers];
 const int kRewindPackers =

@@ -207,7 +207,7 @@ namespace {
 
 // Small enough that a game's few changed bytes cost little to pack again, large enough that
 // packing each piece on its own costs little of the image's size.
-constexpr int kPieceBytes = 16384;
+constexpr int kPieceBytes = 4096;
 // Room for a piece packed at its worst (stored) with its closing flush.
 constexpr int kPackedStride = kPieceBytes + kPieceBytes / 1024 + 64;
 constexpr u8 kMemberHead[10] = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0x03};

@@ -360,7 +360,11 @@ BENCHMARK(BM_BusyProgramFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArmInstructions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbInstructions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeavyVideoFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HomebrewFrames)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+// Real time: with rewind on, the frames the game waits for a packer count too.
+BENCHMARK(BM_HomebrewFrames)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RenderLine)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);

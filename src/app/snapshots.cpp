@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/AppCore.h"
@@ -22,6 +23,12 @@
 #include "services/system.h"
 
 namespace {
+
+// A state written as plain bytes: size of them used, the storage kept between states.
+struct PlainState {
+    std::vector<u8> bytes;
+    size_t size = 0;
+};
 
 // A rewind state is taken in two steps, so that rewinding costs the game almost nothing: at
 // the frame's end the machine writes its state as plain bytes (a copy, fast), and a worker
@@ -41,13 +48,13 @@ public:
     }
 
     // Hands over the plain state (swapped with the caller's buffer, whose capacity stays).
-    void submit(std::vector<u8>& plain) {
+    void submit(PlainState& plain) {
         if (!worker_.joinable()) {
             image_.resize(kStateImageBytes);
             worker_ = std::thread([this] { work(); });
         }
         std::lock_guard lock(mutex_);
-        plain_.swap(plain);
+        std::swap(plain_, plain);
         busy_ = true;
         pending_ = true;
         wake_.notify_all();
@@ -74,9 +81,9 @@ private:
             wake_.wait(lock, [this] { return busy_ || quit_; });
             if (quit_) return;
             lock.unlock();
-            // Only this thread touches the image and the plain bytes while busy.
-            const bool fitted =
-                packStateImage(plain_.data(), int(plain_.size()), image_.data(), kStateImageBytes);
+            // Only this thread touches the image, the packer and the plain bytes while busy.
+            const bool fitted = packer_.pack(plain_.bytes.data(), int(plain_.size), image_.data(),
+                                             kStateImageBytes);
             lock.lock();
             fitted_ = fitted;
             busy_ = false;
@@ -87,26 +94,35 @@ private:
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
-    std::vector<u8> plain_;
+    PlainState plain_;
     std::vector<u8> image_;
+    StateImagePacker packer_; // keeps the pieces of this packer's last state
     bool busy_ = false, fitted_ = false, quit_ = false;
     bool pending_ = false; // submitted and not yet taken into the ring (the main thread's)
 };
 
-// Packing a state takes longer than ten frames of a fast game: packers on the processors the
-// game leaves free take turns.
+// Packing a state whose memory changed much can take longer than ten frames of a fast game:
+// packers on the processors the game leaves free then take turns.
 constexpr int kMaxRewindPackers = 6;
 RewindPacker rewindPackers[kMaxRewindPackers];
 const int kRewindPackers =
     std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxRewindPackers);
 int oldestPacker = 0; // the next to settle, and the next to take a state
 
-std::vector<u8> rewindPlain; // the state being written, its capacity kept between states
+PlainState rewindPlain; // the state being written
 
 int appendPlain(void* handle, const void* data, int count) {
-    auto* bytes = static_cast<std::vector<u8>*>(handle);
-    const u8* from = static_cast<const u8*>(data);
-    bytes->insert(bytes->end(), from, from + count);
+    auto* plain = static_cast<PlainState*>(handle);
+    if (count <= 0) return 0;
+    if (plain->bytes.size() - plain->size < size_t(count)) {
+        try {
+            plain->bytes.resize(std::max(plain->bytes.size() * 2, plain->size + size_t(count)));
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+    }
+    std::memcpy(plain->bytes.data() + plain->size, data, size_t(count));
+    plain->size += size_t(count);
     return count;
 }
 int refusePlainRead(void*, void*, int) {
@@ -116,7 +132,7 @@ int closePlain(void*) {
     return 0;
 }
 long plainTell(void* handle) {
-    return long(static_cast<std::vector<u8>*>(handle)->size());
+    return long(static_cast<PlainState*>(handle)->size);
 }
 constexpr StateStreamOps kPlainWriteOps = {appendPlain, refusePlainRead, closePlain, nullptr,
                                            plainTell};
@@ -124,7 +140,7 @@ constexpr StateStreamOps kPlainWriteOps = {appendPlain, refusePlainRead, closePl
 // The machine's state as plain bytes into rewindPlain; false when the machine cannot.
 bool writePlainState() {
     if (!activeMachine.saveStateToStream) return false;
-    rewindPlain.clear();
+    rewindPlain.size = 0;
     StateStream stream = openCustomStateStream(&kPlainWriteOps, &rewindPlain, "wb");
     if (!stream) return false;
     const bool ok = activeMachine.saveStateToStream(stream) && !streamFailed(stream);
@@ -233,6 +249,9 @@ void takePostFrameSnapshots() {
         while (pendingPackings() > 0 &&
                (rewindPackers[oldestPacker].done() || pendingPackings() == kRewindPackers))
             storeOldestPacked();
+        // While the packers keep up the first one takes every state: its last state is the
+        // one before, most of whose packed pieces the new one can keep.
+        if (pendingPackings() == 0) oldestPacker = 0;
         RewindPacker& next = rewindPackers[(oldestPacker + pendingPackings()) % kRewindPackers];
         if (writePlainState()) {
             next.submit(rewindPlain);
@@ -262,9 +281,12 @@ void takePostFrameSnapshots() {
 }
 
 bool canRewind() {
-    settleRewindRing();
     const AppCore& a = appCore;
-    return romLoaded && !a.rewindRing.empty() && a.rewindStoredCount > 0;
+    if (!romLoaded || a.rewindRing.empty()) return false;
+    // The menu may ask at any frame: the states being packed can only add to a count that is
+    // already above 0, so only an empty ring waits for them.
+    if (a.rewindStoredCount == 0) settleRewindRing();
+    return a.rewindStoredCount > 0;
 }
 
 void rewindOneState() {

@@ -2,10 +2,12 @@
 
 #include "gba/state_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,9 +197,114 @@ bool saveStateToMemory(const StateFormat& format, u8* buffer, int size) {
 }
 
 bool packStateImage(const u8* data, int count, u8* buffer, int size) {
-    if (!data || count < 0) return false;
+    StateImagePacker packer;
+    return packer.pack(data, count, buffer, size);
+}
+
+// ---- Packing states one after another -----------------------------------------------
+
+namespace {
+
+// Small enough that a game's few changed bytes cost little to pack again, large enough that
+// packing each piece on its own costs little of the image's size.
+constexpr int kPieceBytes = 4096;
+// Room for a piece packed at its worst (stored) with its closing flush.
+constexpr int kPackedStride = kPieceBytes + kPieceBytes / 1024 + 64;
+constexpr u8 kMemberHead[10] = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0x03};
+// The deflate data ends with an empty last block of fixed codes.
+constexpr u8 kLastBlock[2] = {0x03, 0x00};
+
+void putLe32(u8* p, u32 v) {
+    p[0] = u8(v);
+    p[1] = u8(v >> 8);
+    p[2] = u8(v >> 16);
+    p[3] = u8(v >> 24);
+}
+
+} // namespace
+
+struct StateImagePacker::Deflater {
+    z_stream stream{};
+    bool ready = false;
+};
+
+StateImagePacker::StateImagePacker() {
+    deflater_ = new (std::nothrow) Deflater;
     // The fastest level: an image is packed while the next frames run, and only read back.
-    StateStream stream = openRamStateStream(buffer, size, "w1");
-    if (!stream) return false;
-    return closeStateImage(stream, streamWrite(stream, data, count) == count || count == 0, size);
+    if (deflater_)
+        deflater_->ready = deflateInit2(&deflater_->stream, 1, Z_DEFLATED, -MAX_WBITS, 8,
+                                        Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+StateImagePacker::~StateImagePacker() {
+    if (deflater_ && deflater_->ready) deflateEnd(&deflater_->stream);
+    delete deflater_;
+}
+
+// One piece packed with no history, ending on a byte boundary in a block that is not the
+// last, so that pieces packed at different times follow one another as one deflate stream.
+bool StateImagePacker::packPiece(const u8* data, int piece, int length) {
+    z_stream& z = deflater_->stream;
+    packedLength_[size_t(piece)] = 0;
+    if (deflateReset(&z) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(length);
+    z.next_out = packed_.data() + size_t(piece) * kPackedStride;
+    z.avail_out = uInt(kPackedStride);
+    if (deflate(&z, Z_SYNC_FLUSH) != Z_OK || z.avail_in != 0 || z.avail_out == 0) return false;
+    packedLength_[size_t(piece)] = kPackedStride - int(z.avail_out);
+    pieceLength_[size_t(piece)] = length;
+    pieceCrc_[size_t(piece)] = crc32(0, data, uInt(length));
+    return true;
+}
+
+bool StateImagePacker::pack(const u8* data, int count, u8* buffer, int size) {
+    if ((!data && count != 0) || count < 0 || !buffer || size <= kRamStateHeaderSize) return false;
+    if (!deflater_ || !deflater_->ready) return false;
+    const int pieces = (count + kPieceBytes - 1) / kPieceBytes;
+    try {
+        if (previous_.size() < size_t(count)) previous_.resize(size_t(count));
+        if (packedLength_.size() < size_t(pieces)) {
+            packed_.resize(size_t(pieces) * kPackedStride);
+            packedLength_.resize(size_t(pieces), 0);
+            pieceLength_.resize(size_t(pieces), 0);
+            pieceCrc_.resize(size_t(pieces), 0);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // The image's payload: the member's head, the pieces, the last block, CRC-32 and length.
+    const int room = size - kRamStateHeaderSize;
+    int at = kRamStateHeaderSize;
+    bool fits = room > int(sizeof kMemberHead);
+    if (fits) std::memcpy(buffer + at, kMemberHead, sizeof kMemberHead);
+    at += int(sizeof kMemberHead);
+    uLong crc = crc32(0, nullptr, 0);
+    for (int i = 0; i < pieces; i++) {
+        const int offset = i * kPieceBytes;
+        const int length = std::min(kPieceBytes, count - offset);
+        u8* kept = previous_.data() + offset;
+        const bool same = packedLength_[size_t(i)] > 0 && pieceLength_[size_t(i)] == length &&
+                          std::memcmp(kept, data + offset, size_t(length)) == 0;
+        if (!same) {
+            std::memcpy(kept, data + offset, size_t(length));
+            if (!packPiece(kept, i, length)) return false;
+        }
+        crc = crc32_combine(crc, pieceCrc_[size_t(i)], z_off_t(length));
+        const int n = packedLength_[size_t(i)];
+        fits = fits && at + n - kRamStateHeaderSize <= room;
+        if (fits) std::memcpy(buffer + at, packed_.data() + size_t(i) * kPackedStride, size_t(n));
+        at += n;
+    }
+    u8 tail[sizeof kLastBlock + 8];
+    std::memcpy(tail, kLastBlock, sizeof kLastBlock);
+    putLe32(tail + sizeof kLastBlock, u32(crc));
+    putLe32(tail + sizeof kLastBlock + 4, u32(count));
+    const int payload = at + int(sizeof tail) - kRamStateHeaderSize;
+    // As a save to memory: the 8-byte head must fit with the payload.
+    if (!fits || payload + kRamStateHeaderSize >= size) return false;
+    std::memcpy(buffer + at, tail, sizeof tail);
+    std::memcpy(buffer, kRamStateMagic, 4);
+    putLe32(buffer + 4, u32(payload));
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gba/state_stream.h"
 #include "gba/types.h"
@@ -64,6 +65,31 @@ bool saveStateToMemory(const StateFormat& format, u8* buffer, int size);
 // that its loadStateFromMemory reads; false, as saveStateToMemory, when it does not fit.
 // Touches no machine state, so it may run on another thread.
 bool packStateImage(const u8* data, int count, u8* buffer, int size);
+
+// Packs the states of a running game one after another, as packStateImage. The bytes go in
+// as pieces packed each on its own (one gzip member all the same), and a piece that is the
+// same as in the state this packer packed before keeps its packed bytes: from one state to
+// the next most of a game's memory stays as it was, so packing costs little more than a
+// comparison. One thread at a time.
+class StateImagePacker {
+public:
+    StateImagePacker();
+    ~StateImagePacker();
+    StateImagePacker(const StateImagePacker&) = delete;
+    StateImagePacker& operator=(const StateImagePacker&) = delete;
+    // As packStateImage; also false when memory runs out.
+    bool pack(const u8* data, int count, u8* buffer, int size);
+
+private:
+    bool packPiece(const u8* data, int piece, int length);
+    struct Deflater;
+    Deflater* deflater_ = nullptr;
+    std::vector<u8> previous_;      // the bytes packed last
+    std::vector<u8> packed_;        // each piece's packed bytes, at a fixed stride
+    std::vector<int> packedLength_; // of each piece; 0 for none
+    std::vector<int> pieceLength_;  // the bytes each packed piece stands for
+    std::vector<unsigned long> pieceCrc_;
+};
 
 // The four entry points of one format as plain functions, for the machines' operation
 // tables and their named entry points.

@@ -19,6 +19,7 @@
 #include "gb/gb_memory_bus.h"
 #include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
+#include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
@@ -67,6 +68,22 @@ protected:
         return due;
     }
     Mark mark(const Program& p) const { return {emulatedFrameCount, p.probe()}; }
+    // What an immediate save of the machine writes, as plain bytes.
+    static std::vector<u8> plainState() {
+        static constexpr StateStreamOps kOps = {
+            [](void* h, const void* d, int n) {
+                auto* v = static_cast<std::vector<u8>*>(h);
+                v->insert(v->end(), static_cast<const u8*>(d), static_cast<const u8*>(d) + n);
+                return n;
+            },
+            [](void*, void*, int) { return -1; }, [](void*) { return 0; }, nullptr,
+            [](void* h) { return long(static_cast<std::vector<u8>*>(h)->size()); }};
+        std::vector<u8> bytes;
+        StateStream stream = openCustomStateStream(&kOps, &bytes, "wb");
+        const bool ok = activeMachine.saveStateToStream(stream);
+        streamClose(stream);
+        return ok ? bytes : std::vector<u8>{};
+    }
 };
 
 } // namespace
@@ -109,6 +126,87 @@ TEST_F(Snapshots, RewindRingKeepsTheNewestStatesAndRewindWalksBack) {
         EXPECT_EQ(mark(p), taken[2]);
         closeRomFile(false);
         EXPECT_FALSE(canRewind());
+    }
+}
+
+// States taken at every frame while the packers work, some pieces kept from the state before:
+// each slot holds exactly the bytes an immediate save at its frame writes, and loading the
+// newest gives the machine that state back.
+TEST_F(Snapshots, RewindStatesPackedWhileFramesRunAreImmediateSaves) {
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.name);
+        open(p.name);
+        AppCore& a = appCore;
+        a.rewindSlots = 8;
+        a.rewindRing.assign(8 * size_t(kStateImageBytes), 0);
+        a.rewindWritePos = a.rewindStoredCount = 0;
+        std::vector<std::vector<u8>> saved;
+        for (int i = 0; i < 20; i++) {
+            activeMachine.runFrame(activeMachine.ticksPerCall);
+            a.rewindSnapshotRequest = true;
+            takePostFrameSnapshots();
+            saved.push_back(plainState());
+        }
+        a.rewindSnapshotRequest = false;
+        settleRewindRing();
+        ASSERT_EQ(a.rewindStoredCount, 8);
+        for (int back = 1; back <= 8; back++) {
+            const int slot = (a.rewindWritePos - back + 8) % 8;
+            ByteBuffer bytes;
+            ASSERT_EQ(readRamImageWhole(a.rewindRing.data() + size_t(slot) * kStateImageBytes,
+                                        kStateImageBytes, bytes, 1 << 24),
+                      WholeRead::Complete);
+            const std::vector<u8>& want = saved[saved.size() - size_t(back)];
+            EXPECT_TRUE(std::vector<u8>(bytes.data, bytes.data + bytes.size) == want)
+                << back << " states back";
+        }
+        rewindOneState();
+        EXPECT_TRUE(plainState() == saved.back());
+    }
+}
+
+// One packer over states that change, grow, shrink and stop fitting: every image reads back as
+// the bytes given, whatever pieces it kept from the state before.
+TEST(StateImagePacker, ImagesReadBackAsGivenAcrossChangingStates) {
+    std::vector<u8> state(100000);
+    u32 x = 7;
+    for (size_t i = 0; i < state.size(); i++)
+        state[i] = i % 3 ? u8(i / 64) : u8((x = x * 1103515245 + 12345) >> 24);
+    std::vector<u8> noise(kStateImageBytes);
+    for (u8& b : noise)
+        b = u8((x = x * 1103515245 + 12345) >> 16);
+    std::vector<u8> grown = state;
+    grown.resize(100000 + 16384 + 5, 0x5A);
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;
+        bool fits;
+    };
+    std::vector<Case> cases = {
+        {"first", state, true},
+        {"the same again", state, true},
+        {"a byte changed in the first and the last piece", state, true},
+        {"grown by more than a piece", grown, true},
+        {"shrunk", std::vector<u8>(state.begin(), state.begin() + 20000), true},
+        {"empty", {}, true},
+        {"whole pieces only", std::vector<u8>(16384, 0x11), true},
+        {"too big for the image", noise, false},
+        {"after one that did not fit", state, true},
+    };
+    cases[2].bytes[5] ^= 0x80;
+    cases[2].bytes[99999] ^= 1;
+    StateImagePacker packer;
+    std::vector<u8> image(kStateImageBytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool packed =
+            packer.pack(c.bytes.data(), int(c.bytes.size()), image.data(), int(image.size()));
+        ASSERT_EQ(packed, c.fits);
+        if (!packed) continue;
+        ByteBuffer bytes;
+        ASSERT_EQ(readRamImageWhole(image.data(), int(image.size()), bytes, 1 << 24),
+                  WholeRead::Complete);
+        EXPECT_TRUE(std::vector<u8>(bytes.data, bytes.data + bytes.size) == c.bytes);
     }
 }
 

@@ -82,8 +82,10 @@ private:
             if (quit_) return;
             lock.unlock();
             // Only this thread touches the image, the packer and the plain bytes while busy.
-            const bool fitted = packer_.pack(plain_.bytes.data(), int(plain_.size), image_.data(),
-                                             kStateImageBytes);
+            const u8* bytes = plain_.bytes.data();
+            const int count = int(plain_.size);
+            const bool fitted = packer_.pack(bytes, count, image_.data(), kStateImageBytes) ||
+                                packStateImage(bytes, count, image_.data(), kStateImageBytes);
             lock.lock();
             fitted_ = fitted;
             busy_ = false;

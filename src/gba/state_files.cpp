@@ -197,8 +197,11 @@ bool saveStateToMemory(const StateFormat& format, u8* buffer, int size) {
 }
 
 bool packStateImage(const u8* data, int count, u8* buffer, int size) {
-    StateImagePacker packer;
-    return packer.pack(data, count, buffer, size);
+    if (!data || count < 0) return false;
+    // The fastest level: an image is packed while the next frames run, and only read back.
+    StateStream stream = openRamStateStream(buffer, size, "w1");
+    if (!stream) return false;
+    return closeStateImage(stream, streamWrite(stream, data, count) == count || count == 0, size);
 }
 
 // ---- Packing states one after another -----------------------------------------------

@@ -66,7 +66,9 @@ bool saveStateToMemory(const StateFormat& format, u8* buffer, int size);
 // Touches no machine state, so it may run on another thread.
 bool packStateImage(const u8* data, int count, u8* buffer, int size);
 
-// Packs the states of a running game one after another, as packStateImage. The bytes go in
+// Packs the states of a running game one after another, as packStateImage but with no
+// history across pieces, so a little larger: a state that does not fit so may still fit
+// packed whole by packStateImage. The bytes go in
 // as pieces packed each on its own (one gzip member all the same), and a piece that is the
 // same as in the state this packer packed before keeps its packed bytes: from one state to
 // the next most of a game's memory stays as it was, so packing costs little more than a

@@ -1,5 +1,6 @@
 // The in-memory states of a running game: the rewind ring and the Rewind command, the frame
 // search's three states and commands, and the rewind settings, over real machines.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "app/snapshots.h"
 #include "app/state_slots.h"
 #include "gb/gb_memory_bus.h"
+#include "gba/flash.h"
 #include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
 #include "gba/state_files.h"
@@ -163,6 +165,44 @@ TEST_F(Snapshots, RewindStatesPackedWhileFramesRunAreImmediateSaves) {
         rewindOneState();
         EXPECT_TRUE(plainState() == saved.back());
     }
+}
+
+// A state whose memory holds one incompressible piece over and over is too big for a slot
+// packed in pieces, each on its own, yet small packed whole: the ring keeps it so.
+TEST_F(Snapshots, AStateTooBigInPiecesGoesIntoTheRingPackedWhole) {
+    open("video_counter.gba");
+    std::vector<u8> piece(4096);
+    u32 seed = 12345;
+    for (u8& b : piece) {
+        seed = seed * 1103515245u + 12345u;
+        b = u8(seed >> 16);
+    }
+    const auto fill = [&](u8* block, u32 from, u32 to) {
+        for (u32 at = from; at + piece.size() <= to; at += u32(piece.size()))
+            std::memcpy(block + at, piece.data(), piece.size());
+    };
+    fill(wramBuffer, 0, kWramSize);
+    fill(flashBuffer, 0, kFlashBufferSize);
+    fill(iramBuffer, 0x1000, 0x7000); // below the program's stack
+    const std::vector<u8> want = plainState();
+    std::vector<u8> image(static_cast<size_t>(kStateImageBytes));
+    StateImagePacker packer;
+    ASSERT_FALSE(packer.pack(want.data(), int(want.size()), image.data(), kStateImageBytes));
+    ASSERT_TRUE(packStateImage(want.data(), int(want.size()), image.data(), kStateImageBytes));
+
+    AppCore& a = appCore;
+    a.rewindSlots = 2;
+    a.rewindRing.assign(2 * size_t(kStateImageBytes), 0);
+    a.rewindWritePos = a.rewindStoredCount = 0;
+    a.rewindSnapshotRequest = true;
+    takePostFrameSnapshots();
+    a.rewindSnapshotRequest = false;
+    settleRewindRing();
+    ASSERT_EQ(a.rewindStoredCount, 1);
+    ByteBuffer bytes;
+    ASSERT_EQ(readRamImageWhole(a.rewindRing.data(), kStateImageBytes, bytes, 1 << 24),
+              WholeRead::Complete);
+    EXPECT_TRUE(std::vector<u8>(bytes.data, bytes.data + bytes.size) == want);
 }
 
 // One packer over states that change, grow, shrink and stop fitting: every image reads back as

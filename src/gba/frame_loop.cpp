@@ -182,10 +182,35 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& f
     return overflowed;
 }
 
+// Moves the timers that count ticks (timerFreeRunning) on by t ticks, when none of them
+// reaches its overflow, and finds their next overflow.
+template <int N> void moveFreeRunningTimer(int t, int& next) {
+    if (!(timerFreeRunning & (1 << N))) return;
+    TimerState& timer = gbaTimers[N];
+    timer.ticksLeft -= t;
+    storeTimerCounter(N, u16(0xFFFF - (timer.ticksLeft >> timer.shift)));
+    if (timer.ticksLeft < next) next = timer.ticksLeft;
+}
+
+void moveFreeRunningTimers(int t) {
+    int next = kNoTimerEvent;
+    moveFreeRunningTimer<0>(t, next);
+    moveFreeRunningTimer<1>(t, next);
+    moveFreeRunningTimer<2>(t, next);
+    moveFreeRunningTimer<3>(t, next);
+    timerEventTicks = next;
+}
+
 // Also finds the next overflow of the timers that count ticks, which is the scan of
 // gbaScanTimerEvents: the pass's own FIFO transfers and interrupt requests cannot change
 // which timers run or count up.
 void timerPass(int t) {
+    // A pass that ends before the first overflow overflows no timer, so no count-up timer
+    // counts either: only the timers that count ticks move on.
+    if (timerEventsKnown && t < timerEventTicks && !(cheatsEnabled && gbaCheatCount)) {
+        moveFreeRunningTimers(t);
+        return;
+    }
     int next = kNoTimerEvent;
     u8 freeRunning = 0;
     bool overflowed = timerStep<0>(t, false, next, freeRunning);
@@ -239,17 +264,7 @@ bool quietSamplePass(int t, int end) {
     lcdEventTicks -= end;
     gbaSoundTick();
     soundSampleCounter = soundTicksPerSample - (end - t);
-    if (timerFreeRunning) {
-        int next = kNoTimerEvent;
-        for (int n = 0; n < 4; n++) {
-            if (!(timerFreeRunning & (1 << n))) continue;
-            TimerState& timer = gbaTimers[n];
-            timer.ticksLeft -= end;
-            storeTimerCounter(n, u16(0xFFFF - (timer.ticksLeft >> timer.shift)));
-            if (timer.ticksLeft < next) next = timer.ticksLeft;
-        }
-        timerEventTicks = next;
-    }
+    if (timerFreeRunning) moveFreeRunningTimers(end);
     elapsedTicks = 0;
     dmaOpenBusActive = 0;
     return true;

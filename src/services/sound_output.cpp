@@ -83,6 +83,11 @@ void storePair(s16 first, s16 second) {
 } // namespace
 
 void outputSoundSample(s32 left, s32 right) {
+    // Without echo or low-pass, silence stays silence at every volume and either way round.
+    if (!(left | right) && !(soundEcho | soundLowPass)) {
+        storePair(0, 0);
+        return;
+    }
     const bool userEffects = !soundRecordingActive;
     if (soundEcho) {
         const int i = echoIndex < kEchoValues ? echoIndex : 0;

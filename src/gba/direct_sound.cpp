@@ -9,6 +9,7 @@
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "gba/sound_channels.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 
 s32 directSoundControl = 0; // saved in states
@@ -192,9 +193,16 @@ void gbaPopFifoB() {
 void gbaSoundTick() {
     if (soundTickIndex < 0 || soundTickIndex >= kSoundFrameSamples) soundTickIndex = 0;
     if (psg.psgMasterOn && !cpuStopped) {
-        gbaStepChannels();
-        channelSamples[4][soundTickIndex] = dsaSample;
-        channelSamples[5][soundTickIndex] = dsbSample;
+        const int i = soundTickIndex;
+        if (psg.ch1On | psg.ch2On | psg.ch3On | psg.ch4On) {
+            gbaStepChannels();
+        } else {
+            // Channels that are off only hold their outputs: silence, and the wave's last value.
+            channelSamples[0][i] = channelSamples[1][i] = channelSamples[3][i] = 0;
+            channelSamples[2][i] = s8(psg.ch3Output);
+        }
+        channelSamples[4][i] = dsaSample;
+        channelSamples[5][i] = dsbSample;
         gbaMixSound();
     } else {
         outputSilentSample();
@@ -208,7 +216,10 @@ void gbaMixSound() {
     // Silence mixes to silence whatever the routing, ratios and volumes.
     if (!(channelSamples[0][i] | channelSamples[1][i] | channelSamples[2][i] |
           channelSamples[3][i] | dsaSample | dsbSample)) {
-        outputSoundSample(0, 0);
+        if (soundEcho | soundLowPass)
+            outputSoundSample(0, 0);
+        else
+            outputSilentSample();
         return;
     }
     const u8 ratios = ioBuffer[kIoSoundcntH];

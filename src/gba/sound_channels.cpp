@@ -354,13 +354,6 @@ void gbaNoiseStep() {
 }
 
 void gbaStepChannels() {
-    // Channels that are off only hold their outputs: silence, and the wave's last value.
-    if (!(psg.ch1On | psg.ch2On | psg.ch3On | psg.ch4On)) {
-        const int i = soundTickIndex;
-        channelSamples[0][i] = channelSamples[1][i] = channelSamples[3][i] = 0;
-        channelSamples[2][i] = s8(psg.ch3Output);
-        return;
-    }
     squareStep(kSquare1);
     squareStep(kSquare2);
     gbaWaveStep();

@@ -250,7 +250,7 @@ void eventPass(int t) {
 bool quietSamplePass(int t, int end) {
     if (soundSampleCounter != t || end - t >= soundTicksPerSample || lcdEventTicks <= end)
         return false;
-    if (cpuStopped || biosDelayTicks || dmaTicksOwed || timerRescanPending) return false;
+    if ((cpuStopped | timerRescanPending) || (biosDelayTicks | dmaTicksOwed)) return false;
     if (irqDelayTicks && irqDelayTicks <= end) return false;
     // A request wakes a halted processor; a running one takes it only when enabled.
     if ((IE & IF) && (cpuHalted || ((IME & 1) && armIrqAllowed))) return false;

@@ -196,14 +196,24 @@ void gbaSoundTick() {
         const int i = soundTickIndex;
         if (psg.ch1On | psg.ch2On | psg.ch3On | psg.ch4On) {
             gbaStepChannels();
+            channelSamples[4][i] = dsaSample;
+            channelSamples[5][i] = dsbSample;
+            gbaMixSound();
         } else {
             // Channels that are off only hold their outputs: silence, and the wave's last value.
+            const s8 wave = s8(psg.ch3Output);
             channelSamples[0][i] = channelSamples[1][i] = channelSamples[3][i] = 0;
-            channelSamples[2][i] = s8(psg.ch3Output);
+            channelSamples[2][i] = wave;
+            channelSamples[4][i] = dsaSample;
+            channelSamples[5][i] = dsbSample;
+            // The mixer's silence, known without reading the rows back.
+            if (!(wave | dsaSample | dsbSample | soundEcho | soundLowPass)) {
+                psg.psgRouting = ioBuffer[kIoSoundcntLRouting] & soundChannelMask;
+                outputSilentSample();
+            } else {
+                gbaMixSound();
+            }
         }
-        channelSamples[4][i] = dsaSample;
-        channelSamples[5][i] = dsbSample;
-        gbaMixSound();
     } else {
         outputSilentSample();
     }

@@ -184,20 +184,25 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& f
 
 // Moves the timers that count ticks (timerFreeRunning) on by t ticks, when none of them
 // reaches its overflow, and finds their next overflow.
-template <int N> void moveFreeRunningTimer(int t, int& next) {
-    if (!(timerFreeRunning & (1 << N))) return;
+template <int N> void moveFreeRunningTimer(u8 running, u8* io, int t, int& next) {
+    if (!(running & (1 << N))) return;
     TimerState& timer = gbaTimers[N];
-    timer.ticksLeft -= t;
-    storeTimerCounter(N, u16(0xFFFF - (timer.ticksLeft >> timer.shift)));
-    if (timer.ticksLeft < next) next = timer.ticksLeft;
+    const int left = timer.ticksLeft - t;
+    timer.ticksLeft = left;
+    const u16 value = u16(0xFFFF - (left >> timer.shift));
+    *kTimerCounters[N] = value;
+    writeLe16(io + ioTimerCounter(N), value);
+    if (left < next) next = left;
 }
 
 void moveFreeRunningTimers(int t) {
+    const u8 running = timerFreeRunning;
+    u8* const io = ioBuffer;
     int next = kNoTimerEvent;
-    moveFreeRunningTimer<0>(t, next);
-    moveFreeRunningTimer<1>(t, next);
-    moveFreeRunningTimer<2>(t, next);
-    moveFreeRunningTimer<3>(t, next);
+    moveFreeRunningTimer<0>(running, io, t, next);
+    moveFreeRunningTimer<1>(running, io, t, next);
+    moveFreeRunningTimer<2>(running, io, t, next);
+    moveFreeRunningTimer<3>(running, io, t, next);
     timerEventTicks = next;
 }
 

@@ -9,6 +9,7 @@
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "gba/sound_channels.h"
+#include "services/sound_output.h"
 #include "services/system.h"
 
 s32 directSoundControl = 0; // saved in states
@@ -192,10 +193,27 @@ void gbaPopFifoB() {
 void gbaSoundTick() {
     if (soundTickIndex < 0 || soundTickIndex >= kSoundFrameSamples) soundTickIndex = 0;
     if (psg.psgMasterOn && !cpuStopped) {
-        gbaStepChannels();
-        channelSamples[4][soundTickIndex] = dsaSample;
-        channelSamples[5][soundTickIndex] = dsbSample;
-        gbaMixSound();
+        const int i = soundTickIndex;
+        if (psg.ch1On | psg.ch2On | psg.ch3On | psg.ch4On) {
+            gbaStepChannels();
+            channelSamples[4][i] = dsaSample;
+            channelSamples[5][i] = dsbSample;
+            gbaMixSound();
+        } else {
+            // Channels that are off only hold their outputs: silence, and the wave's last value.
+            const s8 wave = s8(psg.ch3Output);
+            channelSamples[0][i] = channelSamples[1][i] = channelSamples[3][i] = 0;
+            channelSamples[2][i] = wave;
+            channelSamples[4][i] = dsaSample;
+            channelSamples[5][i] = dsbSample;
+            // The mixer's silence, known without reading the rows back.
+            if (!(wave | dsaSample | dsbSample | soundEcho | soundLowPass)) {
+                psg.psgRouting = ioBuffer[kIoSoundcntLRouting] & soundChannelMask;
+                outputSilentSample();
+            } else {
+                gbaMixSound();
+            }
+        }
     } else {
         outputSilentSample();
     }
@@ -208,7 +226,10 @@ void gbaMixSound() {
     // Silence mixes to silence whatever the routing, ratios and volumes.
     if (!(channelSamples[0][i] | channelSamples[1][i] | channelSamples[2][i] |
           channelSamples[3][i] | dsaSample | dsbSample)) {
-        outputSoundSample(0, 0);
+        if (soundEcho | soundLowPass)
+            outputSoundSample(0, 0);
+        else
+            outputSilentSample();
         return;
     }
     const u8 ratios = ioBuffer[kIoSoundcntH];

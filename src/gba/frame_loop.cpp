@@ -182,10 +182,40 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& f
     return overflowed;
 }
 
+// Moves the timers that count ticks (timerFreeRunning) on by t ticks, when none of them
+// reaches its overflow, and finds their next overflow.
+template <int N> void moveFreeRunningTimer(u8 running, u8* io, int t, int& next) {
+    if (!(running & (1 << N))) return;
+    TimerState& timer = gbaTimers[N];
+    const int left = timer.ticksLeft - t;
+    timer.ticksLeft = left;
+    const u16 value = u16(0xFFFF - (left >> timer.shift));
+    *kTimerCounters[N] = value;
+    writeLe16(io + ioTimerCounter(N), value);
+    if (left < next) next = left;
+}
+
+void moveFreeRunningTimers(int t) {
+    const u8 running = timerFreeRunning;
+    u8* const io = ioBuffer;
+    int next = kNoTimerEvent;
+    moveFreeRunningTimer<0>(running, io, t, next);
+    moveFreeRunningTimer<1>(running, io, t, next);
+    moveFreeRunningTimer<2>(running, io, t, next);
+    moveFreeRunningTimer<3>(running, io, t, next);
+    timerEventTicks = next;
+}
+
 // Also finds the next overflow of the timers that count ticks, which is the scan of
 // gbaScanTimerEvents: the pass's own FIFO transfers and interrupt requests cannot change
 // which timers run or count up.
 void timerPass(int t) {
+    // A pass that ends before the first overflow overflows no timer, so no count-up timer
+    // counts either: only the timers that count ticks move on.
+    if (timerEventsKnown && t < timerEventTicks && !(cheatsEnabled && gbaCheatCount)) {
+        moveFreeRunningTimers(t);
+        return;
+    }
     int next = kNoTimerEvent;
     u8 freeRunning = 0;
     bool overflowed = timerStep<0>(t, false, next, freeRunning);
@@ -225,7 +255,7 @@ void eventPass(int t) {
 bool quietSamplePass(int t, int end) {
     if (soundSampleCounter != t || end - t >= soundTicksPerSample || lcdEventTicks <= end)
         return false;
-    if (cpuStopped || biosDelayTicks || dmaTicksOwed || timerRescanPending) return false;
+    if ((cpuStopped | timerRescanPending) || (biosDelayTicks | dmaTicksOwed)) return false;
     if (irqDelayTicks && irqDelayTicks <= end) return false;
     // A request wakes a halted processor; a running one takes it only when enabled.
     if ((IE & IF) && (cpuHalted || ((IME & 1) && armIrqAllowed))) return false;
@@ -239,17 +269,7 @@ bool quietSamplePass(int t, int end) {
     lcdEventTicks -= end;
     gbaSoundTick();
     soundSampleCounter = soundTicksPerSample - (end - t);
-    if (timerFreeRunning) {
-        int next = kNoTimerEvent;
-        for (int n = 0; n < 4; n++) {
-            if (!(timerFreeRunning & (1 << n))) continue;
-            TimerState& timer = gbaTimers[n];
-            timer.ticksLeft -= end;
-            storeTimerCounter(n, u16(0xFFFF - (timer.ticksLeft >> timer.shift)));
-            if (timer.ticksLeft < next) next = timer.ticksLeft;
-        }
-        timerEventTicks = next;
-    }
+    if (timerFreeRunning) moveFreeRunningTimers(end);
     elapsedTicks = 0;
     dmaOpenBusActive = 0;
     return true;

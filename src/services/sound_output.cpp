@@ -68,21 +68,14 @@ s16 clip16(s32 v) {
     return s16(v);
 }
 
-void storePair(s16 first, s16 second) {
-    if (soundOutputCount + 2 <= kSoundOutputValues) {
-        soundOutputBuffer[soundOutputCount] = first;
-        soundOutputBuffer[soundOutputCount + 1] = second;
-        soundOutputCount += 2;
-    }
-    if (soundCaptureIndex + 1 < kSoundCaptureValues) {
-        soundCaptureLog[soundCaptureIndex] = first;
-        soundCaptureLog[soundCaptureIndex + 1] = second;
-        soundCaptureIndex += 2;
-    }
-}
 } // namespace
 
 void outputSoundSample(s32 left, s32 right) {
+    // Without echo or low-pass, silence stays silence at every volume and either way round.
+    if (!(left | right) && !(soundEcho | soundLowPass)) {
+        storeSoundPair(0, 0);
+        return;
+    }
     const bool userEffects = !soundRecordingActive;
     if (soundEcho) {
         const int i = echoIndex < kEchoValues ? echoIndex : 0;
@@ -101,9 +94,9 @@ void outputSoundSample(s32 left, s32 right) {
     const s16 l = clip16(left);
     const s16 r = clip16(right);
     if (userEffects && soundReverse)
-        storePair(r, l);
+        storeSoundPair(r, l);
     else
-        storePair(l, r);
+        storeSoundPair(l, r);
 }
 
 bool soundRateRatio(s64& outputStep, s64& inputStep) {
@@ -174,13 +167,7 @@ int convertSoundOutputBlock(SoundRateConverter& c, int bytes) {
     return 4 * convertSoundRate(c, block, pairs, soundOutputBuffer, kSoundOutputValues / 2);
 }
 
-void outputSilentSample() {
-    storePair(0, 0);
-}
-
-void tickSoundOutput() {
-    soundTickIndex++;
-    if (soundOutputCount * 2 < soundOutputByteCount) return;
+void handOffSoundBlock() {
     // Samples are produced either way; only an opened driver is started and fed.
     if (soundOutputOpen) {
         if (soundStartPending && !emulationPaused) {

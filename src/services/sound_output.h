@@ -67,9 +67,30 @@ int convertSoundRate(SoundRateConverter& converter, const s16* in, int pairs, s1
 int convertSoundOutputBlock(SoundRateConverter& converter, int bytes);
 
 void outputSoundSample(s32 left, s32 right);
+// Appends one pair to the output buffer (while it has room) and to the capture log.
+inline void storeSoundPair(s16 first, s16 second) {
+    if (soundOutputCount + 2 <= kSoundOutputValues) {
+        soundOutputBuffer[soundOutputCount] = first;
+        soundOutputBuffer[soundOutputCount + 1] = second;
+        soundOutputCount += 2;
+    }
+    if (soundCaptureIndex + 1 < kSoundCaptureValues) {
+        soundCaptureLog[soundCaptureIndex] = first;
+        soundCaptureLog[soundCaptureIndex + 1] = second;
+        soundCaptureIndex += 2;
+    }
+}
 // A silent pair, without effects: the Game Boy while its sound is off.
-void outputSilentSample();
-void tickSoundOutput();
+inline void outputSilentSample() {
+    storeSoundPair(0, 0);
+}
+// Hands the full output block to the driver (when one is open) and starts the next.
+void handOffSoundBlock();
+// Counts the sample just output; hands the block on once it is full.
+inline void tickSoundOutput() {
+    soundTickIndex++;
+    if (soundOutputCount * 2 >= soundOutputByteCount) handOffSoundBlock();
+}
 // Empties the output buffer and the echo line.
 void clearSoundOutput();
 // Clears everything the machines' sound resets clear: the output, the echo line and the

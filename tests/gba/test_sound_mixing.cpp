@@ -173,6 +173,41 @@ TEST_F(SoundMixing, OneSoundingChannelIsHeardAmongSilentOnes) {
     EXPECT_EQ(mix(0, 0, 0, 0), std::make_pair(0, 0));
 }
 
+TEST_F(SoundMixing, TickWithEveryChannelOffMixesWhatTheyHold) {
+    soundChannelMask = 0x3FF;
+    pokeHalf(0x80, 0xFF77);
+    pokeHalf(0x82, 0x330E); // generators at 100 %, A and B at full volume to both sides
+    struct Case {
+        int wave, a, b, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},         {-8, 0, 0, -8 * 7 * 52},         {0, 3, 0, 3 * 170},
+        {0, 0, -2, -2 * 170}, {4, 1, 1, 4 * 7 * 52 + 2 * 170},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(psg.ch1On | psg.ch2On | psg.ch3On | psg.ch4On);
+        psg.ch3Output = c.wave;
+        dsaSample = s8(c.a);
+        dsbSample = s8(c.b);
+        const int i = soundTickIndex;
+        const int before = soundOutputCount;
+        gbaSoundTick();
+        EXPECT_EQ(channelSamples[0][i] | channelSamples[1][i] | channelSamples[3][i], 0);
+        EXPECT_EQ(channelSamples[2][i], c.wave);
+        EXPECT_EQ(soundOutputBuffer[before], c.expected) << c.wave << " " << c.a << " " << c.b;
+        EXPECT_EQ(soundOutputBuffer[before + 1], c.expected);
+    }
+    // Silence goes through the low-pass filter too: an impulse's tail still comes out.
+    psg.ch3Output = 0;
+    dsaSample = dsbSample = 0;
+    soundLowPass = 1;
+    outputSoundSample(1400, 0);
+    const int before = soundOutputCount;
+    gbaSoundTick();
+    soundLowPass = 0;
+    EXPECT_EQ(soundOutputBuffer[before], 200);
+}
+
 TEST_F(SoundMixing, ChannelsRunButNothingReachesAClosedDriver) {
     // Channel 1 with the shortest length: its status bit must clear whether or not a
     // device is open, since the game can read it.

@@ -190,8 +190,10 @@ int main(int argc, char** argv) {
         return controller == 0 ? headlessMovieInput(heldControllerWord(options, frame)) : 0u;
     };
     activeFrameSkip = options.frameSkip;
-    headlessShell.onFrameEnd = [] {
-        captureFrameSound();
+    headlessShell.onFrameEnd = [&options] {
+        // Only digests show the frame's sound: a plain run does not hash it.
+        captureFrameSound(!options.frameDigests.empty() || !options.verifyDigests.empty() ||
+                          keepingFrameDigests());
         noteFrameEnded();
     };
     headlessShell.reopenRom = [&options] {

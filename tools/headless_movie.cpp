@@ -61,8 +61,8 @@ std::string compareFrameDigests(const FrameDigest& expected, const FrameDigest& 
     return {};
 }
 
-void captureFrameSound() {
-    frameSoundHash = fnv1a(kFnvBasis, soundCaptureLog, size_t(soundCaptureIndex) * 2);
+void captureFrameSound(bool hashed) {
+    if (hashed) frameSoundHash = fnv1a(kFnvBasis, soundCaptureLog, size_t(soundCaptureIndex) * 2);
     soundCaptureIndex = 0;
 }
 

@@ -27,9 +27,9 @@ bool parseFrameDigest(const std::string& line, FrameDigest& digest);
 // missing on either side (a skipped frame) matches any.
 std::string compareFrameDigests(const FrameDigest& expected, const FrameDigest& actual);
 
-// Hashes the sound captured since the last call and empties the capture log: the runner
-// calls it at every frame end.
-void captureFrameSound();
+// Empties the capture log, first hashing the sound captured since the last call when hashed
+// (a run that takes digests): the runner calls it at every frame end.
+void captureFrameSound(bool hashed);
 // The digest of the frame that just ended.
 FrameDigest takeFrameDigest(u32 frame, bool drawn);
 

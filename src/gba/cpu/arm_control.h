@@ -105,14 +105,7 @@ template <int Slot> void armStatusTransfer(u32 opcode) {
             if (cpuMode >= 0x11 && cpuMode <= 0x1E)
                 armRegisterFile[kRegSpsr] = (armRegisterFile[kRegSpsr] & ~mask) | (value & mask);
         } else {
-            packCpsr();
-            // User mode may change the flags byte only.
-            const u32 writable = cpuMode > 0x10 ? mask : (mask & 0xFF000000u);
-            u32 w = (armRegisterFile[kRegCpsr] & ~writable) | (value & writable);
-            w |= 0x10;
-            switchCpuMode(int(w & 0x1F), false, true);
-            armRegisterFile[kRegCpsr] = w;
-            unpackCpsr(true);
+            writeCpsrFields(value, mask);
             if (!inArmState) thumbRefillPipeline(armPipelinePc);
         }
     }

@@ -44,29 +44,14 @@ u32& reg(int i) {
     return armRegisterFile[i];
 }
 
-// Vector entry shared by the software-interrupt and undefined-instruction exceptions.
-void enterException(int mode, u32 vector) {
-    const bool wasArm = inArmState;
-    const u32 r = reg(15);
-    switchCpuMode(mode, true, false);
-    inArmState = 1;
-    armIrqAllowed = 0;
-    armPipelinePc = vector;
-    reg(14) = wasArm ? r - 4 : r - 2;
-    armPipeline[0] = pageMapReadWord(vector);
-    armPipeline[1] = pageMapReadWord(vector + 4);
-    reg(15) = vector + 4;
+// The status word the split state stands for; bit 6 (F) lives only in the stored word.
+[[gnu::always_inline]] inline u32 packedCpsr() {
+    return (reg(kRegCpsr) & 0x40) | u32(armFlagN) << 31 | u32(armFlagZ) << 30 |
+           u32(armFlagC) << 29 | u32(armFlagV) << 28 | (inArmState ? 0 : 0x20) |
+           (armIrqAllowed ? 0 : 0x80) | (u32(cpuMode) & 0x1F);
 }
 
-} // namespace
-
-void packCpsr() {
-    reg(kRegCpsr) = (reg(kRegCpsr) & 0x40) | u32(armFlagN) << 31 | u32(armFlagZ) << 30 |
-                    u32(armFlagC) << 29 | u32(armFlagV) << 28 | (inArmState ? 0 : 0x20) |
-                    (armIrqAllowed ? 0 : 0x80) | (u32(cpuMode) & 0x1F);
-}
-
-void unpackCpsr(bool checkIrq) {
+[[gnu::always_inline]] inline void unpackStatusWord(bool checkIrq) {
     const u32 cpsr = reg(kRegCpsr);
     armFlagN = (cpsr >> 31) & 1;
     armFlagZ = (cpsr >> 30) & 1;
@@ -77,9 +62,10 @@ void unpackCpsr(bool checkIrq) {
     if (checkIrq && armIrqAllowed && (IE & IF) && (IME & 1)) nextEventTicks = elapsedTicks;
 }
 
-void switchCpuMode(int newMode, bool saveCpsr, bool checkIrq) {
-    packCpsr();
-    const u32 packed = reg(kRegCpsr);
+// switchCpuMode's body, inline into the handlers of this file that change mode.
+[[gnu::always_inline]] inline void switchMode(int newMode, bool saveCpsr, bool checkIrq) {
+    const u32 packed = packedCpsr();
+    reg(kRegCpsr) = packed;
     u32 carried = reg(kRegSpsr);
 
     const int oldMode = cpuMode;
@@ -117,14 +103,54 @@ void switchCpuMode(int newMode, bool saveCpsr, bool checkIrq) {
         showErrorBox(36, "Unsupported ARM mode %02x", newMode);
     }
     cpuMode = newMode;
-    unpackCpsr(checkIrq);
-    packCpsr();
+    unpackStatusWord(checkIrq);
+    // Packing what was just spread keeps the stored word but for the mode bits.
+    reg(kRegCpsr) = (reg(kRegCpsr) & 0xF00000E0) | (u32(newMode) & 0x1F);
+}
+
+// Vector entry shared by the software-interrupt and undefined-instruction exceptions.
+void enterException(int mode, u32 vector) {
+    const bool wasArm = inArmState;
+    const u32 r = reg(15);
+    switchMode(mode, true, false);
+    inArmState = 1;
+    armIrqAllowed = 0;
+    armPipelinePc = vector;
+    reg(14) = wasArm ? r - 4 : r - 2;
+    armPipeline[0] = pageMapReadWord(vector);
+    armPipeline[1] = pageMapReadWord(vector + 4);
+    reg(15) = vector + 4;
+}
+
+} // namespace
+
+void packCpsr() {
+    reg(kRegCpsr) = packedCpsr();
+}
+
+void unpackCpsr(bool checkIrq) {
+    unpackStatusWord(checkIrq);
+}
+
+void switchCpuMode(int newMode, bool saveCpsr, bool checkIrq) {
+    switchMode(newMode, saveCpsr, checkIrq);
+}
+
+void writeCpsrFields(u32 value, u32 mask) {
+    const u32 packed = packedCpsr();
+    reg(kRegCpsr) = packed;
+    // User mode may change the flags byte only.
+    const u32 writable = cpuMode > kModeUser ? mask : (mask & 0xFF000000u);
+    const u32 w = (packed & ~writable) | (value & writable) | 0x10;
+    switchMode(int(w & 0x1F), false, true);
+    reg(kRegCpsr) = w;
+    unpackStatusWord(true);
 }
 
 void gbaEnterIrq() {
     const bool wasArm = inArmState;
     const u32 r = reg(15);
-    switchCpuMode(kModeIrq, true, false);
+    switchMode(kModeIrq, true, false);
     reg(14) = wasArm ? r : r + 2;
     inArmState = 1;
     armIrqAllowed = 0;

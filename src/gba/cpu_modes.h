@@ -11,6 +11,9 @@ void packCpsr();
 void unpackCpsr(bool checkIrq);
 // Changes mode with register banking.
 void switchCpuMode(int newMode, bool saveCpsr, bool checkIrq);
+// MSR to CPSR: writes the bytes of value that mask selects (the flags only in user mode),
+// changing mode as the new mode bits say.
+void writeCpsrFields(u32 value, u32 mask);
 void gbaEnterIrq();
 void enterSwiException();
 void enterUndefinedException();

@@ -48,38 +48,52 @@ template <int Slot> void armBlockTransfer(u32 opcode) {
     const bool userBank = kS && !loadsPc;
 
     int ticks = 0;
-    bool first = true;
     RamBlock ram;
     const bool inRam = list && ramBlockOf(address, bytes / 4, ram);
-    if (inRam) ticks = ramBlockWaits(address, bytes / 4);
     // Lowest register first, visiting only the listed ones.
-    for (u32 left = list; left; left &= left - 1) {
-        const int i = std::countr_zero(left);
-        u32& reg = userBank ? arm_block::userBankRegister(i) : armRegisterFile[i];
-        if constexpr (kLoad) {
-            if (inRam) {
+    if (inRam) {
+        ticks = ramBlockWaits(address, bytes / 4);
+        u32 left = list;
+        if constexpr (!kLoad) {
+            // The base is written back after the first store: a later stored base is the new one.
+            const int i = std::countr_zero(left);
+            const u32& reg = userBank ? arm_block::userBankRegister(i) : armRegisterFile[i];
+            writeLe32(ram.host + (address & ram.mask), i == 15 ? armRegisterFile[15] + 4 : reg);
+            if constexpr (kWriteback) armRegisterFile[rn] = newBase;
+            address += 4;
+            left &= left - 1;
+        }
+        for (; left; left &= left - 1) {
+            const int i = std::countr_zero(left);
+            u32& reg = userBank ? arm_block::userBankRegister(i) : armRegisterFile[i];
+            if constexpr (kLoad)
                 reg = readLe32(ram.host + (address & ram.mask));
-            } else {
+            else
+                writeLe32(ram.host + (address & ram.mask), i == 15 ? armRegisterFile[15] + 4 : reg);
+            address += 4;
+        }
+    } else {
+        bool first = true;
+        for (u32 left = list; left; left &= left - 1) {
+            const int i = std::countr_zero(left);
+            u32& reg = userBank ? arm_block::userBankRegister(i) : armRegisterFile[i];
+            if constexpr (kLoad) {
                 const u32 value = gbaReadAlignedWord(address);
                 checkMemoryHook(address, 4, MEMHOOK_READ);
                 reg = value;
-            }
-        } else {
-            // A stored r15 is the instruction's address + 12.
-            const u32 value = i == 15 ? armRegisterFile[15] + 4 : reg;
-            if (inRam) {
-                writeLe32(ram.host + (address & ram.mask), value);
             } else {
+                // A stored r15 is the instruction's address + 12.
+                const u32 value = i == 15 ? armRegisterFile[15] + 4 : reg;
                 gbaWriteAlignedWord(address, value);
                 checkMemoryHook(address, 4, MEMHOOK_WRITE);
             }
+            ticks += 1 + (first ? waitDataNonSeq32(address) : waitDataSeq32(address));
+            if constexpr (!kLoad && kWriteback) {
+                if (first) armRegisterFile[rn] = newBase;
+            }
+            first = false;
+            address += 4;
         }
-        if (!inRam) ticks += 1 + (first ? waitDataNonSeq32(address) : waitDataSeq32(address));
-        if constexpr (!kLoad && kWriteback) {
-            if (first) armRegisterFile[rn] = newBase;
-        }
-        first = false;
-        address += 4;
     }
     if constexpr (kLoad) {
         if (kWriteback && !(list & (1u << rn))) armRegisterFile[rn] = newBase;

@@ -38,6 +38,7 @@ template <int Slot> void armSoftwareInterrupt(u32 opcode) {
 // armBx.
 template <int Slot> void armBranchExchange(u32 opcode) {
     if ((opcode & 0x0FFFFFF0) != 0x012FFF10) {
+        armInstrTicks = 0;
         enterUndefinedException();
         return;
     }
@@ -80,6 +81,7 @@ template <int Slot> void armStatusTransfer(u32 opcode) {
     constexpr bool kMsr = (Slot >> 5) & 1;
     constexpr bool kSpsr = (Slot >> 6) & 1;
     constexpr bool kImmediate = (Slot >> 9) & 1;
+    armInstrTicks = 0; // the loop's default
     if constexpr (!kMsr) {
         if ((opcode & 0x0FFF0FFF) != (kSpsr ? 0x014F0000u : 0x010F0000u)) {
             enterUndefinedException();
@@ -105,14 +107,7 @@ template <int Slot> void armStatusTransfer(u32 opcode) {
             if (cpuMode >= 0x11 && cpuMode <= 0x1E)
                 armRegisterFile[kRegSpsr] = (armRegisterFile[kRegSpsr] & ~mask) | (value & mask);
         } else {
-            packCpsr();
-            // User mode may change the flags byte only.
-            const u32 writable = cpuMode > 0x10 ? mask : (mask & 0xFF000000u);
-            u32 w = (armRegisterFile[kRegCpsr] & ~writable) | (value & writable);
-            w |= 0x10;
-            switchCpuMode(int(w & 0x1F), false, true);
-            armRegisterFile[kRegCpsr] = w;
-            unpackCpsr(true);
+            writeCpsrFields(value, mask);
             if (!inArmState) thumbRefillPipeline(armPipelinePc);
         }
     }

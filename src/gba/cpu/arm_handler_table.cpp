@@ -50,6 +50,7 @@ constexpr std::array<ArmHandler, 4096> armHandlerTable =
     buildArmTable(std::make_index_sequence<4096>{});
 
 void armUndefinedStub(u32) {
+    armInstrTicks = 0;
     enterUndefinedException();
 }
 

@@ -26,8 +26,9 @@ extern int cpuMode;      // 0x10-0x1F
 extern u32 armPipeline[2];
 extern u32 armPipelinePc;
 
-// Ticks of the instruction just executed; a handler sets its total, or leaves 0 for the
-// loop's default; negative stops the loop (breakpoint traps only). A Thumb handler that
+// Ticks of the instruction just executed; a handler sets its total, or 0 for the loop's
+// default (an ARM handler always writes it; the Thumb loop clears thumbInstrTicks first);
+// negative stops the loop (breakpoint traps only). A Thumb handler that
 // may change the state and wants the default sets kThumbDefaultTicksChecked.
 constexpr int kThumbDefaultTicksChecked = 0x7FFFFFFF;
 extern int armInstrTicks;

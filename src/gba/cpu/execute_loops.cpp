@@ -108,10 +108,10 @@ int armRunSlice() {
         const u32 next = armRegisterFile[15];
         armPipelinePc = next;
         armRegisterFile[15] = next + 4;
-        armInstrTicks = 0;
         armPipeline[1] = fetchOpcodeWord(next + 4);
         int ticks;
         if (conditionPasses(opcode >> 28)) [[likely]] {
+            // Every ARM handler writes armInstrTicks, 0 asking for the default below.
             armHandlerTable[armSlotOf(opcode)](opcode);
             ticks = armInstrTicks;
             if (ticks <= 0) [[unlikely]] {

@@ -61,6 +61,12 @@ protected:
         appCore.romFileName = testProgramPath(program);
         ASSERT_TRUE(openRomFile(false)) << program;
     }
+    // An empty ring of slots states.
+    static void emptyRing(int slots) {
+        appCore.rewindSlots = slots;
+        appCore.rewindRing.assign(size_t(slots) * size_t(kStateImageBytes), 0);
+        appCore.rewindWritePos = appCore.rewindStoredCount = 0;
+    }
     // One pass of the idle loop; true when a rewind state was due after it.
     bool frame() {
         activeMachine.runFrame(activeMachine.ticksPerCall);
@@ -98,9 +104,8 @@ TEST_F(Snapshots, RewindRingKeepsTheNewestStatesAndRewindWalksBack) {
         open(p.name);
         AppCore& a = appCore;
         a.rewindTimer = 1;
-        a.rewindSlots = 3;
-        a.rewindRing.assign(3 * size_t(kStateImageBytes), 0);
-        a.rewindWritePos = a.rewindStoredCount = a.rewindFrameCounter = 0;
+        emptyRing(3);
+        a.rewindFrameCounter = 0;
         std::vector<Mark> taken;
         for (int i = 0; taken.size() < 5 && i < 100; i++)
             if (frame()) taken.push_back(mark(p));
@@ -139,9 +144,7 @@ TEST_F(Snapshots, RewindStatesPackedWhileFramesRunAreImmediateSaves) {
         SCOPED_TRACE(p.name);
         open(p.name);
         AppCore& a = appCore;
-        a.rewindSlots = 8;
-        a.rewindRing.assign(8 * size_t(kStateImageBytes), 0);
-        a.rewindWritePos = a.rewindStoredCount = 0;
+        emptyRing(8);
         std::vector<std::vector<u8>> saved;
         for (int i = 0; i < 20; i++) {
             activeMachine.runFrame(activeMachine.ticksPerCall);
@@ -191,9 +194,7 @@ TEST_F(Snapshots, AStateTooBigInPiecesGoesIntoTheRingPackedWhole) {
     ASSERT_TRUE(packStateImage(want.data(), int(want.size()), image.data(), kStateImageBytes));
 
     AppCore& a = appCore;
-    a.rewindSlots = 2;
-    a.rewindRing.assign(2 * size_t(kStateImageBytes), 0);
-    a.rewindWritePos = a.rewindStoredCount = 0;
+    emptyRing(2);
     a.rewindSnapshotRequest = true;
     takePostFrameSnapshots();
     a.rewindSnapshotRequest = false;

@@ -281,6 +281,23 @@ inline void thumbBlockStoreWord(u32 address, u32 value) {
     checkMemoryHook(address, 4, MEMHOOK_WRITE);
 }
 
+// POP's end, whichever path read the words: SP moves past them, and POP {PC} refills the
+// pipeline at target.
+template <bool Extra>
+[[gnu::always_inline]] inline void thumbPopFinish(u32 sp, u32 n, int ticks, u32 target) {
+    if constexpr (Extra) {
+        romPrefetchQueue = 0;
+        armRegisterFile[13] = sp + 4 * n + 4;
+        thumbRefillPipeline(target);
+        const int fetch1 = waitFetchNonSeq16(target);
+        const int fetch2 = waitFetchNonSeq16(target);
+        thumbInstrTicks = ticks + 3 + fetch1 + fetch2;
+    } else {
+        armRegisterFile[13] = sp + 4 * n;
+        thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+    }
+}
+
 // PUSH and POP word by word through the bus, for stacks off the work RAMs and for hooks.
 template <int Slot> [[gnu::noinline]] void thumbPushPopBus(u32 opcode) {
     constexpr bool pop = (Slot >> 5) & 1;
@@ -304,16 +321,8 @@ template <int Slot> [[gnu::noinline]] void thumbPushPopBus(u32 opcode) {
         if constexpr (extra) {
             target = thumbBlockLoadWord(address) & ~1u;
             ticks += thumbBlockWordWait(address, first);
-            romPrefetchQueue = 0;
-            armRegisterFile[13] = sp + 4 * n + 4;
-            thumbRefillPipeline(target);
-            const int fetch1 = waitFetchNonSeq16(target);
-            const int fetch2 = waitFetchNonSeq16(target);
-            thumbInstrTicks = ticks + 3 + fetch1 + fetch2;
-        } else {
-            armRegisterFile[13] = sp + 4 * n;
-            thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
         }
+        thumbPopFinish<extra>(sp, n, ticks, target);
     } else {
         const u32 newBase = sp - 4 * n - 4 * extraWords;
         u32 address = newBase & ~3u;
@@ -432,18 +441,8 @@ template <int Slot> void thumbPushPop(u32 opcode) {
     const int ticks = ramBlockWaits(start & ~3u, n + extraWords);
     const u32 last = thumbRamBlockWords<pop>(ram, start & ~3u, list);
     if constexpr (pop) {
-        if constexpr (extra) {
-            const u32 target = readLe32(ram.host + (last & ram.mask)) & ~1u;
-            romPrefetchQueue = 0;
-            armRegisterFile[13] = sp + 4 * n + 4;
-            thumbRefillPipeline(target);
-            const int fetch1 = waitFetchNonSeq16(target);
-            const int fetch2 = waitFetchNonSeq16(target);
-            thumbInstrTicks = ticks + 3 + fetch1 + fetch2;
-        } else {
-            armRegisterFile[13] = sp + 4 * n;
-            thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
-        }
+        const u32 target = extra ? readLe32(ram.host + (last & ram.mask)) & ~1u : 0;
+        thumbPopFinish<extra>(sp, n, ticks, target);
     } else {
         if constexpr (extra) writeLe32(ram.host + (last & ram.mask), armRegisterFile[14]);
         armRegisterFile[13] = start;

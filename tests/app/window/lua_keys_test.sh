@@ -100,6 +100,19 @@ wait_window() {
 drop_on_window() {
   "$tool" drop $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$1" > /dev/null || fail "the drop failed"
 }
+# The keys the game sees held, as the joypad program shows them.
+held() { sleep 0.5; game_value held.png 1; }
+# Opens Controller 1... over the accessibility bus $a11y and puts the focus in its fifth
+# field, "Button A:"; sets $dialog.
+focus_button_a() {
+  "$a11y" activate "Controller 1..." || fail "no Controller 1... item"
+  wait_window '^Joypad setup$' 20 || fail "no Joypad setup dialog"
+  dialog=$found
+  sleep 0.5
+  xdotool windowfocus --sync "$dialog"; sleep 0.5
+  "$a11y" focus "Joypad setup" 5 || fail "no Button A field"
+  sleep 0.5
+}
 
 case $mode in
 moviedrop)
@@ -394,18 +407,9 @@ joystick)
   a11y=$4
   echo 0 > joy.txt
   export ZUB_TEST_JOYSTICK=$work/joy.txt
-  # The keys the game sees held, as the joypad program shows them.
-  held() { sleep 0.5; game_value held.png 1; }
   start "$rom" -videoScale 2
   sleep 2
-  "$a11y" activate "Controller 1..." || fail "no Controller 1... item"
-  wait_window '^Joypad setup$' 20 || fail "no Joypad setup dialog"
-  dialog=$found
-  sleep 0.5
-  # The fifth field, "Button A:".
-  xdotool windowfocus --sync "$dialog"; sleep 0.5
-  "$a11y" focus "Joypad setup" 5 || fail "no Button A field"
-  sleep 0.5
+  focus_button_a
   echo 1 > joy.txt; sleep 0.5; echo 0 > joy.txt; sleep 0.5
   # The focus went on to "Button B:": Enter there binds Enter, and the dialog stays.
   xdotool keydown Return; sleep 0.3; xdotool keyup Return; sleep 0.5
@@ -430,18 +434,11 @@ joystick)
   ;;
 rebind)
   a11y=$4
-  held() { sleep 0.5; game_value held.png 1; }
   start "$rom" -videoScale 2
   sleep 2
   xdotool windowfocus --sync "$window"
   xdotool keydown z; before=$(held); xdotool keyup z
-  "$a11y" activate "Controller 1..." || fail "no Controller 1... item"
-  wait_window '^Joypad setup$' 20 || fail "no Joypad setup dialog"
-  dialog=$found
-  sleep 0.5
-  xdotool windowfocus --sync "$dialog"; sleep 0.5
-  "$a11y" focus "Joypad setup" 5 || fail "no Button A field"
-  sleep 0.5
+  focus_button_a
   xdotool keydown q; sleep 0.3; xdotool keyup q; sleep 0.5
   import -window root rebind.png
   "$a11y" press OK || fail "no OK button"

@@ -111,6 +111,16 @@ region() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
   import -window root -crop "$2x$3+$((X + $4))+$((Y + $5))" +repage -depth 8 rgb:- | md5sum
 }
+# The add-cheat dialog that the click before opened: the counter's value typed in (0x3DEF,
+# as the searches show it), a shot $1 of it, and OK.
+add_counter_cheat() {
+  add=$(window '^Add cheat$')
+  [ -n "$add" ] || fail "Add Cheat opened no add-cheat dialog"
+  focus "$add"; xdotool type 15855
+  shot "$1"
+  click "$add" 240 244 # OK
+  gone '^Add cheat$' || fail "OK left the add-cheat dialog open"
+}
 
 case $mode in
 search)
@@ -147,12 +157,7 @@ search)
   colour=${5:-}
   if [ -n "$colour" ]; then
     focus "$search"; click "$search" 545 260
-    add=$(window '^Add cheat$')
-    [ -n "$add" ] || fail "Add Cheat opened no add-cheat dialog"
-    focus "$add"; xdotool type 15855 # 0x3DEF, signed as the search shows it
-    shot search_add_cheat
-    click "$add" 240 244 # OK
-    gone '^Add cheat$' || fail "OK left the add-cheat dialog open"
+    add_counter_cheat search_add_cheat
   fi
   focus "$search"; xdotool key Escape
   gone '^ RAM Search' || fail "Escape left RAM Search open"
@@ -255,12 +260,7 @@ cheatsearch)
   [ "$second" = "$empty" ] || fail "the search left more than one candidate"
   click "$search" 60 45 # the candidate's row
   click "$search" 235 471 # Add cheat
-  add=$(window '^Add cheat$')
-  [ -n "$add" ] || fail "Add cheat opened no add-cheat dialog"
-  focus "$add"; xdotool type 15855 # 0x3DEF, unsigned as the search shows it
-  shot cheatsearch_add_cheat
-  click "$add" 240 244 # OK
-  gone '^Add cheat$' || fail "OK left the add-cheat dialog open"
+  add_counter_cheat cheatsearch_add_cheat
   focus "$search"; xdotool key Escape
   gone "^$name\$" || fail "Escape left the cheat search open"
   focus "$main"; xdotool key ctrl+p; sleep 0.5 # running again

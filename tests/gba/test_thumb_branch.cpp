@@ -61,9 +61,7 @@ TEST_F(ThumbCpuTest, UntakenBranchTouchesNothing) {
     armPipeline[1] = pageMapReadHalf(r(15));
     setFlags(0, 0, 0, 0);
     romPrefetchQueue = 5;
-    thumbInstrTicks = 0;
-    thumbHandlerTable[op >> 6](op);
-    EXPECT_EQ(thumbInstrTicks, 0);
+    EXPECT_EQ(thumbHandlerTable[op >> 6](op), 0);
     EXPECT_EQ(romPrefetchQueue, 5u);
     EXPECT_EQ(armPipelinePc, kCode + 2);
     EXPECT_EQ(r(15), kCode + 4);
@@ -148,9 +146,7 @@ TEST_F(ThumbCpuTest, SoftwareInterruptTicksAreThoseOfAddressZero) {
     const u32 op = armPipeline[0];
     armPipelinePc = r(15);
     r(15) += 2;
-    thumbInstrTicks = 0;
-    thumbHandlerTable[op >> 6](op);
-    EXPECT_EQ(thumbInstrTicks, 3);
+    EXPECT_EQ(thumbHandlerTable[op >> 6](op), 3);
     EXPECT_EQ(romPrefetchQueue, 0u);
 }
 

@@ -26,13 +26,12 @@ extern int cpuMode;      // 0x10-0x1F
 extern u32 armPipeline[2];
 extern u32 armPipelinePc;
 
-// Ticks of the instruction just executed; a handler sets its total, or 0 for the loop's
-// default (an ARM handler always writes it; the Thumb loop clears thumbInstrTicks first);
-// negative stops the loop (breakpoint traps only). A Thumb handler that
-// may change the state and wants the default sets kThumbDefaultTicksChecked.
+// Ticks of the ARM instruction just executed: every ARM handler sets its total, or 0 for
+// the loop's default; negative stops the loop (breakpoint traps only). Thumb handlers return
+// theirs the same way; one that may change the state and wants the default returns
+// kThumbDefaultTicksChecked.
 constexpr int kThumbDefaultTicksChecked = 0x7FFFFFFF;
 extern int armInstrTicks;
-extern int thumbInstrTicks;
 
 // Number of set bits of each byte value, for the block transfers.
 extern u8 bitCountTable[256];

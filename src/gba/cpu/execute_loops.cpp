@@ -75,7 +75,7 @@ bool masterHookDue() {
     return armPipelinePc == cheatMasterAddress && cheatMasterAddress && cheatsEnabled;
 }
 
-// A Thumb handler that leaves thumbInstrTicks at 0 is a register operation: it cannot
+// A Thumb handler that returns 0 ticks is a register operation: it cannot
 // change the state, halt the processor or start a BIOS delay, so only the event limit
 // needs testing after it. The undefined-instruction stub, which enters ARM state, reports
 // kThumbDefaultTicksChecked instead.
@@ -152,10 +152,8 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
         const u32 next = armRegisterFile[15];
         armPipelinePc = next;
         armRegisterFile[15] = next + 2;
-        thumbInstrTicks = 0;
         armPipeline[1] = fetchOpcodeHalf(next + 2);
-        thumbHandlerTable[thumbSlotOf(opcode)](opcode);
-        const int ticks = thumbInstrTicks;
+        const int ticks = thumbHandlerTable[thumbSlotOf(opcode)](opcode);
         if (ticks == 0) [[likely]] {
             // An empty queue makes every region's sequential fetch its table wait.
             if (queue == 0) [[likely]]

@@ -19,7 +19,7 @@ inline u32 thumbRotateRight(u32 v, u32 bits) {
 }
 
 // Slots 0x000-0x05F: LSL, LSR, ASR by the amount in bits 10-6.
-template <int Slot> void thumbShiftImmediate(u32 opcode) {
+template <int Slot> int thumbShiftImmediate(u32 opcode) {
     constexpr int kind = Slot >> 5; // 0 LSL, 1 LSR, 2 ASR
     constexpr int n = Slot & 31;
     const u32 v = armRegisterFile[(opcode >> 3) & 7];
@@ -50,10 +50,11 @@ template <int Slot> void thumbShiftImmediate(u32 opcode) {
     }
     armRegisterFile[opcode & 7] = r;
     setNZ(r);
+    return 0;
 }
 
 // Slots 0x060-0x07F: ADD/SUB Rd, Rs, Rn or #imm3; Rn or the immediate is bits 8-6.
-template <int Slot> void thumbAddSubtract(u32 opcode) {
+template <int Slot> int thumbAddSubtract(u32 opcode) {
     constexpr u32 field = Slot & 7;
     constexpr bool subtract = (Slot >> 3) & 1;
     constexpr bool immediate = (Slot >> 4) & 1;
@@ -67,10 +68,11 @@ template <int Slot> void thumbAddSubtract(u32 opcode) {
         armRegisterFile[opcode & 7] = subWithFlags(a, b, 1);
     else
         armRegisterFile[opcode & 7] = addWithFlags(a, b, 0);
+    return 0;
 }
 
 // Slots 0x080-0x0FF: MOV, CMP, ADD, SUB with imm8; Rd is bits 10-8.
-template <int Slot> void thumbImmediate8(u32 opcode) {
+template <int Slot> int thumbImmediate8(u32 opcode) {
     constexpr int op = (Slot >> 5) & 3;
     constexpr int rd = (Slot >> 2) & 7;
     const u32 imm = opcode & 0xFF;
@@ -84,6 +86,7 @@ template <int Slot> void thumbImmediate8(u32 opcode) {
     } else {
         armRegisterFile[rd] = subWithFlags(armRegisterFile[rd], imm, 1);
     }
+    return 0;
 }
 
 // Shift by register, s = bits 7-0 of Rs; Op 0 LSL, 1 LSR, 2 ASR, 3 ROR.
@@ -127,7 +130,7 @@ inline int thumbMultiplyCycles(u32 x) {
 }
 
 // Slots 0x100-0x10F: the ALU operations on Rd (bits 2-0) and Rs (bits 5-3).
-template <int Slot> void thumbAlu(u32 opcode) {
+template <int Slot> int thumbAlu(u32 opcode) {
     constexpr int op = Slot & 15;
     u32& rd = armRegisterFile[opcode & 7];
     const u32 a = rd;
@@ -144,7 +147,7 @@ template <int Slot> void thumbAlu(u32 opcode) {
         constexpr int kind = op == 0x7 ? 3 : op - 2;
         rd = thumbShiftByRegister<kind>(a, b & 0xFF);
         setNZ(rd);
-        thumbInstrTicks = 2 + waitFetchNonSeq16(armPipelinePc);
+        return 2 + waitFetchNonSeq16(armPipelinePc);
     } else if constexpr (op == 0x5) { // ADC
         rd = addWithFlags(a, b, armFlagC);
     } else if constexpr (op == 0x6) { // SBC
@@ -166,7 +169,7 @@ template <int Slot> void thumbAlu(u32 opcode) {
         setNZ(rd);
         // The multiplier's internal cycles let the prefetcher read m more halfwords.
         romPrefetchQueue = (romPrefetchQueue << m) | ((1u << m) - 1);
-        thumbInstrTicks = 1 + m + waitFetchNonSeq16(armPipelinePc);
+        return 1 + m + waitFetchNonSeq16(armPipelinePc);
     } else if constexpr (op == 0xE) { // BIC
         rd = a & ~b;
         setNZ(rd);
@@ -174,19 +177,20 @@ template <int Slot> void thumbAlu(u32 opcode) {
         rd = ~b;
         setNZ(rd);
     }
+    return 0;
 }
 
 // A write of r15 by a high-register ADD or MOV: stays in Thumb state.
-inline void thumbHighRegisterBranch(u32 value) {
+inline int thumbHighRegisterBranch(u32 value) {
     const u32 target = value & ~1u;
     thumbRefillPipeline(target);
     const int seq = waitFetchSeq16(target);
     const int nonSeq = waitFetchNonSeq16(target);
-    thumbInstrTicks = 3 + 2 * seq + nonSeq;
+    return 3 + 2 * seq + nonSeq;
 }
 
 // Slots 0x110-0x11B: ADD, CMP, MOV with H1 (bit 7) and H2 (bit 6).
-template <int Slot> void thumbHighRegister(u32 opcode) {
+template <int Slot> int thumbHighRegister(u32 opcode) {
     constexpr int op = (Slot >> 2) & 3; // 0 ADD, 1 CMP, 2 MOV
     constexpr int rdBank = (Slot & 2) ? 8 : 0;
     constexpr int rsBank = (Slot & 1) ? 8 : 0;
@@ -201,29 +205,27 @@ template <int Slot> void thumbHighRegister(u32 opcode) {
         else
             value = s;
         if constexpr (rdBank != 0) {
-            if (rd == 15) {
-                thumbHighRegisterBranch(value);
-                return;
-            }
+            if (rd == 15) return thumbHighRegisterBranch(value);
         }
         armRegisterFile[rd] = value;
     }
+    return 0;
 }
 
 // Slots 0x11C-0x11D: BX Rs (bits 6-3); bit 0 of the operand chooses the state.
-template <int Slot> void thumbBranchExchange(u32 opcode) {
+template <int Slot> int thumbBranchExchange(u32 opcode) {
     romPrefetchQueue = 0;
     const u32 v = armRegisterFile[(opcode >> 3) & 15];
     if (v & 1) {
         const u32 target = v & ~1u;
         const u32 region = (target >> 24) & 15;
         thumbRefillPipeline(target);
-        thumbInstrTicks = 3 + waitStatesNonSeq16[region] + 2 * waitStatesSeq16[region];
+        return 3 + waitStatesNonSeq16[region] + 2 * waitStatesSeq16[region];
     } else {
         const u32 target = v & ~3u;
         const u32 region = (target >> 24) & 15;
         inArmState = 1;
         armRefillPipeline(target);
-        thumbInstrTicks = 3 + waitStatesNonSeq32[region] + 2 * waitStatesSeq32[region];
+        return 3 + waitStatesNonSeq32[region] + 2 * waitStatesSeq32[region];
     }
 }

@@ -54,66 +54,64 @@ template <int Bits> constexpr u32 thumbSignExtend(u32 v) {
 }
 
 // Slots 0x340-0x377: Bcc by a signed byte of halfwords.
-template <int Slot> void thumbConditionalBranch(u32 opcode) {
+template <int Slot> int thumbConditionalBranch(u32 opcode) {
     constexpr int cond = (Slot >> 2) & 15;
-    if (!thumbConditionHolds<cond>()) return;
+    if (!thumbConditionHolds<cond>()) return 0;
     const u32 target = armRegisterFile[15] + thumbSignExtend<8>(opcode) * 2;
     thumbRefillPipeline(target);
     if (romPrefetchQueue == 0) [[likely]] {
-        thumbInstrTicks = emptyQueueBranchTicks16(target);
-        return;
+        return emptyQueueBranchTicks16(target);
     }
     // This order of the three fetch waits decides how a non-empty queue is used up.
     const int seq1 = waitFetchSeq16(target);
     const int seq2 = waitFetchSeq16(target);
     const int nonSeq = waitFetchNonSeq16(target);
-    thumbInstrTicks = 3 + seq1 + seq2 + nonSeq;
     romPrefetchQueue = 0;
+    return 3 + seq1 + seq2 + nonSeq;
 }
 
 // The refill and ticks of B and of the long branch's second half.
-inline void thumbBranchTo(u32 target) {
+inline int thumbBranchTo(u32 target) {
     thumbRefillPipeline(target);
     if (romPrefetchQueue == 0) [[likely]] {
-        thumbInstrTicks = emptyQueueBranchTicks16(target);
-        return;
+        return emptyQueueBranchTicks16(target);
     }
     const int nonSeq = waitFetchNonSeq16(target);
     const int seq1 = waitFetchSeq16(target);
     const int seq2 = waitFetchSeq16(target);
-    thumbInstrTicks = 3 + nonSeq + seq1 + seq2;
     romPrefetchQueue = 0;
+    return 3 + nonSeq + seq1 + seq2;
 }
 
 // Slots 0x37C-0x37F: SWI with the comment in bits 7-0.
-template <int Slot> void thumbSoftwareInterrupt(u32 opcode) {
+template <int Slot> int thumbSoftwareInterrupt(u32 opcode) {
     // The exception vector's fetches, at address 0 whatever the instruction's address.
     const int nonSeq = waitFetchNonSeq16(0);
     const int seq1 = waitFetchSeq16(0);
     const int seq2 = waitFetchSeq16(0);
-    thumbInstrTicks = 3 + nonSeq + seq1 + seq2;
     romPrefetchQueue = 0;
     dispatchBiosCall(int(opcode & 0xFF));
+    return 3 + nonSeq + seq1 + seq2;
 }
 
 // Slots 0x380-0x39F: B by a signed 11-bit count of halfwords.
-template <int Slot> void thumbBranch(u32 opcode) {
-    thumbBranchTo(armRegisterFile[15] + thumbSignExtend<11>(opcode) * 2);
+template <int Slot> int thumbBranch(u32 opcode) {
+    return thumbBranchTo(armRegisterFile[15] + thumbSignExtend<11>(opcode) * 2);
 }
 
 // Slots 0x3C0-0x3FF: the long branch's first half (0x3C0-0x3DF, the offset's sign in
 // bit 10 fixed by the slot) and second half (0x3E0-0x3FF).
-template <int Slot> void thumbBranchLink(u32 opcode) {
+template <int Slot> int thumbBranchLink(u32 opcode) {
     constexpr bool suffix = Slot >= 0x3E0;
     constexpr bool negative = Slot >= 0x3D0;
     if constexpr (!suffix) {
         u32 high = opcode & 0x7FF;
         if constexpr (negative) high |= ~0x7FFu;
         armRegisterFile[14] = armRegisterFile[15] + (high << 12);
-        thumbInstrTicks = 1 + waitFetchSeq16(armPipelinePc);
+        return 1 + waitFetchSeq16(armPipelinePc);
     } else {
         const u32 target = (armRegisterFile[14] + (opcode & 0x7FF) * 2) & ~1u;
         armRegisterFile[14] = (armRegisterFile[15] - 2) | 1;
-        thumbBranchTo(target);
+        return thumbBranchTo(target);
     }
 }

@@ -65,13 +65,13 @@ constexpr std::array<ThumbHandler, 1024> buildThumbTable(std::index_sequence<S..
 constexpr std::array<ThumbHandler, 1024> thumbHandlerTable =
     buildThumbTable(std::make_index_sequence<1024>{});
 
-void thumbUndefinedStub(u32) {
+int thumbUndefinedStub(u32) {
     enterUndefinedException();
-    thumbInstrTicks = kThumbDefaultTicksChecked;
+    return kThumbDefaultTicksChecked;
 }
 
-void thumbBreakTrap(u32) {
+int thumbBreakTrap(u32) {
     armRegisterFile[15] -= 2;
     armPipelinePc -= 2;
-    thumbInstrTicks = -1;
+    return -1;
 }

@@ -55,7 +55,7 @@ enum class ThumbTransfer : u8 {
 // One single transfer through the bus at A: access, hook, Rd, data wait, ticks.
 // WideWait chooses the 32-bit wait table (words, and the register-offset LDRH).
 template <ThumbTransfer Kind, bool WideWait>
-[[gnu::noinline]] void thumbSingleTransferBus(u32 address, int rd) {
+[[gnu::noinline]] int thumbSingleTransferBus(u32 address, int rd) {
     using K = ThumbTransfer;
     int base;
     if constexpr (Kind == K::StoreWord) {
@@ -98,7 +98,7 @@ template <ThumbTransfer Kind, bool WideWait>
         base = 3;
     }
     const int dataWait = thumbSingleDataWait<WideWait>(address);
-    thumbInstrTicks = base + dataWait + waitFetchNonSeq16(armPipelinePc);
+    return base + dataWait + waitFetchNonSeq16(armPipelinePc);
 }
 
 // Finds the host bytes of a transfer with no side effect while no hook listens:
@@ -157,12 +157,11 @@ template <ThumbTransfer Kind>
 }
 
 // The single transfer, with plain memory handled here and the rest through the bus.
-template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 address, int rd) {
+template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, int rd) {
     using K = ThumbTransfer;
     u8* host;
     if (!thumbPlainHost<Kind>(address, host)) [[unlikely]] {
-        thumbSingleTransferBus<Kind, WideWait>(address, rd);
-        return;
+        return thumbSingleTransferBus<Kind, WideWait>(address, rd);
     }
     int base = 3;
     if constexpr (Kind == K::StoreWord) {
@@ -186,11 +185,11 @@ template <ThumbTransfer Kind, bool WideWait> void thumbSingleTransfer(u32 addres
         armRegisterFile[rd] = u32(s32(s16(readLe16(host))));
     }
     const int dataWait = thumbSingleDataWait<WideWait>(address);
-    thumbInstrTicks = base + dataWait + waitFetchNonSeq16(armPipelinePc);
+    return base + dataWait + waitFetchNonSeq16(armPipelinePc);
 }
 
 // Slots 0x140-0x17F: STR, STRH, STRB, LDRSB, LDR, LDRH, LDRB, LDRSH [Rb, Ro]; Ro = bits 8-6.
-template <int Slot> void thumbLoadStoreRegister(u32 opcode) {
+template <int Slot> int thumbLoadStoreRegister(u32 opcode) {
     constexpr auto kind = ThumbTransfer((Slot >> 3) & 7);
     constexpr int ro = Slot & 7;
     // The register-offset LDRH takes the 32-bit table, unlike every other halfword form.
@@ -198,11 +197,11 @@ template <int Slot> void thumbLoadStoreRegister(u32 opcode) {
                           kind == ThumbTransfer::LoadHalf;
     startDataPrefetch();
     const u32 address = armRegisterFile[(opcode >> 3) & 7] + armRegisterFile[ro];
-    thumbSingleTransfer<kind, wide>(address, int(opcode & 7));
+    return thumbSingleTransfer<kind, wide>(address, int(opcode & 7));
 }
 
 // Slots 0x180-0x23F: STR/LDR [Rb, #imm5*4], STRB/LDRB [Rb, #imm5], STRH/LDRH [Rb, #imm5*2].
-template <int Slot> void thumbLoadStoreImmediate(u32 opcode) {
+template <int Slot> int thumbLoadStoreImmediate(u32 opcode) {
     constexpr int group = (Slot - 0x180) >> 5; // 0 STR, 1 LDR, 2 STRB, 3 LDRB, 4 STRH, 5 LDRH
     constexpr u32 imm5 = Slot & 31;
     using K = ThumbTransfer;
@@ -211,21 +210,21 @@ template <int Slot> void thumbLoadStoreImmediate(u32 opcode) {
     constexpr u32 scale = group < 2 ? 4 : (group < 4 ? 1 : 2);
     startDataPrefetch();
     const u32 address = armRegisterFile[(opcode >> 3) & 7] + imm5 * scale;
-    thumbSingleTransfer<kinds[group], (group < 2)>(address, int(opcode & 7));
+    return thumbSingleTransfer<kinds[group], (group < 2)>(address, int(opcode & 7));
 }
 
 // Slots 0x120-0x13F: LDR Rd, [PC, #imm8*4], read straight from the page.
-template <int Slot> void thumbLoadPcRelative(u32 opcode) {
+template <int Slot> int thumbLoadPcRelative(u32 opcode) {
     constexpr int rd = (Slot >> 2) & 7;
     startDataPrefetch();
     const u32 address = (armRegisterFile[15] & ~3u) + (opcode & 0xFF) * 4;
     armRegisterFile[rd] = thumbPageReadWord(address);
     const int dataWait = waitDataNonSeq32(address);
-    thumbInstrTicks = 3 + dataWait + waitFetchNonSeq16(armPipelinePc);
+    return 3 + dataWait + waitFetchNonSeq16(armPipelinePc);
 }
 
 // Slots 0x240-0x27F: STR/LDR Rd, [SP, #imm8*4]; the load reads straight from the page.
-template <int Slot> void thumbLoadStoreSp(u32 opcode) {
+template <int Slot> int thumbLoadStoreSp(u32 opcode) {
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rd = (Slot >> 2) & 7;
     startDataPrefetch();
@@ -233,28 +232,30 @@ template <int Slot> void thumbLoadStoreSp(u32 opcode) {
     if constexpr (load) {
         armRegisterFile[rd] = thumbPageReadWord(address);
         const int dataWait = waitDataNonSeq32(address);
-        thumbInstrTicks = 3 + dataWait + waitFetchNonSeq16(armPipelinePc);
+        return 3 + dataWait + waitFetchNonSeq16(armPipelinePc);
     } else {
-        thumbSingleTransfer<ThumbTransfer::StoreWord, true>(address, rd);
+        return thumbSingleTransfer<ThumbTransfer::StoreWord, true>(address, rd);
     }
 }
 
 // Slots 0x280-0x2BF: ADD Rd, PC, #imm8*4 and ADD Rd, SP, #imm8*4.
-template <int Slot> void thumbAddPcSp(u32 opcode) {
+template <int Slot> int thumbAddPcSp(u32 opcode) {
     constexpr bool sp = (Slot >> 5) & 1;
     constexpr int rd = (Slot >> 2) & 7;
     const u32 base = sp ? armRegisterFile[13] : (armRegisterFile[15] & ~3u);
     armRegisterFile[rd] = base + (opcode & 0xFF) * 4;
+    return 0;
 }
 
 // Slots 0x2C0-0x2C3: ADD SP, #imm7*4 or, with bit 7, SUB SP, #imm7*4.
-template <int Slot> void thumbAddSpImmediate(u32 opcode) {
+template <int Slot> int thumbAddSpImmediate(u32 opcode) {
     constexpr bool subtract = (Slot >> 1) & 1;
     const u32 offset = (opcode & 0x7F) * 4;
     if constexpr (subtract)
         armRegisterFile[13] -= offset;
     else
         armRegisterFile[13] += offset;
+    return 0;
 }
 
 // Calls step(register) for each set bit of the list, r0 first, unrolled.
@@ -284,22 +285,22 @@ inline void thumbBlockStoreWord(u32 address, u32 value) {
 // POP's end, whichever path read the words: SP moves past them, and POP {PC} refills the
 // pipeline at target.
 template <bool Extra>
-[[gnu::always_inline]] inline void thumbPopFinish(u32 sp, u32 n, int ticks, u32 target) {
+[[gnu::always_inline]] inline int thumbPopFinish(u32 sp, u32 n, int ticks, u32 target) {
     if constexpr (Extra) {
         romPrefetchQueue = 0;
         armRegisterFile[13] = sp + 4 * n + 4;
         thumbRefillPipeline(target);
         const int fetch1 = waitFetchNonSeq16(target);
         const int fetch2 = waitFetchNonSeq16(target);
-        thumbInstrTicks = ticks + 3 + fetch1 + fetch2;
+        return ticks + 3 + fetch1 + fetch2;
     } else {
         armRegisterFile[13] = sp + 4 * n;
-        thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 2 + waitFetchNonSeq16(armPipelinePc);
     }
 }
 
 // PUSH and POP word by word through the bus, for stacks off the work RAMs and for hooks.
-template <int Slot> [[gnu::noinline]] void thumbPushPopBus(u32 opcode) {
+template <int Slot> [[gnu::noinline]] int thumbPushPopBus(u32 opcode) {
     constexpr bool pop = (Slot >> 5) & 1;
     constexpr bool extra = (Slot >> 2) & 1;
     constexpr u32 extraWords = extra ? 1 : 0;
@@ -322,7 +323,7 @@ template <int Slot> [[gnu::noinline]] void thumbPushPopBus(u32 opcode) {
             target = thumbBlockLoadWord(address) & ~1u;
             ticks += thumbBlockWordWait(address, first);
         }
-        thumbPopFinish<extra>(sp, n, ticks, target);
+        return thumbPopFinish<extra>(sp, n, ticks, target);
     } else {
         const u32 newBase = sp - 4 * n - 4 * extraWords;
         u32 address = newBase & ~3u;
@@ -337,12 +338,12 @@ template <int Slot> [[gnu::noinline]] void thumbPushPopBus(u32 opcode) {
             ticks += thumbBlockWordWait(address, first);
         }
         armRegisterFile[13] = newBase;
-        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     }
 }
 
 // LDMIA and STMIA word by word through the bus, for blocks off plain memory and for hooks.
-template <int Slot> [[gnu::noinline]] void thumbBlockTransferBus(u32 opcode) {
+template <int Slot> [[gnu::noinline]] int thumbBlockTransferBus(u32 opcode) {
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
     startDataPrefetch();
@@ -362,7 +363,7 @@ template <int Slot> [[gnu::noinline]] void thumbBlockTransferBus(u32 opcode) {
         });
         // A base in the list keeps the loaded word.
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
-        thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 2 + waitFetchNonSeq16(armPipelinePc);
     } else {
         thumbForEachListed(list, [&](int r) {
             // The writeback follows every word, so a base stored after the first word goes
@@ -373,7 +374,7 @@ template <int Slot> [[gnu::noinline]] void thumbBlockTransferBus(u32 opcode) {
             first = false;
             address += 4;
         });
-        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     }
 }
 
@@ -424,7 +425,7 @@ template <bool Load>
 }
 
 // Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC).
-template <int Slot> void thumbPushPop(u32 opcode) {
+template <int Slot> int thumbPushPop(u32 opcode) {
     constexpr bool pop = (Slot >> 5) & 1;
     constexpr bool extra = (Slot >> 2) & 1;
     constexpr u32 extraWords = extra ? 1 : 0;
@@ -434,24 +435,23 @@ template <int Slot> void thumbPushPop(u32 opcode) {
     const u32 start = pop ? sp : sp - 4 * n - 4 * extraWords;
     const ThumbRamBlock ram = thumbRamBlockOf(start & ~3u, n + extraWords);
     if (!ram.host) [[unlikely]] {
-        thumbPushPopBus<Slot>(opcode);
-        return;
+        return thumbPushPopBus<Slot>(opcode);
     }
     startDataPrefetch();
     const int ticks = ramBlockWaits(start & ~3u, n + extraWords);
     const u32 last = thumbRamBlockWords<pop>(ram, start & ~3u, list);
     if constexpr (pop) {
         const u32 target = extra ? readLe32(ram.host + (last & ram.mask)) & ~1u : 0;
-        thumbPopFinish<extra>(sp, n, ticks, target);
+        return thumbPopFinish<extra>(sp, n, ticks, target);
     } else {
         if constexpr (extra) writeLe32(ram.host + (last & ram.mask), armRegisterFile[14]);
         armRegisterFile[13] = start;
-        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     }
 }
 
 // Slots 0x300-0x33F: STMIA and LDMIA Rb!, {list}; Rb = bits 10-8.
-template <int Slot> void thumbBlockTransfer(u32 opcode) {
+template <int Slot> int thumbBlockTransfer(u32 opcode) {
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
     const u32 list = opcode & 0xFF;
@@ -469,17 +469,15 @@ template <int Slot> void thumbBlockTransfer(u32 opcode) {
             ram = {romBuffer, 0x1FFFFFC};
             ticks = thumbRomBlockWaits(address, count);
         } else {
-            thumbBlockTransferBus<Slot>(opcode);
-            return;
+            return thumbBlockTransferBus<Slot>(opcode);
         }
         thumbRamBlockWords<true>(ram, address, list);
         // A base in the list keeps the loaded word.
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
-        thumbInstrTicks = ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 2 + waitFetchNonSeq16(armPipelinePc);
     } else {
         if (!ram.host) [[unlikely]] {
-            thumbBlockTransferBus<Slot>(opcode);
-            return;
+            return thumbBlockTransferBus<Slot>(opcode);
         }
         startDataPrefetch();
         const int ticks = ramBlockWaits(address, count);
@@ -490,6 +488,6 @@ template <int Slot> void thumbBlockTransfer(u32 opcode) {
             armRegisterFile[rb] = newBase;
             address += 4;
         }
-        thumbInstrTicks = ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 1 + waitFetchNonSeq16(armPipelinePc);
     }
 }

@@ -106,6 +106,16 @@ void gbaFetchWindowMiss(u32 address);
     }
     return readLe16(fetchWindowHost + (offset & ~1u));
 }
+// A refill's two fetches one by one, for a pair not inside the window: out of line, so
+// that the branches, which inline the pair, save no registers on their common path.
+[[gnu::noinline]] inline void fetchOpcodeWordPairMiss(u32 address, u32* pipeline) {
+    pipeline[0] = fetchOpcodeWord(address);
+    pipeline[1] = fetchOpcodeWord(address + 4);
+}
+[[gnu::noinline]] inline void fetchOpcodeHalfPairMiss(u32 address, u32* pipeline) {
+    pipeline[0] = fetchOpcodeHalf(address);
+    pipeline[1] = fetchOpcodeHalf(address + 2);
+}
 // The two opcodes of a pipeline refill at an aligned address, with one window test.
 [[gnu::always_inline]] inline void fetchOpcodeWordPair(u32 address, u32* pipeline) {
     const u32 offset = address - fetchWindowStart;
@@ -114,8 +124,7 @@ void gbaFetchWindowMiss(u32 address);
         pipeline[1] = readLe32(fetchWindowHost + offset + 4);
         return;
     }
-    pipeline[0] = fetchOpcodeWord(address);
-    pipeline[1] = fetchOpcodeWord(address + 4);
+    fetchOpcodeWordPairMiss(address, pipeline);
 }
 [[gnu::always_inline]] inline void fetchOpcodeHalfPair(u32 address, u32* pipeline) {
     const u32 offset = address - fetchWindowStart;
@@ -124,8 +133,7 @@ void gbaFetchWindowMiss(u32 address);
         pipeline[1] = readLe16(fetchWindowHost + offset + 2);
         return;
     }
-    pipeline[0] = fetchOpcodeHalf(address);
-    pipeline[1] = fetchOpcodeHalf(address + 2);
+    fetchOpcodeHalfPairMiss(address, pipeline);
 }
 
 u8 gbaReadByte(u32 address);

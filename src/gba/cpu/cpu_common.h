@@ -76,18 +76,16 @@ struct RamBlock {
 
 // The ticks of a block transfer's word waits (1 + the data wait each) over count words of
 // an internal page, the first non-sequential, with the prefetcher's growth word by word.
+// A word of n ticks (at least 1) takes the queue q to ((q + 1) << n) - 1, so q + 1 is
+// doubled once a tick, modulo 2^32: the whole block shifts it by the sum of the words' n,
+// and 32 or more leave every bit set.
 [[gnu::always_inline]] inline int ramBlockWaits(u32 address, u32 count) {
     const u32 region = wait_detail::regionOf(address);
     const int nonSeq = waitStatesNonSeq32[region];
     const int seq = waitStatesSeq32[region];
     if (romPrefetchActive) {
-        u32 queue = romPrefetchQueue;
-        for (u32 i = 0; i < count; i++) {
-            const int w = i == 0 ? nonSeq : seq;
-            const int n = w ? w : 1;
-            queue = n < 32 ? ((queue + 1) << n) - 1 : ~0u;
-        }
-        romPrefetchQueue = queue;
+        const u32 shift = u32(nonSeq ? nonSeq : 1) + u32(seq ? seq : 1) * (count - 1);
+        romPrefetchQueue = shift < 32 ? ((romPrefetchQueue + 1) << shift) - 1 : ~0u;
     }
     return int(count) + nonSeq + seq * int(count - 1);
 }

@@ -297,6 +297,9 @@ TEST_F(ThumbCpuTest, BlockTransfersMatchTheWordByWordPath) {
         {"LDMIA r3!, {r0-r2, r4}, cartridge", 0xCB17, 3, 0x08000440},
         {"LDMIA r3!, {r0-r2, r4}, cartridge mirror", 0xCB17, 3, 0x0A000440},
         {"STMIA r1!, {r0-r2}, video RAM", 0xC107, 1, 0x06000040},
+        // Blocks long enough to shift the whole queue out.
+        {"PUSH {r0-r7, lr}, work RAM", 0xB5FF, 13, kMem + 0x100},
+        {"LDMIA r3!, {r0-r2, r4-r7}, work RAM", 0xCBF7, 3, kMem + 0x40},
     };
     struct Outcome {
         int ticks;

@@ -51,6 +51,25 @@ inline u32 subWithFlags(u32 a, u32 b, u32 carryIn) {
     return addWithFlags(a, ~b, carryIn);
 }
 
+// addWithFlags(a, b, 0) and subWithFlags(a, b, 1), the forms with no carry in, through
+// the overflow builtins, which the host computes with one addition or subtraction.
+inline u32 addFlags(u32 a, u32 b) {
+    u32 r;
+    s32 signedResult;
+    armFlagC = __builtin_add_overflow(a, b, &r);
+    armFlagV = __builtin_add_overflow(s32(a), s32(b), &signedResult);
+    setNZ(r);
+    return r;
+}
+inline u32 subFlags(u32 a, u32 b) {
+    u32 r;
+    s32 signedResult;
+    armFlagC = !__builtin_sub_overflow(a, b, &r);
+    armFlagV = __builtin_sub_overflow(s32(a), s32(b), &signedResult);
+    setNZ(r);
+    return r;
+}
+
 // A block of words on one work RAM page while no memory hook listens: its accesses have no
 // side effect, so they go straight to the host block and the waits are summed at once.
 struct RamBlock {

@@ -65,9 +65,9 @@ template <int Slot> int thumbAddSubtract(u32 opcode) {
     else
         b = armRegisterFile[field];
     if constexpr (subtract)
-        armRegisterFile[opcode & 7] = subWithFlags(a, b, 1);
+        armRegisterFile[opcode & 7] = subFlags(a, b);
     else
-        armRegisterFile[opcode & 7] = addWithFlags(a, b, 0);
+        armRegisterFile[opcode & 7] = addFlags(a, b);
     return 0;
 }
 
@@ -80,11 +80,11 @@ template <int Slot> int thumbImmediate8(u32 opcode) {
         armRegisterFile[rd] = imm;
         setNZ(imm);
     } else if constexpr (op == 1) {
-        subWithFlags(armRegisterFile[rd], imm, 1);
+        subFlags(armRegisterFile[rd], imm);
     } else if constexpr (op == 2) {
-        armRegisterFile[rd] = addWithFlags(armRegisterFile[rd], imm, 0);
+        armRegisterFile[rd] = addFlags(armRegisterFile[rd], imm);
     } else {
-        armRegisterFile[rd] = subWithFlags(armRegisterFile[rd], imm, 1);
+        armRegisterFile[rd] = subFlags(armRegisterFile[rd], imm);
     }
     return 0;
 }
@@ -155,11 +155,11 @@ template <int Slot> int thumbAlu(u32 opcode) {
     } else if constexpr (op == 0x8) { // TST
         setNZ(a & b);
     } else if constexpr (op == 0x9) { // NEG
-        rd = subWithFlags(0, b, 1);
+        rd = subFlags(0, b);
     } else if constexpr (op == 0xA) { // CMP
-        subWithFlags(a, b, 1);
+        subFlags(a, b);
     } else if constexpr (op == 0xB) { // CMN
-        addWithFlags(a, b, 0);
+        addFlags(a, b);
     } else if constexpr (op == 0xC) { // ORR
         rd = a | b;
         setNZ(rd);
@@ -197,7 +197,7 @@ template <int Slot> int thumbHighRegister(u32 opcode) {
     const int rd = int(opcode & 7) + rdBank;
     const u32 s = armRegisterFile[((opcode >> 3) & 7) + rsBank];
     if constexpr (op == 1) {
-        subWithFlags(armRegisterFile[rd], s, 1);
+        subFlags(armRegisterFile[rd], s);
     } else {
         u32 value;
         if constexpr (op == 0)

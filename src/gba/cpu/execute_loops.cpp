@@ -146,8 +146,6 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
         }
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];
-        // A register operation leaves the queue as the fold left it.
-        const u32 queue = romPrefetchQueue;
         const u32 executing = armPipelinePc;
         const u32 next = armRegisterFile[15];
         armPipelinePc = next;
@@ -155,8 +153,9 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
         armPipeline[1] = fetchOpcodeHalf(next + 2);
         const int ticks = thumbHandlerTable[thumbSlotOf(opcode)](opcode);
         if (ticks == 0) [[likely]] {
-            // An empty queue makes every region's sequential fetch its table wait.
-            if (queue == 0) [[likely]]
+            // A register operation leaves the queue as the fold left it. An empty queue
+            // makes every region's sequential fetch its table wait.
+            if (romPrefetchQueue == 0) [[likely]]
                 elapsedTicks += waitStatesSeq16[wait_detail::regionOf(executing)] + 1;
             else
                 elapsedTicks += waitFetchSeq16(executing) + 1;

@@ -281,18 +281,19 @@ void wakeProcessor() {
     cpuHalted = 0;
 }
 
-// The frame loop's interrupt check; may shorten the current interval t.
-void interruptCheck(int& t) {
-    if (!IF) return;
+// The frame loop's interrupt check; may shorten the current interval t. Returns false when
+// it changed nothing, which is the common case.
+bool interruptCheck(int& t) {
+    if (!IF) return false;
     u16 pending = IE & IF;
     if (cpuStopped) pending &= 0x3080;
-    if (!pending) return;
+    if (!pending) return false;
     if (!(IME & 1) || !armIrqAllowed) {
         // The hardware ends a halt on any enabled request, even one the processor cannot
         // take: execution then goes on after the halt (programs halt with IME clear and
         // poll IF).
         if (cpuHalted) wakeProcessor();
-        return;
+        return true;
     }
     if (irqDelayActive) {
         if (irqDelayTicks == 0) {
@@ -312,6 +313,7 @@ void interruptCheck(int& t) {
         }
     }
     biosDelayTicks = 0;
+    return true;
 }
 
 } // namespace
@@ -374,14 +376,19 @@ int runFrameHoldingFrameEnd(int tickBudget) {
     gbaForgetTimerEvents();
     nextEventTicks = findNextEventTicks();
     if (tickBudget < nextEventTicks) nextEventTicks = tickBudget;
+    // Whether nextEventTicks is what findNextEventTicks would return now: set where the loop
+    // has just found it and nothing the result depends on has changed since. A halted
+    // processor then waits for it without a second search.
+    bool nextEventFound = false;
     for (;;) {
         int skip = 0;
         while (elapsedTicks < nextEventTicks) {
             if (cpuHalted || biosDelayTicks) {
-                skip = findNextEventTicks();
+                skip = nextEventFound && elapsedTicks == 0 ? nextEventTicks : findNextEventTicks();
                 elapsedTicks += skip;
             } else {
                 skip = 0;
+                nextEventFound = false;
                 checkMemoryHook(armPipelinePc, inArmState ? 4 : 2, MEMHOOK_EXEC);
                 if ((inArmState ? armRunSlice() : thumbRunSlice()) == 0) return 0;
             }
@@ -391,6 +398,7 @@ int runFrameHoldingFrameEnd(int tickBudget) {
         if (quietSamplePass(t, elapsedTicks)) {
             tickBudget -= t + overshoot;
             nextEventTicks = findNextEventTicks();
+            nextEventFound = true;
             if (useOldGbTiming && tickBudget <= 0) return tickBudget;
             continue;
         }
@@ -404,6 +412,7 @@ int runFrameHoldingFrameEnd(int tickBudget) {
             eventPass(t);
             tickBudget -= t;
             nextEventTicks = findNextEventTicks();
+            nextEventFound = true;
             t = nextEventTicks;
             // Transfers that owe more than a frame once the frame is done would keep the
             // frame from ever ending: the rest of their time is dropped, so no frame carries
@@ -416,7 +425,7 @@ int runFrameHoldingFrameEnd(int tickBudget) {
                 if (dmaTicksOwed < 0) dmaTicksOwed = 0;
                 continue;
             }
-            interruptCheck(t);
+            if (interruptCheck(t)) nextEventFound = false;
             if (overshoot > 0) {
                 if (overshoot < t) t = overshoot;
                 overshoot -= t;

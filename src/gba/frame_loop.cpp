@@ -2,6 +2,10 @@
 
 #include "gba/frame_loop.h"
 
+#include <array>
+#include <cstddef>
+#include <utility>
+
 #include "gba/backup_memory.h"
 #include "gba/battery_file.h"
 #include "gba/cpu/cpu_state.h"
@@ -183,9 +187,9 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& f
 }
 
 // Moves the timers that count ticks (timerFreeRunning) on by t ticks, when none of them
-// reaches its overflow, and finds their next overflow.
-template <int N> void moveFreeRunningTimer(u8 running, u8* io, int t, int& next) {
-    if (!(running & (1 << N))) return;
+// reaches its overflow, and finds their next overflow. One function per set of such timers,
+// so that a pass tests none of the timers that do not run.
+template <int N> void moveFreeRunningTimer(u8* io, int t, int& next) {
     TimerState& timer = gbaTimers[N];
     const int left = timer.ticksLeft - t;
     timer.ticksLeft = left;
@@ -195,15 +199,26 @@ template <int N> void moveFreeRunningTimer(u8 running, u8* io, int t, int& next)
     if (left < next) next = left;
 }
 
-void moveFreeRunningTimers(int t) {
-    const u8 running = timerFreeRunning;
+template <u8 Running> void moveFreeRunningTimersOf(int t) {
     u8* const io = ioBuffer;
     int next = kNoTimerEvent;
-    moveFreeRunningTimer<0>(running, io, t, next);
-    moveFreeRunningTimer<1>(running, io, t, next);
-    moveFreeRunningTimer<2>(running, io, t, next);
-    moveFreeRunningTimer<3>(running, io, t, next);
+    if constexpr ((Running & 1) != 0) moveFreeRunningTimer<0>(io, t, next);
+    if constexpr ((Running & 2) != 0) moveFreeRunningTimer<1>(io, t, next);
+    if constexpr ((Running & 4) != 0) moveFreeRunningTimer<2>(io, t, next);
+    if constexpr ((Running & 8) != 0) moveFreeRunningTimer<3>(io, t, next);
     timerEventTicks = next;
+}
+
+template <std::size_t... Sets>
+constexpr std::array<void (*)(int), sizeof...(Sets)>
+freeRunningMoversOf(std::index_sequence<Sets...>) {
+    return {moveFreeRunningTimersOf<u8(Sets)>...};
+}
+
+constexpr auto kFreeRunningMovers = freeRunningMoversOf(std::make_index_sequence<16>());
+
+void moveFreeRunningTimers(int t) {
+    kFreeRunningMovers[timerFreeRunning & 15](t);
 }
 
 // Also finds the next overflow of the timers that count ticks, which is the scan of
@@ -273,6 +288,32 @@ bool quietSamplePass(int t, int end) {
     elapsedTicks = 0;
     dmaOpenBusActive = 0;
     return true;
+}
+
+// The sample passes of a halted processor while nothing else falls due, from the start of
+// an interval whose next event nextEventTicks holds as findNextEventTicks found it: the
+// passes quietSamplePass would make, one after another, without its checks of what such a
+// pass cannot change (the processor stays halted and no pass requests an interrupt, writes
+// a timer or starts a transfer). Returns at the first interval that is not such a pass.
+void haltedSamplePasses(int& tickBudget) {
+    if (useOldGbTiming || soundTicksPerSample <= 0) return;
+    if ((cpuStopped | timerRescanPending) || (biosDelayTicks | dmaTicksOwed)) return;
+    if (IE & IF) return;
+    if (!timerEventsKnown || (cheatsEnabled && gbaCheatCount)) return;
+    for (;;) {
+        const int t = nextEventTicks;
+        if (t <= 0 || soundSampleCounter != t || lcdEventTicks <= t || timerEventTicks <= t) return;
+        if (irqDelayTicks && irqDelayTicks <= t) return;
+        gbaTotalTicks += u64(t);
+        if (irqDelayTicks) irqDelayTicks -= t;
+        lcdEventTicks -= t;
+        gbaSoundTick();
+        soundSampleCounter = soundTicksPerSample;
+        if (timerFreeRunning) moveFreeRunningTimers(t);
+        dmaOpenBusActive = 0;
+        tickBudget -= t;
+        nextEventTicks = findNextEventTicks();
+    }
 }
 
 void wakeProcessor() {
@@ -381,6 +422,7 @@ int runFrameHoldingFrameEnd(int tickBudget) {
     // processor then waits for it without a second search.
     bool nextEventFound = false;
     for (;;) {
+        if (nextEventFound && cpuHalted) haltedSamplePasses(tickBudget);
         int skip = 0;
         while (elapsedTicks < nextEventTicks) {
             if (cpuHalted || biosDelayTicks) {

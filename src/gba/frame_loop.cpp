@@ -2,6 +2,10 @@
 
 #include "gba/frame_loop.h"
 
+#include <array>
+#include <cstddef>
+#include <utility>
+
 #include "gba/backup_memory.h"
 #include "gba/battery_file.h"
 #include "gba/cpu/cpu_state.h"
@@ -183,9 +187,9 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& f
 }
 
 // Moves the timers that count ticks (timerFreeRunning) on by t ticks, when none of them
-// reaches its overflow, and finds their next overflow.
-template <int N> void moveFreeRunningTimer(u8 running, u8* io, int t, int& next) {
-    if (!(running & (1 << N))) return;
+// reaches its overflow, and finds their next overflow. One function per set of such timers,
+// so that a pass tests none of the timers that do not run.
+template <int N> void moveFreeRunningTimer(u8* io, int t, int& next) {
     TimerState& timer = gbaTimers[N];
     const int left = timer.ticksLeft - t;
     timer.ticksLeft = left;
@@ -195,15 +199,26 @@ template <int N> void moveFreeRunningTimer(u8 running, u8* io, int t, int& next)
     if (left < next) next = left;
 }
 
-void moveFreeRunningTimers(int t) {
-    const u8 running = timerFreeRunning;
+template <u8 Running> void moveFreeRunningTimersOf(int t) {
     u8* const io = ioBuffer;
     int next = kNoTimerEvent;
-    moveFreeRunningTimer<0>(running, io, t, next);
-    moveFreeRunningTimer<1>(running, io, t, next);
-    moveFreeRunningTimer<2>(running, io, t, next);
-    moveFreeRunningTimer<3>(running, io, t, next);
+    if constexpr ((Running & 1) != 0) moveFreeRunningTimer<0>(io, t, next);
+    if constexpr ((Running & 2) != 0) moveFreeRunningTimer<1>(io, t, next);
+    if constexpr ((Running & 4) != 0) moveFreeRunningTimer<2>(io, t, next);
+    if constexpr ((Running & 8) != 0) moveFreeRunningTimer<3>(io, t, next);
     timerEventTicks = next;
+}
+
+template <std::size_t... Sets>
+constexpr std::array<void (*)(int), sizeof...(Sets)>
+freeRunningMoversOf(std::index_sequence<Sets...>) {
+    return {moveFreeRunningTimersOf<u8(Sets)>...};
+}
+
+constexpr auto kFreeRunningMovers = freeRunningMoversOf(std::make_index_sequence<16>());
+
+void moveFreeRunningTimers(int t) {
+    kFreeRunningMovers[timerFreeRunning & 15](t);
 }
 
 // Also finds the next overflow of the timers that count ticks, which is the scan of
@@ -275,24 +290,51 @@ bool quietSamplePass(int t, int end) {
     return true;
 }
 
+// The sample passes of a halted processor while nothing else falls due, from the start of
+// an interval whose next event nextEventTicks holds as findNextEventTicks found it: the
+// passes quietSamplePass would make, one after another, without its checks of what such a
+// pass cannot change (the processor stays halted and no pass requests an interrupt, writes
+// a timer or starts a transfer). Returns at the first interval that is not such a pass.
+void haltedSamplePasses(int& tickBudget) {
+    if (useOldGbTiming || soundTicksPerSample <= 0) return;
+    if ((cpuStopped | timerRescanPending) || (biosDelayTicks | dmaTicksOwed)) return;
+    if (IE & IF) return;
+    if (!timerEventsKnown || (cheatsEnabled && gbaCheatCount)) return;
+    for (;;) {
+        const int t = nextEventTicks;
+        if (t <= 0 || soundSampleCounter != t || lcdEventTicks <= t || timerEventTicks <= t) return;
+        if (irqDelayTicks && irqDelayTicks <= t) return;
+        gbaTotalTicks += u64(t);
+        if (irqDelayTicks) irqDelayTicks -= t;
+        lcdEventTicks -= t;
+        gbaSoundTick();
+        soundSampleCounter = soundTicksPerSample;
+        if (timerFreeRunning) moveFreeRunningTimers(t);
+        dmaOpenBusActive = 0;
+        tickBudget -= t;
+        nextEventTicks = findNextEventTicks();
+    }
+}
+
 void wakeProcessor() {
     cpuHaltKind = 0;
     cpuStopped = 0;
     cpuHalted = 0;
 }
 
-// The frame loop's interrupt check; may shorten the current interval t.
-void interruptCheck(int& t) {
-    if (!IF) return;
+// The frame loop's interrupt check; may shorten the current interval t. Returns false when
+// it changed nothing, which is the common case.
+bool interruptCheck(int& t) {
+    if (!IF) return false;
     u16 pending = IE & IF;
     if (cpuStopped) pending &= 0x3080;
-    if (!pending) return;
+    if (!pending) return false;
     if (!(IME & 1) || !armIrqAllowed) {
         // The hardware ends a halt on any enabled request, even one the processor cannot
         // take: execution then goes on after the halt (programs halt with IME clear and
         // poll IF).
         if (cpuHalted) wakeProcessor();
-        return;
+        return true;
     }
     if (irqDelayActive) {
         if (irqDelayTicks == 0) {
@@ -312,6 +354,7 @@ void interruptCheck(int& t) {
         }
     }
     biosDelayTicks = 0;
+    return true;
 }
 
 } // namespace
@@ -374,14 +417,20 @@ int runFrameHoldingFrameEnd(int tickBudget) {
     gbaForgetTimerEvents();
     nextEventTicks = findNextEventTicks();
     if (tickBudget < nextEventTicks) nextEventTicks = tickBudget;
+    // Whether nextEventTicks is what findNextEventTicks would return now: set where the loop
+    // has just found it and nothing the result depends on has changed since. A halted
+    // processor then waits for it without a second search.
+    bool nextEventFound = false;
     for (;;) {
+        if (nextEventFound && cpuHalted) haltedSamplePasses(tickBudget);
         int skip = 0;
         while (elapsedTicks < nextEventTicks) {
             if (cpuHalted || biosDelayTicks) {
-                skip = findNextEventTicks();
+                skip = nextEventFound && elapsedTicks == 0 ? nextEventTicks : findNextEventTicks();
                 elapsedTicks += skip;
             } else {
                 skip = 0;
+                nextEventFound = false;
                 checkMemoryHook(armPipelinePc, inArmState ? 4 : 2, MEMHOOK_EXEC);
                 if ((inArmState ? armRunSlice() : thumbRunSlice()) == 0) return 0;
             }
@@ -391,6 +440,7 @@ int runFrameHoldingFrameEnd(int tickBudget) {
         if (quietSamplePass(t, elapsedTicks)) {
             tickBudget -= t + overshoot;
             nextEventTicks = findNextEventTicks();
+            nextEventFound = true;
             if (useOldGbTiming && tickBudget <= 0) return tickBudget;
             continue;
         }
@@ -404,6 +454,7 @@ int runFrameHoldingFrameEnd(int tickBudget) {
             eventPass(t);
             tickBudget -= t;
             nextEventTicks = findNextEventTicks();
+            nextEventFound = true;
             t = nextEventTicks;
             // Transfers that owe more than a frame once the frame is done would keep the
             // frame from ever ending: the rest of their time is dropped, so no frame carries
@@ -416,7 +467,7 @@ int runFrameHoldingFrameEnd(int tickBudget) {
                 if (dmaTicksOwed < 0) dmaTicksOwed = 0;
                 continue;
             }
-            interruptCheck(t);
+            if (interruptCheck(t)) nextEventFound = false;
             if (overshoot > 0) {
                 if (overshoot < t) t = overshoot;
                 overshoot -= t;

@@ -139,6 +139,44 @@ TEST_F(HaltedMachine, TimerOverflowsCascadeIntoCountUpTimer) {
     EXPECT_EQ(TM0D, count);
 }
 
+// While the processor is halted most passes are sample passes that only move the timers
+// that count ticks; each set of such timers must keep every count, in its register bytes
+// and its shadow, as the closed form gives it.
+TEST_F(HaltedMachine, FreeRunningTimersKeepTheirCountsWhileHalted) {
+    struct Case {
+        u8 timers; // bit n: timer n runs
+        u16 reload;
+    };
+    const Case cases[] = {
+        {0x1, 0xFF00}, {0x6, 0x8000}, {0x8, 0x0000}, {0xF, 0xFFF0}, {0xB, 0x1234}};
+    constexpr int kShifts[4] = {0, 6, 8, 10};
+    u16* const counters[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
+    for (const Case& c : cases) {
+        for (int n = 0; n < 4; n++)
+            write16(u32(0x04000102 + 4 * n), 0);
+        gbaUpdateTimers();
+        runFrames(1);
+        for (int n = 0; n < 4; n++) {
+            if (!(c.timers & (1 << n))) continue;
+            write16(u32(0x04000100 + 4 * n), c.reload);
+            write16(u32(0x04000102 + 4 * n), u16(0x80 | n)); // prescaler 1, 64, 256, 1024
+        }
+        gbaUpdateTimers();
+        const u64 start = gbaTotalTicks;
+        runFrames(2);
+        const u64 elapsed = gbaTotalTicks - start;
+        for (int n = 0; n < 4; n++) {
+            if (!(c.timers & (1 << n))) continue;
+            const u64 period = u64(0x10000 - c.reload) << kShifts[n];
+            const u64 ticksLeft = period - elapsed % period;
+            const u16 expected = u16(0xFFFF - (ticksLeft >> kShifts[n]));
+            EXPECT_EQ(*counters[n], expected) << "timers " << int(c.timers) << ", timer " << n;
+            EXPECT_EQ(gbaReadWord(u32(0x04000100 + 4 * n)) & 0xFFFF, expected)
+                << "timers " << int(c.timers) << ", timer " << n;
+        }
+    }
+}
+
 // The frame loop keeps the next timer overflow from its timer passes. A change to the
 // timers made outside a pass must show in the next look-up as it would in a full scan.
 TEST_F(HaltedMachine, NextEventFollowsTimersChangedOutsideAPass) {

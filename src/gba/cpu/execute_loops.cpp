@@ -80,7 +80,19 @@ bool masterHookDue() {
 // needs testing after it. The undefined-instruction stub, which enters ARM state, reports
 // kThumbDefaultTicksChecked instead.
 bool thumbSliceGoesOn() {
-    return elapsedTicks < nextEventTicks && !inArmState && !cpuHalted && !biosDelayTicks;
+    if (elapsedTicks >= nextEventTicks) return false;
+    if (!cpuSliceExit) [[likely]]
+        return true;
+    if (inArmState || cpuHalted || biosDelayTicks) return false;
+    cpuSliceExit = 0;
+    return true;
+}
+
+// armRunSlice's test after an instruction that ran, once cpuSliceExit is set.
+bool armSliceEnds() {
+    if (!inArmState || cpuHalted || biosDelayTicks) return true;
+    cpuSliceExit = 0;
+    return false;
 }
 
 // The prefetcher restarts at every 128 KB boundary of the cartridge. The cheap test of the
@@ -93,6 +105,8 @@ bool thumbSliceGoesOn() {
 } // namespace
 
 int armRunSlice() {
+    // The first instruction that runs tests the full condition, whatever the entry state.
+    cpuSliceExit = 1;
     u32 hookPc = armedMasterHook();
     for (;;) {
         u32 executing = armPipelinePc;
@@ -119,8 +133,9 @@ int armRunSlice() {
                 ticks = waitFetchSeq32(executing) + 1;
             }
             elapsedTicks += ticks;
-            if (elapsedTicks >= nextEventTicks || !inArmState || cpuHalted || biosDelayTicks)
-                return 1;
+            if (elapsedTicks >= nextEventTicks) return 1;
+            if (cpuSliceExit) [[unlikely]]
+                if (armSliceEnds()) return 1;
             continue;
         }
         // Nothing ran, so only the event limit can end the slice.
@@ -178,6 +193,7 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
 }
 
 int thumbRunSlice() {
+    cpuSliceExit = 1;
     foldPrefetchQueue(8);
     const u32 hookPc = armedMasterHook();
     return hookPc ? thumbRunSliceFrom<true>(hookPc) : thumbRunSliceFrom<false>(0);

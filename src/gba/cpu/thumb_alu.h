@@ -223,6 +223,7 @@ template <int Slot> void thumbBranchExchange(u32 opcode) {
         const u32 target = v & ~3u;
         const u32 region = (target >> 24) & 15;
         inArmState = 1;
+        cpuSliceExit = 1;
         armRefillPipeline(target);
         thumbInstrTicks = 3 + waitStatesNonSeq32[region] + 2 * waitStatesSeq32[region];
     }

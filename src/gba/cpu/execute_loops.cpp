@@ -57,11 +57,12 @@ constexpr std::array<u16, 16> kConditionPasses = [] {
 }();
 
 // The flags are 0 or 1 (state loads refuse anything else).
-bool conditionPasses(u32 condition) {
-    if (condition == 0xE) [[likely]]
+// Condition AL (0xE) is tested on the whole opcode: one compare, no shift.
+bool conditionPasses(u32 opcode) {
+    if (opcode - 0xE0000000u < 0x10000000u) [[likely]]
         return true;
     const u32 flags = ((u32(armFlagN) * 2 + armFlagZ) * 2 + armFlagC) * 2 + armFlagV;
-    return (kConditionPasses[condition] >> flags) & 1;
+    return (kConditionPasses[opcode >> 28] >> flags) & 1;
 }
 
 // The address whose execution runs the master code's cheats, or 0 when none can run.
@@ -102,6 +103,13 @@ bool armSliceEnds() {
         if ((executing & 0x803FFFF) == 0x8020000) romPrefetchQueue = 0x100;
 }
 
+// foldPrefetchQueue(9) as a compare, which keeps the queue's register for the fold.
+[[gnu::always_inline]] inline void armFoldPrefetchQueue() {
+    romPrefetchActive = 0;
+    const u32 queue = romPrefetchQueue;
+    if (queue > 0x1FF) romPrefetchQueue = (queue & 0xFF) | 0x100;
+}
+
 } // namespace
 
 int armRunSlice() {
@@ -118,13 +126,13 @@ int armRunSlice() {
         prefetchBoundaryCheck(executing);
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];
-        foldPrefetchQueue(9);
+        armFoldPrefetchQueue();
         const u32 next = armRegisterFile[15];
         armPipelinePc = next;
         armRegisterFile[15] = next + 4;
         armPipeline[1] = fetchOpcodeWord(next + 4);
         int ticks;
-        if (conditionPasses(opcode >> 28)) [[likely]] {
+        if (conditionPasses(opcode)) [[likely]] {
             // Every ARM handler writes armInstrTicks, 0 asking for the default below.
             armHandlerTable[armSlotOf(opcode)](opcode);
             ticks = armInstrTicks;

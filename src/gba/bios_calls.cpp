@@ -75,6 +75,7 @@ void warnUnsupported(int number) {
 
 void halt() {
     cpuHalted = 1;
+    cpuSliceExit = 1;
     cpuHaltKind = -1;
     nextEventTicks = elapsedTicks;
 }
@@ -155,7 +156,10 @@ void chargeDelay(int number) {
         default: ticks = (n16s + n16d + 13) * length; break;
         }
     }
-    if (validSource(src, extent)) biosDelayTicks = int(ticks & 0x7FFFFFFF);
+    if (validSource(src, extent)) {
+        biosDelayTicks = int(ticks & 0x7FFFFFFF);
+        cpuSliceExit = 1;
+    }
 }
 
 // Products in unsigned 32-bit arithmetic, shifted as signed values.
@@ -177,6 +181,7 @@ void affineParameters(u32 angle, s32 sx, s32 sy, s16 out[4]) {
 
 void hleSoftReset() {
     inArmState = 1;
+    cpuSliceExit = 1;
     cpuMode = 0x1F;
     armIrqAllowed = 0;
     armFlagN = armFlagZ = armFlagC = armFlagV = 0;

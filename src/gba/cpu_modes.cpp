@@ -58,6 +58,7 @@ u32& reg(int i) {
     armFlagC = (cpsr >> 29) & 1;
     armFlagV = (cpsr >> 28) & 1;
     inArmState = !(cpsr & 0x20);
+    cpuSliceExit = 1;
     armIrqAllowed = !(cpsr & 0x80);
     if (checkIrq && armIrqAllowed && (IE & IF) && (IME & 1)) nextEventTicks = elapsedTicks;
 }
@@ -114,6 +115,7 @@ void enterException(int mode, u32 vector) {
     const u32 r = reg(15);
     switchMode(mode, true, false);
     inArmState = 1;
+    cpuSliceExit = 1;
     armIrqAllowed = 0;
     armPipelinePc = vector;
     reg(14) = wasArm ? r - 4 : r - 2;
@@ -153,6 +155,7 @@ void gbaEnterIrq() {
     switchMode(kModeIrq, true, false);
     reg(14) = wasArm ? r : r + 2;
     inArmState = 1;
+    cpuSliceExit = 1;
     armIrqAllowed = 0;
     armPipelinePc = 0x18;
     reg(15) = 0x1C;

@@ -240,6 +240,7 @@ void gbaReset() {
 
     cpuMode = 0x1F;
     inArmState = 1;
+    cpuSliceExit = 1;
     if (multibootImage) {
         armRegisterFile[15] = 0x02000000;
     } else if (biosBoot) {

@@ -108,6 +108,7 @@ u8 readSaveAreaByte(u32 address) {
 
 void haltProcessor(u8 value) {
     cpuHalted = 1;
+    cpuSliceExit = 1;
     cpuHaltKind = -1;
     if (value == 0x80) cpuStopped = 1;
     nextEventTicks = elapsedTicks;

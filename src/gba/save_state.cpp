@@ -547,6 +547,7 @@ void finishLoad(int version) {
     // What the state does not hold starts as after an event pass.
     irqDelayTicks = 0;
     biosDelayTicks = 0;
+    cpuSliceExit = 1;
     dmaTicksOwed = 0;
     layerEnableDelay = 0;
     gbaForgetTimerEvents();

@@ -2,7 +2,10 @@
 
 #include "gba/cpu/arm_decode.h"
 #include "gba/cpu/cpu_state.h"
+#include "gba/cpu/execute_loops.h"
 #include "gba/cpu/handler_tables.h"
+#include "gba/cpu_modes.h"
+#include "gba/frame_loop.h"
 #include "gba/memory_bus.h"
 #include "gba/wait_states.h"
 #include "gba_fixture.h"
@@ -104,4 +107,69 @@ TEST_F(ArmTicks, MultiplyFillsOnlyAnEmptyQueue) {
     armInstrTicks = 0;
     armHandlerTable[armSlotOf(mul.opcode)](mul.opcode);
     EXPECT_EQ(armInstrTicks, 2 + 1 + 1);
+}
+
+// A slice with time left stops right after an instruction that may end it (a change to
+// Thumb state, a halt, a BIOS delay) and goes on after one that only looks as if it might
+// (a mode change, a BX that stays in ARM state): the two marker MOVs after it show which.
+// An instruction runs before it, as the first of a slice is tested in full anyway.
+TEST_F(ArmTicks, SliceStopsOnlyWhereTheStateEndsIt) {
+    constexpr u32 kCode = 0x08000100;
+    struct Case {
+        const char* what;
+        u32 opcode;
+        bool stops;
+        bool fromIrqMode; // SPSR: system mode in Thumb state
+    };
+    const Case cases[] = {
+        {"BX r7 to Thumb", 0xE12FFF17, true, false},
+        {"MOVS pc, r6 to Thumb", 0xE1B0F006, true, true},
+        {"STRB r0, [r5] to HALTCNT", 0xE5C50000, true, false},
+        {"SWI Halt", 0xEF020000, true, false},
+        {"SWI CpuSet", 0xEF0B0000, true, false},
+        {"BX r6 to ARM", 0xE12FFF16, false, false},
+        {"MSR CPSR_c, #0xD2", 0xE321F0D2, false, false},
+    };
+    // MOV r10, #0; the instruction; MOV r8, #1; MOV r9, #1; B . (which runs to the event limit).
+    const auto placeWord = [](u32 address, u32 value) {
+        const PageMapEntry& e = pageMap[address >> 24];
+        writeLe32(e.base + (address & e.mask), value);
+    };
+    placeWord(kCode, 0xE3A0A000);
+    placeWord(kCode + 8, 0xE3A08001);
+    placeWord(kCode + 12, 0xE3A09001);
+    placeWord(kCode + 16, 0xEAFFFFFE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        placeWord(kCode + 4, c.opcode);
+        for (int i = 0; i < 15; i++)
+            armRegisterFile[i] = 0;
+        armRegisterFile[0] = 0x02000000; // CpuSet: 4 words from work RAM to 0x02000100
+        armRegisterFile[1] = 0x02000100;
+        armRegisterFile[2] = 4;
+        armRegisterFile[5] = 0x04000301;
+        armRegisterFile[6] = kCode + 8;
+        armRegisterFile[7] = 0x08000201;
+        inArmState = 1;
+        cpuHalted = 0;
+        biosDelayTicks = 0;
+        if (c.fromIrqMode) {
+            switchCpuMode(0x12, true, false);
+            armRegisterFile[kRegSpsr] = 0x3F;
+        }
+        armPipelinePc = kCode;
+        armRegisterFile[15] = kCode + 4;
+        armPipeline[0] = pageMapReadWord(kCode);
+        armPipeline[1] = pageMapReadWord(kCode + 4);
+        elapsedTicks = 0;
+        nextEventTicks = 300;
+        EXPECT_EQ(armRunSlice(), 1);
+        EXPECT_EQ(armRegisterFile[8], c.stops ? 0u : 1u);
+        EXPECT_EQ(armRegisterFile[9], c.stops ? 0u : 1u);
+        EXPECT_EQ(elapsedTicks >= 300, !c.stops);
+        cpuHalted = 0;
+        cpuStopped = 0;
+        biosDelayTicks = 0;
+        switchCpuMode(0x1F, false, false);
+    }
 }

@@ -21,6 +21,36 @@ inline u32& userBankRegister(int i) {
     return armRegisterFile[i];
 }
 
+// The words one by one through the bus and the memory hooks, for blocks outside one work
+// RAM page: out of line, so the work RAM path keeps few registers to save. Returns the
+// ticks of the accesses.
+template <bool kLoad, bool kWriteback>
+[[gnu::noinline]] int busBlock(u32 list, u32 address, u32 rn, u32 newBase, bool userBank) {
+    int ticks = 0;
+    bool first = true;
+    for (u32 left = list; left; left &= left - 1) {
+        const int i = std::countr_zero(left);
+        u32& reg = userBank ? userBankRegister(i) : armRegisterFile[i];
+        if constexpr (kLoad) {
+            const u32 value = gbaReadAlignedWord(address);
+            checkMemoryHook(address, 4, MEMHOOK_READ);
+            reg = value;
+        } else {
+            // A stored r15 is the instruction's address + 12.
+            const u32 value = i == 15 ? armRegisterFile[15] + 4 : reg;
+            gbaWriteAlignedWord(address, value);
+            checkMemoryHook(address, 4, MEMHOOK_WRITE);
+        }
+        ticks += 1 + (first ? waitDataNonSeq32(address) : waitDataSeq32(address));
+        if constexpr (!kLoad && kWriteback) {
+            if (first) armRegisterFile[rn] = newBase;
+        }
+        first = false;
+        address += 4;
+    }
+    return ticks;
+}
+
 } // namespace arm_block
 
 template <int Slot> void armBlockTransfer(u32 opcode) {
@@ -73,27 +103,7 @@ template <int Slot> void armBlockTransfer(u32 opcode) {
             address += 4;
         }
     } else {
-        bool first = true;
-        for (u32 left = list; left; left &= left - 1) {
-            const int i = std::countr_zero(left);
-            u32& reg = userBank ? arm_block::userBankRegister(i) : armRegisterFile[i];
-            if constexpr (kLoad) {
-                const u32 value = gbaReadAlignedWord(address);
-                checkMemoryHook(address, 4, MEMHOOK_READ);
-                reg = value;
-            } else {
-                // A stored r15 is the instruction's address + 12.
-                const u32 value = i == 15 ? armRegisterFile[15] + 4 : reg;
-                gbaWriteAlignedWord(address, value);
-                checkMemoryHook(address, 4, MEMHOOK_WRITE);
-            }
-            ticks += 1 + (first ? waitDataNonSeq32(address) : waitDataSeq32(address));
-            if constexpr (!kLoad && kWriteback) {
-                if (first) armRegisterFile[rn] = newBase;
-            }
-            first = false;
-            address += 4;
-        }
+        ticks = arm_block::busBlock<kLoad, kWriteback>(list, address, rn, newBase, userBank);
     }
     if constexpr (kLoad) {
         if (kWriteback && !(list & (1u << rn))) armRegisterFile[rn] = newBase;

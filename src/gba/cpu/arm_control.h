@@ -45,6 +45,7 @@ template <int Slot> void armBranchExchange(u32 opcode) {
     romPrefetchQueue = 0;
     const u32 v = armRegisterFile[opcode & 0xF];
     inArmState = !(v & 1);
+    cpuSliceExit |= u8(v & 1);
     if (inArmState) {
         const u32 target = v & ~3u;
         armRefillPipeline(target);

@@ -33,6 +33,11 @@ extern u32 armPipelinePc;
 constexpr int kThumbDefaultTicksChecked = 0x7FFFFFFF;
 extern int armInstrTicks;
 
+// Set by everything that may end a slice besides the event limit (a change of state, a
+// halt, a BIOS delay, a state load or reset), so the loops test the full condition only
+// after those. Each slice sets it at entry and clears it when the full test lets it go on.
+extern u8 cpuSliceExit;
+
 // Number of set bits of each byte value, for the block transfers.
 extern u8 bitCountTable[256];
 

@@ -57,11 +57,12 @@ constexpr std::array<u16, 16> kConditionPasses = [] {
 }();
 
 // The flags are 0 or 1 (state loads refuse anything else).
-bool conditionPasses(u32 condition) {
-    if (condition == 0xE) [[likely]]
+// Condition AL (0xE) is tested on the whole opcode: one compare, no shift.
+bool conditionPasses(u32 opcode) {
+    if (opcode - 0xE0000000u < 0x10000000u) [[likely]]
         return true;
     const u32 flags = ((u32(armFlagN) * 2 + armFlagZ) * 2 + armFlagC) * 2 + armFlagV;
-    return (kConditionPasses[condition] >> flags) & 1;
+    return (kConditionPasses[opcode >> 28] >> flags) & 1;
 }
 
 // The address whose execution runs the master code's cheats, or 0 when none can run.
@@ -80,7 +81,19 @@ bool masterHookDue() {
 // needs testing after it. The undefined-instruction stub, which enters ARM state, reports
 // kThumbDefaultTicksChecked instead.
 bool thumbSliceGoesOn() {
-    return elapsedTicks < nextEventTicks && !inArmState && !cpuHalted && !biosDelayTicks;
+    if (elapsedTicks >= nextEventTicks) return false;
+    if (!cpuSliceExit) [[likely]]
+        return true;
+    if (inArmState || cpuHalted || biosDelayTicks) return false;
+    cpuSliceExit = 0;
+    return true;
+}
+
+// armRunSlice's test after an instruction that ran, once cpuSliceExit is set.
+bool armSliceEnds() {
+    if (!inArmState || cpuHalted || biosDelayTicks) return true;
+    cpuSliceExit = 0;
+    return false;
 }
 
 // The prefetcher restarts at every 128 KB boundary of the cartridge. The cheap test of the
@@ -90,9 +103,18 @@ bool thumbSliceGoesOn() {
         if ((executing & 0x803FFFF) == 0x8020000) romPrefetchQueue = 0x100;
 }
 
+// foldPrefetchQueue(9) as a compare, which keeps the queue's register for the fold.
+[[gnu::always_inline]] inline void armFoldPrefetchQueue() {
+    romPrefetchActive = 0;
+    const u32 queue = romPrefetchQueue;
+    if (queue > 0x1FF) romPrefetchQueue = (queue & 0xFF) | 0x100;
+}
+
 } // namespace
 
 int armRunSlice() {
+    // The first instruction that runs tests the full condition, whatever the entry state.
+    cpuSliceExit = 1;
     u32 hookPc = armedMasterHook();
     for (;;) {
         u32 executing = armPipelinePc;
@@ -104,13 +126,13 @@ int armRunSlice() {
         prefetchBoundaryCheck(executing);
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];
-        foldPrefetchQueue(9);
+        armFoldPrefetchQueue();
         const u32 next = armRegisterFile[15];
         armPipelinePc = next;
         armRegisterFile[15] = next + 4;
         armPipeline[1] = fetchOpcodeWord(next + 4);
         int ticks;
-        if (conditionPasses(opcode >> 28)) [[likely]] {
+        if (conditionPasses(opcode)) [[likely]] {
             // Every ARM handler writes armInstrTicks, 0 asking for the default below.
             armHandlerTable[armSlotOf(opcode)](opcode);
             ticks = armInstrTicks;
@@ -119,8 +141,9 @@ int armRunSlice() {
                 ticks = waitFetchSeq32(executing) + 1;
             }
             elapsedTicks += ticks;
-            if (elapsedTicks >= nextEventTicks || !inArmState || cpuHalted || biosDelayTicks)
-                return 1;
+            if (elapsedTicks >= nextEventTicks) return 1;
+            if (cpuSliceExit) [[unlikely]]
+                if (armSliceEnds()) return 1;
             continue;
         }
         // Nothing ran, so only the event limit can end the slice.
@@ -175,6 +198,7 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
 }
 
 int thumbRunSlice() {
+    cpuSliceExit = 1;
     foldPrefetchQueue(8);
     const u32 hookPc = armedMasterHook();
     return hookPc ? thumbRunSliceFrom<true>(hookPc) : thumbRunSliceFrom<false>(0);

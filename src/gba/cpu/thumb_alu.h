@@ -225,6 +225,7 @@ template <int Slot> int thumbBranchExchange(u32 opcode) {
         const u32 target = v & ~3u;
         const u32 region = (target >> 24) & 15;
         inArmState = 1;
+        cpuSliceExit = 1;
         armRefillPipeline(target);
         return 3 + waitStatesNonSeq32[region] + 2 * waitStatesSeq32[region];
     }

@@ -136,9 +136,10 @@ TEST_F(Snapshots, RewindRingKeepsTheNewestStatesAndRewindWalksBack) {
     }
 }
 
-// States taken at every frame while the packers work, some pieces kept from the state before:
-// each slot holds exactly the bytes an immediate save at its frame writes, and loading the
-// newest gives the machine that state back.
+// States taken at every frame while the packers work, some pieces kept from the state before,
+// and some after a pause long enough for the packers to have gone to sleep: each slot holds
+// exactly the bytes an immediate save at its frame writes, and loading the newest gives the
+// machine that state back.
 TEST_F(Snapshots, RewindStatesPackedWhileFramesRunAreImmediateSaves) {
     for (const Program& p : kPrograms) {
         SCOPED_TRACE(p.name);
@@ -148,6 +149,7 @@ TEST_F(Snapshots, RewindStatesPackedWhileFramesRunAreImmediateSaves) {
         std::vector<std::vector<u8>> saved;
         for (int i = 0; i < 20; i++) {
             activeMachine.runFrame(activeMachine.ticksPerCall);
+            if (i % 7 == 6) ::usleep(20000); // a slow game's states, each needing a wake
             a.rewindSnapshotRequest = true;
             takePostFrameSnapshots();
             saved.push_back(plainState());

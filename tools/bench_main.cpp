@@ -1,6 +1,8 @@
 // zub-bench: speed of the GBA machine (frames, instruction throughput, a heavy video
 // frame, states in memory). Run through the `bench` target; not part of the tests.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -151,21 +153,28 @@ void BM_HeavyVideoFrame(benchmark::State& state) {
     stopMachine();
 }
 
-// The homebrew games of the shared test folder, Start held from frame 100 on (past the
-// title screens), every frame drawn.
-void BM_HomebrewFrames(benchmark::State& state) {
+// A homebrew game of the shared test folder (range 0), Start held from frame 100 on (past
+// the title screens), at frame 300; false when it is missing.
+bool startHomebrewGame(benchmark::State& state, int& frame) {
     static const char* const kGames[] = {"meteorain-gba-jam-2021/MeteoRain.gba",
                                          "minicraft-gba/minicraft.gba"};
     const std::string path = std::string(ZUB_GBA_HOMEBREW) + "/" + kGames[state.range(0)];
     state.SetLabel(kGames[state.range(0)]);
     if (!startMachine(path.c_str())) {
         state.SkipWithError("game missing");
-        return;
+        return false;
     }
-    int frame = 0;
+    frame = 0;
     headlessShell.joypad = [&frame](int) { return frame >= 100 ? 0x8u : 0u; };
     for (; frame < 300; frame++)
         runFrame();
+    return true;
+}
+
+// The homebrew games, every frame drawn.
+void BM_HomebrewFrames(benchmark::State& state) {
+    int frame = 0;
+    if (!startHomebrewGame(state, frame)) return;
     // Range 1: rewind on at its shortest interval, a state every 10 frames into 8 slots.
     const bool rewind = state.range(1) != 0;
     AppCore& a = appCore;
@@ -190,6 +199,44 @@ void BM_HomebrewFrames(benchmark::State& state) {
         if (state.iterations() >= 10 && a.rewindStoredCount == 0)
             state.SkipWithError("no rewind state was kept");
         a.rewindRing.clear();
+    }
+    stopMachine();
+}
+
+// What rewind at its shortest interval (a state every 10 frames into 8 slots) costs a
+// homebrew game: a hundred frames without it and a hundred with it in turn, so that the load
+// of a shared host weighs on both alike. The loss is the pairs' median, in percent.
+void BM_RewindLoss(benchmark::State& state) {
+    int frame = 0;
+    if (!startHomebrewGame(state, frame)) return;
+    AppCore& a = appCore;
+    a.rewindSlots = 8;
+    a.rewindRing.assign(size_t(a.rewindSlots) * kStateImageBytes, 0);
+    a.rewindWritePos = a.rewindStoredCount = 0;
+    const auto run = [&](bool rewind) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 100; i++) {
+            runFrame();
+            frame++;
+            if (rewind && frame % 10 == 0) {
+                a.rewindSnapshotRequest = true;
+                takePostFrameSnapshots();
+                a.rewindSnapshotRequest = false;
+            }
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double without = run(false);
+        ratios.push_back(run(true) / without);
+    }
+    settleRewindRing();
+    if (a.rewindStoredCount == 0) state.SkipWithError("no rewind state was kept");
+    a.rewindRing.clear();
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        state.counters["loss %"] = (ratios[ratios.size() / 2] - 1) * 100;
     }
     stopMachine();
 }
@@ -365,6 +412,7 @@ BENCHMARK(BM_HomebrewFrames)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_RewindLoss)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderLine)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);

@@ -1,12 +1,12 @@
 #include "app/snapshots.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
@@ -39,68 +39,85 @@ struct PlainState {
 class RewindPacker {
 public:
     ~RewindPacker() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        if (worker_.joinable()) worker_.join();
+        if (!worker_.joinable()) return;
+        wait();
+        state_.store(kQuit);
+        state_.notify_all();
+        worker_.join();
     }
 
     // Hands over the plain state (swapped with the caller's buffer, whose capacity stays).
+    // Only a packer that is not pending takes a state, so its worker is idle.
     void submit(PlainState& plain) {
         if (!worker_.joinable()) {
             image_.resize(kStateImageBytes);
             worker_ = std::thread([this] { work(); });
         }
-        std::lock_guard lock(mutex_);
         std::swap(plain_, plain);
-        busy_ = true;
         pending_ = true;
-        wake_.notify_all();
+        // No lock, and no wake while the worker looks out for the state: waking a thread
+        // costs the game's thread nearly as much as the state's copy.
+        state_.store(kBusy);
+        if (sleeping_.load()) state_.notify_all();
     }
 
     bool pending() const { return pending_; }
-    bool done() {
-        std::lock_guard lock(mutex_);
-        return !busy_;
-    }
+    bool done() const { return state_.load(std::memory_order_acquire) != kBusy; }
     // Waits for the packing in hand: true when its image fitted. It is no longer pending.
     bool finish() {
-        std::unique_lock lock(mutex_);
-        finished_.wait(lock, [this] { return !busy_; });
+        wait();
         pending_ = false;
         return fitted_;
     }
     const u8* image() const { return image_.data(); }
 
 private:
+    static constexpr int kIdle = 0, kBusy = 1, kQuit = 2;
+
+    void wait() {
+        for (int s; (s = state_.load(std::memory_order_acquire)) == kBusy;)
+            state_.wait(s, std::memory_order_acquire);
+    }
+
+    // The next state, or the end: a fast game's next state comes within moments, so the
+    // worker looks out for it a while before it sleeps until woken.
+    int nextTask() {
+        using Clock = std::chrono::steady_clock;
+        int s = state_.load(std::memory_order_acquire);
+        for (const Clock::time_point until = Clock::now() + std::chrono::milliseconds(2);
+             s == kIdle && Clock::now() < until; s = state_.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        while (s == kIdle) {
+            // Seen together with the submit's store of the state: one of the two sees the
+            // other's, so a state is never left waiting for a wake that does not come.
+            sleeping_.store(true);
+            if (state_.load() == kIdle) state_.wait(kIdle);
+            sleeping_.store(false);
+            s = state_.load(std::memory_order_acquire);
+        }
+        return s;
+    }
+
     void work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return busy_ || quit_; });
-            if (quit_) return;
-            lock.unlock();
+        while (nextTask() != kQuit) {
             // Only this thread touches the image, the packer and the plain bytes while busy.
             const u8* bytes = plain_.bytes.data();
             const int count = int(plain_.size);
-            const bool fitted = packer_.pack(bytes, count, image_.data(), kStateImageBytes) ||
-                                packStateImage(bytes, count, image_.data(), kStateImageBytes);
-            lock.lock();
-            fitted_ = fitted;
-            busy_ = false;
-            finished_.notify_all();
+            fitted_ = packer_.pack(bytes, count, image_.data(), kStateImageBytes) ||
+                      packStateImage(bytes, count, image_.data(), kStateImageBytes);
+            state_.store(kIdle, std::memory_order_release);
+            state_.notify_all();
         }
     }
 
     std::thread worker_;
-    std::mutex mutex_;
-    std::condition_variable wake_, finished_;
+    std::atomic<int> state_{kIdle};     // busy from a submit until the image is done
+    std::atomic<bool> sleeping_{false}; // the worker waits for a wake
     PlainState plain_;
     std::vector<u8> image_;
     StateImagePacker packer_; // keeps the pieces of this packer's last state
-    bool busy_ = false, fitted_ = false, quit_ = false;
-    bool pending_ = false; // submitted and not yet taken into the ring (the main thread's)
+    bool fitted_ = false;     // the worker's while busy, the main thread's after
+    bool pending_ = false;    // submitted and not yet taken into the ring (the main thread's)
 };
 
 // Packing a state whose memory changed much can take longer than ten frames of a fast game:

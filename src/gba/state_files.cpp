@@ -217,6 +217,16 @@ constexpr u8 kMemberHead[10] = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0x03};
 // The deflate data ends with an empty last block of fixed codes.
 constexpr u8 kLastBlock[2] = {0x03, 0x00};
 
+// The CRC-32 of two runs of bytes one after the other, from the CRC of each. Whole pieces,
+// nearly all of a state, take the one operator zlib makes for their length.
+uLong combineCrc(uLong first, uLong second, int secondLength) {
+#if ZLIB_VERNUM >= 0x12c0
+    static const uLong wholePiece = crc32_combine_gen(kPieceBytes);
+    if (secondLength == kPieceBytes) return crc32_combine_op(first, second, wholePiece);
+#endif
+    return crc32_combine(first, second, z_off_t(secondLength));
+}
+
 void putLe32(u8* p, u32 v) {
     p[0] = u8(v);
     p[1] = u8(v >> 8);
@@ -293,7 +303,7 @@ bool StateImagePacker::pack(const u8* data, int count, u8* buffer, int size) {
             std::memcpy(kept, data + offset, size_t(length));
             if (!packPiece(kept, i, length)) return false;
         }
-        crc = crc32_combine(crc, pieceCrc_[size_t(i)], z_off_t(length));
+        crc = combineCrc(crc, pieceCrc_[size_t(i)], length);
         const int n = packedLength_[size_t(i)];
         fits = fits && at + n - kRamStateHeaderSize <= room;
         if (fits) std::memcpy(buffer + at, packed_.data() + size_t(i) * kPackedStride, size_t(n));

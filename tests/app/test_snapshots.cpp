@@ -136,9 +136,10 @@ TEST_F(Snapshots, RewindRingKeepsTheNewestStatesAndRewindWalksBack) {
     }
 }
 
-// States taken at every frame while the packers work, some pieces kept from the state before:
-// each slot holds exactly the bytes an immediate save at its frame writes, and loading the
-// newest gives the machine that state back.
+// States taken at every frame while the packers work, some pieces kept from the state before,
+// some after a pause long enough for the packers to have gone to sleep, and the last ones a
+// few hundred ticks apart, faster than they are packed: each slot holds exactly the bytes an
+// immediate save at its frame writes, and loading the newest gives the machine that state back.
 TEST_F(Snapshots, RewindStatesPackedWhileFramesRunAreImmediateSaves) {
     for (const Program& p : kPrograms) {
         SCOPED_TRACE(p.name);
@@ -147,7 +148,8 @@ TEST_F(Snapshots, RewindStatesPackedWhileFramesRunAreImmediateSaves) {
         emptyRing(8);
         std::vector<std::vector<u8>> saved;
         for (int i = 0; i < 20; i++) {
-            activeMachine.runFrame(activeMachine.ticksPerCall);
+            activeMachine.runFrame(i < 12 ? activeMachine.ticksPerCall : 300);
+            if (i % 7 == 6) ::usleep(20000); // a slow game's states, each needing a wake
             a.rewindSnapshotRequest = true;
             takePostFrameSnapshots();
             saved.push_back(plainState());
@@ -162,6 +164,9 @@ TEST_F(Snapshots, RewindStatesPackedWhileFramesRunAreImmediateSaves) {
                                         kStateImageBytes, bytes, 1 << 24),
                       WholeRead::Complete);
             const std::vector<u8>& want = saved[saved.size() - size_t(back)];
+            if (back < 8) {
+                EXPECT_FALSE(want == saved[saved.size() - size_t(back) - 1]) << "a state apart";
+            }
             EXPECT_TRUE(std::vector<u8>(bytes.data, bytes.data + bytes.size) == want)
                 << back << " states back";
         }

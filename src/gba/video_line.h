@@ -44,7 +44,8 @@ constexpr u32 kLayerBackdrop = 0x20;
 constexpr u32 kLayerEffects = 0x20;
 
 // The composed line: only bits 0-15 (the colour) carry meaning. gbaDrawLineToScreen leaves
-// the last line drawn in it when it takes a kept line back.
+// the last line drawn in it when it takes a kept line back, and may leave the palette
+// entries of the line's pixels in place of their colours.
 extern u32 lineMixBuffer[240];
 // VCOUNT of the last line drawn by a renderer of modes 1-5; a smaller VCOUNT marks the
 // first rendered line of a frame, which reloads the affine reference points.
@@ -102,5 +103,7 @@ constexpr u8 kOamWritten = 4;
 constexpr u8 kAllVideoMemoryWritten = 7;
 // Forgets every kept line and memory copy; called by gbaResetVideoState and state loads.
 void gbaForgetKeptLines();
-// The lines taken back so far, for tests and measurements.
+// The lines taken back so far, and those coloured again from kept palette entries after a
+// palette change, for tests and measurements.
 extern u32 keptLinesTaken;
+extern u32 keptLinesRecoloured;

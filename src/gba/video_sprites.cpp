@@ -11,7 +11,8 @@
 u32 objLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
 bool objLineDrawn = true;    // not saved: follows objLineBuffer
 
-bool objWindowSpritesOnLine = true; // not saved: follows the line's sprites
+bool objWindowSpritesOnLine = true;      // not saved: follows the line's sprites
+bool lineSpritesSemiTransparent = false; // not saved: per-line scratch
 
 namespace {
 bool objWindowLineDrawn = true; // not saved: false while objWindowLineBuffer is all clear
@@ -360,6 +361,7 @@ void gbaDrawSprites() {
 
 int gbaLineSpriteSignature(u16* out, bool oamWritten) {
     int n = 0;
+    lineSpritesSemiTransparent = false;
     out[n++] = u16(activeLayers & 0x1000);
     if (!(activeLayers & 0x1000)) {
         // A write the copy did not see is compared for at the next call that finds sprites.
@@ -374,6 +376,7 @@ int gbaLineSpriteSignature(u16* out, bool oamWritten) {
         const u8* entry = oamBuffer + s * 8;
         out[n++] = u16(s);
         out[n++] = readLe16(entry);
+        lineSpritesSemiTransparent |= ((readLe16(entry) >> 10) & 3) == 1;
         out[n++] = readLe16(entry + 2);
         out[n++] = readLe16(entry + 4);
         if (readLe16(entry) & 0x100) {

@@ -1,6 +1,7 @@
 // Lines the renderer takes back from its kept copy equal lines drawn afresh, over a program
 // that changes each kind of input in turn (see programs/kept_lines.s), around tool writes
-// between frames and across a state load.
+// between frames and across a state load; lines coloured again after a palette change
+// equal lines drawn afresh in every scene the renderers tell apart.
 
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "gba/save_state.h"
 #include "gba/video_line.h"
 #include "gba_fixture.h"
+#include "video_test_support.h"
 
 namespace {
 
@@ -74,6 +76,81 @@ TEST_F(KeptLines, TakenBackLinesEqualFreshOnes) {
         for (int frame = 35; frame < 60; frame++) {
             activeMachine.runFrame(activeMachine.ticksPerCall);
             ASSERT_EQ(screenHash(), fresh[size_t(frame)]) << "frame " << frame << " after the load";
+        }
+    }
+}
+
+class KeptLinePalette : public VideoTest {
+protected:
+    // Every palette entry a colour of its own, from a seed.
+    static void paint(int seed) {
+        for (int i = 0; i < 512; i++)
+            palette(i, u16((i * 37 + seed * 1001) & 0x7FFF));
+    }
+    static std::vector<u8> drawLine0() {
+        VCOUNT = 0;
+        gbaDrawLineToScreen();
+        return std::vector<u8>(screenBuffer, screenBuffer + kGbaScreenBytes);
+    }
+};
+
+TEST_F(KeptLinePalette, RecolouredLinesEqualFreshOnes) {
+    struct Case {
+        const char* name;
+        u16 dispcnt;
+        u16 bldmod;
+        u8 sfxOff;
+        bool semiSprite;
+        bool recoloured; // coloured again rather than redrawn
+    };
+    const Case cases[] = {
+        {"16-colour text and a sprite", 0x1100, 0, 0, false, true},
+        {"256-colour text", 0x1100, 0, 0, false, true},
+        {"rotated BG2", 0x1401, 0, 0, false, true},
+        {"mode 4 bitmap", 0x1404, 0, 0, false, true},
+        {"mode 3 direct colours", 0x1403, 0, 0, false, false},
+        {"semi-transparent sprite over a second target", 0x1100, 0x0100, 0, true, false},
+        {"forced blank", 0x1180, 0, 0, false, false},
+        {"brightened semi-transparent sprite, effects off", 0x1100, 0x0090, 1, true, false},
+    };
+    for (const Depth& d : kDepths) {
+        buildColorLookup(d.bits, d.red, d.green, d.blue);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << d.bits << " bits, " << c.name);
+            // Tiles, map, bitmap and sprite texels from one byte pattern with zeros in it.
+            for (u32 at = 0; at < 0x400; at += 2)
+                vramHalf(at, u16((at * 13 & 0xFF) | ((at + 1) * 13 & 0xFF) << 8));
+            for (u32 at = 0; at < 0x800; at += 2)
+                vramHalf(24 * 0x800 + at, u16(at % 6 == 4 ? 0 : 0x0401));
+            for (u32 at = 0; at < 0x100; at += 2)
+                vramHalf(0x10000 + at, u16(0x2301 + at));
+            paint(1);
+            const bool colours256 = std::strcmp(c.name, "256-colour text") == 0;
+            io(0x08, u16(24 << 8 | (colours256 ? 0x80 : 0)));
+            io(0x0C, u16(24 << 8));
+            io(0x20, 0x100);
+            io(0x26, 0x100);
+            io(0x50, c.bldmod);
+            io(0x52, 0x0808);
+            io(0x54, 8);
+            sprite(0, u16(c.semiSprite ? 0x0400 : 0), 8, 0);
+            disableSfx = c.sfxOff;
+            display(c.dispcnt);
+            gbaForgetKeptLines();
+            drawLine0();
+            // The second draw is kept with the running state the first left.
+            const std::vector<u8> before = drawLine0();
+            paint(2);
+            const u32 recoloured = keptLinesRecoloured;
+            const std::vector<u8> after = drawLine0();
+            EXPECT_EQ(keptLinesRecoloured - recoloured, c.recoloured ? 1u : 0u);
+            if (c.recoloured) {
+                EXPECT_NE(after, before);
+            }
+            // Drawn afresh by the renderer itself.
+            gbaLineRenderer();
+            gbaCopyLineToScreen();
+            EXPECT_EQ(after, std::vector<u8>(screenBuffer, screenBuffer + kGbaScreenBytes));
         }
     }
 }

@@ -591,13 +591,18 @@ constexpr PaletteIndices makePaletteIndices() {
 }
 constinit PaletteIndices kPaletteIndices = makePaletteIndices(); // not saved: constant
 
-// Whether the line about to be drawn takes its colours from single palette entries: the
-// plain renderers of the palette modes blend only semi-transparent sprites.
+// Whether the line about to be drawn takes its colours from single palette entries: in
+// the palette modes, the plain renderers blend only semi-transparent sprites, and the
+// window renderers nothing else while the effect field is off.
 bool lineColorsFromPalette() {
+    if ((DISPCNT & 0x80) || lineSpritesSemiTransparent) return false;
     const LineRenderer r = gbaLineRenderer;
-    const bool paletteRenderer = r == gbaRenderMode0Plain || r == gbaRenderMode1Plain ||
-                                 r == gbaRenderMode2Plain || r == gbaRenderMode4Plain;
-    return paletteRenderer && !(DISPCNT & 0x80) && !lineSpritesSemiTransparent;
+    if (r == gbaRenderMode0Plain || r == gbaRenderMode1Plain || r == gbaRenderMode2Plain ||
+        r == gbaRenderMode4Plain)
+        return true;
+    const bool windows = r == gbaRenderMode0Windows || r == gbaRenderMode1Windows ||
+                         r == gbaRenderMode2Windows || r == gbaRenderMode4Windows;
+    return windows && !(BLDMOD & 0xC0);
 }
 
 inline u32 pair(u16 low, u16 high) {

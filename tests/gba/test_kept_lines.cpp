@@ -112,6 +112,8 @@ TEST_F(KeptLinePalette, RecolouredLinesEqualFreshOnes) {
         {"semi-transparent sprite over a second target", 0x1100, 0x0100, 0, true, false},
         {"forced blank", 0x1180, 0, 0, false, false},
         {"brightened semi-transparent sprite, effects off", 0x1100, 0x0090, 1, true, false},
+        {"window 0, no effect", 0x3100, 0x0100, 0, false, true},
+        {"window 0 and brightness", 0x3100, 0x0081, 0, false, false},
     };
     for (const Depth& d : kDepths) {
         buildColorLookup(d.bits, d.red, d.green, d.blue);
@@ -133,6 +135,11 @@ TEST_F(KeptLinePalette, RecolouredLinesEqualFreshOnes) {
             io(0x50, c.bldmod);
             io(0x52, 0x0808);
             io(0x54, 8);
+            // Window 0 over columns 32-127 shows everything; outside only BG0, with effects.
+            io(0x40, 0x2080);
+            io(0x44, 0x0070);
+            io(0x48, 0x3F);
+            io(0x4A, 0x21);
             sprite(0, u16(c.semiSprite ? 0x0400 : 0), 8, 0);
             disableSfx = c.sfxOff;
             display(c.dispcnt);

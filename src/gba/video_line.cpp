@@ -2,6 +2,7 @@
 
 #include "gba/video_line.h"
 
+#include <bit>
 #include <cstring>
 
 #include "gba/io_registers.h"
@@ -22,6 +23,7 @@ u32 lineMixBuffer[240] = {};                        // not saved: per-line scrat
 int lastRenderedLine = 0;                           // not saved: the next frame's line 0 reloads
 LineRenderer gbaLineRenderer = gbaRenderMode0Plain; // not saved: reselected on load
 u8 videoMemoryWritten = kAllVideoMemoryWritten;     // not saved: a load forgets the kept lines
+u32 vramBlocksWritten[3] = {};                      // not saved: as videoMemoryWritten
 u32 keptLinesTaken = 0;                             // not saved: a count for tests
 u32 keptLinesRecoloured = 0;                        // not saved: a count for tests
 
@@ -541,6 +543,20 @@ bool refreshKept(u8* kept, const u8* memory, u32 size) {
     return changed;
 }
 
+// The same over the 1 KB blocks of video RAM marked in vramBlocksWritten.
+bool refreshMarkedVramBlocks() {
+    constexpr u32 kBlock = 1024;
+    bool changed = false;
+    for (u32 word = 0; word < 3; word++)
+        for (u32 bits = vramBlocksWritten[word]; bits; bits &= bits - 1) {
+            const u32 at = (word * 32 + u32(std::countr_zero(bits))) * kBlock;
+            if (std::memcmp(vramKept + at, vramBuffer + at, kBlock) == 0) continue;
+            std::memcpy(vramKept + at, vramBuffer + at, kBlock);
+            changed = true;
+        }
+    return changed;
+}
+
 // Returns the memories that may have changed since the line before.
 u8 checkVideoMemories(u32 line) {
     if (!memoriesKept) {
@@ -548,14 +564,20 @@ u8 checkVideoMemories(u32 line) {
         std::memcpy(pramKept, pramBuffer, kPramSize);
         memoriesKept = true;
         videoMemoryWritten = 0;
+        vramBlocksWritten[0] = vramBlocksWritten[1] = vramBlocksWritten[2] = 0;
         vramGeneration++;
         pramGeneration++;
         return kAllVideoMemoryWritten;
     }
     const u8 marked = line == 0 ? kAllVideoMemoryWritten : videoMemoryWritten;
     videoMemoryWritten = 0;
-    if ((marked & kVramWritten) && refreshKept(vramKept, vramBuffer, kDrawnVramSize))
+    if (marked & kVramWritten) {
+        if (refreshKept(vramKept, vramBuffer, kDrawnVramSize)) vramGeneration++;
+    } else if ((marked & kVramBlocksWritten) && refreshMarkedVramBlocks()) {
         vramGeneration++;
+    }
+    if (marked & (kVramWritten | kVramBlocksWritten))
+        vramBlocksWritten[0] = vramBlocksWritten[1] = vramBlocksWritten[2] = 0;
     if ((marked & kPramWritten) && refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
     return marked;
 }

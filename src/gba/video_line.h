@@ -101,6 +101,15 @@ constexpr u8 kPramWritten = 1;
 constexpr u8 kVramWritten = 2;
 constexpr u8 kOamWritten = 4;
 constexpr u8 kAllVideoMemoryWritten = 7;
+// A store that knows its place in video RAM marks its 1 KB block instead of kVramWritten,
+// so that the next drawn line compares only the marked blocks; kVramWritten still has all
+// of the drawn video RAM compared. offset: the store's offset in video RAM, below 0x18000.
+constexpr u8 kVramBlocksWritten = 8;
+extern u32 vramBlocksWritten[3]; // bit b % 32 of word b / 32: block b
+inline void gbaMarkVramStore(u32 offset) {
+    videoMemoryWritten |= kVramBlocksWritten;
+    vramBlocksWritten[offset >> 15] |= 1u << ((offset >> 10) & 31);
+}
 // Forgets every kept line and memory copy; called by gbaResetVideoState and state loads.
 void gbaForgetKeptLines();
 // The lines taken back so far, and those coloured again from kept palette entries after a

@@ -80,21 +80,25 @@ TEST_F(KeptLines, TakenBackLinesEqualFreshOnes) {
     }
 }
 
-class KeptLinePalette : public VideoTest {
+class KeptLineScenes : public VideoTest {
 protected:
     // Every palette entry a colour of its own, from a seed.
     static void paint(int seed) {
         for (int i = 0; i < 512; i++)
             palette(i, u16((i * 37 + seed * 1001) & 0x7FFF));
     }
-    static std::vector<u8> drawLine0() {
-        VCOUNT = 0;
+    static std::vector<u8> drawLine(int line) {
+        VCOUNT = u16(line);
         gbaDrawLineToScreen();
+        return screen();
+    }
+    static std::vector<u8> drawLine0() { return drawLine(0); }
+    static std::vector<u8> screen() {
         return std::vector<u8>(screenBuffer, screenBuffer + kGbaScreenBytes);
     }
 };
 
-TEST_F(KeptLinePalette, RecolouredLinesEqualFreshOnes) {
+TEST_F(KeptLineScenes, RecolouredLinesEqualFreshOnes) {
     struct Case {
         const char* name;
         u16 dispcnt;
@@ -157,8 +161,64 @@ TEST_F(KeptLinePalette, RecolouredLinesEqualFreshOnes) {
             // Drawn afresh by the renderer itself.
             gbaLineRenderer();
             gbaCopyLineToScreen();
-            EXPECT_EQ(after, std::vector<u8>(screenBuffer, screenBuffer + kGbaScreenBytes));
+            EXPECT_EQ(after, screen());
         }
+    }
+}
+
+// Past a frame's first line only the marked memory is compared: a store marking its block
+// of video RAM, at either end of a block, or marking all of video RAM, shows on the next line.
+TEST_F(KeptLineScenes, MarkedVideoRamBlocksShowOnTheNextLine) {
+    struct Case {
+        const char* name;
+        u32 offset;
+        bool wholeMark; // kVramWritten rather than the block
+    };
+    const Case cases[] = {
+        {"bitmap, first block", 480, false},
+        {"bitmap, last byte of a block", 0x3FFF, false},
+        {"bitmap, first byte of the next", 0x4000, false},
+        {"bitmap, a high block", 159 * 480 + 478, false},
+        {"sprite tile 512", 0x14000, false},
+        {"sprite tile 1023, last block", 0x17FFF, false},
+        {"whole video RAM marked", 0x4000, true},
+    };
+    hideSprites();
+    for (int i = 0; i < 16; i++)
+        objPalette(i, rgb(i * 2, 31 - i, i));
+    io(0x20, 0x100);
+    io(0x26, 0x100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (u32 at = 0; at < 0x18000; at += 2)
+            vramHalf(at, u16(0x1111 + at));
+        // Line 1 shows the bitmap line after BG2Y's; an 8x8 16-colour sprite at x 100 has
+        // the row on it where the case writes.
+        const bool spriteTiles = c.offset >= 0x14000;
+        io(0x2C, spriteTiles ? 0 : u16((c.offset / 480 - 1) << 8));
+        const u32 tile = spriteTiles ? (c.offset - 0x10000) / 32 : 512;
+        const int row = spriteTiles ? int(c.offset % 32 / 4) : 0;
+        sprite(0, u16((1 - row) & 0xFF), 100, u16(tile));
+        display(0x1403);
+        // Frames of two lines, the first of which compares all the memories: by the third
+        // both lines are taken back.
+        gbaForgetKeptLines();
+        std::vector<u8> before;
+        for (int frame = 0; frame < 3; frame++) {
+            drawLine(0);
+            before = drawLine(1);
+        }
+        drawLine(0);
+        vramBuffer[c.offset] ^= 0x33;
+        if (c.wholeMark)
+            videoMemoryWritten |= kVramWritten;
+        else
+            gbaMarkVramStore(c.offset);
+        const std::vector<u8> after = drawLine(1);
+        EXPECT_NE(after, before);
+        gbaForgetKeptLines();
+        drawLine(0);
+        EXPECT_EQ(after, drawLine(1));
     }
 }
 

@@ -617,7 +617,7 @@ constinit PaletteIndices kPaletteIndices = makePaletteIndices(); // not saved: c
 // the palette modes, the plain renderers blend only semi-transparent sprites, and the
 // window renderers nothing else while the effect field is off.
 bool lineColorsFromPalette() {
-    if ((DISPCNT & 0x80) || lineSpritesSemiTransparent) return false;
+    if ((DISPCNT & 0x80) || gbaLineHasSemiTransparentSprite()) return false;
     const LineRenderer r = gbaLineRenderer;
     if (r == gbaRenderMode0Plain || r == gbaRenderMode1Plain || r == gbaRenderMode2Plain ||
         r == gbaRenderMode4Plain)

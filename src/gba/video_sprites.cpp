@@ -11,8 +11,7 @@
 u32 objLineBuffer[240] = {}; // not saved: rebuilt for every rendered line
 bool objLineDrawn = true;    // not saved: follows objLineBuffer
 
-bool objWindowSpritesOnLine = true;      // not saved: follows the line's sprites
-bool lineSpritesSemiTransparent = false; // not saved: per-line scratch
+bool objWindowSpritesOnLine = true; // not saved: follows the line's sprites
 
 namespace {
 bool objWindowLineDrawn = true; // not saved: false while objWindowLineBuffer is all clear
@@ -361,7 +360,6 @@ void gbaDrawSprites() {
 
 int gbaLineSpriteSignature(u16* out, bool oamWritten) {
     int n = 0;
-    lineSpritesSemiTransparent = false;
     out[n++] = u16(activeLayers & 0x1000);
     if (!(activeLayers & 0x1000)) {
         // A write the copy did not see is compared for at the next call that finds sprites.
@@ -376,7 +374,6 @@ int gbaLineSpriteSignature(u16* out, bool oamWritten) {
         const u8* entry = oamBuffer + s * 8;
         out[n++] = u16(s);
         out[n++] = readLe16(entry);
-        lineSpritesSemiTransparent |= ((readLe16(entry) >> 10) & 3) == 1;
         out[n++] = readLe16(entry + 2);
         out[n++] = readLe16(entry + 4);
         if (readLe16(entry) & 0x100) {
@@ -388,6 +385,15 @@ int gbaLineSpriteSignature(u16* out, bool oamWritten) {
         }
     }
     return n;
+}
+
+bool gbaLineHasSemiTransparentSprite() {
+    if (!(activeLayers & 0x1000)) return false;
+    // The sprites gbaDrawSprites will walk, whatever the memory's marks said.
+    findLineSprites();
+    for (int k = 0; k < lineSpriteCount; k++)
+        if (((readLe16(oamBuffer + lineSprites[k] * 8) >> 10) & 3) == 1) return true;
+    return false;
 }
 
 void gbaDrawObjWindow() {

@@ -2,6 +2,7 @@
 
 #include "gba/video_line.h"
 
+#include <bit>
 #include <cstring>
 
 #include "gba/io_registers.h"
@@ -22,7 +23,9 @@ u32 lineMixBuffer[240] = {};                        // not saved: per-line scrat
 int lastRenderedLine = 0;                           // not saved: the next frame's line 0 reloads
 LineRenderer gbaLineRenderer = gbaRenderMode0Plain; // not saved: reselected on load
 u8 videoMemoryWritten = kAllVideoMemoryWritten;     // not saved: a load forgets the kept lines
+u32 vramBlocksWritten[3] = {};                      // not saved: as videoMemoryWritten
 u32 keptLinesTaken = 0;                             // not saved: a count for tests
+u32 keptLinesRecoloured = 0;                        // not saved: a count for tests
 
 namespace {
 u32 colorLookupGeneration = 0; // not saved: counts the lookups built, for the kept rows
@@ -435,17 +438,18 @@ void gbaSelectLineRenderer() {
     gbaLineRenderer = kRenderers[mode][v];
 }
 
-void gbaCopyLineToScreen() {
-    const u32 y = VCOUNT;
-    if (y >= u32(kGbaScreenHeight) || !screenBuffer) return;
+namespace {
+
+// Writes line y of screenBuffer from the machine colour of each pixel, color(x).
+template <typename Color> inline void copyLine(u32 y, Color color) {
     switch (screenBitsPerPixel) {
     case 16: {
         u8* row = screenBuffer + (y + 1) * 242 * 2;
         for (int x = 0; x < 240; x += 4) {
-            store16(row + x * 2, colorLookup16[lineMixBuffer[x] & 0xFFFF]);
-            store16(row + x * 2 + 2, colorLookup16[lineMixBuffer[x + 1] & 0xFFFF]);
-            store16(row + x * 2 + 4, colorLookup16[lineMixBuffer[x + 2] & 0xFFFF]);
-            store16(row + x * 2 + 6, colorLookup16[lineMixBuffer[x + 3] & 0xFFFF]);
+            store16(row + x * 2, colorLookup16[color(x)]);
+            store16(row + x * 2 + 2, colorLookup16[color(x + 1)]);
+            store16(row + x * 2 + 4, colorLookup16[color(x + 2)]);
+            store16(row + x * 2 + 6, colorLookup16[color(x + 3)]);
         }
         store16(row + 240 * 2, 0);
         break;
@@ -455,25 +459,33 @@ void gbaCopyLineToScreen() {
         // byte, and the last one of line 159 lands in the block's spare room.
         u8* row = screenBuffer + y * 720;
         for (int x = 0; x < 240; x += 4) {
-            store32(row + x * 3, colorLookup32[lineMixBuffer[x] & 0xFFFF]);
-            store32(row + x * 3 + 3, colorLookup32[lineMixBuffer[x + 1] & 0xFFFF]);
-            store32(row + x * 3 + 6, colorLookup32[lineMixBuffer[x + 2] & 0xFFFF]);
-            store32(row + x * 3 + 9, colorLookup32[lineMixBuffer[x + 3] & 0xFFFF]);
+            store32(row + x * 3, colorLookup32[color(x)]);
+            store32(row + x * 3 + 3, colorLookup32[color(x + 1)]);
+            store32(row + x * 3 + 6, colorLookup32[color(x + 2)]);
+            store32(row + x * 3 + 9, colorLookup32[color(x + 3)]);
         }
         break;
     }
     case 32: {
         u8* row = screenBuffer + (y + 1) * 241 * 4;
         for (int x = 0; x < 240; x += 4) {
-            store32(row + x * 4, colorLookup32[lineMixBuffer[x] & 0xFFFF]);
-            store32(row + x * 4 + 4, colorLookup32[lineMixBuffer[x + 1] & 0xFFFF]);
-            store32(row + x * 4 + 8, colorLookup32[lineMixBuffer[x + 2] & 0xFFFF]);
-            store32(row + x * 4 + 12, colorLookup32[lineMixBuffer[x + 3] & 0xFFFF]);
+            store32(row + x * 4, colorLookup32[color(x)]);
+            store32(row + x * 4 + 4, colorLookup32[color(x + 1)]);
+            store32(row + x * 4 + 8, colorLookup32[color(x + 2)]);
+            store32(row + x * 4 + 12, colorLookup32[color(x + 3)]);
         }
         break;
     }
     default: break;
     }
+}
+
+} // namespace
+
+void gbaCopyLineToScreen() {
+    const u32 y = VCOUNT;
+    if (y >= u32(kGbaScreenHeight) || !screenBuffer) return;
+    copyLine(y, [](int x) { return lineMixBuffer[x] & 0xFFFF; });
 }
 
 namespace {
@@ -485,6 +497,8 @@ namespace {
 constexpr int kKeyWords = 32;
 struct KeptLine {
     bool valid;
+    // pixels holds palette indices (see kPaletteIndices) rather than colours.
+    bool indexed;
     u32 key[kKeyWords];
     // The running state the drawing left behind.
     int bg2X, bg2Y, bg3X, bg3Y, lastLine;
@@ -529,6 +543,20 @@ bool refreshKept(u8* kept, const u8* memory, u32 size) {
     return changed;
 }
 
+// The same over the 1 KB blocks of video RAM marked in vramBlocksWritten.
+bool refreshMarkedVramBlocks() {
+    constexpr u32 kBlock = 1024;
+    bool changed = false;
+    for (u32 word = 0; word < 3; word++)
+        for (u32 bits = vramBlocksWritten[word]; bits; bits &= bits - 1) {
+            const u32 at = (word * 32 + u32(std::countr_zero(bits))) * kBlock;
+            if (std::memcmp(vramKept + at, vramBuffer + at, kBlock) == 0) continue;
+            std::memcpy(vramKept + at, vramBuffer + at, kBlock);
+            changed = true;
+        }
+    return changed;
+}
+
 // Returns the memories that may have changed since the line before.
 u8 checkVideoMemories(u32 line) {
     if (!memoriesKept) {
@@ -536,24 +564,67 @@ u8 checkVideoMemories(u32 line) {
         std::memcpy(pramKept, pramBuffer, kPramSize);
         memoriesKept = true;
         videoMemoryWritten = 0;
+        vramBlocksWritten[0] = vramBlocksWritten[1] = vramBlocksWritten[2] = 0;
         vramGeneration++;
         pramGeneration++;
         return kAllVideoMemoryWritten;
     }
     const u8 marked = line == 0 ? kAllVideoMemoryWritten : videoMemoryWritten;
     videoMemoryWritten = 0;
-    if ((marked & kVramWritten) && refreshKept(vramKept, vramBuffer, kDrawnVramSize))
+    if (marked & kVramWritten) {
+        if (refreshKept(vramKept, vramBuffer, kDrawnVramSize)) vramGeneration++;
+    } else if ((marked & kVramBlocksWritten) && refreshMarkedVramBlocks()) {
         vramGeneration++;
+    }
+    if (marked & (kVramWritten | kVramBlocksWritten))
+        vramBlocksWritten[0] = vramBlocksWritten[1] = vramBlocksWritten[2] = 0;
     if ((marked & kPramWritten) && refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
     return marked;
 }
 
+// The key word of the palette generation.
+constexpr int kPaletteKeyWord = 30;
+
+enum class KeyMatch { kSame, kPaletteOnly, kDiffers };
+
 // Without a call, and vectorised: the compare runs on every line.
-inline bool sameKey(const u32* a, const u32* b) {
+inline KeyMatch compareKeys(const u32* a, const u32* b) {
     u32 differ = 0;
     for (int i = 0; i < kKeyWords; i++)
-        differ |= a[i] ^ b[i];
-    return differ == 0;
+        differ |= (a[i] ^ b[i]) & (i == kPaletteKeyWord ? 0 : ~0u);
+    if (differ) return KeyMatch::kDiffers;
+    return a[kPaletteKeyWord] == b[kPaletteKeyWord] ? KeyMatch::kSame : KeyMatch::kPaletteOnly;
+}
+
+// A palette whose entry i holds i: a line drawn over it holds, in each colour field, the
+// palette entry the pixel shows, where the colour of every pixel is one entry's (no
+// blending, no bitmap colours, no forced blank). Such a line is kept so, and a line
+// whose only change is the palette is coloured again from it instead of being redrawn.
+struct PaletteIndices {
+    u8 bytes[kPramSize];
+};
+constexpr PaletteIndices makePaletteIndices() {
+    PaletteIndices p{};
+    for (u32 i = 0; i < kPramSize / 2; i++) {
+        p.bytes[i * 2] = u8(i);
+        p.bytes[i * 2 + 1] = u8(i >> 8);
+    }
+    return p;
+}
+constinit PaletteIndices kPaletteIndices = makePaletteIndices(); // not saved: constant
+
+// Whether the line about to be drawn takes its colours from single palette entries: in
+// the palette modes, the plain renderers blend only semi-transparent sprites, and the
+// window renderers nothing else while the effect field is off.
+bool lineColorsFromPalette() {
+    if ((DISPCNT & 0x80) || gbaLineHasSemiTransparentSprite()) return false;
+    const LineRenderer r = gbaLineRenderer;
+    if (r == gbaRenderMode0Plain || r == gbaRenderMode1Plain || r == gbaRenderMode2Plain ||
+        r == gbaRenderMode4Plain)
+        return true;
+    const bool windows = r == gbaRenderMode0Windows || r == gbaRenderMode1Windows ||
+                         r == gbaRenderMode2Windows || r == gbaRenderMode4Windows;
+    return windows && !(BLDMOD & 0xC0);
 }
 
 inline u32 pair(u16 low, u16 high) {
@@ -601,7 +672,7 @@ void buildLineKey(u32* k, bool oamWritten) {
     k[27] = u32(bg3CurrentX);
     k[28] = u32(bg3CurrentY);
     k[29] = vramGeneration;
-    k[30] = pramGeneration;
+    k[kPaletteKeyWord] = pramGeneration;
     k[31] = u32(gbaLineSpriteSignature(lineSpriteWords, oamWritten));
 }
 
@@ -630,8 +701,18 @@ void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
         std::memcpy(row, kept.row, span);
         return;
     }
-    if (takenBack) std::memcpy(lineMixBuffer, kept.pixels, sizeof lineMixBuffer);
-    gbaCopyLineToScreen();
+    if (kept.indexed) {
+        // Through locals: the row stores may alias any global.
+        const u32* indices = kept.pixels;
+        const u8* palette = pramBuffer;
+        if (screenBuffer)
+            copyLine(VCOUNT, [indices, palette](int x) {
+                return readLe16(palette + (indices[x] & 0x1FF) * 2);
+            });
+    } else {
+        if (takenBack) std::memcpy(lineMixBuffer, kept.pixels, sizeof lineMixBuffer);
+        gbaCopyLineToScreen();
+    }
     kept.rowBits = 0;
     if (!span) return;
     std::memcpy(kept.row, row, span);
@@ -658,9 +739,9 @@ void gbaDrawLineToScreen() {
     u32 key[kKeyWords];
     buildLineKey(key, marked & kOamWritten);
     KeptLine& kept = keptLines[y];
-    if (kept.valid && sameKey(key, kept.key) &&
+    const KeyMatch match = kept.valid ? compareKeys(key, kept.key) : KeyMatch::kDiffers;
+    if (match != KeyMatch::kDiffers && (match == KeyMatch::kSame || kept.indexed) &&
         std::memcmp(lineSpriteWords, kept.sprites, key[31] * sizeof(u16)) == 0) {
-        keptLinesTaken++;
         bg2CurrentX = kept.bg2X;
         bg2CurrentY = kept.bg2Y;
         bg3CurrentX = kept.bg3X;
@@ -669,10 +750,28 @@ void gbaDrawLineToScreen() {
         bg2RefChanged = kept.bg2Changed;
         bg3RefChanged = kept.bg3Changed;
         bgLineOpaque = kept.opaque;
-        copyLineKeepingRow(kept, true);
+        if (match == KeyMatch::kSame) {
+            keptLinesTaken++;
+            copyLineKeepingRow(kept, true);
+        } else {
+            // The same palette entries in a changed palette: the drawing would be the same
+            // but for the colours.
+            keptLinesRecoloured++;
+            kept.key[kPaletteKeyWord] = key[kPaletteKeyWord];
+            copyLineKeepingRow(kept, false);
+        }
         return;
     }
-    gbaLineRenderer();
+    kept.indexed = lineColorsFromPalette();
+    if (kept.indexed) {
+        // The renderers read the palette through pramBuffer alone.
+        u8* const palette = pramBuffer;
+        pramBuffer = kPaletteIndices.bytes;
+        gbaLineRenderer();
+        pramBuffer = palette;
+    } else {
+        gbaLineRenderer();
+    }
     std::memcpy(kept.key, key, sizeof key);
     std::memcpy(kept.sprites, lineSpriteWords, key[31] * sizeof(u16));
     std::memcpy(kept.pixels, lineMixBuffer, sizeof lineMixBuffer);

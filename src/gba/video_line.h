@@ -44,7 +44,8 @@ constexpr u32 kLayerBackdrop = 0x20;
 constexpr u32 kLayerEffects = 0x20;
 
 // The composed line: only bits 0-15 (the colour) carry meaning. gbaDrawLineToScreen leaves
-// the last line drawn in it when it takes a kept line back.
+// the last line drawn in it when it takes a kept line back, and may leave the palette
+// entries of the line's pixels in place of their colours.
 extern u32 lineMixBuffer[240];
 // VCOUNT of the last line drawn by a renderer of modes 1-5; a smaller VCOUNT marks the
 // first rendered line of a frame, which reloads the affine reference points.
@@ -100,7 +101,18 @@ constexpr u8 kPramWritten = 1;
 constexpr u8 kVramWritten = 2;
 constexpr u8 kOamWritten = 4;
 constexpr u8 kAllVideoMemoryWritten = 7;
+// A store that knows its place in video RAM marks its 1 KB block instead of kVramWritten,
+// so that the next drawn line compares only the marked blocks; kVramWritten still has all
+// of the drawn video RAM compared. offset: the store's offset in video RAM, below 0x18000.
+constexpr u8 kVramBlocksWritten = 8;
+extern u32 vramBlocksWritten[3]; // bit b % 32 of word b / 32: block b
+inline void gbaMarkVramStore(u32 offset) {
+    videoMemoryWritten |= kVramBlocksWritten;
+    vramBlocksWritten[offset >> 15] |= 1u << ((offset >> 10) & 31);
+}
 // Forgets every kept line and memory copy; called by gbaResetVideoState and state loads.
 void gbaForgetKeptLines();
-// The lines taken back so far, for tests and measurements.
+// The lines taken back so far, and those coloured again from kept palette entries after a
+// palette change, for tests and measurements.
 extern u32 keptLinesTaken;
+extern u32 keptLinesRecoloured;

@@ -387,6 +387,15 @@ int gbaLineSpriteSignature(u16* out, bool oamWritten) {
     return n;
 }
 
+bool gbaLineHasSemiTransparentSprite() {
+    if (!(activeLayers & 0x1000)) return false;
+    // The sprites gbaDrawSprites will walk, whatever the memory's marks said.
+    findLineSprites();
+    for (int k = 0; k < lineSpriteCount; k++)
+        if (((readLe16(oamBuffer + lineSprites[k] * 8) >> 10) & 3) == 1) return true;
+    return false;
+}
+
 void gbaDrawObjWindow() {
     if (objWindowLineDrawn)
         for (u32& px : objWindowLineBuffer)

@@ -35,3 +35,6 @@ void gbaDrawObjWindow();
 // the sprites of the line are found without comparing the memory with the pass's copy.
 constexpr int kMaxSpriteSignature = 3 + 128 * 8;
 int gbaLineSpriteSignature(u16* out, bool oamWritten);
+// Whether a sprite gbaDrawSprites will walk on the line VCOUNT is semi-transparent, so
+// that the line's colours may come from blending rather than from one palette entry each.
+bool gbaLineHasSemiTransparentSprite();

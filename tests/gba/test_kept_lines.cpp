@@ -1,6 +1,7 @@
 // Lines the renderer takes back from its kept copy equal lines drawn afresh, over a program
 // that changes each kind of input in turn (see programs/kept_lines.s), around tool writes
-// between frames and across a state load.
+// between frames and across a state load; lines coloured again after a palette change
+// equal lines drawn afresh in every scene the renderers tell apart.
 
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "gba/save_state.h"
 #include "gba/video_line.h"
 #include "gba_fixture.h"
+#include "video_test_support.h"
 
 namespace {
 
@@ -75,6 +77,148 @@ TEST_F(KeptLines, TakenBackLinesEqualFreshOnes) {
             activeMachine.runFrame(activeMachine.ticksPerCall);
             ASSERT_EQ(screenHash(), fresh[size_t(frame)]) << "frame " << frame << " after the load";
         }
+    }
+}
+
+class KeptLineScenes : public VideoTest {
+protected:
+    // Every palette entry a colour of its own, from a seed.
+    static void paint(int seed) {
+        for (int i = 0; i < 512; i++)
+            palette(i, u16((i * 37 + seed * 1001) & 0x7FFF));
+    }
+    static std::vector<u8> drawLine(int line) {
+        VCOUNT = u16(line);
+        gbaDrawLineToScreen();
+        return screen();
+    }
+    static std::vector<u8> drawLine0() { return drawLine(0); }
+    static std::vector<u8> screen() {
+        return std::vector<u8>(screenBuffer, screenBuffer + kGbaScreenBytes);
+    }
+};
+
+TEST_F(KeptLineScenes, RecolouredLinesEqualFreshOnes) {
+    struct Case {
+        const char* name;
+        u16 dispcnt;
+        u16 bldmod;
+        u8 sfxOff;
+        bool semiSprite;
+        bool recoloured; // coloured again rather than redrawn
+    };
+    const Case cases[] = {
+        {"16-colour text and a sprite", 0x1100, 0, 0, false, true},
+        {"256-colour text", 0x1100, 0, 0, false, true},
+        {"rotated BG2", 0x1401, 0, 0, false, true},
+        {"mode 4 bitmap", 0x1404, 0, 0, false, true},
+        {"mode 3 direct colours", 0x1403, 0, 0, false, false},
+        {"semi-transparent sprite over a second target", 0x1100, 0x0100, 0, true, false},
+        {"forced blank", 0x1180, 0, 0, false, false},
+        {"brightened semi-transparent sprite, effects off", 0x1100, 0x0090, 1, true, false},
+        {"window 0, no effect", 0x3100, 0x0100, 0, false, true},
+        {"window 0 and brightness", 0x3100, 0x0081, 0, false, false},
+    };
+    for (const Depth& d : kDepths) {
+        buildColorLookup(d.bits, d.red, d.green, d.blue);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << d.bits << " bits, " << c.name);
+            // Tiles, map, bitmap and sprite texels from one byte pattern with zeros in it.
+            for (u32 at = 0; at < 0x400; at += 2)
+                vramHalf(at, u16((at * 13 & 0xFF) | ((at + 1) * 13 & 0xFF) << 8));
+            for (u32 at = 0; at < 0x800; at += 2)
+                vramHalf(24 * 0x800 + at, u16(at % 6 == 4 ? 0 : 0x0401));
+            for (u32 at = 0; at < 0x100; at += 2)
+                vramHalf(0x10000 + at, u16(0x2301 + at));
+            paint(1);
+            const bool colours256 = std::strcmp(c.name, "256-colour text") == 0;
+            io(0x08, u16(24 << 8 | (colours256 ? 0x80 : 0)));
+            io(0x0C, u16(24 << 8));
+            io(0x20, 0x100);
+            io(0x26, 0x100);
+            io(0x50, c.bldmod);
+            io(0x52, 0x0808);
+            io(0x54, 8);
+            // Window 0 over columns 32-127 shows everything; outside only BG0, with effects.
+            io(0x40, 0x2080);
+            io(0x44, 0x0070);
+            io(0x48, 0x3F);
+            io(0x4A, 0x21);
+            sprite(0, u16(c.semiSprite ? 0x0400 : 0), 8, 0);
+            disableSfx = c.sfxOff;
+            display(c.dispcnt);
+            gbaForgetKeptLines();
+            drawLine0();
+            // The second draw is kept with the running state the first left.
+            const std::vector<u8> before = drawLine0();
+            paint(2);
+            const u32 recoloured = keptLinesRecoloured;
+            const std::vector<u8> after = drawLine0();
+            EXPECT_EQ(keptLinesRecoloured - recoloured, c.recoloured ? 1u : 0u);
+            if (c.recoloured) {
+                EXPECT_NE(after, before);
+            }
+            // Drawn afresh by the renderer itself.
+            gbaLineRenderer();
+            gbaCopyLineToScreen();
+            EXPECT_EQ(after, screen());
+        }
+    }
+}
+
+// Past a frame's first line only the marked memory is compared: a store marking its block
+// of video RAM, at either end of a block, or marking all of video RAM, shows on the next line.
+TEST_F(KeptLineScenes, MarkedVideoRamBlocksShowOnTheNextLine) {
+    struct Case {
+        const char* name;
+        u32 offset;
+        bool wholeMark; // kVramWritten rather than the block
+    };
+    const Case cases[] = {
+        {"bitmap, first block", 480, false},
+        {"bitmap, last byte of a block", 0x3FFF, false},
+        {"bitmap, first byte of the next", 0x4000, false},
+        {"bitmap, a high block", 159 * 480 + 478, false},
+        {"sprite tile 512", 0x14000, false},
+        {"sprite tile 1023, last block", 0x17FFF, false},
+        {"whole video RAM marked", 0x4000, true},
+    };
+    hideSprites();
+    for (int i = 0; i < 16; i++)
+        objPalette(i, rgb(i * 2, 31 - i, i));
+    io(0x20, 0x100);
+    io(0x26, 0x100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (u32 at = 0; at < 0x18000; at += 2)
+            vramHalf(at, u16(0x1111 + at));
+        // Line 1 shows the bitmap line after BG2Y's; an 8x8 16-colour sprite at x 100 has
+        // the row on it where the case writes.
+        const bool spriteTiles = c.offset >= 0x14000;
+        io(0x2C, spriteTiles ? 0 : u16((c.offset / 480 - 1) << 8));
+        const u32 tile = spriteTiles ? (c.offset - 0x10000) / 32 : 512;
+        const int row = spriteTiles ? int(c.offset % 32 / 4) : 0;
+        sprite(0, u16((1 - row) & 0xFF), 100, u16(tile));
+        display(0x1403);
+        // Frames of two lines, the first of which compares all the memories: by the third
+        // both lines are taken back.
+        gbaForgetKeptLines();
+        std::vector<u8> before;
+        for (int frame = 0; frame < 3; frame++) {
+            drawLine(0);
+            before = drawLine(1);
+        }
+        drawLine(0);
+        vramBuffer[c.offset] ^= 0x33;
+        if (c.wholeMark)
+            videoMemoryWritten |= kVramWritten;
+        else
+            gbaMarkVramStore(c.offset);
+        const std::vector<u8> after = drawLine(1);
+        EXPECT_NE(after, before);
+        gbaForgetKeptLines();
+        drawLine(0);
+        EXPECT_EQ(after, drawLine(1));
     }
 }
 

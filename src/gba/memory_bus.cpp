@@ -310,9 +310,11 @@ void gbaWriteWord(u32 address, u32 value) {
         writeLe32(pramBuffer + (address & 0x3FC), value);
         break;
     case 0x06: {
-        videoMemoryWritten |= kVramWritten;
         u32 offset;
-        if (vramOffset(address, ~3u, offset)) writeLe32(vramBuffer + offset, value);
+        if (vramOffset(address, ~3u, offset)) {
+            gbaMarkVramStore(offset);
+            writeLe32(vramBuffer + offset, value);
+        }
         break;
     }
     case 0x07:
@@ -341,9 +343,11 @@ void gbaWriteHalf(u32 address, u16 value) {
         writeLe16(pramBuffer + (address & 0x3FE), value);
         break;
     case 0x06: {
-        videoMemoryWritten |= kVramWritten;
         u32 offset;
-        if (vramOffset(address, ~1u, offset)) writeLe16(vramBuffer + offset, value);
+        if (vramOffset(address, ~1u, offset)) {
+            gbaMarkVramStore(offset);
+            writeLe16(vramBuffer + offset, value);
+        }
         break;
     }
     case 0x07:
@@ -391,12 +395,14 @@ void gbaWriteByte(u32 address, u8 value) {
         writeLe16(pramBuffer + (address & 0x3FE), u16(value << 8 | value));
         break;
     case 0x06: {
-        videoMemoryWritten |= kVramWritten;
         u32 offset;
         if (!vramOffset(address, ~1u, offset)) break;
         // Byte writes reach only background video RAM.
         const u32 limit = (DISPCNT & 7) > 2 ? 0x14000 : 0x10000;
-        if (offset < limit) writeLe16(vramBuffer + offset, u16(value << 8 | value));
+        if (offset < limit) {
+            gbaMarkVramStore(offset);
+            writeLe16(vramBuffer + offset, u16(value << 8 | value));
+        }
         break;
     }
     case 0x0D:

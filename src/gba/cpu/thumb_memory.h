@@ -138,7 +138,7 @@ template <ThumbTransfer Kind>
         if (page == 0x06) {
             const u32 offset = address & 0x1FFFF & keep;
             if (offset >= 0x18000) return false;
-            videoMemoryWritten |= kVramWritten;
+            gbaMarkVramStore(offset);
             host = vramBuffer + offset;
             return true;
         }

@@ -190,34 +190,12 @@ void gbaPopFifoB() {
 // requests are visible to the game, so a run without sound must not differ from one with
 // it (a movie recorded with sound replays without it). Only the hand-off to the device
 // waits for an open device (tickSoundOutput).
-void gbaSoundTick() {
-    if (soundTickIndex < 0 || soundTickIndex >= kSoundFrameSamples) soundTickIndex = 0;
-    if (psg.psgMasterOn && !cpuStopped) {
-        const int i = soundTickIndex;
-        if (psg.ch1On | psg.ch2On | psg.ch3On | psg.ch4On) {
-            gbaStepChannels();
-            channelSamples[4][i] = dsaSample;
-            channelSamples[5][i] = dsbSample;
-            gbaMixSound();
-        } else {
-            // Channels that are off only hold their outputs: silence, and the wave's last value.
-            const s8 wave = s8(psg.ch3Output);
-            channelSamples[0][i] = channelSamples[1][i] = channelSamples[3][i] = 0;
-            channelSamples[2][i] = wave;
-            channelSamples[4][i] = dsaSample;
-            channelSamples[5][i] = dsbSample;
-            // The mixer's silence, known without reading the rows back.
-            if (!(wave | dsaSample | dsbSample | soundEcho | soundLowPass)) {
-                psg.psgRouting = ioBuffer[kIoSoundcntLRouting] & soundChannelMask;
-                outputSilentSample();
-            } else {
-                gbaMixSound();
-            }
-        }
-    } else {
-        outputSilentSample();
-    }
-    tickSoundOutput();
+void gbaStepAndMixSound() {
+    const int i = soundTickIndex;
+    gbaStepChannels();
+    channelSamples[4][i] = dsaSample;
+    channelSamples[5][i] = dsbSample;
+    gbaMixSound();
 }
 
 void gbaMixSound() {

@@ -2,9 +2,14 @@
 
 // Direct Sound and mixing.
 
+#include "gba/frame_loop.h"
+#include "gba/io_registers.h"
 #include "gba/machine_ops.h"
+#include "gba/memory_bus.h"
+#include "gba/sound_channels.h"
 #include "gba/state_stream.h"
 #include "gba/types.h"
+#include "services/sound_output.h"
 
 // Direct Sound A and B: two 32-byte FIFOs of signed 8-bit samples, each played one sample
 // per overflow of its timer (0 or 1), and the mixer that combines them with the four
@@ -47,10 +52,41 @@ void gbaWriteSoundHalf(u32 offset, u16 value);
 // refill when 16 bytes or fewer are left.
 void gbaPopFifoA();
 void gbaPopFifoB();
-// One output sample, every soundTicksPerSample ticks: steps every channel and mixes.
-void gbaSoundTick();
 // Mixes the current channel samples into one stereo pair for outputSoundSample.
 void gbaMixSound();
+// The sample of gbaSoundTick while a generator channel runs: steps the channels and mixes.
+void gbaStepAndMixSound();
+
+// One output sample, every soundTicksPerSample ticks: steps every channel and mixes. Inline
+// for the frame loop, which makes one at every sample pass: most of them are silent.
+inline void gbaSoundTick() {
+    if (soundTickIndex < 0 || soundTickIndex >= kSoundFrameSamples) soundTickIndex = 0;
+    if (psg.psgMasterOn && !cpuStopped) {
+        const int i = soundTickIndex;
+        if (psg.ch1On | psg.ch2On | psg.ch3On | psg.ch4On) {
+            gbaStepAndMixSound();
+        } else {
+            // Channels that are off only hold their outputs: silence, and the wave's last value.
+            const s8 wave = s8(psg.ch3Output);
+            const s8 a = dsaSample;
+            const s8 b = dsbSample;
+            channelSamples[0][i] = channelSamples[1][i] = channelSamples[3][i] = 0;
+            channelSamples[2][i] = wave;
+            channelSamples[4][i] = a;
+            channelSamples[5][i] = b;
+            // The mixer's silence, known without reading the rows back.
+            if (!u8(u8(wave) | u8(a) | u8(b) | soundEcho | soundLowPass)) {
+                psg.psgRouting = ioBuffer[kIoSoundcntLRouting] & soundChannelMask;
+                outputSilentSample();
+            } else {
+                gbaMixSound();
+            }
+        }
+    } else {
+        outputSilentSample();
+    }
+    tickSoundOutput();
+}
 
 void gbaWriteSoundState(StateStream stream);
 void gbaReadSoundState(StateStream stream, int version);

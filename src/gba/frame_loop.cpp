@@ -98,6 +98,12 @@ void timerFifoSteps(int timer) {
     if (dsbEnabled && dsbTimer == timer) gbaPopFifoB();
 }
 
+// gbaCheckDma starts only enabled channels, and most lines find none: the test here spares
+// the call and its walk over the four channels.
+void checkDmaStart(int trigger) {
+    if ((DM0CNT_H | DM1CNT_H | DM2CNT_H | DM3CNT_H) & 0x8000) gbaCheckDma(trigger, 0xF);
+}
+
 void wrapFrameIfDone() {
     if (VCOUNT >= kLinesPerFrame) {
         setDispstat(u16(DISPSTAT & ~3));
@@ -121,7 +127,7 @@ void scanlineEvent() {
         if (shouldRenderFrame()) gbaDrawLineToScreen();
         setDispstat(u16(DISPSTAT | 2));
         lcdEventTicks += kHBlankTicks;
-        gbaCheckDma(DMA_HBLANK, 0xF);
+        checkDmaStart(DMA_HBLANK);
         videoCaptureDma();
         if (DISPSTAT & 0x10) setIf(kIrqHblank);
     } else if (!vblank) {
@@ -131,7 +137,7 @@ void scanlineEvent() {
         if (VCOUNT == 160) {
             setDispstat(u16(DISPSTAT | 1));
             if (DISPSTAT & 0x8) setIf(kIrqVblank);
-            gbaCheckDma(DMA_VBLANK, 0xF);
+            checkDmaStart(DMA_VBLANK);
             if (cheatsEnabled) applyGbaCheats(P1 ^ 0x3FF, int(joypadExtraBits));
             finishFrame();
         }

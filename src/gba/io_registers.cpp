@@ -2,6 +2,7 @@
 
 #include "gba/io_registers.h"
 
+#include <array>
 #include <cstring>
 
 #include "gba/cpu/cpu_state.h"
@@ -162,83 +163,145 @@ void clearBgLineBuffers() {
     bgLineOpaque = 0;
 }
 
-void gbaWriteIoRegister(u32 offset, u16 value) {
+namespace {
+
+// The writers of the registers that only store, masked, into their shadow.
+template <u16& shadow, u16 mask> void writeMasked(u32 offset, u16 value) {
+    store(offset, shadow, u16(value & mask));
+}
+
+// A half of an affine reference point: the renderer reloads the point from it.
+template <u16& shadow, u16 mask, u8& changed, u8 bit>
+void writeReferencePoint(u32 offset, u16 value) {
+    store(offset, shadow, u16(value & mask));
+    changed |= bit;
+}
+
+template <u16 mask> void writeIoMasked(u32 offset, u16 value) {
+    storeIo(offset, u16(value & mask));
+}
+
+void writePlain(u32 offset, u16 value) {
+    storeIo(offset, value);
+}
+
+void writeNothing(u32, u16) {}
+
+void writeDisplayStatus(u32 offset, u16 value) {
+    store(offset, DISPSTAT, u16((value & 0xFF38) | (DISPSTAT & 7)));
+}
+
+void writeDisplayControlAt(u32, u16 value) {
+    writeDisplayControl(value);
+}
+
+void writeWindow0H(u32 offset, u16 value) {
+    store(offset, WIN0H, value);
+    buildWindow0Mask();
+}
+
+void writeWindow1H(u32 offset, u16 value) {
+    store(offset, WIN1H, value);
+    buildWindow1Mask();
+}
+
+void writeBlendControl(u32 offset, u16 value) {
+    store(offset, BLDMOD, u16(value & 0x3FFF));
+    blendEffectsActive = (BLDMOD & 0xC0) != 0;
+    gbaSelectLineRenderer();
+}
+
+// Generator registers that take their two bytes one after the other.
+void writeSoundBytes(u32 offset, u16 value) {
+    gbaWriteSoundRegister(offset, u8(value));
+    gbaWriteSoundRegister(offset + 1, u8(value >> 8));
+}
+
+void writeSoundHalf(u32 offset, u16 value) {
+    gbaWriteSoundHalf(offset, value);
+}
+
+void writeTimerReload(u32 offset, u16 value) {
+    gbaTimers[(offset - 0x100) >> 2].reload = value;
+}
+
+void writeTimerControl(u32 offset, u16 value) {
+    const int t = int(offset - 0x102) >> 2;
+    timerPendingControl[t] = value;
+    timerRescanPending |= u8(1 << t);
+    nextEventTicks = elapsedTicks;
+}
+
+void writeSerialControlAt(u32, u16 value) {
+    writeSerialControl(value);
+}
+
+void writeKeyInput(u32 offset, u16 value) {
+    store(offset, P1, u16(P1 | (value & 0x3FF)));
+}
+
+void writeInterruptEnable(u32 offset, u16 value) {
+    store(offset, IE, u16(value & 0x3FFF));
+    checkInterruptAfterEnableWrite();
+}
+
+void writeInterruptAcknowledge(u32 offset, u16 value) {
+    store(offset, IF, u16(IF & ~value));
+}
+
+void writeWaitControl(u32 offset, u16 value) {
+    storeIo(offset, u16(value & 0x7FFF));
+    gbaWriteWaitControl(value);
+}
+
+void writeMasterEnable(u32 offset, u16 value) {
+    store(offset, IME, u16(value & 1));
+    checkInterruptAfterEnableWrite();
+}
+
+constexpr IoWriter ioWriterOf(u32 offset) {
     switch (offset) {
-    case 0x000: writeDisplayControl(value); break;
-    case 0x004: store(offset, DISPSTAT, u16((value & 0xFF38) | (DISPSTAT & 7))); break;
-    case 0x006: break; // VCOUNT is read-only
-    case 0x008: store(offset, BG0CNT, u16(value & 0xDFCF)); break;
-    case 0x00A: store(offset, BG1CNT, u16(value & 0xDFCF)); break;
-    case 0x00C: store(offset, BG2CNT, u16(value & 0xFFCF)); break;
-    case 0x00E: store(offset, BG3CNT, u16(value & 0xFFCF)); break;
-    case 0x010: store(offset, BG0HOFS, u16(value & 0x1FF)); break;
-    case 0x012: store(offset, BG0VOFS, u16(value & 0x1FF)); break;
-    case 0x014: store(offset, BG1HOFS, u16(value & 0x1FF)); break;
-    case 0x016: store(offset, BG1VOFS, u16(value & 0x1FF)); break;
-    case 0x018: store(offset, BG2HOFS, u16(value & 0x1FF)); break;
-    case 0x01A: store(offset, BG2VOFS, u16(value & 0x1FF)); break;
-    case 0x01C: store(offset, BG3HOFS, u16(value & 0x1FF)); break;
-    case 0x01E: store(offset, BG3VOFS, u16(value & 0x1FF)); break;
-    case 0x020: store(offset, BG2PA, value); break;
-    case 0x022: store(offset, BG2PB, value); break;
-    case 0x024: store(offset, BG2PC, value); break;
-    case 0x026: store(offset, BG2PD, value); break;
-    case 0x028:
-        store(offset, BG2X_L, value);
-        bg2RefChanged |= 1;
-        break;
-    case 0x02A:
-        store(offset, BG2X_H, u16(value & 0xFFF));
-        bg2RefChanged |= 1;
-        break;
-    case 0x02C:
-        store(offset, BG2Y_L, value);
-        bg2RefChanged |= 2;
-        break;
-    case 0x02E:
-        store(offset, BG2Y_H, u16(value & 0xFFF));
-        bg2RefChanged |= 2;
-        break;
-    case 0x030: store(offset, BG3PA, value); break;
-    case 0x032: store(offset, BG3PB, value); break;
-    case 0x034: store(offset, BG3PC, value); break;
-    case 0x036: store(offset, BG3PD, value); break;
-    case 0x038:
-        store(offset, BG3X_L, value);
-        bg3RefChanged |= 1;
-        break;
-    case 0x03A:
-        store(offset, BG3X_H, u16(value & 0xFFF));
-        bg3RefChanged |= 1;
-        break;
-    case 0x03C:
-        store(offset, BG3Y_L, value);
-        bg3RefChanged |= 2;
-        break;
-    case 0x03E:
-        store(offset, BG3Y_H, u16(value & 0xFFF));
-        bg3RefChanged |= 2;
-        break;
-    case 0x040:
-        store(offset, WIN0H, value);
-        buildWindow0Mask();
-        break;
-    case 0x042:
-        store(offset, WIN1H, value);
-        buildWindow1Mask();
-        break;
-    case 0x044: store(offset, WIN0V, value); break;
-    case 0x046: store(offset, WIN1V, value); break;
-    case 0x048: store(offset, WININ, u16(value & 0x3F3F)); break;
-    case 0x04A: store(offset, WINOUT, u16(value & 0x3F3F)); break;
-    case 0x04C: store(offset, MOSAIC, value); break;
-    case 0x050:
-        store(offset, BLDMOD, u16(value & 0x3FFF));
-        blendEffectsActive = (BLDMOD & 0xC0) != 0;
-        gbaSelectLineRenderer();
-        break;
-    case 0x052: store(offset, COLEV, u16(value & 0x1F1F)); break;
-    case 0x054: store(offset, COLEY, u16(value & 0x1F)); break;
+    case 0x000: return writeDisplayControlAt;
+    case 0x004: return writeDisplayStatus;
+    case 0x006: return writeNothing; // VCOUNT is read-only
+    case 0x008: return writeMasked<BG0CNT, 0xDFCF>;
+    case 0x00A: return writeMasked<BG1CNT, 0xDFCF>;
+    case 0x00C: return writeMasked<BG2CNT, 0xFFCF>;
+    case 0x00E: return writeMasked<BG3CNT, 0xFFCF>;
+    case 0x010: return writeMasked<BG0HOFS, 0x1FF>;
+    case 0x012: return writeMasked<BG0VOFS, 0x1FF>;
+    case 0x014: return writeMasked<BG1HOFS, 0x1FF>;
+    case 0x016: return writeMasked<BG1VOFS, 0x1FF>;
+    case 0x018: return writeMasked<BG2HOFS, 0x1FF>;
+    case 0x01A: return writeMasked<BG2VOFS, 0x1FF>;
+    case 0x01C: return writeMasked<BG3HOFS, 0x1FF>;
+    case 0x01E: return writeMasked<BG3VOFS, 0x1FF>;
+    case 0x020: return writeMasked<BG2PA, 0xFFFF>;
+    case 0x022: return writeMasked<BG2PB, 0xFFFF>;
+    case 0x024: return writeMasked<BG2PC, 0xFFFF>;
+    case 0x026: return writeMasked<BG2PD, 0xFFFF>;
+    case 0x028: return writeReferencePoint<BG2X_L, 0xFFFF, bg2RefChanged, 1>;
+    case 0x02A: return writeReferencePoint<BG2X_H, 0xFFF, bg2RefChanged, 1>;
+    case 0x02C: return writeReferencePoint<BG2Y_L, 0xFFFF, bg2RefChanged, 2>;
+    case 0x02E: return writeReferencePoint<BG2Y_H, 0xFFF, bg2RefChanged, 2>;
+    case 0x030: return writeMasked<BG3PA, 0xFFFF>;
+    case 0x032: return writeMasked<BG3PB, 0xFFFF>;
+    case 0x034: return writeMasked<BG3PC, 0xFFFF>;
+    case 0x036: return writeMasked<BG3PD, 0xFFFF>;
+    case 0x038: return writeReferencePoint<BG3X_L, 0xFFFF, bg3RefChanged, 1>;
+    case 0x03A: return writeReferencePoint<BG3X_H, 0xFFF, bg3RefChanged, 1>;
+    case 0x03C: return writeReferencePoint<BG3Y_L, 0xFFFF, bg3RefChanged, 2>;
+    case 0x03E: return writeReferencePoint<BG3Y_H, 0xFFF, bg3RefChanged, 2>;
+    case 0x040: return writeWindow0H;
+    case 0x042: return writeWindow1H;
+    case 0x044: return writeMasked<WIN0V, 0xFFFF>;
+    case 0x046: return writeMasked<WIN1V, 0xFFFF>;
+    case 0x048: return writeMasked<WININ, 0x3F3F>;
+    case 0x04A: return writeMasked<WINOUT, 0x3F3F>;
+    case 0x04C: return writeMasked<MOSAIC, 0xFFFF>;
+    case 0x050: return writeBlendControl;
+    case 0x052: return writeMasked<COLEV, 0x1F1F>;
+    case 0x054: return writeMasked<COLEY, 0x1F>;
     case 0x060:
     case 0x062:
     case 0x064:
@@ -250,10 +313,7 @@ void gbaWriteIoRegister(u32 offset, u16 value) {
     case 0x078:
     case 0x07C:
     case 0x080:
-    case 0x084:
-        gbaWriteSoundRegister(offset, u8(value));
-        gbaWriteSoundRegister(offset + 1, u8(value >> 8));
-        break;
+    case 0x084: return writeSoundBytes;
     case 0x082:
     case 0x088:
     case 0x090:
@@ -267,43 +327,36 @@ void gbaWriteIoRegister(u32 offset, u16 value) {
     case 0x0A0:
     case 0x0A2:
     case 0x0A4:
-    case 0x0A6: gbaWriteSoundHalf(offset, value); break;
+    case 0x0A6: return writeSoundHalf;
     case 0x100:
     case 0x104:
     case 0x108:
-    case 0x10C: gbaTimers[(offset - 0x100) >> 2].reload = value; break;
+    case 0x10C: return writeTimerReload;
     case 0x102:
     case 0x106:
     case 0x10A:
-    case 0x10E: {
-        const int t = int(offset - 0x102) >> 2;
-        timerPendingControl[t] = value;
-        timerRescanPending |= u8(1 << t);
-        nextEventTicks = elapsedTicks;
-        break;
-    }
-    case 0x128: writeSerialControl(value); break;
-    case 0x130: store(offset, P1, u16(P1 | (value & 0x3FF))); break;
-    case 0x132: storeIo(offset, u16(value & 0xC3FF)); break;
-    case 0x200:
-        store(offset, IE, u16(value & 0x3FFF));
-        checkInterruptAfterEnableWrite();
-        break;
-    case 0x202: store(offset, IF, u16(IF & ~value)); break;
-    case 0x204:
-        storeIo(offset, u16(value & 0x7FFF));
-        gbaWriteWaitControl(value);
-        break;
-    case 0x208:
-        store(offset, IME, u16(value & 1));
-        checkInterruptAfterEnableWrite();
-        break;
-    case 0x300: storeIo(offset, u16(value & 0xFFFE)); break;
-    default:
-        if (offset >= 0xB0 && offset <= 0xDE)
-            writeDmaRegister(offset, value);
-        else
-            storeIo(offset, value);
-        break;
+    case 0x10E: return writeTimerControl;
+    case 0x128: return writeSerialControlAt;
+    case 0x130: return writeKeyInput;
+    case 0x132: return writeIoMasked<0xC3FF>;
+    case 0x200: return writeInterruptEnable;
+    case 0x202: return writeInterruptAcknowledge;
+    case 0x204: return writeWaitControl;
+    case 0x208: return writeMasterEnable;
+    case 0x300: return writeIoMasked<0xFFFE>;
+    default: return offset >= 0xB0 && offset <= 0xDE ? writeDmaRegister : writePlain;
     }
 }
+
+constexpr std::array<IoWriter, kIoWriterCount> buildIoWriters() {
+    std::array<IoWriter, kIoWriterCount> writers{};
+    for (u32 i = 0; i < kIoWriterCount; i++)
+        writers[i] = ioWriterOf(i * 2);
+    return writers;
+}
+
+} // namespace
+
+// A table rather than a switch: the interrupt and affine registers that games write every
+// line reach their writer in one indirect call.
+constexpr std::array<IoWriter, kIoWriterCount> kIoWriters = buildIoWriters();

@@ -2,6 +2,8 @@
 
 // The GBA I/O registers and their shadows.
 
+#include <array>
+
 #include "gba/types.h"
 
 // Register shadows: the machine and the renderers read these; every write stores the
@@ -209,8 +211,15 @@ extern u32 bgLineBuffers[4][240];
 // Bit n set while bgLineBuffers[n] may hold an opaque pixel: the compose skips the others.
 extern u8 bgLineOpaque;
 
+// The writer of each halfword register, by offset / 2: stores the write with its side effect.
+using IoWriter = void (*)(u32 offset, u16 value);
+constexpr u32 kIoWriterCount = 0x200;
+extern const std::array<IoWriter, kIoWriterCount> kIoWriters;
+
 // Stores a halfword register write (offset even, below 0x400) with its side effect.
-void gbaWriteIoRegister(u32 offset, u16 value);
+inline void gbaWriteIoRegister(u32 offset, u16 value) {
+    kIoWriters[(offset >> 1) & (kIoWriterCount - 1)](offset, value);
+}
 void buildWindow0Mask();
 void buildWindow1Mask();
 // Builds readableIoMap.

@@ -115,6 +115,23 @@ TEST_F(HaltedMachine, HBlankDmaRunsOnVisibleLinesAndVBlankDmaOnce) {
     EXPECT_TRUE(DM0CNT_H & 0x8000) << "an HBlank DMA with repeat stays enabled";
 }
 
+// Each channel alone, the others off: an H-blank channel answers every visible line
+// whichever channel it is.
+TEST_F(HaltedMachine, HBlankDmaOfEachChannelAloneRunsEveryVisibleLine) {
+    runFrames(1);
+    for (u32 n = 0; n < 4; n++) {
+        const u32 base = 0x040000B0 + n * 12;
+        const u32 dest = 0x02000000 + n * 0x1000;
+        gbaWriteWord(base, 0x03000000);
+        gbaWriteWord(base + 4, dest);
+        write16(base + 8, 1);
+        write16(base + 10, 0x8000 | 0x2000 | 0x0200 | 0x0100);
+        runFrames(1);
+        EXPECT_EQ(dmaDest[n] - dest, 160u * 2) << "channel " << n;
+        write16(base + 10, 0);
+    }
+}
+
 TEST_F(HaltedMachine, TimerOverflowsCascadeIntoCountUpTimer) {
     runFrames(1);
     write16(0x04000100, 0xFF00); // 256 counts of 64 ticks: one overflow every 16384 ticks

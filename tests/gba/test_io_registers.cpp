@@ -198,6 +198,39 @@ TEST_F(GbaIo, InterruptEnableWritesEndTheSlice) {
     elapsedTicks = 0;
 }
 
+// The renderer reloads an affine reference point only after a write to one of its halves.
+TEST_F(GbaIo, ReferencePointWritesMarkTheirPoint) {
+    struct Case {
+        u32 offset;
+        u8* changed;
+        u8 bit;
+    };
+    const Case cases[] = {
+        {0x028, &bg2RefChanged, 1}, {0x02A, &bg2RefChanged, 1}, {0x02C, &bg2RefChanged, 2},
+        {0x02E, &bg2RefChanged, 2}, {0x038, &bg3RefChanged, 1}, {0x03A, &bg3RefChanged, 1},
+        {0x03C, &bg3RefChanged, 2}, {0x03E, &bg3RefChanged, 2},
+    };
+    for (const Case& c : cases) {
+        bg2RefChanged = bg3RefChanged = 0;
+        gbaWriteIoRegister(c.offset, 0x1234);
+        EXPECT_EQ(*c.changed, c.bit) << std::hex << c.offset;
+        EXPECT_EQ(bg2RefChanged | bg3RefChanged, c.bit) << std::hex << c.offset;
+    }
+    bg2RefChanged = bg3RefChanged = 0;
+    gbaWriteIoRegister(0x020, 0x1234);
+    gbaWriteIoRegister(0x030, 0x1234);
+    EXPECT_EQ(bg2RefChanged | bg3RefChanged, 0) << "the matrix is not a reference point";
+}
+
+// Halves with no register behind them keep what is written, for the byte writes that
+// merge into them.
+TEST_F(GbaIo, UnusedHalvesStoreThePlainValue) {
+    for (const u32 offset : {0x04Eu, 0x0E0u, 0x20Au, 0x3FEu}) {
+        gbaWriteIoRegister(offset, 0xA55A);
+        EXPECT_EQ(readLe16(ioBuffer + offset), 0xA55A) << std::hex << offset;
+    }
+}
+
 TEST_F(GbaIo, WindowMasksWrapAround) {
     gbaWriteHalf(0x04000040, (200 << 8) | 40);
     EXPECT_EQ(window0XMask[0], 1);
@@ -226,6 +259,9 @@ TEST_F(GbaIo, RegisterMasks) {
         {0x0B2, 0xFFFF, &DM0SAD_H, 0x7FF}, {0x0BE, 0xFFFF, &DM1SAD_H, 0xFFF},
         {0x0C2, 0xFFFF, &DM1DAD_H, 0x7FF}, {0x0DA, 0xFFFF, &DM3DAD_H, 0xFFF},
         {0x200, 0xFFFF, &IE, 0x3FFF},      {0x208, 0xFFFF, &IME, 1},
+        {0x01E, 0xFFFF, &BG3VOFS, 0x1FF},  {0x036, 0xFFFF, &BG3PD, 0xFFFF},
+        {0x03E, 0xFFFF, &BG3Y_H, 0xFFF},   {0x04A, 0xFFFF, &WINOUT, 0x3F3F},
+        {0x0CE, 0xFFFF, &DM2DAD_H, 0x7FF}, {0x0D6, 0xFFFF, &DM3SAD_H, 0xFFF},
     };
     for (const Case& c : cases) {
         gbaWriteIoRegister(c.offset, c.value);

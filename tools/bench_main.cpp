@@ -153,6 +153,17 @@ void BM_HeavyVideoFrame(benchmark::State& state) {
     stopMachine();
 }
 
+// One frame of a homebrew game; with rewind on, every tenth frame takes a rewind state.
+void runHomebrewFrame(int& frame, bool rewind) {
+    runFrame();
+    frame++;
+    if (rewind && frame % 10 == 0) {
+        appCore.rewindSnapshotRequest = true;
+        takePostFrameSnapshots();
+        appCore.rewindSnapshotRequest = false;
+    }
+}
+
 // A homebrew game of the shared test folder (range 0), Start held from frame 100 on (past
 // the title screens), at frame 300; false when it is missing.
 bool startHomebrewGame(benchmark::State& state, int& frame) {
@@ -183,15 +194,8 @@ void BM_HomebrewFrames(benchmark::State& state) {
         a.rewindRing.assign(size_t(a.rewindSlots) * kStateImageBytes, 0);
         a.rewindWritePos = a.rewindStoredCount = 0;
     }
-    for (auto _ : state) {
-        runFrame();
-        frame++;
-        if (rewind && frame % 10 == 0) {
-            a.rewindSnapshotRequest = true;
-            takePostFrameSnapshots();
-            a.rewindSnapshotRequest = false;
-        }
-    }
+    for (auto _ : state)
+        runHomebrewFrame(frame, rewind);
     state.counters["frames/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     if (rewind) {
@@ -215,15 +219,8 @@ void BM_RewindLoss(benchmark::State& state) {
     a.rewindWritePos = a.rewindStoredCount = 0;
     const auto run = [&](bool rewind) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 100; i++) {
-            runFrame();
-            frame++;
-            if (rewind && frame % 10 == 0) {
-                a.rewindSnapshotRequest = true;
-                takePostFrameSnapshots();
-                a.rewindSnapshotRequest = false;
-            }
-        }
+        for (int i = 0; i < 100; i++)
+            runHomebrewFrame(frame, rewind);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     std::vector<double> ratios;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -153,14 +154,27 @@ void BM_HeavyVideoFrame(benchmark::State& state) {
     stopMachine();
 }
 
+// The calling thread's own processor time: work of the rewind packers beside it is not in it.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double rewindStateSeconds = 0; // the game thread's time in taking rewind states
+int rewindStatesTaken = 0;
+
 // One frame of a homebrew game; with rewind on, every tenth frame takes a rewind state.
 void runHomebrewFrame(int& frame, bool rewind) {
     runFrame();
     frame++;
     if (rewind && frame % 10 == 0) {
+        const double start = threadSeconds();
         appCore.rewindSnapshotRequest = true;
         takePostFrameSnapshots();
         appCore.rewindSnapshotRequest = false;
+        rewindStateSeconds += threadSeconds() - start;
+        rewindStatesTaken++;
     }
 }
 
@@ -208,8 +222,11 @@ void BM_HomebrewFrames(benchmark::State& state) {
 }
 
 // What rewind at its shortest interval (a state every 10 frames into 8 slots) costs a
-// homebrew game: a hundred frames without it and a hundred with it in turn, so that the load
-// of a shared host weighs on both alike. The loss is the pairs' median, in percent.
+// homebrew game: ten frames without it and ten frames whose first takes a state, in turn, so
+// that the two halves of a pair show nearly the same scenes and the load of a shared host
+// weighs on both alike. Time is the game thread's own processor time (the packers run beside
+// it). The loss is the median of a hundred pairs, in percent; "state us" is the game thread's
+// time per state taken.
 void BM_RewindLoss(benchmark::State& state) {
     int frame = 0;
     if (!startHomebrewGame(state, frame)) return;
@@ -218,22 +235,30 @@ void BM_RewindLoss(benchmark::State& state) {
     a.rewindRing.assign(size_t(a.rewindSlots) * kStateImageBytes, 0);
     a.rewindWritePos = a.rewindStoredCount = 0;
     const auto run = [&](bool rewind) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 100; i++)
+        const double start = threadSeconds();
+        for (int i = 0; i < 10; i++)
             runHomebrewFrame(frame, rewind);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return threadSeconds() - start;
     };
+    // A state is taken when the frame count is a multiple of ten: this makes it the first
+    // frame of each half with rewind, so the cost a state leaves in the caches falls in it too.
+    while (frame % 10 != 9)
+        runHomebrewFrame(frame, false);
     std::vector<double> ratios;
-    for (auto _ : state) {
-        const double without = run(false);
-        ratios.push_back(run(true) / without);
-    }
+    rewindStateSeconds = 0;
+    rewindStatesTaken = 0;
+    for (auto _ : state)
+        for (int pair = 0; pair < 100; pair++) {
+            const double without = run(false);
+            ratios.push_back(run(true) / without);
+        }
     settleRewindRing();
     if (a.rewindStoredCount == 0) state.SkipWithError("no rewind state was kept");
     a.rewindRing.clear();
     if (!ratios.empty()) {
         std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
         state.counters["loss %"] = (ratios[ratios.size() / 2] - 1) * 100;
+        state.counters["state us"] = rewindStateSeconds / std::max(rewindStatesTaken, 1) * 1e6;
     }
     stopMachine();
 }

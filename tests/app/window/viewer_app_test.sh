@@ -51,16 +51,22 @@ stop() {
 }
 
 # Tools > Debug > the item at height $1 with the mouse, a window titled $2; prints its id.
+# A loaded host can open a menu later than the pointer moves on: then the menus are closed
+# and the walk tried again.
 open_viewer() {
-  local viewer=
-  xdotool mousemove 190 12 click 1; sleep 0.8
-  xdotool mousemove 200 37; sleep 0.8
-  xdotool mousemove 450 37; sleep 0.3; xdotool mousemove 500 "$1"; sleep 0.5
-  xdotool click 1
-  for try in $(seq 20); do
-    viewer=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -1)
+  local viewer= attempt
+  for attempt in 1 2 3; do
+    xdotool mousemove 190 12 click 1; sleep 0.8
+    xdotool mousemove 200 37; sleep 0.8
+    xdotool mousemove 450 37; sleep 0.3; xdotool mousemove 500 "$1"; sleep 0.5
+    xdotool click 1
+    for try in $(seq 20); do
+      viewer=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -1)
+      [ -n "$viewer" ] && break
+      sleep 0.5
+    done
     [ -n "$viewer" ] && break
-    sleep 0.5
+    xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5
   done
   [ -n "$viewer" ] || fail "no $2"
   echo "$viewer"

@@ -77,9 +77,14 @@ protected:
         armPipelinePc = kE + 4;
         romPrefetchQueue = 0;
         romPrefetchActive = 0;
-        armInstrTicks = 0;
-        armHandlerTable[armSlotOf(c.opcode)](c.opcode);
-        return armInstrTicks;
+        return loopTicks(armHandlerTable[armSlotOf(c.opcode)](c.opcode));
+    }
+
+    // The ticks the loop charges for a handler's report: a register operation takes the
+    // next opcode's sequential fetch; the checked default is shown as 0.
+    static int loopTicks(int reported) {
+        if (reported == kArmDefaultTicksChecked) return 0;
+        return reported == 0 ? waitFetchSeq32(armPipelinePc) + 1 : reported;
     }
 };
 
@@ -104,9 +109,7 @@ TEST_F(ArmTicks, MultiplyFillsOnlyAnEmptyQueue) {
     // A queue of 1 stays 1: the fetch takes one prefetched halfword, S16 - 1 ticks.
     romPrefetchQueue = 1;
     armPipelinePc = 0x08000104;
-    armInstrTicks = 0;
-    armHandlerTable[armSlotOf(mul.opcode)](mul.opcode);
-    EXPECT_EQ(armInstrTicks, 2 + 1 + 1);
+    EXPECT_EQ(loopTicks(armHandlerTable[armSlotOf(mul.opcode)](mul.opcode)), 2 + 1 + 1);
 }
 
 // A slice with time left stops right after an instruction that may end it (a change to

@@ -112,44 +112,65 @@ bool armSliceEnds() {
 
 } // namespace
 
-int armRunSlice() {
-    // The first instruction that runs tests the full condition, whatever the entry state.
-    cpuSliceExit = 1;
-    u32 hookPc = armedMasterHook();
+// The fold at an instruction's start changes nothing after a register operation or an
+// instruction whose condition fails, as in the Thumb loop below: so the ARM loop folds at the
+// slice's start, after a master code's hook and after the instructions that report ticks.
+// EntryChecked is whether the entry state lets the slice go on; when it does not, the first
+// instruction that runs is tested in full, whatever its kind.
+template <bool EntryChecked> int armRunSliceFrom(u32 hookPc) {
     for (;;) {
         u32 executing = armPipelinePc;
         if (executing == hookPc) [[unlikely]] {
             if (masterHookDue()) runMasterCodeHook();
             hookPc = armedMasterHook();
             executing = armPipelinePc;
+            armFoldPrefetchQueue();
         }
         prefetchBoundaryCheck(executing);
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];
-        armFoldPrefetchQueue();
         const u32 next = armRegisterFile[15];
         armPipelinePc = next;
         armRegisterFile[15] = next + 4;
         armPipeline[1] = fetchOpcodeWord(next + 4);
-        int ticks;
         if (conditionPasses(opcode)) [[likely]] {
-            // Every ARM handler writes armInstrTicks, 0 asking for the default below.
-            armHandlerTable[armSlotOf(opcode)](opcode);
-            ticks = armInstrTicks;
-            if (ticks <= 0) [[unlikely]] {
-                if (ticks < 0) return 0;
-                ticks = waitFetchSeq32(executing) + 1;
+            const int ticks = armHandlerTable[armSlotOf(opcode)](opcode);
+            if (ticks == 0) [[likely]] {
+                // A register operation: its fetch is the sequential one of the next opcode.
+                elapsedTicks += waitFetchSeq32(next) + 1;
+                if (elapsedTicks >= nextEventTicks) return 1;
+                if (!EntryChecked && cpuSliceExit && armSliceEnds()) return 1;
+                continue;
             }
-            elapsedTicks += ticks;
+            // One test for the two rare reports: a stop (negative) and the checked default.
+            if (u32(ticks) >= u32(kArmDefaultTicksChecked)) [[unlikely]] {
+                if (ticks < 0) return 0;
+                elapsedTicks += waitFetchSeq32(executing) + 1;
+            } else {
+                elapsedTicks += ticks;
+            }
             if (elapsedTicks >= nextEventTicks) return 1;
             if (cpuSliceExit) [[unlikely]]
                 if (armSliceEnds()) return 1;
+            armFoldPrefetchQueue();
             continue;
         }
         // Nothing ran, so only the event limit can end the slice.
         elapsedTicks += waitFetchSeq32(executing) + 1;
         if (elapsedTicks >= nextEventTicks) return 1;
     }
+}
+
+int armRunSlice() {
+    armFoldPrefetchQueue();
+    const u32 hookPc = armedMasterHook();
+    // An instruction that may end the slice sets cpuSliceExit itself.
+    if (inArmState && !cpuHalted && !biosDelayTicks) [[likely]] {
+        cpuSliceExit = 0;
+        return armRunSliceFrom<true>(hookPc);
+    }
+    cpuSliceExit = 1;
+    return armRunSliceFrom<false>(hookPc);
 }
 
 // The fold at an instruction's start changes nothing after a register operation: that

@@ -18,6 +18,12 @@ template <int Slot> int armBranch(u32 opcode) {
     const u32 target = armRegisterFile[15] + offset;
     if constexpr (kLink) armRegisterFile[14] = armRegisterFile[15] - 4;
     armRefillPipeline(target);
+    // Outside the cartridge the three fetch waits are table entries of the target's region.
+    const u32 region = wait_detail::regionOf(target);
+    if (!wait_detail::isRomRegion(region)) [[likely]] {
+        romPrefetchQueue = 0;
+        return 2 * waitStatesSeq32[region] + waitStatesNonSeq32[region] + 3;
+    }
     const int t1 = waitFetchSeq32(target) + 1;
     const int t2 = waitFetchSeq32(target);
     const int t3 = waitFetchPcNonSeq32() + 2;
@@ -45,9 +51,13 @@ template <int Slot> int armBranchExchange(u32 opcode) {
     const u32 v = armRegisterFile[opcode & 0xF];
     inArmState = !(v & 1);
     cpuSliceExit |= u8(v & 1);
+    // Outside the cartridge the three fetch waits are table entries of the target's region.
+    const u32 region = wait_detail::regionOf(v);
     if (inArmState) {
         const u32 target = v & ~3u;
         armRefillPipeline(target);
+        if (!wait_detail::isRomRegion(region))
+            return 2 * waitStatesSeq32[region] + waitStatesNonSeq32[region] + 3;
         const int t1 = waitFetchSeq32(target);
         const int t2 = waitFetchSeq32(target);
         const int t3 = waitFetchPcNonSeq32();
@@ -55,6 +65,8 @@ template <int Slot> int armBranchExchange(u32 opcode) {
     } else {
         const u32 target = v & ~1u;
         thumbRefillPipeline(target);
+        if (!wait_detail::isRomRegion(region))
+            return waitStatesNonSeq16[region] + 2 * waitStatesSeq16[region] + 3;
         const int t1 = waitFetchNonSeq16(target);
         const int t2 = waitFetchSeq16(target);
         const int t3 = waitFetchSeq16(target);

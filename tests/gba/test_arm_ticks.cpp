@@ -176,3 +176,28 @@ TEST_F(ArmTicks, SliceStopsOnlyWhereTheStateEndsIt) {
         switchCpuMode(0x1F, false, false);
     }
 }
+
+// A slice entered in a state that ends it (a tool's hook may halt the processor just before)
+// runs one instruction, even a register operation, and stops: MOV r8, #1; MOV r9, #1; B .
+TEST_F(ArmTicks, SliceEnteredHaltedRunsOneInstruction) {
+    constexpr u32 kCode = 0x08000100;
+    const u32 program[] = {0xE3A08001, 0xE3A09001, 0xEAFFFFFE};
+    for (u32 i = 0; i < 3; i++) {
+        const PageMapEntry& e = pageMap[kCode >> 24];
+        writeLe32(e.base + ((kCode + 4 * i) & e.mask), program[i]);
+    }
+    armRegisterFile[8] = armRegisterFile[9] = 0;
+    inArmState = 1;
+    cpuHalted = 1;
+    armPipelinePc = kCode;
+    armRegisterFile[15] = kCode + 4;
+    armPipeline[0] = program[0];
+    armPipeline[1] = program[1];
+    elapsedTicks = 0;
+    nextEventTicks = 300;
+    EXPECT_EQ(armRunSlice(), 1);
+    EXPECT_EQ(armRegisterFile[8], 1u);
+    EXPECT_EQ(armRegisterFile[9], 0u);
+    EXPECT_LT(elapsedTicks, 300);
+    cpuHalted = 0;
+}

@@ -77,9 +77,14 @@ protected:
         armPipelinePc = kE + 4;
         romPrefetchQueue = 0;
         romPrefetchActive = 0;
-        armInstrTicks = 0;
-        armHandlerTable[armSlotOf(c.opcode)](c.opcode);
-        return armInstrTicks;
+        return loopTicks(armHandlerTable[armSlotOf(c.opcode)](c.opcode));
+    }
+
+    // The ticks the loop charges for a handler's report: a register operation takes the
+    // next opcode's sequential fetch; the checked default is shown as 0.
+    static int loopTicks(int reported) {
+        if (reported == kArmDefaultTicksChecked) return 0;
+        return reported == 0 ? waitFetchSeq32(armPipelinePc) + 1 : reported;
     }
 };
 
@@ -104,9 +109,7 @@ TEST_F(ArmTicks, MultiplyFillsOnlyAnEmptyQueue) {
     // A queue of 1 stays 1: the fetch takes one prefetched halfword, S16 - 1 ticks.
     romPrefetchQueue = 1;
     armPipelinePc = 0x08000104;
-    armInstrTicks = 0;
-    armHandlerTable[armSlotOf(mul.opcode)](mul.opcode);
-    EXPECT_EQ(armInstrTicks, 2 + 1 + 1);
+    EXPECT_EQ(loopTicks(armHandlerTable[armSlotOf(mul.opcode)](mul.opcode)), 2 + 1 + 1);
 }
 
 // A slice with time left stops right after an instruction that may end it (a change to
@@ -172,4 +175,29 @@ TEST_F(ArmTicks, SliceStopsOnlyWhereTheStateEndsIt) {
         biosDelayTicks = 0;
         switchCpuMode(0x1F, false, false);
     }
+}
+
+// A slice entered in a state that ends it (a tool's hook may halt the processor just before)
+// runs one instruction, even a register operation, and stops: MOV r8, #1; MOV r9, #1; B .
+TEST_F(ArmTicks, SliceEnteredHaltedRunsOneInstruction) {
+    constexpr u32 kCode = 0x08000100;
+    const u32 program[] = {0xE3A08001, 0xE3A09001, 0xEAFFFFFE};
+    for (u32 i = 0; i < 3; i++) {
+        const PageMapEntry& e = pageMap[kCode >> 24];
+        writeLe32(e.base + ((kCode + 4 * i) & e.mask), program[i]);
+    }
+    armRegisterFile[8] = armRegisterFile[9] = 0;
+    inArmState = 1;
+    cpuHalted = 1;
+    armPipelinePc = kCode;
+    armRegisterFile[15] = kCode + 4;
+    armPipeline[0] = program[0];
+    armPipeline[1] = program[1];
+    elapsedTicks = 0;
+    nextEventTicks = 300;
+    EXPECT_EQ(armRunSlice(), 1);
+    EXPECT_EQ(armRegisterFile[8], 1u);
+    EXPECT_EQ(armRegisterFile[9], 0u);
+    EXPECT_LT(elapsedTicks, 300);
+    cpuHalted = 0;
 }

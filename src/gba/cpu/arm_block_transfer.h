@@ -53,7 +53,7 @@ template <bool kLoad, bool kWriteback>
 
 } // namespace arm_block
 
-template <int Slot> void armBlockTransfer(u32 opcode) {
+template <int Slot> int armBlockTransfer(u32 opcode) {
     constexpr bool kPre = (Slot >> 8) & 1;
     constexpr bool kUp = (Slot >> 7) & 1;
     constexpr bool kS = (Slot >> 6) & 1;
@@ -117,5 +117,5 @@ template <int Slot> void armBlockTransfer(u32 opcode) {
     } else {
         ticks += 1 + waitFetchPcNonSeq32();
     }
-    armInstrTicks = ticks;
+    return ticks;
 }

@@ -12,54 +12,65 @@
 #include "services/memory_hooks.h"
 
 // armB and armBl.
-template <int Slot> void armBranch(u32 opcode) {
+template <int Slot> int armBranch(u32 opcode) {
     constexpr bool kLink = (Slot >> 8) & 1;
     const u32 offset = u32(s32(opcode << 8) >> 6); // bits 23-0 sign-extended, times 4
     const u32 target = armRegisterFile[15] + offset;
     if constexpr (kLink) armRegisterFile[14] = armRegisterFile[15] - 4;
     armRefillPipeline(target);
+    // Outside the cartridge the three fetch waits are table entries of the target's region.
+    const u32 region = wait_detail::regionOf(target);
+    if (!wait_detail::isRomRegion(region)) [[likely]] {
+        romPrefetchQueue = 0;
+        return 2 * waitStatesSeq32[region] + waitStatesNonSeq32[region] + 3;
+    }
     const int t1 = waitFetchSeq32(target) + 1;
     const int t2 = waitFetchSeq32(target);
     const int t3 = waitFetchPcNonSeq32() + 2;
-    armInstrTicks = t1 + t2 + t3;
     romPrefetchQueue = 0;
+    return t1 + t2 + t3;
 }
 
 // armSwi: the instruction's own ticks, then the BIOS call.
-template <int Slot> void armSoftwareInterrupt(u32 opcode) {
+template <int Slot> int armSoftwareInterrupt(u32 opcode) {
     const int t1 = waitFetchSeq32(armPipelinePc) + 1;
     const int t2 = waitFetchSeq32(armPipelinePc) + 2;
     const int t3 = waitFetchPcNonSeq32();
-    armInstrTicks = t1 + t2 + t3;
     romPrefetchQueue = 0;
     dispatchBiosCall(int(opcode & 0xFFFFFF));
+    return t1 + t2 + t3;
 }
 
 // armBx.
-template <int Slot> void armBranchExchange(u32 opcode) {
+template <int Slot> int armBranchExchange(u32 opcode) {
     if ((opcode & 0x0FFFFFF0) != 0x012FFF10) {
-        armInstrTicks = 0;
         enterUndefinedException();
-        return;
+        return kArmDefaultTicksChecked;
     }
     romPrefetchQueue = 0;
     const u32 v = armRegisterFile[opcode & 0xF];
     inArmState = !(v & 1);
     cpuSliceExit |= u8(v & 1);
+    // Outside the cartridge the three fetch waits are table entries of the target's region.
+    const u32 region = wait_detail::regionOf(v);
     if (inArmState) {
         const u32 target = v & ~3u;
         armRefillPipeline(target);
+        if (!wait_detail::isRomRegion(region))
+            return 2 * waitStatesSeq32[region] + waitStatesNonSeq32[region] + 3;
         const int t1 = waitFetchSeq32(target);
         const int t2 = waitFetchSeq32(target);
         const int t3 = waitFetchPcNonSeq32();
-        armInstrTicks = t1 + t2 + t3 + 3;
+        return t1 + t2 + t3 + 3;
     } else {
         const u32 target = v & ~1u;
         thumbRefillPipeline(target);
+        if (!wait_detail::isRomRegion(region))
+            return waitStatesNonSeq16[region] + 2 * waitStatesSeq16[region] + 3;
         const int t1 = waitFetchNonSeq16(target);
         const int t2 = waitFetchSeq16(target);
         const int t3 = waitFetchSeq16(target);
-        armInstrTicks = t1 + t2 + t3 + 3;
+        return t1 + t2 + t3 + 3;
     }
 }
 
@@ -78,15 +89,15 @@ inline u32 fieldMask(u32 opcode) {
 } // namespace arm_psr
 
 // armMrsCpsr, armMrsSpsr, armMsrCpsrReg, armMsrSpsrReg, armMsrCpsrImm, armMsrSpsrImm.
-template <int Slot> void armStatusTransfer(u32 opcode) {
+// All take the loop's checked default.
+template <int Slot> int armStatusTransfer(u32 opcode) {
     constexpr bool kMsr = (Slot >> 5) & 1;
     constexpr bool kSpsr = (Slot >> 6) & 1;
     constexpr bool kImmediate = (Slot >> 9) & 1;
-    armInstrTicks = 0; // the loop's default
     if constexpr (!kMsr) {
         if ((opcode & 0x0FFF0FFF) != (kSpsr ? 0x014F0000u : 0x010F0000u)) {
             enterUndefinedException();
-            return;
+            return kArmDefaultTicksChecked;
         }
         if constexpr (!kSpsr) packCpsr();
         armRegisterFile[(opcode >> 12) & 0xF] = armRegisterFile[kSpsr ? kRegSpsr : kRegCpsr];
@@ -95,7 +106,7 @@ template <int Slot> void armStatusTransfer(u32 opcode) {
         constexpr u32 kFixed = (kImmediate ? 0x0320F000u : 0x0120F000u) | (kSpsr ? 0x400000u : 0);
         if ((opcode & kFixedMask) != kFixed) {
             enterUndefinedException();
-            return;
+            return kArmDefaultTicksChecked;
         }
         u32 value;
         if constexpr (kImmediate)
@@ -112,10 +123,11 @@ template <int Slot> void armStatusTransfer(u32 opcode) {
             if (!inArmState) thumbRefillPipeline(armPipelinePc);
         }
     }
+    return kArmDefaultTicksChecked;
 }
 
 // armSwp and armSwpb.
-template <int Slot> void armSwap(u32 opcode) {
+template <int Slot> int armSwap(u32 opcode) {
     constexpr bool kByte = (Slot >> 6) & 1;
     const u32 address = armRegisterFile[(opcode >> 16) & 0xF];
     const u32 source = armRegisterFile[opcode & 0xF];
@@ -134,5 +146,5 @@ template <int Slot> void armSwap(u32 opcode) {
     armRegisterFile[(opcode >> 12) & 0xF] = value;
     const int w1 = waitDataNonSeq32(address);
     const int w2 = waitDataNonSeq32(address);
-    armInstrTicks = 4 + w1 + w2 + waitFetchPcNonSeq32();
+    return 4 + w1 + w2 + waitFetchPcNonSeq32();
 }

@@ -34,7 +34,8 @@ constexpr bool isLogical(int op) {
            op == kBic || op == kMvn;
 }
 
-// a + b + carryIn, setting N, Z, C and V from the one 32-bit operation when asked.
+// a + b + carryIn, setting N, Z, C and V from the one 32-bit operation when asked. The forms
+// with no carry in take addFlags and subFlags.
 inline u32 add(u32 a, u32 b, u32 carryIn, bool setFlags) {
     return setFlags ? addWithFlags(a, b, carryIn) : a + b + carryIn;
 }
@@ -54,11 +55,11 @@ template <int Op> inline u32 compute(u32 a, u32 b, bool setFlags, u8 shifterCarr
     else if constexpr (Op == kMvn)
         r = ~b;
     else if constexpr (Op == kSub || Op == kCmp)
-        return add(a, ~b, 1, setFlags);
+        return setFlags ? subFlags(a, b) : a - b;
     else if constexpr (Op == kRsb)
-        return add(b, ~a, 1, setFlags);
+        return setFlags ? subFlags(b, a) : b - a;
     else if constexpr (Op == kAdd || Op == kCmn)
-        return add(a, b, 0, setFlags);
+        return setFlags ? addFlags(a, b) : a + b;
     else if constexpr (Op == kAdc)
         return add(a, b, armFlagC, setFlags);
     else if constexpr (Op == kSbc)
@@ -74,7 +75,7 @@ template <int Op> inline u32 compute(u32 a, u32 b, bool setFlags, u8 shifterCarr
 
 } // namespace arm_dp
 
-template <int Slot> void armDataProcessing(u32 opcode) {
+template <int Slot> int armDataProcessing(u32 opcode) {
     using namespace arm_dp;
     constexpr bool kImmediate = (Slot >> 9) & 1;
     constexpr int kOp = (Slot >> 5) & 0xF;
@@ -103,9 +104,11 @@ template <int Slot> void armDataProcessing(u32 opcode) {
     const u32 result = compute<kOp>(a, b, setFlags, carry);
     if constexpr (!kCompare) armRegisterFile[rd] = result;
 
+    // A register operation leaves the sequential fetch to the loop; a shift by a register
+    // takes one more tick.
     if (rd != 15) [[likely]] {
-        armInstrTicks = waitFetchSeq32(armPipelinePc) + (kRegisterAmount ? 2 : 1);
-        return;
+        if constexpr (kRegisterAmount) return waitFetchSeq32(armPipelinePc) + 2;
+        return 0;
     }
     // An S form writing r15 returns from an exception: SPSR becomes the status word.
     if constexpr (kS && !kCompare)
@@ -115,5 +118,5 @@ template <int Slot> void armDataProcessing(u32 opcode) {
     const int t1 = waitFetchSeq32(target);
     const int t2 = waitFetchSeq32(target);
     const int t3 = waitFetchPcNonSeq32();
-    armInstrTicks = t1 + t2 + t3 + (kRegisterAmount ? 4 : 3);
+    return t1 + t2 + t3 + (kRegisterAmount ? 4 : 3);
 }

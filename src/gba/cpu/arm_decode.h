@@ -7,8 +7,10 @@
 // Slot classification shared by the interpreter tables and the disassembler.
 // ARM slot: opcode bits 27-20 then bits 7-4; Thumb slot: opcode bits 15-6.
 
+// The multiply copies bits 7-4 to bits 19-16, next to bits 27-20; the copy of bits 27-20
+// falls off the top and no two copies overlap, so nothing carries.
 constexpr int armSlotOf(u32 opcode) {
-    return int(((opcode >> 16) & 0xFF0) | ((opcode >> 4) & 0xF));
+    return int(((opcode & 0x0FF000F0u) * 0x1001u) >> 16);
 }
 constexpr int thumbSlotOf(u32 opcode) {
     return int((opcode & 0xFFFF) >> 6);

@@ -49,13 +49,13 @@ constexpr std::array<ArmHandler, 4096> buildArmTable(std::index_sequence<S...>) 
 constexpr std::array<ArmHandler, 4096> armHandlerTable =
     buildArmTable(std::make_index_sequence<4096>{});
 
-void armUndefinedStub(u32) {
-    armInstrTicks = 0;
+int armUndefinedStub(u32) {
     enterUndefinedException();
+    return kArmDefaultTicksChecked;
 }
 
-void armBreakTrap(u32) {
+int armBreakTrap(u32) {
     armRegisterFile[15] -= 4;
     armPipelinePc -= 4;
-    armInstrTicks = -1;
+    return -1;
 }

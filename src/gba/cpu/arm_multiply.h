@@ -17,15 +17,15 @@ inline int multiplierCycles(u32 rs) {
 }
 
 // The internal cycles let the prefetcher fill an empty queue, one bit per cycle.
-inline void chargeMultiply(u32 rs) {
+inline int chargeMultiply(u32 rs) {
     const int m = multiplierCycles(rs);
     if (romPrefetchQueue == 0) romPrefetchQueue = (1u << m) - 1;
-    armInstrTicks = m + 1 + waitFetchPcNonSeq32();
+    return m + 1 + waitFetchPcNonSeq32();
 }
 
 } // namespace arm_mul
 
-template <int Slot> void armMultiply(u32 opcode) {
+template <int Slot> int armMultiply(u32 opcode) {
     constexpr int kOp = (Slot >> 5) & 7; // bits 23-21: long, signed, accumulate
     constexpr bool kS = (Slot >> 4) & 1;
     constexpr bool kLong = kOp & 4;
@@ -56,5 +56,5 @@ template <int Slot> void armMultiply(u32 opcode) {
             armFlagZ = armRegisterFile[rdHi] == 0 && armRegisterFile[rdLo] == 0;
         }
     }
-    arm_mul::chargeMultiply(rs);
+    return arm_mul::chargeMultiply(rs);
 }

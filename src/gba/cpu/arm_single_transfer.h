@@ -22,7 +22,7 @@ inline int refillAfterLoad(u32 address) {
 
 } // namespace arm_transfer
 
-template <int Slot> void armSingleTransfer(u32 opcode) {
+template <int Slot> int armSingleTransfer(u32 opcode) {
     constexpr bool kRegisterOffset = (Slot >> 9) & 1;
     constexpr bool kPre = (Slot >> 8) & 1;
     constexpr bool kUp = (Slot >> 7) & 1;
@@ -61,7 +61,7 @@ template <int Slot> void armSingleTransfer(u32 opcode) {
         const int refillTicks = rd == 15 ? arm_transfer::refillAfterLoad(address) : 0;
         const int dataWait = kByte ? waitDataNonSeq16(address) : waitDataNonSeq32(address);
         const int fetchWait = waitFetchPcNonSeq32();
-        armInstrTicks = 3 + dataWait + fetchWait + refillTicks;
+        return 3 + dataWait + fetchWait + refillTicks;
     } else {
         if constexpr (kWriteback) armRegisterFile[rn] = address;
         const u32 value = armRegisterFile[rd];
@@ -73,11 +73,11 @@ template <int Slot> void armSingleTransfer(u32 opcode) {
         if constexpr (!kPre) armRegisterFile[rn] = stepped;
         const int dataWait = kByte ? waitDataNonSeq16(address) : waitDataNonSeq32(address);
         const int fetchWait = waitFetchPcNonSeq32();
-        armInstrTicks = 2 + dataWait + fetchWait;
+        return 2 + dataWait + fetchWait;
     }
 }
 
-template <int Slot> void armHalfwordTransfer(u32 opcode) {
+template <int Slot> int armHalfwordTransfer(u32 opcode) {
     constexpr bool kPre = (Slot >> 8) & 1;
     constexpr bool kUp = (Slot >> 7) & 1;
     constexpr bool kImmediate = (Slot >> 6) & 1;
@@ -117,7 +117,7 @@ template <int Slot> void armHalfwordTransfer(u32 opcode) {
         const int refillTicks = rd == 15 ? arm_transfer::refillAfterLoad(address) : 0;
         const int dataWait = waitDataNonSeq16(address);
         const int fetchWait = waitFetchPcNonSeq32();
-        armInstrTicks = 3 + dataWait + fetchWait + refillTicks;
+        return 3 + dataWait + fetchWait + refillTicks;
     } else {
         static_assert(kKind == 1, "only STRH stores");
         if constexpr (kWriteback) armRegisterFile[rn] = address;
@@ -126,6 +126,6 @@ template <int Slot> void armHalfwordTransfer(u32 opcode) {
         if constexpr (!kPre) armRegisterFile[rn] = stepped;
         const int dataWait = waitDataNonSeq16(address);
         const int fetchWait = waitFetchPcNonSeq32();
-        armInstrTicks = 2 + dataWait + fetchWait;
+        return 2 + dataWait + fetchWait;
     }
 }

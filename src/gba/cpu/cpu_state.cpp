@@ -13,6 +13,5 @@ u8 armIrqAllowed = 0;
 int cpuMode = 0x1F;
 u32 armPipeline[2] = {}; // not saved: refetched from armPipelinePc on load
 u32 armPipelinePc = 0;
-int armInstrTicks = 0;      // not saved: per-instruction scratch
 u8 cpuSliceExit = 0;        // not saved: per-slice scratch
 u8 bitCountTable[256] = {}; // not saved: built by gbaInit

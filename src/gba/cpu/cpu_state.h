@@ -26,16 +26,17 @@ extern int cpuMode;      // 0x10-0x1F
 extern u32 armPipeline[2];
 extern u32 armPipelinePc;
 
-// Ticks of the ARM instruction just executed: every ARM handler sets its total, or 0 for
-// the loop's default; negative stops the loop (breakpoint traps only). Thumb handlers return
-// theirs the same way; one that may change the state and wants the default returns
-// kThumbDefaultTicksChecked.
+// What a handler returns instead of its ticks: 0 for a register operation, for which the loop
+// adds the sequential fetch wait and 1 and tests only the event limit; the checked default,
+// the same ticks after a handler that may have changed the state, which the loop tests in
+// full; negative to stop the loop (breakpoint traps only).
 constexpr int kThumbDefaultTicksChecked = 0x7FFFFFFF;
-extern int armInstrTicks;
+constexpr int kArmDefaultTicksChecked = 0x7FFFFFFF;
 
 // Set by everything that may end a slice besides the event limit (a change of state, a
 // halt, a BIOS delay, a state load or reset), so the loops test the full condition only
-// after those. Each slice sets it at entry and clears it when the full test lets it go on.
+// after those. A slice sets it at entry unless the entry state lets it go on, and clears it
+// when the full test lets it go on.
 extern u8 cpuSliceExit;
 
 // Number of set bits of each byte value, for the block transfers.

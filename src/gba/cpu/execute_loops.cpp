@@ -67,7 +67,8 @@ bool conditionPasses(u32 opcode) {
 
 // The address whose execution runs the master code's cheats, or 0 when none can run.
 // Only the hook itself changes the cheats while a slice runs, so a slice reads this once
-// and again after each hook; at address 0 the loop finds the full test false.
+// and again after each hook; at address 0 the loop finds the full test false, and a slice
+// that starts with none runs the loop that tests no address.
 u32 armedMasterHook() {
     return cheatsEnabled ? cheatMasterAddress : 0;
 }
@@ -112,44 +113,84 @@ bool armSliceEnds() {
 
 } // namespace
 
-int armRunSlice() {
-    // The first instruction that runs tests the full condition, whatever the entry state.
-    cpuSliceExit = 1;
+// The fold at an instruction's start changes nothing after a register operation or an
+// instruction whose condition fails, as in the Thumb loop below: so the ARM loop folds at the
+// slice's start, after a master code's hook and after the instructions that report ticks.
+// Neither of those two kinds changes r15 or the pipeline, so the loop carries them in
+// registers across them and reloads them after every other instruction.
+// Careful is whether a master code can run or the entry state may end the slice: without
+// either the loop has no address to test, and the first instruction that runs needs the
+// full test only if it reports ticks, as any instruction that may end the slice does.
+template <bool Careful> int armRunSliceFrom() {
     u32 hookPc = armedMasterHook();
+    u32 executing = armPipelinePc;
+    u32 next = armRegisterFile[15];
+    u32 first = armPipeline[0];
+    u32 second = armPipeline[1];
     for (;;) {
-        u32 executing = armPipelinePc;
-        if (executing == hookPc) [[unlikely]] {
+        if (Careful && executing == hookPc) [[unlikely]] {
             if (masterHookDue()) runMasterCodeHook();
             hookPc = armedMasterHook();
             executing = armPipelinePc;
+            next = armRegisterFile[15];
+            first = armPipeline[0];
+            second = armPipeline[1];
+            armFoldPrefetchQueue();
         }
         prefetchBoundaryCheck(executing);
-        const u32 opcode = armPipeline[0];
-        armPipeline[0] = armPipeline[1];
-        armFoldPrefetchQueue();
-        const u32 next = armRegisterFile[15];
+        const u32 opcode = first;
+        first = second;
+        armPipeline[0] = first;
         armPipelinePc = next;
         armRegisterFile[15] = next + 4;
-        armPipeline[1] = fetchOpcodeWord(next + 4);
-        int ticks;
+        second = fetchOpcodeWord(next + 4);
+        armPipeline[1] = second;
         if (conditionPasses(opcode)) [[likely]] {
-            // Every ARM handler writes armInstrTicks, 0 asking for the default below.
-            armHandlerTable[armSlotOf(opcode)](opcode);
-            ticks = armInstrTicks;
-            if (ticks <= 0) [[unlikely]] {
-                if (ticks < 0) return 0;
-                ticks = waitFetchSeq32(executing) + 1;
+            const int ticks = armHandlerTable[armSlotOf(opcode)](opcode);
+            if (ticks == 0) [[likely]] {
+                // A register operation: its fetch is the sequential one of the next opcode.
+                elapsedTicks += waitFetchSeq32(next) + 1;
+                if (elapsedTicks >= nextEventTicks) return 1;
+                if (Careful && cpuSliceExit && armSliceEnds()) return 1;
+                executing = next;
+                next += 4;
+                continue;
             }
-            elapsedTicks += ticks;
+            // One test for the two rare reports: a stop (negative) and the checked default.
+            if (u32(ticks) >= u32(kArmDefaultTicksChecked)) [[unlikely]] {
+                if (ticks < 0) return 0;
+                elapsedTicks += waitFetchSeq32(executing) + 1;
+            } else {
+                elapsedTicks += ticks;
+            }
             if (elapsedTicks >= nextEventTicks) return 1;
             if (cpuSliceExit) [[unlikely]]
                 if (armSliceEnds()) return 1;
+            armFoldPrefetchQueue();
+            executing = armPipelinePc;
+            next = armRegisterFile[15];
+            first = armPipeline[0];
+            second = armPipeline[1];
             continue;
         }
         // Nothing ran, so only the event limit can end the slice.
         elapsedTicks += waitFetchSeq32(executing) + 1;
         if (elapsedTicks >= nextEventTicks) return 1;
+        executing = next;
+        next += 4;
     }
+}
+
+int armRunSlice() {
+    armFoldPrefetchQueue();
+    // An instruction that may end the slice sets cpuSliceExit itself.
+    if (inArmState && !cpuHalted && !biosDelayTicks) [[likely]] {
+        cpuSliceExit = 0;
+        if (!armedMasterHook()) return armRunSliceFrom<false>();
+    } else {
+        cpuSliceExit = 1;
+    }
+    return armRunSliceFrom<true>();
 }
 
 // The fold at an instruction's start changes nothing after a register operation: that

@@ -328,7 +328,8 @@ void haltedSamplePasses(int& tickBudget) {
 // Returns false, having changed nothing, when that pass would do more.
 bool quietOvershootPass(int o, int t) {
     if (o >= t || dmaTicksOwed || cpuStopped) return false;
-    if (!timerEventsKnown || o >= timerEventTicks || (cheatsEnabled && gbaCheatCount)) return false;
+    // t, as found, is no later than the timers' next overflow.
+    if (!timerEventsKnown || (cheatsEnabled && gbaCheatCount)) return false;
     gbaTotalTicks += u64(o);
     if (irqDelayTicks) {
         irqDelayTicks -= o;

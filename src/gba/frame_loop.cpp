@@ -322,6 +322,25 @@ void haltedSamplePasses(int& tickBudget) {
     }
 }
 
+// The pass of the overshoot o of the instruction that reached the last pass, when o ends
+// before the next event t and the interrupt check after the last pass changed nothing:
+// nothing falls due and a second check would find the same, so only the counters move on.
+// Returns false, having changed nothing, when that pass would do more.
+bool quietOvershootPass(int o, int t) {
+    if (o >= t || dmaTicksOwed || cpuStopped) return false;
+    // t, as found, is no later than the timers' next overflow.
+    if (!timerEventsKnown || (cheatsEnabled && gbaCheatCount)) return false;
+    gbaTotalTicks += u64(o);
+    if (irqDelayTicks) {
+        irqDelayTicks -= o;
+        if (irqDelayTicks < 0) irqDelayTicks = 0;
+    }
+    lcdEventTicks -= o;
+    soundSampleCounter -= o;
+    moveFreeRunningTimers(o);
+    return true;
+}
+
 void wakeProcessor() {
     cpuHaltKind = 0;
     cpuStopped = 0;
@@ -473,7 +492,13 @@ int runFrameHoldingFrameEnd(int tickBudget) {
                 if (dmaTicksOwed < 0) dmaTicksOwed = 0;
                 continue;
             }
-            if (interruptCheck(t)) nextEventFound = false;
+            if (interruptCheck(t)) {
+                nextEventFound = false;
+            } else if (overshoot > 0 && quietOvershootPass(overshoot, t)) {
+                tickBudget -= overshoot;
+                nextEventTicks = findNextEventTicks();
+                break;
+            }
             if (overshoot > 0) {
                 if (overshoot < t) t = overshoot;
                 overshoot -= t;

@@ -67,14 +67,19 @@ u32& reg(int i) {
     return armRegisterFile[i];
 }
 
-// The bits packedCpsr may set.
-constexpr u32 kPackedBits = 0xF00000FF;
+// The status word the split state stands for, in its flags byte and its control byte (no
+// other bit is set); bit 6 (F) lives only in the stored word.
+[[gnu::always_inline]] inline u32 packedFlags() {
+    return u32(armFlagN) << 31 | u32(armFlagZ) << 30 | u32(armFlagC) << 29 | u32(armFlagV) << 28;
+}
 
-// The status word the split state stands for; bit 6 (F) lives only in the stored word.
+[[gnu::always_inline]] inline u32 packedControl() {
+    return (reg(kRegCpsr) & 0x40) | (inArmState ? 0 : 0x20) | (armIrqAllowed ? 0 : 0x80) |
+           (u32(cpuMode) & 0x1F);
+}
+
 [[gnu::always_inline]] inline u32 packedCpsr() {
-    return (reg(kRegCpsr) & 0x40) | u32(armFlagN) << 31 | u32(armFlagZ) << 30 |
-           u32(armFlagC) << 29 | u32(armFlagV) << 28 | (inArmState ? 0 : 0x20) |
-           (armIrqAllowed ? 0 : 0x80) | (u32(cpuMode) & 0x1F);
+    return packedFlags() | packedControl();
 }
 
 // A takeable pending interrupt makes the processor loop return after this instruction.
@@ -189,7 +194,8 @@ constexpr u32 kPackedBits = 0xF00000FF;
     }
     u32 cpsr;
     if (oldSlot == kSharedBank) {
-        // The new mode starts from the status word itself: spreading it would change nothing.
+        // The new mode starts from the status word itself: spreading it would change nothing
+        // (the split bits hold 0 or 1).
         const u32 packed = packedCpsr();
         reg(26) = reg(13);
         reg(27) = reg(14);
@@ -232,8 +238,11 @@ void enterException(int mode, u32 vector) {
 template <u32 Writable>
 [[gnu::always_inline]] inline void writeCpsrWord(u32 value, u32 writableBits) {
     const u32 writable = Writable ? Writable : writableBits;
-    // Each use packs afresh, so that the copies above pack no more than they need.
-    const u32 w = (packedCpsr() & ~writable & kPackedBits) | (value & writable) | 0x10;
+    // Each use packs afresh, so that the copies for known masks pack no more than they need.
+    const u32 kept = ~writable;
+    const u32 keptFlags = kept & 0xF0000000u ? packedFlags() & kept : 0;
+    const u32 keptControl = kept & 0xFFu ? packedControl() & kept : 0;
+    const u32 w = keptFlags | keptControl | (value & writable) | 0x10;
     const int newMode = int(w & 0x1F);
     const unsigned oldSlot = plainSlot(cpuMode);
     const unsigned newSlot = plainSlot(newMode);

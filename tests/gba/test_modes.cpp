@@ -2,6 +2,8 @@
 
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu_modes.h"
+#include "gba/frame_loop.h"
+#include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
@@ -90,4 +92,89 @@ TEST_F(GbaModes, SoftwareInterruptAndUndefinedEntries) {
     EXPECT_EQ(armRegisterFile[14], 0x08000202u);
     EXPECT_EQ(armPipelinePc, 0x04u);
     EXPECT_EQ(inArmState, 1);
+}
+
+// MSR to CPSR from the modes interrupt handlers switch between. Bank slot i starts as
+// 0x100 + i; r13/r14 start as 0xD0/0xE0, N set, a pending enabled interrupt, elapsed 100
+// and next event 500 (100 after the check).
+struct StatusWriteCase {
+    const char* what;
+    int from;
+    bool irqAllowed;
+    u32 spsr;
+    u32 value;
+    u32 mask;
+    int mode;
+    u32 r13;
+    u32 spsrAfter;
+    u8 flagN;
+    bool irqAllowedAfter;
+    int nextEvent;
+};
+
+const StatusWriteCase kStatusWrites[] = {
+    {"cpsr_c IRQ to system, I cleared", 0x12, false, 0x92, 0x1F, 0xFF, 0x1F, 0x11A, 0x92, 1, true,
+     100},
+    {"cpsr_c IRQ to system, I kept", 0x12, false, 0x92, 0x9F, 0xFF, 0x1F, 0x11A, 0x92, 1, false,
+     500},
+    // The word the switch passes through (here the old status) counts for the check too.
+    {"cpsr_fc system to IRQ, I set", 0x1F, true, 0, 0x92, 0xFF0000FF, 0x12, 0x112, 0x114, 0, false,
+     100},
+    {"cpsr_fc system to system: SPSR slot takes the old word", 0x1F, true, 0, 0x1F, 0xFF0000FF,
+     0x1F, 0xD0, 0x8000001F, 0, true, 100},
+    {"cpsr_fc in user mode writes the flags only", 0x10, true, 0, 0x40000092, 0xFF0000FF, 0x10,
+     0xD0, 0x80000010, 0, true, 100},
+    {"cpsr_cxsf supervisor to IRQ", 0x13, false, 0x1F, 0x12, 0xFFFFFFFF, 0x12, 0x112, 0x114, 0,
+     true, 100},
+};
+
+TEST_F(GbaModes, StatusWritesBankAndCheckInterrupts) {
+    for (const StatusWriteCase& c : kStatusWrites) {
+        SCOPED_TRACE(c.what);
+        for (int i = 18; i < kArmRegisterCount; i++)
+            armRegisterFile[i] = 0x100 + u32(i);
+        cpuMode = c.from;
+        armRegisterFile[13] = 0xD0;
+        armRegisterFile[14] = 0xE0;
+        armRegisterFile[kRegSpsr] = c.spsr;
+        armFlagN = 1;
+        armFlagZ = armFlagC = armFlagV = 0;
+        inArmState = 1;
+        armIrqAllowed = c.irqAllowed;
+        IE = IF = 1;
+        IME = 1;
+        elapsedTicks = 100;
+        nextEventTicks = 500;
+        writeCpsrFields(c.value, c.mask);
+        EXPECT_EQ(cpuMode, c.mode);
+        EXPECT_EQ(armRegisterFile[13], c.r13);
+        EXPECT_EQ(armRegisterFile[kRegSpsr], c.spsrAfter);
+        EXPECT_EQ(armFlagN, c.flagN);
+        EXPECT_EQ(armFlagZ, c.value >> 30 & 1 && c.mask >> 24 ? 1 : 0);
+        EXPECT_EQ(armIrqAllowed, c.irqAllowedAfter);
+        EXPECT_EQ(nextEventTicks, c.nextEvent);
+        // The mode left keeps its live r13/r14.
+        const int left = c.from == 0x12 ? 18 : c.from == 0x13 ? 28 : 26;
+        if (c.mode != c.from) {
+            EXPECT_EQ(armRegisterFile[left], 0xD0u);
+            EXPECT_EQ(armRegisterFile[left + 1], 0xE0u);
+        }
+        packCpsr();
+        EXPECT_EQ(armRegisterFile[kRegCpsr] & 0x1F, u32(c.mode));
+    }
+}
+
+TEST_F(GbaModes, StatusWritesInAndOutOfFiqExchangeHighRegisters) {
+    switchCpuMode(0x1F, false, false);
+    for (int i = 8; i <= 12; i++) {
+        armRegisterFile[i] = u32(i);
+        armRegisterFile[37 + i - 8] = 0xF00 + u32(i);
+    }
+    writeCpsrFields(0xD1, 0xFF);
+    EXPECT_EQ(cpuMode, 0x11);
+    EXPECT_EQ(armRegisterFile[8], 0xF08u);
+    armRegisterFile[12] = 0xABC;
+    writeCpsrFields(0x1F, 0xFF);
+    EXPECT_EQ(armRegisterFile[12], 12u);
+    EXPECT_EQ(armRegisterFile[41], 0xABCu);
 }

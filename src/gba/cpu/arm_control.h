@@ -76,14 +76,14 @@ template <int Slot> int armBranchExchange(u32 opcode) {
 
 namespace arm_psr {
 
-// The MSR operand with the bytes its field mask (opcode bits 19-16) selects.
+// The MSR field mask (opcode bits 19-16) as the bytes of the operand it selects, one
+// table entry per combination: cheaper than testing the four bits each call.
+inline constexpr u32 kFieldMasks[16] = {
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
+};
 inline u32 fieldMask(u32 opcode) {
-    u32 mask = 0;
-    if (opcode & (1u << 16)) mask |= 0x000000FF;
-    if (opcode & (1u << 17)) mask |= 0x0000FF00;
-    if (opcode & (1u << 18)) mask |= 0x00FF0000;
-    if (opcode & (1u << 19)) mask |= 0xFF000000;
-    return mask;
+    return kFieldMasks[(opcode >> 16) & 0xF];
 }
 
 } // namespace arm_psr

@@ -33,6 +33,15 @@ u32 dmaLastValue = 0;                 // not saved: open-bus detail of the last 
 
 namespace {
 
+// The last window each page gave: code going between the cartridge, internal work RAM and
+// the BIOS (calls and returns by BX, interrupts, system calls) takes it back with one test.
+struct FetchWindow {
+    u32 start;
+    u32 size;
+    const u8* host;
+};
+FetchWindow windowByPage[256] = {}; // not saved: derived from pageMap
+
 // Unmapped pages of the fast path read this zero word.
 u8 placeholderWord[4] = {};
 
@@ -127,6 +136,8 @@ void gbaClearPageMap() {
     for (PageMapEntry& e : pageMap)
         e = {placeholderWord, 0};
     fetchWindowSize = 0;
+    for (FetchWindow& w : windowByPage)
+        w.size = 0;
 }
 
 void gbaBuildPageMap() {
@@ -141,9 +152,18 @@ void gbaBuildPageMap() {
     pageMap[0x08] = pageMap[0x09] = pageMap[0x0A] = pageMap[0x0C] = {romBuffer, 0x1FFFFFF};
     pageMap[0x0E] = {flashBuffer, 0xFFFF};
     fetchWindowSize = 0;
+    for (FetchWindow& w : windowByPage)
+        w.size = 0;
 }
 
 void gbaFetchWindowMiss(u32 address) {
+    FetchWindow& known = windowByPage[address >> 24];
+    if (address - known.start < known.size) {
+        fetchWindowStart = known.start;
+        fetchWindowSize = known.size;
+        fetchWindowHost = known.host;
+        return;
+    }
     const PageMapEntry& e = pageMap[address >> 24];
     if (e.mask < 3) {
         // The placeholder page: every address reads the same word.
@@ -159,6 +179,7 @@ void gbaFetchWindowMiss(u32 address) {
     fetchWindowStart = start;
     fetchWindowSize = mirrorSize < pageLeft ? mirrorSize : pageLeft;
     fetchWindowHost = e.base + (start & e.mask);
+    known = {fetchWindowStart, fetchWindowSize, fetchWindowHost};
 }
 
 // ---- Reads ---------------------------------------------------------------------------

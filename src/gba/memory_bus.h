@@ -106,13 +106,28 @@ void gbaFetchWindowMiss(u32 address);
     }
     return readLe16(fetchWindowHost + (offset & ~1u));
 }
-// A refill's two fetches one by one, for a pair not inside the window: out of line, so
+// A refill's two fetches for a pair not inside the window: the window moves to the target
+// first, and the pair is read from it when it fits there, else one by one. Out of line, so
 // that the branches, which inline the pair, save no registers on their common path.
 [[gnu::noinline]] inline void fetchOpcodeWordPairMiss(u32 address, u32* pipeline) {
+    gbaFetchWindowMiss(address);
+    const u32 offset = address - fetchWindowStart;
+    if (u64(offset) + 8 <= fetchWindowSize) [[likely]] {
+        pipeline[0] = readLe32(fetchWindowHost + offset);
+        pipeline[1] = readLe32(fetchWindowHost + offset + 4);
+        return;
+    }
     pipeline[0] = fetchOpcodeWord(address);
     pipeline[1] = fetchOpcodeWord(address + 4);
 }
 [[gnu::noinline]] inline void fetchOpcodeHalfPairMiss(u32 address, u32* pipeline) {
+    gbaFetchWindowMiss(address);
+    const u32 offset = address - fetchWindowStart;
+    if (u64(offset) + 4 <= fetchWindowSize) [[likely]] {
+        pipeline[0] = readLe16(fetchWindowHost + offset);
+        pipeline[1] = readLe16(fetchWindowHost + offset + 2);
+        return;
+    }
     pipeline[0] = fetchOpcodeHalf(address);
     pipeline[1] = fetchOpcodeHalf(address + 2);
 }

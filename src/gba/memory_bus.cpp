@@ -28,19 +28,11 @@ PageMapEntry pageMap[256] = {};       // not saved: rebuilt by gbaReset
 u32 fetchWindowStart = 0;             // not saved: derived from pageMap
 u32 fetchWindowSize = 0;              // not saved: derived from pageMap
 const u8* fetchWindowHost = nullptr;  // not saved: derived from pageMap
+FetchWindow windowByPage[256] = {};   // not saved: derived from pageMap
 u32 protectedBiosOpcode = 0xE129F000; // not saved: reset value, and set on IRQ entry
 u32 dmaLastValue = 0;                 // not saved: open-bus detail of the last DMA
 
 namespace {
-
-// The last window each page gave: code going between the cartridge, internal work RAM and
-// the BIOS (calls and returns by BX, interrupts, system calls) takes it back with one test.
-struct FetchWindow {
-    u32 start;
-    u32 size;
-    const u8* host;
-};
-FetchWindow windowByPage[256] = {}; // not saved: derived from pageMap
 
 // Unmapped pages of the fast path read this zero word.
 u8 placeholderWord[4] = {};
@@ -157,13 +149,11 @@ void gbaBuildPageMap() {
 }
 
 void gbaFetchWindowMiss(u32 address) {
+    gbaFetchWindowMove(address);
+}
+
+void gbaFetchWindowBuild(u32 address) {
     FetchWindow& known = windowByPage[address >> 24];
-    if (address - known.start < known.size) {
-        fetchWindowStart = known.start;
-        fetchWindowSize = known.size;
-        fetchWindowHost = known.host;
-        return;
-    }
     const PageMapEntry& e = pageMap[address >> 24];
     if (e.mask < 3) {
         // The placeholder page: every address reads the same word.

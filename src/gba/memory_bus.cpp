@@ -28,6 +28,7 @@ PageMapEntry pageMap[256] = {};       // not saved: rebuilt by gbaReset
 u32 fetchWindowStart = 0;             // not saved: derived from pageMap
 u32 fetchWindowSize = 0;              // not saved: derived from pageMap
 const u8* fetchWindowHost = nullptr;  // not saved: derived from pageMap
+FetchWindow windowByPage[256] = {};   // not saved: derived from pageMap
 u32 protectedBiosOpcode = 0xE129F000; // not saved: reset value, and set on IRQ entry
 u32 dmaLastValue = 0;                 // not saved: open-bus detail of the last DMA
 
@@ -127,6 +128,8 @@ void gbaClearPageMap() {
     for (PageMapEntry& e : pageMap)
         e = {placeholderWord, 0};
     fetchWindowSize = 0;
+    for (FetchWindow& w : windowByPage)
+        w.size = 0;
 }
 
 void gbaBuildPageMap() {
@@ -141,9 +144,16 @@ void gbaBuildPageMap() {
     pageMap[0x08] = pageMap[0x09] = pageMap[0x0A] = pageMap[0x0C] = {romBuffer, 0x1FFFFFF};
     pageMap[0x0E] = {flashBuffer, 0xFFFF};
     fetchWindowSize = 0;
+    for (FetchWindow& w : windowByPage)
+        w.size = 0;
 }
 
 void gbaFetchWindowMiss(u32 address) {
+    gbaFetchWindowMove(address);
+}
+
+void gbaFetchWindowBuild(u32 address) {
+    FetchWindow& known = windowByPage[address >> 24];
     const PageMapEntry& e = pageMap[address >> 24];
     if (e.mask < 3) {
         // The placeholder page: every address reads the same word.
@@ -159,6 +169,7 @@ void gbaFetchWindowMiss(u32 address) {
     fetchWindowStart = start;
     fetchWindowSize = mirrorSize < pageLeft ? mirrorSize : pageLeft;
     fetchWindowHost = e.base + (start & e.mask);
+    known = {fetchWindowStart, fetchWindowSize, fetchWindowHost};
 }
 
 // ---- Reads ---------------------------------------------------------------------------

@@ -85,8 +85,30 @@ extern u32 fetchWindowStart;
 extern u32 fetchWindowSize;
 extern const u8* fetchWindowHost;
 
+// The last window each page gave: code going between the cartridge, internal work RAM and
+// the BIOS (calls and returns by BX, interrupts, system calls) takes it back with one test.
+struct FetchWindow {
+    u32 start;
+    u32 size;
+    const u8* host;
+};
+extern FetchWindow windowByPage[256];
+
 // Moves the window to the page stretch of address where there is one.
 void gbaFetchWindowMiss(u32 address);
+// The same, past windowByPage: derives the window from pageMap and keeps it there.
+void gbaFetchWindowBuild(u32 address);
+// gbaFetchWindowMiss with its common case, a page's window taken back, inline.
+[[gnu::always_inline]] inline void gbaFetchWindowMove(u32 address) {
+    const FetchWindow& known = windowByPage[address >> 24];
+    if (address - known.start < known.size) [[likely]] {
+        fetchWindowStart = known.start;
+        fetchWindowSize = known.size;
+        fetchWindowHost = known.host;
+        return;
+    }
+    gbaFetchWindowBuild(address);
+}
 
 // Opcode fetches: the same bytes as pageMapReadWord and pageMapReadHalf, without the page
 // lookup while the fetches stay inside the window.
@@ -106,13 +128,28 @@ void gbaFetchWindowMiss(u32 address);
     }
     return readLe16(fetchWindowHost + (offset & ~1u));
 }
-// A refill's two fetches one by one, for a pair not inside the window: out of line, so
+// A refill's two fetches for a pair not inside the window: the window moves to the target
+// first, and the pair is read from it when it fits there, else one by one. Out of line, so
 // that the branches, which inline the pair, save no registers on their common path.
 [[gnu::noinline]] inline void fetchOpcodeWordPairMiss(u32 address, u32* pipeline) {
+    gbaFetchWindowMove(address);
+    const u32 offset = address - fetchWindowStart;
+    if (u64(offset) + 8 <= fetchWindowSize) [[likely]] {
+        pipeline[0] = readLe32(fetchWindowHost + offset);
+        pipeline[1] = readLe32(fetchWindowHost + offset + 4);
+        return;
+    }
     pipeline[0] = fetchOpcodeWord(address);
     pipeline[1] = fetchOpcodeWord(address + 4);
 }
 [[gnu::noinline]] inline void fetchOpcodeHalfPairMiss(u32 address, u32* pipeline) {
+    gbaFetchWindowMove(address);
+    const u32 offset = address - fetchWindowStart;
+    if (u64(offset) + 4 <= fetchWindowSize) [[likely]] {
+        pipeline[0] = readLe16(fetchWindowHost + offset);
+        pipeline[1] = readLe16(fetchWindowHost + offset + 2);
+        return;
+    }
     pipeline[0] = fetchOpcodeHalf(address);
     pipeline[1] = fetchOpcodeHalf(address + 2);
 }

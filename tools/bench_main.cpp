@@ -178,14 +178,24 @@ void runHomebrewFrame(int& frame, bool rewind) {
     }
 }
 
-// A homebrew game of the shared test folder (range 0), Start held from frame 100 on (past
-// the title screens), at frame 300; false when it is missing.
+// A homebrew game of the shared test folder (range 0: the two GBA games, then the two Game
+// Boy games, opened as the front end opens them), Start held from frame 100 on (past the
+// title screens), at frame 300; false when it is missing.
 bool startHomebrewGame(benchmark::State& state, int& frame) {
     static const char* const kGames[] = {"meteorain-gba-jam-2021/MeteoRain.gba",
-                                         "minicraft-gba/minicraft.gba"};
+                                         "minicraft-gba/minicraft.gba",
+                                         "../gb/tobutobugirl/tobu.gb", "../gb/ucity/ucity.gbc"};
     const std::string path = std::string(ZUB_GBA_HOMEBREW) + "/" + kGames[state.range(0)];
     state.SetLabel(kGames[state.range(0)]);
-    if (!startMachine(path.c_str())) {
+    bool started;
+    if (state.range(0) < 2) {
+        started = startMachine(path.c_str());
+    } else {
+        resetHeadlessShell();
+        soundOutputOpen = 1;
+        started = openGameFile(path.c_str());
+    }
+    if (!started) {
         state.SkipWithError("game missing");
         return false;
     }
@@ -240,6 +250,10 @@ void BM_RewindLoss(benchmark::State& state) {
             runHomebrewFrame(frame, rewind);
         return threadSeconds() - start;
     };
+    // The first states allocate the buffers they are written into, once a game: they are not
+    // measured.
+    for (int i = 0; i < 40; i++)
+        runHomebrewFrame(frame, true);
     // A state is taken when the frame count is a multiple of ten: this makes it the first
     // frame of each half with rewind, so the cost a state leaves in the caches falls in it too.
     while (frame % 10 != 9)
@@ -434,7 +448,7 @@ BENCHMARK(BM_HomebrewFrames)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_RewindLoss)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewindLoss)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderLine)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);

@@ -16,18 +16,38 @@
 #include "app/preferences.h"
 #include "gba/machine_ops.h"
 #include "gba/ram_gzip_stream.h"
+#include "gba/state_blocks.h"
 #include "gba/state_files.h"
 #include "gba/state_stream.h"
 #include "services/movie/movie_engine.h"
 #include "services/shell_services.h"
 #include "services/system.h"
 
+bool checkRewindDifferences = false;
+int rewindDifferenceFaults = 0;
+
 namespace {
 
+// One write of a plain state's stream: the bytes it came from and where they went.
+struct PlainPiece {
+    const void* source;
+    size_t offset;
+    int count;
+    bool operator==(const PlainPiece&) const = default;
+};
+
 // A state written as plain bytes: size of them used, the storage kept between states.
+// The bytes are written over the state they held before: a piece that comes from the same
+// marked memory to the same place as then gets only the blocks written since (most of a
+// game's memory stays as it was over a rewind interval), every other piece is copied whole.
 struct PlainState {
     std::vector<u8> bytes;
     size_t size = 0;
+    std::vector<PlainPiece> pieces; // the large ones of the last write that ended well
+    size_t pieceCount = 0;          // large pieces of the write in hand
+    u32 fold = 0;                   // the marks' fold the bytes hold; 0: none usable
+    u32 epoch = 0;                  // the marked regions' epoch of that fold
+    u32 sinceFold = 0;              // the write in hand: blocks newer than this are copied
 };
 
 // A rewind state is taken in two steps, so that rewinding costs the game almost nothing: at
@@ -80,13 +100,15 @@ private:
     }
 
     // The next state, or the end: a fast game's next state comes within moments, so the
-    // worker looks out for it a while before it sleeps until woken.
+    // worker looks out for it a while before it sleeps until woken. The while covers ten
+    // frames of any game running eight times faster than real time or more (a wake costs
+    // the game's thread tens of microseconds); the state need not be seen at once.
     int nextTask() {
         using Clock = std::chrono::steady_clock;
         int s = state_.load(std::memory_order_acquire);
-        for (const Clock::time_point until = Clock::now() + std::chrono::milliseconds(2);
+        for (const Clock::time_point until = Clock::now() + std::chrono::milliseconds(20);
              s == kIdle && Clock::now() < until; s = state_.load(std::memory_order_acquire))
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         while (s == kIdle) {
             // Seen together with the submit's store of the state: one of the two sees the
             // other's, so a state is never left waiting for a wake that does not come.
@@ -130,17 +152,56 @@ int oldestPacker = 0; // the next to settle, and the next to take a state
 
 PlainState rewindPlain; // the state being written
 
+// Copies the blocks of a marked memory written after fold since, in runs.
+void copyWrittenBlocks(const StateBlockRegion& region, u8* to, u32 since) {
+    const u32 blocks = (region.size + kStateBlockBytes - 1) >> kStateBlockShift;
+    const u32* sequence = stateBlockSequence + region.firstBlock;
+    for (u32 b = 0; b < blocks;) {
+        if (sequence[b] <= since) {
+            b++;
+            continue;
+        }
+        u32 end = b + 1;
+        while (end < blocks && sequence[end] > since)
+            end++;
+        const u32 from = b << kStateBlockShift;
+        const u32 last = std::min(end << kStateBlockShift, region.size);
+        std::memcpy(to + from, region.base + from, last - from);
+        b = end;
+    }
+}
+
 int appendPlain(void* handle, const void* data, int count) {
     auto* plain = static_cast<PlainState*>(handle);
     if (count <= 0) return 0;
-    if (plain->bytes.size() - plain->size < size_t(count)) {
-        try {
+    // Only pieces of a block or more can be marked memories; the others are only copied.
+    const bool large = size_t(count) >= kStateBlockBytes;
+    const size_t index = plain->pieceCount;
+    try {
+        if (plain->bytes.size() - plain->size < size_t(count))
             plain->bytes.resize(std::max(plain->bytes.size() * 2, plain->size + size_t(count)));
-        } catch (const std::bad_alloc&) {
-            return -1;
-        }
+        if (large && index == plain->pieces.size()) plain->pieces.push_back({});
+    } catch (const std::bad_alloc&) {
+        return -1;
     }
-    std::memcpy(plain->bytes.data() + plain->size, data, size_t(count));
+    u8* to = plain->bytes.data() + plain->size;
+    if (!large) {
+        std::memcpy(to, data, size_t(count));
+        plain->size += size_t(count);
+        return count;
+    }
+    // The bytes there came from this memory at sinceFold only when the last write put the
+    // same piece at the same place (a write that did not end well left fold 0).
+    const PlainPiece piece{data, plain->size, count};
+    const StateBlockRegion* region = plain->fold != 0 && plain->pieces[index] == piece
+                                         ? findStateBlockRegion(data, u32(count))
+                                         : nullptr;
+    if (region)
+        copyWrittenBlocks(*region, to, plain->sinceFold);
+    else
+        std::memcpy(to, data, size_t(count));
+    plain->pieces[index] = piece;
+    plain->pieceCount++;
     plain->size += size_t(count);
     return count;
 }
@@ -156,14 +217,36 @@ long plainTell(void* handle) {
 constexpr StateStreamOps kPlainWriteOps = {appendPlain, refusePlainRead, closePlain, nullptr,
                                            plainTell};
 
-// The machine's state as plain bytes into rewindPlain; false when the machine cannot.
-bool writePlainState() {
+// The machine's state as plain bytes into plain, over what it held; false when the machine
+// cannot.
+bool writePlainState(PlainState& plain) {
     if (!activeMachine.saveStateToStream) return false;
-    rewindPlain.size = 0;
-    StateStream stream = openCustomStateStream(&kPlainWriteOps, &rewindPlain, "wb");
-    if (!stream) return false;
-    const bool ok = activeMachine.saveStateToStream(stream) && !streamFailed(stream);
-    return streamClose(stream) >= 0 && ok;
+    const u32 fold = foldStateBlocks();
+    const bool usable = plain.fold != 0 && plain.epoch == stateBlockEpoch;
+    plain.sinceFold = plain.fold;
+    plain.fold = usable ? plain.fold : 0;
+    plain.size = 0;
+    plain.pieceCount = 0;
+    StateStream stream = openCustomStateStream(&kPlainWriteOps, &plain, "wb");
+    bool ok = stream && activeMachine.saveStateToStream(stream) && !streamFailed(stream);
+    ok = stream && streamClose(stream) >= 0 && ok;
+    plain.fold = ok ? fold : 0;
+    plain.epoch = stateBlockEpoch;
+    if (ok) plain.pieces.resize(plain.pieceCount);
+    return ok;
+}
+
+// The rewind state as plain bytes into rewindPlain; with the check on, written whole as
+// well and compared.
+bool writePlainState() {
+    if (!writePlainState(rewindPlain)) return false;
+    if (checkRewindDifferences) {
+        PlainState whole;
+        if (!writePlainState(whole) || whole.size != rewindPlain.size ||
+            std::memcmp(whole.bytes.data(), rewindPlain.bytes.data(), whole.size) != 0)
+            rewindDifferenceFaults++;
+    }
+    return true;
 }
 
 // Packings not yet in the ring: they follow one another from the oldest.

@@ -12,6 +12,11 @@
 // states at start + length and start + length + 1.
 void takePostFrameSnapshots();
 
+// For tests: each rewind state, copied by difference over an older one, is also written whole
+// and compared; rewindDifferenceFaults counts those that differ.
+extern bool checkRewindDifferences;
+extern int rewindDifferenceFaults;
+
 // Waits for the rewind state being packed and stores it: whatever reads or resets the ring's
 // count, position or slots settles it first.
 void settleRewindRing();

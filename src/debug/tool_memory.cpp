@@ -12,6 +12,7 @@ void gbaToolWriteByte(u32 address, u8 value) {
     const PageMapEntry& e = pageMap[address >> 24];
     if (e.mask == 0) return;
     e.base[address & e.mask] = value;
+    markStateBytes(e.base + (address & e.mask), 1);
     videoMemoryWritten = kAllVideoMemoryWritten;
 }
 
@@ -31,5 +32,8 @@ u8 gbToolReadByte(u16 address) {
 
 void gbToolWriteByte(u16 address, u8 value) {
     address = foldEcho(address);
-    if (u8* page = gbPageMap[address >> 12]) page[address & 0xFFF] = value;
+    if (u8* page = gbPageMap[address >> 12]) {
+        page[address & 0xFFF] = value;
+        markStateBytes(page + (address & 0xFFF), 1);
+    }
 }

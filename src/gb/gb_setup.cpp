@@ -22,6 +22,7 @@
 #include "gba/machine_setup.h"
 #include "gba/screenshot.h"
 #include "gba/sound_channels.h"
+#include "gba/state_blocks.h"
 #include "gba/video_line.h"
 #include "services/cheats.h"
 #include "services/shell_services.h"
@@ -494,6 +495,8 @@ bool gbConfigureCartridge() {
 
 bool gbLoadRomImage(u8* image, int length) {
     gbShutDown();
+    // No memory of this machine is copied by difference: its states are copied whole.
+    clearStateBlockRegions();
     saveDirtyCounter = 0;
     gbBatteryWritesEnabled = 1;
     gbCartRom = image;

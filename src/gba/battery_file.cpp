@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "gba/backup_memory.h"
+#include "gba/state_blocks.h"
 #include "gba/state_files.h"
 #include "services/replacing_file.h"
 #include "services/shell_services.h"
@@ -84,10 +85,12 @@ bool gbaLoadBatteryFile(const char* path) {
     }
     if (count <= kEepromBufferSize) {
         std::memcpy(eepromBuffer, data, size_t(count));
+        markStateBytes(eepromBuffer, u32(count));
     } else {
         // Size the chip first: growing it copies bank 0 over bank 1.
         gbaSetFlashSize(count);
         std::memcpy(flashBuffer, data, size_t(count));
+        markStateBytes(flashBuffer, u32(count));
     }
     std::free(data);
     return true;

@@ -196,6 +196,7 @@ void hleSoftReset() {
     reg(30) = 0;
     const u8 toWorkRam = iramBuffer[0x7FFA];
     std::memset(iramBuffer + 0x7E00, 0, 0x200);
+    markStateBytes(iramBuffer + 0x7E00, 0x200);
     armPipelinePc = toWorkRam ? 0x02000000 : 0x08000000;
     reg(15) = armPipelinePc + 4;
 }
@@ -205,6 +206,9 @@ void resetRamAndRegisters(int flags) {
     if (flags & 0x02) std::memset(iramBuffer, 0, 0x7E00);
     if (flags & 0x04) std::memset(pramBuffer, 0, kPramSize);
     if (flags & 0x08) std::memset(vramBuffer, 0, 0x18000);
+    if (flags & 0x01) markStateBytes(wramBuffer, kWramSize);
+    if (flags & 0x02) markStateBytes(iramBuffer, 0x7E00);
+    if (flags & 0x08) markStateBytes(vramBuffer, 0x18000);
     if (flags & 0x10) std::memset(oamBuffer, 0, kOamSize);
     if (flags & 0x1C) videoMemoryWritten = kAllVideoMemoryWritten;
     if (flags & 0x80) {

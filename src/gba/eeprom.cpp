@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gba/dma.h"
+#include "gba/state_blocks.h"
 #include "services/system.h"
 
 u8 eepromBuffer[kEepromBufferSize] = {}; // saved in states
@@ -92,6 +93,7 @@ void eepromWriteBit(u32, u8 value) {
             eepromSeen = 1;
             saveDirtyCounter = kDirtyFrames;
             std::memcpy(blockAt(eepromAddress), eepromShiftBuffer, 8);
+            markStateBytes(blockAt(eepromAddress), 8);
         } else if (eepromBitCount == kBlockBits + 1) {
             // The stop bit.
             eepromMode = EEPROM_IDLE;
@@ -135,6 +137,7 @@ int eepromReadBit(u32) {
 
 void eepromEraseMemory() {
     std::memset(eepromBuffer, 0xFF, sizeof eepromBuffer);
+    markStateBytes(eepromBuffer, sizeof eepromBuffer);
 }
 
 void eepromResetState() {

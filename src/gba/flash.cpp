@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "gba/state_blocks.h"
 #include "services/system.h"
 
 u8 flashBuffer[kFlashBufferSize + 4] = {}; // saved in states
@@ -114,10 +115,12 @@ void writeFlashCommand(u32 address, u8 value) {
     case 6:
         if (value == 0x30) {
             std::memset(bankStart() + (offset & 0xF000), 0, kSectorSize);
+            markStateBytes(bankStart() + (offset & 0xF000), kSectorSize);
             eraseDone();
         } else if (value == 0x10) {
             const int size = flashCapacity == kFlashBankSize ? kFlashBankSize : kFlashBufferSize;
             std::memset(flashBuffer, 0, size_t(size));
+            markStateBytes(flashBuffer, u32(size));
             eraseDone();
         } else {
             resetCommand();
@@ -125,6 +128,8 @@ void writeFlashCommand(u32 address, u8 value) {
         break;
     case 8:
         bankStart()[offset] = value;
+        markStateBlock(kFlashFirstBlock +
+                       (((flashBank & 1) * kFlashBankSize + offset) >> kStateBlockShift));
         saveDirtyCounter = kDirtyFrames;
         resetCommand();
         break;
@@ -139,6 +144,8 @@ void writeFlashCommand(u32 address, u8 value) {
 void writeSramByte(u32 address, u8 value) {
     saveDirtyCounter = kDirtyFrames;
     flashBuffer[address & 0xFFFF] = value;
+    // Some games write their save every frame: the mark's place is known.
+    markStateBlock(kFlashFirstBlock + ((address & 0xFFFF) >> kStateBlockShift));
 }
 
 u8 readFlashByte(u32 address) {
@@ -169,8 +176,10 @@ void gbaSetFlashSize(int size) {
     }
     flashMakerId = 0x62;
     flashDeviceId = 0x13;
-    if (size == kFlashBufferSize && flashCapacity == kFlashBankSize)
+    if (size == kFlashBufferSize && flashCapacity == kFlashBankSize) {
         std::memcpy(flashBuffer + kFlashBankSize, flashBuffer, kFlashBankSize);
+        markStateBytes(flashBuffer + kFlashBankSize, kFlashBankSize);
+    }
     // The chip is one of the two sizes whatever a damaged state or setting says: the
     // capacity sizes the chip erase and the battery file.
     flashCapacity = kFlashBufferSize;
@@ -178,6 +187,7 @@ void gbaSetFlashSize(int size) {
 
 void flashResetMemory() {
     std::memset(flashBuffer, 0xFF, kFlashBufferSize);
+    markStateBytes(flashBuffer, kFlashBufferSize);
     gbaSetFlashSize(kFlashBankSize);
 }
 

@@ -17,6 +17,7 @@
 #include "gba/debug_print.h"
 #include "gba/dma.h"
 #include "gba/eeprom.h"
+#include "gba/flash.h"
 #include "gba/frame_loop.h"
 #include "gba/image_files.h"
 #include "gba/io_registers.h"
@@ -24,6 +25,7 @@
 #include "gba/save_state.h"
 #include "gba/screenshot.h"
 #include "gba/sound_channels.h"
+#include "gba/state_blocks.h"
 #include "gba/timers.h"
 #include "gba/video_line.h"
 #include "services/cheats.h"
@@ -188,6 +190,13 @@ int gbaLoadRom(const char* path) {
     resetBackupContents();
     romSize = size;
     clearBgLineBuffers();
+    // The memories a rewind state copies by difference; every writer marks them.
+    clearStateBlockRegions();
+    addStateBlockRegion(iramBuffer, kIramSize, kIramFirstBlock);
+    addStateBlockRegion(wramBuffer, kWramSize, kWramFirstBlock);
+    addStateBlockRegion(vramBuffer, kVramSize, kVramFirstBlock);
+    addStateBlockRegion(flashBuffer, kFlashBufferSize, kFlashFirstBlock);
+    addStateBlockRegion(eepromBuffer, kEepromBufferSize, kEepromFirstBlock);
     return size;
 }
 
@@ -221,6 +230,7 @@ void gbaInit() {
 }
 
 void gbaReset() {
+    markAllStateBlocks();
     resetFrameTiming();
     const bool biosBoot = bootingThroughBios();
 
@@ -329,6 +339,7 @@ void gbaShutDown() {
     // The search's blocks point into the memories freed here, and patch slots hold the
     // bytes of this ROM only.
     detachCheatSearchMemory();
+    clearStateBlockRegions();
     std::memset(romPatchSlots, 0, sizeof romPatchSlots);
     if (screenBlock) {
         delete[] screenBlock;

@@ -307,8 +307,14 @@ u8 gbaReadByte(u32 address) {
 
 void gbaWriteWord(u32 address, u32 value) {
     switch (address >> 24) {
-    case 0x02: writeLe32(wramBuffer + (address & 0x3FFFC), value); break;
-    case 0x03: writeLe32(iramBuffer + (address & 0x7FFC), value); break;
+    case 0x02:
+        markStateBlock(kWramFirstBlock + ((address & 0x3FFFC) >> kStateBlockShift));
+        writeLe32(wramBuffer + (address & 0x3FFFC), value);
+        break;
+    case 0x03:
+        markStateBlock(kIramFirstBlock + ((address & 0x7FFC) >> kStateBlockShift));
+        writeLe32(iramBuffer + (address & 0x7FFC), value);
+        break;
     case 0x04:
         if (address < 0x4000400) {
             const u32 offset = address & 0x3FC;
@@ -344,8 +350,14 @@ void gbaWriteWord(u32 address, u32 value) {
 
 void gbaWriteHalf(u32 address, u16 value) {
     switch (address >> 24) {
-    case 0x02: writeLe16(wramBuffer + (address & 0x3FFFE), value); break;
-    case 0x03: writeLe16(iramBuffer + (address & 0x7FFE), value); break;
+    case 0x02:
+        markStateBlock(kWramFirstBlock + ((address & 0x3FFFE) >> kStateBlockShift));
+        writeLe16(wramBuffer + (address & 0x3FFFE), value);
+        break;
+    case 0x03:
+        markStateBlock(kIramFirstBlock + ((address & 0x7FFE) >> kStateBlockShift));
+        writeLe16(iramBuffer + (address & 0x7FFE), value);
+        break;
     case 0x04:
         if (address < 0x4000400) gbaWriteIoRegister(address & 0x3FE, value);
         break;
@@ -385,8 +397,14 @@ void gbaWriteHalf(u32 address, u16 value) {
 
 void gbaWriteByte(u32 address, u8 value) {
     switch (address >> 24) {
-    case 0x02: wramBuffer[address & 0x3FFFF] = value; break;
-    case 0x03: iramBuffer[address & 0x7FFF] = value; break;
+    case 0x02:
+        markStateBlock(kWramFirstBlock + ((address & 0x3FFFF) >> kStateBlockShift));
+        wramBuffer[address & 0x3FFFF] = value;
+        break;
+    case 0x03:
+        markStateBlock(kIramFirstBlock + ((address & 0x7FFF) >> kStateBlockShift));
+        iramBuffer[address & 0x7FFF] = value;
+        break;
     case 0x04: {
         if (address >= 0x4000400) break;
         const u32 offset = address & 0x3FF;

@@ -2,6 +2,7 @@
 
 // The GBA memory map and bus.
 
+#include "gba/state_blocks.h"
 #include "gba/types.h"
 
 // Memory blocks, in GBA byte order. Allocated by gbaLoadRom, freed by gbaShutDown;
@@ -191,12 +192,15 @@ void gbaWriteWord(u32 address, u32 value);
 }
 [[gnu::always_inline]] inline void gbaWriteAlignedWord(u32 address, u32 value) {
     const u32 page = address >> 24;
-    if (page == 0x03)
+    if (page == 0x03) {
+        markStateBlock(kIramFirstBlock + ((address & 0x7FFC) >> kStateBlockShift));
         writeLe32(iramBuffer + (address & 0x7FFC), value);
-    else if (page == 0x02)
+    } else if (page == 0x02) {
+        markStateBlock(kWramFirstBlock + ((address & 0x3FFFC) >> kStateBlockShift));
         writeLe32(wramBuffer + (address & 0x3FFFC), value);
-    else
+    } else {
         gbaWriteWord(address, value);
+    }
 }
 
 // Single accesses at any address, as gbaReadWord, gbaReadHalf, gbaReadByte, gbaWriteWord
@@ -221,18 +225,35 @@ void gbaWriteWord(u32 address, u32 value);
     if (page == 0x02) return wramBuffer[address & 0x3FFFF];
     return gbaReadByte(address);
 }
+// Marks the state blocks of count words (1 to 17) from a word-aligned address on a work RAM
+// page, for block stores that write the host bytes themselves: they span two blocks at most,
+// those of the first and last word, even where the mirror wraps.
+[[gnu::always_inline]] inline void markWorkRamWords(u32 address, u32 count) {
+    const u32 last = address + 4 * (count - 1);
+    if ((address >> 24) == 0x03) {
+        markStateBlock(kIramFirstBlock + ((address & 0x7FFF) >> kStateBlockShift));
+        markStateBlock(kIramFirstBlock + ((last & 0x7FFF) >> kStateBlockShift));
+    } else {
+        markStateBlock(kWramFirstBlock + ((address & 0x3FFFF) >> kStateBlockShift));
+        markStateBlock(kWramFirstBlock + ((last & 0x3FFFF) >> kStateBlockShift));
+    }
+}
+
 // gbaWriteAlignedWord masks the address as gbaWriteWord does, so it serves any address.
 [[gnu::always_inline]] inline void gbaWriteWordRamInline(u32 address, u32 value) {
     gbaWriteAlignedWord(address, value);
 }
 [[gnu::always_inline]] inline void gbaWriteByteRamInline(u32 address, u8 value) {
     const u32 page = address >> 24;
-    if (page == 0x03)
+    if (page == 0x03) {
+        markStateBlock(kIramFirstBlock + ((address & 0x7FFF) >> kStateBlockShift));
         iramBuffer[address & 0x7FFF] = value;
-    else if (page == 0x02)
+    } else if (page == 0x02) {
+        markStateBlock(kWramFirstBlock + ((address & 0x3FFFF) >> kStateBlockShift));
         wramBuffer[address & 0x3FFFF] = value;
-    else
+    } else {
         gbaWriteByte(address, value);
+    }
 }
 
 // The same accesses followed by a checkMemoryHook report of their width.

@@ -18,6 +18,7 @@
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "gba/sound_channels.h"
+#include "gba/state_blocks.h"
 #include "gba/state_files.h"
 #include "gba/state_walker.h"
 #include "gba/timers.h"
@@ -542,6 +543,7 @@ void refillPipeline() {
 }
 
 void finishLoad(int version) {
+    markAllStateBlocks();
     if (version <= 7) exchangeOldDmaAddresses();
     if (version <= 8) convertOldTimers();
     // What the state does not hold starts as after an event pass.
@@ -662,10 +664,12 @@ bool gbaLoadBatteryFromStream(StateStream stream) {
     StateIo fetch{StateIoMode::Fetch, stream, &body, version};
     transferBackupMemories(fetch);
     if (!fetch.ok || checkBackupBlocks(fetch)) return false;
-    return applyFetched(fetch, [](StateIo& apply) {
+    const bool applied = applyFetched(fetch, [](StateIo& apply) {
         transferBackupMemories(apply);
         return true;
     });
+    markAllStateBlocks();
+    return applied;
 }
 
 constexpr StateFormat gbaStateFormat = {

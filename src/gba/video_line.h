@@ -2,6 +2,7 @@
 
 // Video line composition and screen output.
 
+#include "gba/state_blocks.h"
 #include "gba/types.h"
 
 // The emulated picture shared by both machines. At 16 bits rows of width + 2 pixels and
@@ -109,6 +110,7 @@ extern u32 vramBlocksWritten[3]; // bit b % 32 of word b / 32: block b
 inline void gbaMarkVramStore(u32 offset) {
     videoMemoryWritten |= kVramBlocksWritten;
     vramBlocksWritten[offset >> 15] |= 1u << ((offset >> 10) & 31);
+    markStateBlock(kVramFirstBlock + (offset >> kStateBlockShift));
 }
 // Forgets every kept line and memory copy; called by gbaResetVideoState and state loads.
 void gbaForgetKeptLines();

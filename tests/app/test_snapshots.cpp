@@ -2,6 +2,7 @@
 // search's three states and commands, and the rewind settings, over real machines.
 #include <cstring>
 #include <filesystem>
+#include <lua.hpp>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/rom_session.h"
 #include "app/snapshots.h"
 #include "app/state_slots.h"
+#include "debug/tool_memory.h"
 #include "gb/gb_memory_bus.h"
 #include "gba/flash.h"
 #include "gba/machine_ops.h"
@@ -25,7 +27,9 @@
 #include "gba/state_stream.h"
 #include "gba_fixture.h"
 #include "headless_shell.h"
+#include "services/lua/lua_host.h"
 #include "services/movie/movie_engine.h"
+#include "services/script_host.h"
 #include "services/sound_output.h"
 #include "services/system.h"
 #include "shell_fixture.h"
@@ -209,6 +213,100 @@ TEST_F(Snapshots, AStateTooBigInPiecesGoesIntoTheRingPackedWhole) {
     ASSERT_EQ(readRamImageWhole(a.rewindRing.data(), kStateImageBytes, bytes, 1 << 24),
               WholeRead::Complete);
     EXPECT_TRUE(std::vector<u8>(bytes.data, bytes.data + bytes.size) == want);
+}
+
+// Rewind states are written over older ones, copying of the marked memories only the blocks
+// written since. With every state also written whole and compared, nothing differs over
+// programs that write memory every way (stores and block transfers of both processor states,
+// DMA, BIOS calls, flash, SRAM and EEPROM saves, a program running from work RAM), the two
+// homebrew games, and the debugger's and a script's writes between states, video RAM's
+// unused upper part and the save memory included; nor over a Game Boy game after them. A
+// write that marks nothing is seen by the comparison.
+TEST_F(Snapshots, RewindStatesCopiedByDifferenceAreWholeStates) {
+    checkRewindDifferences = true;
+    rewindDifferenceFaults = 0;
+    const std::string scriptPath = (dir / "writes.lua").string();
+    {
+        std::FILE* f = std::fopen(scriptPath.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("while true do emu.frameadvance() end\n", f);
+        std::fclose(f);
+    }
+    const std::string cases[] = {
+        testProgramPath("backup_memory.gba"),
+        testProgramPath("backup_sram.gba"),
+        testProgramPath("arm_bios_calls.gba"),
+        testProgramPath("thumb_bios_calls.gba"),
+        testProgramPath("dma_capture.gba"),
+        testProgramPath("multiboot.mb"),
+        testProgramPath("arm_suite.gba"),
+        testProgramPath("thumb_suite.gba"),
+        testRomPath("gba/jsmolka/save/flash128.gba"),
+        testRomPath("gba/jsmolka/save/flash64.gba"),
+        testRomPath("gba/jsmolka/save/sram.gba"),
+        testRomPath("gba/jsmolka/memory/memory.gba"),
+        testRomPath("gba/jsmolka/bios/bios.gba"),
+        testRomPath("gba/tonc/dma_demo.gba"),
+        testRomPath("gba/tonc/m7_demo_mb.gba"),
+        testRomPath("gba/tonc/swi_demo.gba"),
+        testRomPath("homebrew/gba/meteorain-gba-jam-2021/MeteoRain.gba"),
+        testRomPath("homebrew/gba/minicraft-gba/minicraft.gba"),
+        testProgramPath("cheat_counter.gb"),
+    };
+    AppCore& a = appCore;
+    int frame = 0;
+    headlessShell.joypad = [&frame](int) { return (frame / 20) % 2 ? 0x8u : 0u; }; // Start
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(fs::exists(path));
+        a.romFileName = path;
+        ASSERT_TRUE(openRomFile(false));
+        emptyRing(4);
+        ASSERT_TRUE(startLuaScript(scriptPath.c_str()));
+        for (frame = 0; frame < 160; frame++) {
+            activeMachine.runFrame(activeMachine.ticksPerCall);
+            if (frame % 9 == 4 && machineKind == 0) {
+                const u32 at = u32(frame) * 40u;
+                for (const u32 base :
+                     {0x02038000u, 0x03007000u, 0x06010000u, 0x0601C000u, 0x0E008000u})
+                    gbaToolWriteByte(base + at, u8(frame));
+                const std::string chunk = "memory.writedword(" + std::to_string(0x0203C000 + at) +
+                                          ", " + std::to_string(frame) + ")";
+                ASSERT_NE(luaState, nullptr);
+                ASSERT_EQ(luaL_dostring(luaState, chunk.c_str()), 0);
+            }
+            if (frame % 9 == 4 && machineKind != 0) {
+                gbToolWriteByte(u16(0xC800 + frame), u8(frame));
+            }
+            if (frame % 2 == 0) {
+                a.rewindSnapshotRequest = true;
+                takePostFrameSnapshots();
+                a.rewindSnapshotRequest = false;
+            }
+        }
+        stopLuaScript();
+        settleRewindRing();
+        EXPECT_GT(a.rewindStoredCount, 0);
+        EXPECT_EQ(rewindDifferenceFaults, 0);
+        rewindDifferenceFaults = 0;
+    }
+
+    // The check sees a write that marks nothing, in a block the program never writes.
+    open("video_counter.gba");
+    emptyRing(4);
+    for (int i = 0; i < 3; i++) {
+        activeMachine.runFrame(activeMachine.ticksPerCall);
+        a.rewindSnapshotRequest = true;
+        takePostFrameSnapshots();
+    }
+    EXPECT_EQ(rewindDifferenceFaults, 0);
+    wramBuffer[0x3FC00] ^= 0xFF;
+    takePostFrameSnapshots();
+    a.rewindSnapshotRequest = false;
+    EXPECT_EQ(rewindDifferenceFaults, 1);
+    settleRewindRing();
+    checkRewindDifferences = false;
+    rewindDifferenceFaults = 0;
 }
 
 // One packer over states that change, grow, shrink and stop fitting: every image reads back as

@@ -134,6 +134,7 @@ template <int Slot> int armBlockTransfer(u32 opcode) {
     // Lowest register first, visiting only the listed ones.
     u32 left = op.list;
     if constexpr (!kLoad) {
+        markWorkRamWords(op.address, op.count);
         // The base is written back after the first store: a later stored base is the new one.
         const int i = std::countr_zero(left);
         const u32& reg = userBank ? arm_block::userBankRegister(i) : armRegisterFile[i];

@@ -119,10 +119,14 @@ template <ThumbTransfer Kind>
         if (address & (width - 1)) return false;
     const u32 page = address >> 24;
     if (page == 0x03) {
+        if constexpr (!load)
+            markStateBlock(kIramFirstBlock + ((address & 0x7FFF) >> kStateBlockShift));
         host = iramBuffer + (address & 0x7FFF & keep);
         return true;
     }
     if (page == 0x02) {
+        if constexpr (!load)
+            markStateBlock(kWramFirstBlock + ((address & 0x3FFFF) >> kStateBlockShift));
         host = wramBuffer + (address & 0x3FFFF & keep);
         return true;
     }
@@ -444,6 +448,7 @@ template <int Slot> int thumbPushPop(u32 opcode) {
         const u32 target = extra ? readLe32(ram.host + (last & ram.mask)) & ~1u : 0;
         return thumbPopFinish<extra>(sp, n, ticks, target);
     } else {
+        markWorkRamWords(start & ~3u, n + extraWords);
         if constexpr (extra) writeLe32(ram.host + (last & ram.mask), armRegisterFile[14]);
         armRegisterFile[13] = start;
         return ticks + 1 + waitFetchNonSeq16(armPipelinePc);
@@ -481,6 +486,7 @@ template <int Slot> int thumbBlockTransfer(u32 opcode) {
         }
         startDataPrefetch();
         const int ticks = ramBlockWaits(address, count);
+        markWorkRamWords(address, count);
         // The writeback follows every word, so a base stored after the first word goes out
         // as the new base.
         for (u32 bits = list; bits; bits &= bits - 1) {

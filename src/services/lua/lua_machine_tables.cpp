@@ -55,7 +55,10 @@ u32 readMemory(u32 address, int size) {
 void writeMemory(u32 address, int size, u32 value) {
     for (int i = 0; i < size; ++i) {
         u8* cell = memoryCell(address + u32(i));
-        if (cell) *cell = u8(value >> (8 * i));
+        if (cell) {
+            *cell = u8(value >> (8 * i));
+            markStateBytes(cell, 1);
+        }
     }
     videoMemoryWritten = kAllVideoMemoryWritten;
     checkMemoryHook(address, size, MEMHOOK_WRITE);

@@ -1,0 +1,78 @@
+// Written marks over the memories of a state.
+
+#include "gba/state_blocks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <cstring>
+
+bool stateBlockWritten[kMaxStateBlocks] = {};  // not saved: marks since the last fold
+u32 stateBlockSequence[kMaxStateBlocks] = {}; // not saved
+u32 stateBlockEpoch = 1;                      // not saved
+
+namespace {
+
+constexpr int kMaxRegions = 8;
+StateBlockRegion regions[kMaxRegions] = {};
+int regionCount = 0;
+u32 foldNumber = 0;
+
+u32 blocksOf(u32 size) {
+    return (size + kStateBlockBytes - 1) >> kStateBlockShift;
+}
+
+} // namespace
+
+void clearStateBlockRegions() {
+    regionCount = 0;
+    stateBlockEpoch++;
+    std::fill(std::begin(stateBlockWritten), std::end(stateBlockWritten), true);
+}
+
+void addStateBlockRegion(const u8* base, u32 size, u32 firstBlock) {
+    if (!base || regionCount == kMaxRegions || firstBlock + blocksOf(size) > kMaxStateBlocks)
+        return;
+    regions[regionCount++] = {base, size, firstBlock};
+    stateBlockEpoch++;
+    std::fill_n(stateBlockWritten + firstBlock, blocksOf(size), true);
+}
+
+void markStateBytes(const void* host, u32 count) {
+    const u8* p = static_cast<const u8*>(host);
+    if (!p || count == 0) return;
+    for (int i = 0; i < regionCount; i++) {
+        const StateBlockRegion& r = regions[i];
+        // Compared as offsets so no pointer outside the region is formed.
+        const std::uintptr_t start = std::uintptr_t(r.base), at = std::uintptr_t(p);
+        if (at < start || at - start >= r.size) continue;
+        const u32 offset = u32(at - start);
+        const u32 last = offset + count - 1 < r.size ? offset + count - 1 : r.size - 1;
+        std::fill_n(stateBlockWritten + r.firstBlock + (offset >> kStateBlockShift),
+                    (last >> kStateBlockShift) - (offset >> kStateBlockShift) + 1, true);
+    }
+}
+
+void markAllStateBlocks() {
+    std::fill(std::begin(stateBlockWritten), std::end(stateBlockWritten), true);
+}
+
+u32 foldStateBlocks() {
+    foldNumber++;
+    // Eight marks at a time: few are set.
+    for (u32 at = 0; at < kMaxStateBlocks; at += 8) {
+        u64 eight;
+        std::memcpy(&eight, stateBlockWritten + at, 8);
+        if (!eight) continue;
+        for (u32 b = at; b < at + 8; b++)
+            if (stateBlockWritten[b]) stateBlockSequence[b] = foldNumber;
+        std::fill_n(stateBlockWritten + at, 8, false);
+    }
+    return foldNumber;
+}
+
+const StateBlockRegion* findStateBlockRegion(const void* data, u32 count) {
+    for (int i = 0; i < regionCount; i++)
+        if (regions[i].base == data && regions[i].size == count) return &regions[i];
+    return nullptr;
+}

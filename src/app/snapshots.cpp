@@ -152,17 +152,21 @@ int oldestPacker = 0; // the next to settle, and the next to take a state
 
 PlainState rewindPlain; // the state being written
 
-// Copies the blocks of a marked memory written after fold since, in runs.
+// Copies the blocks of a marked memory written after fold since (and those it always
+// copies), in runs.
 void copyWrittenBlocks(const StateBlockRegion& region, u8* to, u32 since) {
     const u32 blocks = (region.size + kStateBlockBytes - 1) >> kStateBlockShift;
     const u32* sequence = stateBlockSequence + region.firstBlock;
+    const auto due = [&](u32 b) {
+        return sequence[b] > since || (b < 64 && ((region.alwaysCopied >> b) & 1));
+    };
     for (u32 b = 0; b < blocks;) {
-        if (sequence[b] <= since) {
+        if (!due(b)) {
             b++;
             continue;
         }
         u32 end = b + 1;
-        while (end < blocks && sequence[end] > since)
+        while (end < blocks && due(end))
             end++;
         const u32 from = b << kStateBlockShift;
         const u32 last = std::min(end << kStateBlockShift, region.size);
@@ -193,9 +197,12 @@ int appendPlain(void* handle, const void* data, int count) {
     // The bytes there came from this memory at sinceFold only when the last write put the
     // same piece at the same place (a write that did not end well left fold 0).
     const PlainPiece piece{data, plain->size, count};
-    const StateBlockRegion* region = plain->fold != 0 && plain->pieces[index] == piece
-                                         ? findStateBlockRegion(data, u32(count))
-                                         : nullptr;
+    // The regions may change while the state is written (a machine registering its
+    // memories anew): then the marks no longer say what the bytes hold.
+    const StateBlockRegion* region =
+        plain->fold != 0 && plain->epoch == stateBlockEpoch && plain->pieces[index] == piece
+            ? findStateBlockRegion(data, u32(count))
+            : nullptr;
     if (region)
         copyWrittenBlocks(*region, to, plain->sinceFold);
     else
@@ -222,9 +229,7 @@ constexpr StateStreamOps kPlainWriteOps = {appendPlain, refusePlainRead, closePl
 bool writePlainState(PlainState& plain) {
     if (!activeMachine.saveStateToStream) return false;
     const u32 fold = foldStateBlocks();
-    const bool usable = plain.fold != 0 && plain.epoch == stateBlockEpoch;
     plain.sinceFold = plain.fold;
-    plain.fold = usable ? plain.fold : 0;
     plain.size = 0;
     plain.pieceCount = 0;
     StateStream stream = openCustomStateStream(&kPlainWriteOps, &plain, "wb");

@@ -66,7 +66,9 @@ Layout cartridgeLayout() {
 
 // memcpy that accepts an empty copy from a null buffer (an empty file).
 void copyBytes(u8* to, const u8* from, int count) {
-    if (count > 0) std::memcpy(to, from, size_t(count));
+    if (count <= 0) return;
+    std::memcpy(to, from, size_t(count));
+    markStateBytes(to, u32(count));
 }
 
 bool hasRam() {

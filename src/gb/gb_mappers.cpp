@@ -27,6 +27,7 @@ inline bool hasRam() {
 }
 
 inline void storeRam(u16 address, u8 value) {
+    gbMarkPageWrite(address);
     gbPageMap[address >> 12][address & 0xFFF] = value;
     saveDirtyCounter = 30;
 }

@@ -34,6 +34,7 @@ inline bool hasRam() {
 }
 
 inline void storeRam(u16 address, u8 value) {
+    gbMarkPageWrite(address);
     gbPageMap[address >> 12][address & 0xFFF] = value;
     saveDirtyCounter = 30;
 }
@@ -638,7 +639,10 @@ void gbMmm01Remap() {
 // ---- Pass-through cartridges ----------------------------------------------------------------
 
 void gbGameGenieWriteRom(u16 address, u8 value) {
-    if (address >= 0x4001 && address <= 0x4020) gbPageMap[address >> 12][address & 0xFFF] = value;
+    if (address >= 0x4001 && address <= 0x4020) {
+        gbMarkPageWrite(address);
+        gbPageMap[address >> 12][address & 0xFFF] = value;
+    }
 }
 
 void gbGameSharkWriteRom(u16 address, u8 value) {
@@ -649,6 +653,7 @@ void gbGameSharkWriteRom(u16 address, u8 value) {
         gbGameSharkRemap();
         return;
     }
+    gbMarkPageWrite(address);
     gbPageMap[address >> 12][address & 0xFFF] = value;
 }
 

@@ -2,6 +2,8 @@
 
 #include "gb/gb_memory_bus.h"
 
+#include <iterator>
+
 #include "gb/gb_cpu.h"
 #include "gb/gb_frame_loop.h"
 #include "gb/gb_io_registers.h"
@@ -12,6 +14,7 @@
 
 u8* gbBusMemory = nullptr;                  // saved in states
 u8* gbPageMap[16] = {};                     // not saved: rebuilt by the mappers' remap after a load
+GbPageMarks gbPageMarks[16] = {};           // not saved: found again from the page map
 u8 gbCheatMap[0x10000] = {};                // not saved: rebuilt from the cheat list
 u8 gbCheatMapActive = 0;                    // not saved: rebuilt with gbCheatMap
 GbWriteHandler gbRomWriteHandler = nullptr; // not saved: installed by the cartridge set-up
@@ -155,21 +158,29 @@ void gbWriteBusByte(u16 address, u8 value) {
         return;
     case 0x8:
     case 0x9:
-        if (!vramWriteLocked()) gbPageMap[address >> 12][address & 0xFFF] = value;
+        if (!vramWriteLocked()) {
+            gbMarkPageWrite(address);
+            gbPageMap[address >> 12][address & 0xFFF] = value;
+        }
         return;
     case 0xA:
     case 0xB:
         if (gbRamWriteHandler) gbRamWriteHandler(address, value);
         return;
     case 0xC:
-    case 0xD: gbPageMap[address >> 12][address & 0xFFF] = value; return;
+    case 0xD:
+        gbMarkPageWrite(address);
+        gbPageMap[address >> 12][address & 0xFFF] = value;
+        return;
     case 0xE:
         address = u16(address - 0x2000);
+        gbMarkPageWrite(address);
         gbPageMap[address >> 12][address & 0xFFF] = value;
         return;
     default:
         if (address < 0xFE00) {
             address = u16(address - 0x2000);
+            gbMarkPageWrite(address);
             gbPageMap[address >> 12][address & 0xFFF] = value;
         } else if (address < 0xFEA0) {
             if (!oamWriteLocked()) gbBusMemory[address] = value;
@@ -216,6 +227,7 @@ void gbCopyBlock(u16 dest, u16 source, int count) {
             value = gbReadCheatedByte(source);
         else
             value = gbPageByte(source);
+        gbMarkPageWrite(dest);
         gbPageMap[dest >> 12][dest & 0xFFF] = value;
         dest++;
         source++;
@@ -257,4 +269,26 @@ void gbStepHdma() {
     // The processor stands still while the bytes move.
     gbExtraTicks += gbDoubleSpeed ? n + 2 : n / 2 + 1;
     if (gbCpuState & kGbStateHalted) gbExtraTicks += 1;
+}
+
+void gbFindPageMarks(u32 page) {
+    GbPageMarks& m = gbPageMarks[page];
+    m.page = gbPageMap[page];
+    m.epoch = stateBlockEpoch;
+    u32 offset = 0;
+    const StateBlockRegion* r = m.page ? findStateBlockHost(m.page, offset) : nullptr;
+    m.firstBlock = r ? s32(r->firstBlock) : -1;
+    m.offset = offset;
+    m.size = r ? r->size : 0;
+}
+
+void gbSetStateBlocks() {
+    const StateBlockRegion regions[] = {
+        {gbBusMemory ? gbBusMemory + 0x8000 : nullptr, 0x8000, kGbBusFirstBlock,
+         kGbBusAlwaysCopied},
+        {gbColorVram, 0x4000, kGbVramFirstBlock},
+        {gbColorWram, 0x8000, kGbWramFirstBlock},
+        {gbCartRam, u32(gbCartRamLength), kGbCartRamFirstBlock},
+    };
+    setStateBlockRegions(regions, int(std::size(regions)));
 }

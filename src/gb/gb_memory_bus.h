@@ -2,6 +2,7 @@
 
 // The Game Boy memory map, bus and DMA.
 
+#include "gba/state_blocks.h"
 #include "gba/types.h"
 
 // The 64 KB block laid out like the address space (mono VRAM and work RAM, OAM, the I/O
@@ -26,6 +27,39 @@ extern u16 gbHdmaSource;
 extern u16 gbHdmaDest;
 extern int gbHdmaLength;
 extern u8 gbHdmaActive;
+
+// The marks of the memory behind each page, for copying states by difference: found again
+// whenever the page or the marked regions change.
+struct GbPageMarks {
+    const u8* page;
+    u32 epoch;
+    s32 firstBlock; // -1: the page is no marked memory
+    u32 offset;     // the page's start in its region
+    u32 size;       // the region's size
+};
+extern GbPageMarks gbPageMarks[16];
+void gbFindPageMarks(u32 page);
+
+// Marks the block a write through the page map touches.
+inline void gbMarkPageWrite(u16 address) {
+    const u32 page = address >> 12;
+    GbPageMarks& m = gbPageMarks[page];
+    if (m.page != gbPageMap[page] || m.epoch != stateBlockEpoch) gbFindPageMarks(page);
+    const u32 at = m.offset + (address & 0xFFFu);
+    if (m.firstBlock >= 0 && at < m.size)
+        markStateBlock(u32(m.firstBlock) + (at >> kStateBlockShift));
+}
+
+// The first marks of the Game Boy's memories; the bus memory's piece of a state is its
+// upper half, whose cartridge window (a mapper's own memory there) and last block (OAM,
+// registers, high RAM) are copied every time.
+constexpr u32 kGbBusFirstBlock = 0;      // 32 KB
+constexpr u32 kGbVramFirstBlock = 32;    // 16 KB
+constexpr u32 kGbWramFirstBlock = 48;    // 32 KB
+constexpr u32 kGbCartRamFirstBlock = 80; // up to 128 KB
+constexpr u64 kGbBusAlwaysCopied = 0xFFull << 8 | 1ull << 31;
+// Registers the memories the machine has now; called before every state is written.
+void gbSetStateBlocks();
 
 inline u8 gbPageByte(u16 address) {
     return gbPageMap[address >> 12][address & 0xFFF];
@@ -52,9 +86,10 @@ inline u8 gbFetchByte(u16 address) {
 }
 
 inline void gbWriteByte(u16 address, u8 value) {
-    if ((address >> 13) == 6) // work RAM
+    if ((address >> 13) == 6) { // work RAM
+        gbMarkPageWrite(address);
         gbPageMap[address >> 12][address & 0xFFF] = value;
-    else
+    } else
         gbWriteBusByte(address, value);
 }
 

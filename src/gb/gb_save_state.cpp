@@ -771,6 +771,7 @@ bool transferState(StateIo& io) {
 
 // What the state does not hold directly, rebuilt from what it does.
 void finishLoad() {
+    markAllStateBlocks();
     if (gbBootRomMapped) {
         gbPageMap[0] = gbBusMemory;
         std::memcpy(gbBusMemory, gbCartRom, 0x1000);
@@ -808,6 +809,8 @@ int gbSoundBlockBytes() {
 
 bool gbWriteState(StateStream stream) {
     if (!stream || !gbCartRom || !gbBusMemory || !screenBuffer) return false;
+    // The memories the state's copy by difference may trust, as they are now.
+    gbSetStateBlocks();
     writeStreamInt(stream, kGbStateVersion);
     streamWrite(stream, gbCartRom + kTitleOffset, kTitleBytes);
     writeStreamInt(stream, biosFileInUse ? 1 : 0);

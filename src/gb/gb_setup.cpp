@@ -495,8 +495,6 @@ bool gbConfigureCartridge() {
 
 bool gbLoadRomImage(u8* image, int length) {
     gbShutDown();
-    // No memory of this machine is copied by difference: its states are copied whole.
-    clearStateBlockRegions();
     saveDirtyCounter = 0;
     gbBatteryWritesEnabled = 1;
     gbCartRom = image;
@@ -524,6 +522,7 @@ bool gbOpenRomImage(const char* path) {
 
 void gbResetMachine() {
     if (!gbBusMemory || !gbCartRom) return;
+    markAllStateBlocks();
     gbApuCatchUp(); // the samples already due are the old run's
     resetFrameTiming();
     gbSelectHardwareModel();
@@ -573,6 +572,7 @@ void gbResetMachine() {
 
 void gbShutDown() {
     detachCheatSearchMemory(); // its blocks point into the memories freed here
+    clearStateBlockRegions();  // and so do the marked regions
     if (gbScreenBlock) {
         if (screenBuffer == gbScreenBlock + 4) screenBuffer = nullptr;
         freeArray(gbScreenBlock);

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
-bool stateBlockWritten[kMaxStateBlocks] = {};  // not saved: marks since the last fold
+bool stateBlockWritten[kMaxStateBlocks] = {}; // not saved: marks since the last fold
 u32 stateBlockSequence[kMaxStateBlocks] = {}; // not saved
 u32 stateBlockEpoch = 1;                      // not saved
 
@@ -30,27 +30,50 @@ void clearStateBlockRegions() {
     std::fill(std::begin(stateBlockWritten), std::end(stateBlockWritten), true);
 }
 
-void addStateBlockRegion(const u8* base, u32 size, u32 firstBlock) {
-    if (!base || regionCount == kMaxRegions || firstBlock + blocksOf(size) > kMaxStateBlocks)
+void addStateBlockRegion(const u8* base, u32 size, u32 firstBlock, u64 alwaysCopied) {
+    if (!base || size == 0 || regionCount == kMaxRegions ||
+        firstBlock + blocksOf(size) > kMaxStateBlocks)
         return;
-    regions[regionCount++] = {base, size, firstBlock};
+    regions[regionCount++] = {base, size, firstBlock, alwaysCopied};
     stateBlockEpoch++;
     std::fill_n(stateBlockWritten + firstBlock, blocksOf(size), true);
 }
 
-void markStateBytes(const void* host, u32 count) {
-    const u8* p = static_cast<const u8*>(host);
-    if (!p || count == 0) return;
-    for (int i = 0; i < regionCount; i++) {
-        const StateBlockRegion& r = regions[i];
-        // Compared as offsets so no pointer outside the region is formed.
-        const std::uintptr_t start = std::uintptr_t(r.base), at = std::uintptr_t(p);
-        if (at < start || at - start >= r.size) continue;
-        const u32 offset = u32(at - start);
-        const u32 last = offset + count - 1 < r.size ? offset + count - 1 : r.size - 1;
-        std::fill_n(stateBlockWritten + r.firstBlock + (offset >> kStateBlockShift),
-                    (last >> kStateBlockShift) - (offset >> kStateBlockShift) + 1, true);
+void setStateBlockRegions(const StateBlockRegion* wanted, int count) {
+    int n = 0;
+    bool same = true;
+    for (int i = 0; i < count; i++) {
+        if (!wanted[i].base || wanted[i].size == 0) continue;
+        same = same && n < regionCount && regions[n] == wanted[i];
+        n++;
     }
+    if (same && n == regionCount) return;
+    clearStateBlockRegions();
+    for (int i = 0; i < count; i++)
+        addStateBlockRegion(wanted[i].base, wanted[i].size, wanted[i].firstBlock,
+                            wanted[i].alwaysCopied);
+}
+
+const StateBlockRegion* findStateBlockHost(const void* host, u32& offset) {
+    // Compared as addresses so no pointer outside a region is formed.
+    const std::uintptr_t at = std::uintptr_t(host);
+    for (int i = 0; i < regionCount; i++) {
+        const std::uintptr_t start = std::uintptr_t(regions[i].base);
+        if (at >= start && at - start < regions[i].size) {
+            offset = u32(at - start);
+            return &regions[i];
+        }
+    }
+    return nullptr;
+}
+
+void markStateBytes(const void* host, u32 count) {
+    u32 offset = 0;
+    const StateBlockRegion* r = host && count ? findStateBlockHost(host, offset) : nullptr;
+    if (!r) return;
+    const u32 last = offset + count - 1 < r->size ? offset + count - 1 : r->size - 1;
+    std::fill_n(stateBlockWritten + r->firstBlock + (offset >> kStateBlockShift),
+                (last >> kStateBlockShift) - (offset >> kStateBlockShift) + 1, true);
 }
 
 void markAllStateBlocks() {

@@ -17,11 +17,11 @@ constexpr u32 kMaxStateBlocks = 1024;
 extern bool stateBlockWritten[kMaxStateBlocks];
 
 // The GBA's memories, at fixed places so that stores mark them with a constant offset.
-constexpr u32 kIramFirstBlock = 0;                          // 32 KB
-constexpr u32 kWramFirstBlock = kIramFirstBlock + 32;       // 256 KB
-constexpr u32 kVramFirstBlock = kWramFirstBlock + 256;      // 128 KB
-constexpr u32 kFlashFirstBlock = kVramFirstBlock + 128;     // 128 KB (flash and SRAM)
-constexpr u32 kEepromFirstBlock = kFlashFirstBlock + 128;   // 8 KB
+constexpr u32 kIramFirstBlock = 0;                        // 32 KB
+constexpr u32 kWramFirstBlock = kIramFirstBlock + 32;     // 256 KB
+constexpr u32 kVramFirstBlock = kWramFirstBlock + 256;    // 128 KB
+constexpr u32 kFlashFirstBlock = kVramFirstBlock + 128;   // 128 KB (flash and SRAM)
+constexpr u32 kEepromFirstBlock = kFlashFirstBlock + 128; // 8 KB
 constexpr u32 kGbaStateBlocks = kEepromFirstBlock + 8;
 static_assert(kGbaStateBlocks <= kMaxStateBlocks);
 
@@ -29,18 +29,26 @@ static_assert(kGbaStateBlocks <= kMaxStateBlocks);
     stateBlockWritten[block] = true;
 }
 
-// A registered memory: its host bytes and its first mark.
+// A registered memory: its host bytes and its first mark. Blocks whose bit is set in
+// alwaysCopied (of the first 64) are copied in every state: parts that writers all over
+// the machine change without marks (registers, a mapper's own window).
 struct StateBlockRegion {
     const u8* base;
     u32 size;
     u32 firstBlock;
+    u64 alwaysCopied = 0;
+    bool operator==(const StateBlockRegion&) const = default;
 };
 
 // Forgets every region (a machine shut down or about to register its own). The epoch
 // changes, so no copy taken before is trusted again.
 void clearStateBlockRegions();
 // Registers a memory with its marks from firstBlock on; all of them start written.
-void addStateBlockRegion(const u8* base, u32 size, u32 firstBlock);
+void addStateBlockRegion(const u8* base, u32 size, u32 firstBlock, u64 alwaysCopied = 0);
+// Makes the regions these (null bases left out), changing nothing when they already are.
+void setStateBlockRegions(const StateBlockRegion* regions, int count);
+// The region holding host and the host's offset in it, or null.
+const StateBlockRegion* findStateBlockHost(const void* host, u32& offset);
 // Marks the blocks of whatever region holds the count bytes from host (writers that know a
 // host pointer only: tools, scripts, loaders). Bytes of no region are ignored.
 void markStateBytes(const void* host, u32 count);

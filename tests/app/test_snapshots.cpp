@@ -217,11 +217,12 @@ TEST_F(Snapshots, AStateTooBigInPiecesGoesIntoTheRingPackedWhole) {
 
 // Rewind states are written over older ones, copying of the marked memories only the blocks
 // written since. With every state also written whole and compared, nothing differs over
-// programs that write memory every way (stores and block transfers of both processor states,
-// DMA, BIOS calls, flash, SRAM and EEPROM saves, a program running from work RAM), the two
-// homebrew games, and the debugger's and a script's writes between states, video RAM's
-// unused upper part and the save memory included; nor over a Game Boy game after them. A
-// write that marks nothing is seen by the comparison.
+// programs that write memory every way (GBA: stores and block transfers of both processor
+// states, DMA, BIOS calls, flash, SRAM and EEPROM saves, a program running from work RAM;
+// Game Boy: HDMA, the MBC7 EEPROM, banked colour memories, double speed), the homebrew games
+// of both machines, and the debugger's and a script's writes between states (video RAM's
+// unused upper part, save memory, cartridge RAM and high RAM included), from machine to
+// machine. A write that marks nothing is seen by the comparison.
 TEST_F(Snapshots, RewindStatesCopiedByDifferenceAreWholeStates) {
     checkRewindDifferences = true;
     rewindDifferenceFaults = 0;
@@ -252,6 +253,13 @@ TEST_F(Snapshots, RewindStatesCopiedByDifferenceAreWholeStates) {
         testRomPath("homebrew/gba/meteorain-gba-jam-2021/MeteoRain.gba"),
         testRomPath("homebrew/gba/minicraft-gba/minicraft.gba"),
         testProgramPath("cheat_counter.gb"),
+        testProgramPath("hdma_general.gbc"),
+        testProgramPath("mbc7_eeprom.gb"),
+        testProgramPath("state_workout.gb"),
+        testProgramPath("speed_switch.gbc"),
+        testRomPath("homebrew/gb/tobutobugirl/tobu.gb"),
+        testRomPath("homebrew/gb/ucity/ucity.gbc"),
+        testProgramPath("video_counter.gba"),
     };
     AppCore& a = appCore;
     int frame = 0;
@@ -276,7 +284,12 @@ TEST_F(Snapshots, RewindStatesCopiedByDifferenceAreWholeStates) {
                 ASSERT_EQ(luaL_dostring(luaState, chunk.c_str()), 0);
             }
             if (frame % 9 == 4 && machineKind != 0) {
-                gbToolWriteByte(u16(0xC800 + frame), u8(frame));
+                for (const u16 base : {0x8000, 0xA000, 0xC800, 0xD800, 0xFF80})
+                    gbToolWriteByte(u16(base + frame % 64), u8(frame));
+                const std::string chunk = "memory.writebyte(" + std::to_string(0xDC00 + frame) +
+                                          ", " + std::to_string(frame) + ")";
+                ASSERT_NE(luaState, nullptr);
+                ASSERT_EQ(luaL_dostring(luaState, chunk.c_str()), 0);
             }
             if (frame % 2 == 0) {
                 a.rewindSnapshotRequest = true;
@@ -291,13 +304,16 @@ TEST_F(Snapshots, RewindStatesCopiedByDifferenceAreWholeStates) {
         rewindDifferenceFaults = 0;
     }
 
-    // The check sees a write that marks nothing, in a block the program never writes.
+    // The check sees a write that marks nothing, in a block the program never writes. Each
+    // state is packed before the next, so the same two buffers take turns (a buffer from
+    // before the ROM was opened would be copied whole).
     open("video_counter.gba");
     emptyRing(4);
     for (int i = 0; i < 3; i++) {
         activeMachine.runFrame(activeMachine.ticksPerCall);
         a.rewindSnapshotRequest = true;
         takePostFrameSnapshots();
+        settleRewindRing();
     }
     EXPECT_EQ(rewindDifferenceFaults, 0);
     wramBuffer[0x3FC00] ^= 0xFF;

@@ -11,9 +11,8 @@ constexpr u32 kStateBlockShift = 10;
 constexpr u32 kStateBlockBytes = 1u << kStateBlockShift;
 constexpr u32 kMaxStateBlocks = 1024;
 
-// Set by writers; cleared by foldStateBlocks. Of type bool, not a byte type, so that a
-// mark's store does not count as a possible write to every other global of the machine
-// (a byte store would make the compiler reload them all after every guest store).
+// Set by writers; cleared by foldStateBlocks. Of type bool rather than a byte type, which
+// may alias anything: a mark's store then tells the compiler nothing of other globals.
 extern bool stateBlockWritten[kMaxStateBlocks];
 
 // The GBA's memories, at fixed places so that stores mark them with a constant offset.

@@ -226,6 +226,12 @@ TEST_F(Snapshots, AStateTooBigInPiecesGoesIntoTheRingPackedWhole) {
 TEST_F(Snapshots, RewindStatesCopiedByDifferenceAreWholeStates) {
     checkRewindDifferences = true;
     rewindDifferenceFaults = 0;
+    struct CheckOff {
+        ~CheckOff() {
+            checkRewindDifferences = false;
+            rewindDifferenceFaults = 0;
+        }
+    } checkOff; // also when an assertion ends the test early
     const std::string scriptPath = (dir / "writes.lua").string();
     {
         std::FILE* f = std::fopen(scriptPath.c_str(), "w");
@@ -321,8 +327,6 @@ TEST_F(Snapshots, RewindStatesCopiedByDifferenceAreWholeStates) {
     a.rewindSnapshotRequest = false;
     EXPECT_EQ(rewindDifferenceFaults, 1);
     settleRewindRing();
-    checkRewindDifferences = false;
-    rewindDifferenceFaults = 0;
 }
 
 // One packer over states that change, grow, shrink and stop fitting: every image reads back as

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,19 @@ TEST_F(Snapshots, RewindStatesCopiedByDifferenceAreWholeStates) {
                 takePostFrameSnapshots();
                 a.rewindSnapshotRequest = false;
             }
+        }
+        if (machineKind == 0) {
+            // A byte programmed into the flash chip (stored, on an SRAM game) between two
+            // states, each packed before the next so that both go over buffers of this game.
+            settleRewindRing();
+            for (const auto& [address, value] : {std::pair{0x0E005555u, 0xAA},
+                                                 {0x0E002AAAu, 0x55},
+                                                 {0x0E005555u, 0xA0},
+                                                 {0x0E00F123u, 0x5A}})
+                gbaWriteByte(address, u8(value));
+            a.rewindSnapshotRequest = true;
+            takePostFrameSnapshots();
+            a.rewindSnapshotRequest = false;
         }
         stopLuaScript();
         settleRewindRing();

@@ -45,9 +45,10 @@ struct PlainState {
     size_t size = 0;
     std::vector<PlainPiece> pieces; // the large ones of the last write that ended well
     size_t pieceCount = 0;          // large pieces of the write in hand
-    u32 fold = 0;                   // the marks' fold the bytes hold; 0: none usable
-    u32 epoch = 0;                  // the marked regions' epoch of that fold
-    u32 sinceFold = 0;              // the write in hand: blocks newer than this are copied
+    // The marks' fold the bytes hold (0: none usable) and the marked regions' epoch then;
+    // both stay while a write goes over the bytes, which copies the blocks newer than it.
+    u32 fold = 0;
+    u32 epoch = 0;
 };
 
 // A rewind state is taken in two steps, so that rewinding costs the game almost nothing: at
@@ -194,7 +195,7 @@ int appendPlain(void* handle, const void* data, int count) {
         plain->size += size_t(count);
         return count;
     }
-    // The bytes there came from this memory at sinceFold only when the last write put the
+    // The bytes there came from this memory at fold only when the last write put the
     // same piece at the same place (a write that did not end well left fold 0).
     const PlainPiece piece{data, plain->size, count};
     // The regions may change while the state is written (a machine registering its
@@ -204,7 +205,7 @@ int appendPlain(void* handle, const void* data, int count) {
             ? findStateBlockRegion(data, u32(count))
             : nullptr;
     if (region)
-        copyWrittenBlocks(*region, to, plain->sinceFold);
+        copyWrittenBlocks(*region, to, plain->fold);
     else
         std::memcpy(to, data, size_t(count));
     plain->pieces[index] = piece;
@@ -229,7 +230,6 @@ constexpr StateStreamOps kPlainWriteOps = {appendPlain, refusePlainRead, closePl
 bool writePlainState(PlainState& plain) {
     if (!activeMachine.saveStateToStream) return false;
     const u32 fold = foldStateBlocks();
-    plain.sinceFold = plain.fold;
     plain.size = 0;
     plain.pieceCount = 0;
     StateStream stream = openCustomStateStream(&kPlainWriteOps, &plain, "wb");

@@ -308,11 +308,11 @@ u8 gbaReadByte(u32 address) {
 void gbaWriteWord(u32 address, u32 value) {
     switch (address >> 24) {
     case 0x02:
-        markStateBlock(kWramFirstBlock + ((address & 0x3FFFC) >> kStateBlockShift));
+        markWramStore(address);
         writeLe32(wramBuffer + (address & 0x3FFFC), value);
         break;
     case 0x03:
-        markStateBlock(kIramFirstBlock + ((address & 0x7FFC) >> kStateBlockShift));
+        markIramStore(address);
         writeLe32(iramBuffer + (address & 0x7FFC), value);
         break;
     case 0x04:
@@ -351,11 +351,11 @@ void gbaWriteWord(u32 address, u32 value) {
 void gbaWriteHalf(u32 address, u16 value) {
     switch (address >> 24) {
     case 0x02:
-        markStateBlock(kWramFirstBlock + ((address & 0x3FFFE) >> kStateBlockShift));
+        markWramStore(address);
         writeLe16(wramBuffer + (address & 0x3FFFE), value);
         break;
     case 0x03:
-        markStateBlock(kIramFirstBlock + ((address & 0x7FFE) >> kStateBlockShift));
+        markIramStore(address);
         writeLe16(iramBuffer + (address & 0x7FFE), value);
         break;
     case 0x04:
@@ -398,11 +398,11 @@ void gbaWriteHalf(u32 address, u16 value) {
 void gbaWriteByte(u32 address, u8 value) {
     switch (address >> 24) {
     case 0x02:
-        markStateBlock(kWramFirstBlock + ((address & 0x3FFFF) >> kStateBlockShift));
+        markWramStore(address);
         wramBuffer[address & 0x3FFFF] = value;
         break;
     case 0x03:
-        markStateBlock(kIramFirstBlock + ((address & 0x7FFF) >> kStateBlockShift));
+        markIramStore(address);
         iramBuffer[address & 0x7FFF] = value;
         break;
     case 0x04: {

@@ -182,6 +182,15 @@ void gbaWriteByte(u32 address, u8 value);
 void gbaWriteHalf(u32 address, u16 value);
 void gbaWriteWord(u32 address, u32 value);
 
+// Marks the state block of a store to on-chip (IWRAM) or on-board (WRAM) work RAM at a bus
+// address of any mirror.
+[[gnu::always_inline]] inline void markIramStore(u32 address) {
+    markStateBlock(kIramFirstBlock + ((address & 0x7FFF) >> kStateBlockShift));
+}
+[[gnu::always_inline]] inline void markWramStore(u32 address) {
+    markStateBlock(kWramFirstBlock + ((address & 0x3FFFF) >> kStateBlockShift));
+}
+
 // Word accesses at a word-aligned address, as gbaReadWord and gbaWriteWord, with the two
 // work RAMs inline: the block transfers and the stack go there nearly always.
 [[gnu::always_inline]] inline u32 gbaReadAlignedWord(u32 address) {
@@ -193,10 +202,10 @@ void gbaWriteWord(u32 address, u32 value);
 [[gnu::always_inline]] inline void gbaWriteAlignedWord(u32 address, u32 value) {
     const u32 page = address >> 24;
     if (page == 0x03) {
-        markStateBlock(kIramFirstBlock + ((address & 0x7FFC) >> kStateBlockShift));
+        markIramStore(address);
         writeLe32(iramBuffer + (address & 0x7FFC), value);
     } else if (page == 0x02) {
-        markStateBlock(kWramFirstBlock + ((address & 0x3FFFC) >> kStateBlockShift));
+        markWramStore(address);
         writeLe32(wramBuffer + (address & 0x3FFFC), value);
     } else {
         gbaWriteWord(address, value);
@@ -231,11 +240,11 @@ void gbaWriteWord(u32 address, u32 value);
 [[gnu::always_inline]] inline void markWorkRamWords(u32 address, u32 count) {
     const u32 last = address + 4 * (count - 1);
     if ((address >> 24) == 0x03) {
-        markStateBlock(kIramFirstBlock + ((address & 0x7FFF) >> kStateBlockShift));
-        markStateBlock(kIramFirstBlock + ((last & 0x7FFF) >> kStateBlockShift));
+        markIramStore(address);
+        markIramStore(last);
     } else {
-        markStateBlock(kWramFirstBlock + ((address & 0x3FFFF) >> kStateBlockShift));
-        markStateBlock(kWramFirstBlock + ((last & 0x3FFFF) >> kStateBlockShift));
+        markWramStore(address);
+        markWramStore(last);
     }
 }
 
@@ -246,10 +255,10 @@ void gbaWriteWord(u32 address, u32 value);
 [[gnu::always_inline]] inline void gbaWriteByteRamInline(u32 address, u8 value) {
     const u32 page = address >> 24;
     if (page == 0x03) {
-        markStateBlock(kIramFirstBlock + ((address & 0x7FFF) >> kStateBlockShift));
+        markIramStore(address);
         iramBuffer[address & 0x7FFF] = value;
     } else if (page == 0x02) {
-        markStateBlock(kWramFirstBlock + ((address & 0x3FFFF) >> kStateBlockShift));
+        markWramStore(address);
         wramBuffer[address & 0x3FFFF] = value;
     } else {
         gbaWriteByte(address, value);

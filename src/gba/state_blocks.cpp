@@ -27,7 +27,7 @@ u32 blocksOf(u32 size) {
 void clearStateBlockRegions() {
     regionCount = 0;
     stateBlockEpoch++;
-    std::fill(std::begin(stateBlockWritten), std::end(stateBlockWritten), true);
+    markAllStateBlocks();
 }
 
 void addStateBlockRegion(const u8* base, u32 size, u32 firstBlock, u64 alwaysCopied) {
@@ -95,7 +95,7 @@ u32 foldStateBlocks() {
 }
 
 const StateBlockRegion* findStateBlockRegion(const void* data, u32 count) {
-    for (int i = 0; i < regionCount; i++)
-        if (regions[i].base == data && regions[i].size == count) return &regions[i];
-    return nullptr;
+    u32 offset = 0;
+    const StateBlockRegion* r = findStateBlockHost(data, offset);
+    return r && offset == 0 && r->size == count ? r : nullptr;
 }

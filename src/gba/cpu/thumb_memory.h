@@ -119,14 +119,12 @@ template <ThumbTransfer Kind>
         if (address & (width - 1)) return false;
     const u32 page = address >> 24;
     if (page == 0x03) {
-        if constexpr (!load)
-            markStateBlock(kIramFirstBlock + ((address & 0x7FFF) >> kStateBlockShift));
+        if constexpr (!load) markIramStore(address);
         host = iramBuffer + (address & 0x7FFF & keep);
         return true;
     }
     if (page == 0x02) {
-        if constexpr (!load)
-            markStateBlock(kWramFirstBlock + ((address & 0x3FFFF) >> kStateBlockShift));
+        if constexpr (!load) markWramStore(address);
         host = wramBuffer + (address & 0x3FFFF & keep);
         return true;
     }

@@ -2,10 +2,6 @@
 
 #include "gba/frame_loop.h"
 
-#include <array>
-#include <cstddef>
-#include <utility>
-
 #include "gba/backup_memory.h"
 #include "gba/battery_file.h"
 #include "gba/cpu/cpu_state.h"
@@ -192,41 +188,6 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& f
     return overflowed;
 }
 
-// Moves the timers that count ticks (timerFreeRunning) on by t ticks, when none of them
-// reaches its overflow, and finds their next overflow. One function per set of such timers,
-// so that a pass tests none of the timers that do not run.
-template <int N> void moveFreeRunningTimer(u8* io, int t, int& next) {
-    TimerState& timer = gbaTimers[N];
-    const int left = timer.ticksLeft - t;
-    timer.ticksLeft = left;
-    const u16 value = u16(0xFFFF - (left >> timer.shift));
-    *kTimerCounters[N] = value;
-    writeLe16(io + ioTimerCounter(N), value);
-    if (left < next) next = left;
-}
-
-template <u8 Running> void moveFreeRunningTimersOf(int t) {
-    u8* const io = ioBuffer;
-    int next = kNoTimerEvent;
-    if constexpr ((Running & 1) != 0) moveFreeRunningTimer<0>(io, t, next);
-    if constexpr ((Running & 2) != 0) moveFreeRunningTimer<1>(io, t, next);
-    if constexpr ((Running & 4) != 0) moveFreeRunningTimer<2>(io, t, next);
-    if constexpr ((Running & 8) != 0) moveFreeRunningTimer<3>(io, t, next);
-    timerEventTicks = next;
-}
-
-template <std::size_t... Sets>
-constexpr std::array<void (*)(int), sizeof...(Sets)>
-freeRunningMoversOf(std::index_sequence<Sets...>) {
-    return {moveFreeRunningTimersOf<u8(Sets)>...};
-}
-
-constexpr auto kFreeRunningMovers = freeRunningMoversOf(std::make_index_sequence<16>());
-
-void moveFreeRunningTimers(int t) {
-    kFreeRunningMovers[timerFreeRunning & 15](t);
-}
-
 // Also finds the next overflow of the timers that count ticks, which is the scan of
 // gbaScanTimerEvents: the pass's own FIFO transfers and interrupt requests cannot change
 // which timers run or count up.
@@ -234,9 +195,10 @@ void timerPass(int t) {
     // A pass that ends before the first overflow overflows no timer, so no count-up timer
     // counts either: only the timers that count ticks move on.
     if (timerEventsKnown && t < timerEventTicks && !(cheatsEnabled && gbaCheatCount)) {
-        moveFreeRunningTimers(t);
+        gbaMoveTimersOn(t);
         return;
     }
+    gbaCatchUpTimers();
     int next = kNoTimerEvent;
     u8 freeRunning = 0;
     bool overflowed = timerStep<0>(t, false, next, freeRunning);
@@ -290,7 +252,7 @@ bool quietSamplePass(int t, int end) {
     lcdEventTicks -= end;
     gbaSoundTick();
     soundSampleCounter = soundTicksPerSample - (end - t);
-    if (timerFreeRunning) moveFreeRunningTimers(end);
+    gbaMoveTimersOn(end);
     elapsedTicks = 0;
     dmaOpenBusActive = 0;
     return true;
@@ -315,7 +277,7 @@ void haltedSamplePasses(int& tickBudget) {
         lcdEventTicks -= t;
         gbaSoundTick();
         soundSampleCounter = soundTicksPerSample;
-        if (timerFreeRunning) moveFreeRunningTimers(t);
+        gbaMoveTimersOn(t);
         dmaOpenBusActive = 0;
         tickBudget -= t;
         nextEventTicks = findNextEventTicks();
@@ -337,7 +299,7 @@ bool quietOvershootPass(int o, int t) {
     }
     lcdEventTicks -= o;
     soundSampleCounter -= o;
-    moveFreeRunningTimers(o);
+    gbaMoveTimersOn(o);
     return true;
 }
 
@@ -517,6 +479,8 @@ int runFrameHoldingFrameEnd(int tickBudget) {
 int gbaRunFrame(int tickBudget) {
     frameEndWorkHeld = 1;
     const int result = runFrameHoldingFrameEnd(tickBudget);
+    // Tools and the frame's end work read the counters as stored.
+    gbaCatchUpTimers();
     frameEndWorkHeld = 0;
     runDueFrameEndWork();
     return result;

@@ -293,6 +293,7 @@ void gbaReset() {
 
     for (TimerState& t : gbaTimers)
         t = {};
+    gbaDropTimerLag();
     gbaForgetTimerEvents();
     for (int n = 0; n < 4; n++)
         dmaSource[n] = dmaDest[n] = 0;

@@ -191,6 +191,7 @@ u32 gbaReadWord(u32 address) {
         const u32 offset = address & 0x3FC;
         if (address >= 0x4000400 || !ioReadable(offset)) return openBusWord(address);
         noteKeyRead(address, 0x400012D, 0x4000131);
+        if (isTimerCounterOffset(offset)) gbaCatchUpTimers();
         value = readLe16(ioBuffer + offset);
         if (ioReadable(offset + 2)) value |= u32(readLe16(ioBuffer + offset + 2)) << 16;
         break;
@@ -284,6 +285,7 @@ u8 gbaReadByte(u32 address) {
         const u32 offset = address & 0x3FF;
         if (address >= 0x4000400 || !ioReadable(offset)) return openBusByte(address);
         noteKeyRead(address, 0x4000130, 0x4000131);
+        if (isTimerCounterOffset(offset)) gbaCatchUpTimers();
         return ioBuffer[offset];
     }
     case 0x05: return pramBuffer[address & 0x3FF];

@@ -552,6 +552,7 @@ void finishLoad(int version) {
     cpuSliceExit = 1;
     dmaTicksOwed = 0;
     layerEnableDelay = 0;
+    gbaDropTimerLag();
     gbaForgetTimerEvents();
     activeLayers = u16(DISPCNT & userLayerMask);
     gbaSelectLineRenderer();
@@ -609,6 +610,7 @@ bool readHeader(StateStream stream, ByteBuffer& header, int& version) {
 bool gbaWriteState(StateStream stream) {
     if (!stream || !romBuffer) return false;
     packCpsr();
+    gbaCatchUpTimers();
     writeStreamInt(stream, kGbaStateVersion);
     streamWrite(stream, romBuffer + 0xA0, 16);
     writeStreamInt(stream, biosFileInUse ? 1 : 0);

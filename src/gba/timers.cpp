@@ -12,6 +12,8 @@ u8 timerRescanPending = 0;           // not saved: as timerPendingControl
 int timerEventTicks = kNoTimerEvent; // not saved: rescanned after a load
 u8 timerEventsKnown = 0;             // not saved: as timerEventTicks
 u8 timerFreeRunning = 0;             // not saved: as timerEventTicks
+int timerLag = 0;                    // not saved: caught up before a state is written
+u8 timerCountsBehind = 0;            // not saved: as timerLag
 
 namespace {
 u16* const kTimerCounter[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
@@ -21,10 +23,23 @@ constexpr int kPrescalerShift[4] = {0, 6, 8, 10};
 
 u16 gbaLiveTimerValue(int timer) {
     const TimerState& t = gbaTimers[timer];
-    return u16(0xFFFF - ((t.ticksLeft - elapsedTicks) >> t.shift));
+    return u16(0xFFFF - ((t.ticksLeft - timerLag - elapsedTicks) >> t.shift));
+}
+
+void gbaCatchUpTimerCounts() {
+    for (int n = 0; n < 4; n++) {
+        if (!(timerFreeRunning & (1 << n))) continue;
+        TimerState& t = gbaTimers[n];
+        t.ticksLeft -= timerLag;
+        const u16 value = u16(0xFFFF - (t.ticksLeft >> t.shift));
+        *kTimerCounter[n] = value;
+        writeLe16(ioBuffer + ioTimerCounter(n), value);
+    }
+    gbaDropTimerLag();
 }
 
 int gbaScanTimerEvents() {
+    gbaCatchUpTimers();
     int next = kNoTimerEvent;
     u8 freeRunning = 0;
     for (int n = 0; n < 4; n++) {
@@ -41,6 +56,7 @@ int gbaScanTimerEvents() {
 }
 
 void gbaUpdateTimers() {
+    gbaCatchUpTimers();
     for (int n = 0; n < 4; n++) {
         if (!(timerRescanPending & (1 << n))) continue;
         const u16 c = timerPendingControl[n];

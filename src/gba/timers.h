@@ -22,6 +22,36 @@ extern int timerEventTicks;
 extern u8 timerEventsKnown;
 extern u8 timerFreeRunning; // with timerEventTicks: bit n, timer n runs and counts ticks
 
+// The timers that count ticks move on lazily: a pass that overflows none adds its ticks to
+// timerLag instead of counting each one down and storing its counter. gbaCatchUpTimers
+// applies them before anything reads a counter or changes a timer (bus reads of the counter
+// registers, the next overflow, control writes, cheats, scripts, a state write, the frame's
+// end), so each reader finds the counters the passes would have stored.
+extern int timerLag;         // not saved: caught up before a state is written
+extern u8 timerCountsBehind; // a pass moved the timers on since their counters were stored
+void gbaCatchUpTimerCounts();
+inline void gbaCatchUpTimers() {
+    if (timerCountsBehind) gbaCatchUpTimerCounts();
+}
+// A pass of t ticks that overflows no timer.
+inline void gbaMoveTimersOn(int t) {
+    if (timerFreeRunning) {
+        timerLag += t;
+        timerEventTicks -= t;
+        timerCountsBehind = 1;
+    }
+}
+// Drops the lag of the timers a load or a reset replaces.
+inline void gbaDropTimerLag() {
+    timerLag = 0;
+    timerCountsBehind = 0;
+}
+
+// Whether an I/O offset falls in the timers' registers, whose counters a read must see caught up.
+constexpr bool isTimerCounterOffset(u32 offset) {
+    return offset - 0x100 < 0x10;
+}
+
 // Applies the pending TMxCNT writes.
 void gbaUpdateTimers();
 // Scans the timers for timerEventTicks and marks it known.

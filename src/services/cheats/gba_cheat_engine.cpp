@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gba/memory_bus.h"
+#include "gba/timers.h"
 #include "services/cheats/gba_cheats.h"
 
 RomPatchSlot romPatchSlots[4] = {}; // not saved: refilled by the next run
@@ -416,6 +417,8 @@ void undoPatch(GBACheatEntry& e) {
 } // namespace
 
 int applyGbaCheats(int keys, int flags) {
+    // Codes write I/O bytes directly, the timer counters among them.
+    gbaCatchUpTimers();
     cheatMasterAddress = 0;
     for (RomPatchSlot& slot : romPatchSlots) {
         if (!slot.address) continue;

@@ -8,6 +8,7 @@
 #include "gb/gb_setup.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/memory_bus.h"
+#include "gba/timers.h"
 #include "gba/video_line.h"
 #include "services/lua/lua_api.h"
 #include "services/lua/lua_host.h"
@@ -26,6 +27,7 @@ constexpr lua_Integer kMaxByteRange = 0x1000000;
 // block wraps inside it instead of reading past it; unbacked places read 0 and ignore writes.
 
 u8* gbaCell(u32 address) {
+    if ((address >> 24) == 0x04 && isTimerCounterOffset(address & 0x3FF)) gbaCatchUpTimers();
     const PageMapEntry& e = pageMap[address >> 24];
     if (!e.base || e.mask == 0) return nullptr; // unmapped pages share one cell
     return e.base + (address & e.mask);

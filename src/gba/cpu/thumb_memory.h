@@ -434,6 +434,36 @@ template <bool Load>
     return address;
 }
 
+// PUSH or POP of count words (n listed and the extra one) from address on the work RAM page
+// Region, which holds them all, while no hook listens.
+template <int Slot, u32 Region>
+[[gnu::always_inline]] inline int thumbPushPopOn(ThumbRamBlock ram, u32 list, u32 n, u32 sp,
+                                                 u32 start) {
+    constexpr bool pop = (Slot >> 5) & 1;
+    constexpr bool extra = (Slot >> 2) & 1;
+    constexpr u32 count = extra ? 1 : 0;
+    const u32 address = start & ~3u;
+    startDataPrefetch();
+    const int ticks = ramBlockWaits(Region << 24, n + count);
+    const u32 last = thumbRamBlockWords<pop>(ram, address, list);
+    if constexpr (pop) {
+        const u32 target = extra ? readLe32(ram.host + (last & ram.mask)) & ~1u : 0;
+        return thumbPopFinish<extra>(sp, n, ticks, target);
+    } else {
+        const u32 lastWord = address + 4 * (n + count - 1);
+        if constexpr (Region == 0x03) {
+            markIramStore(address);
+            markIramStore(lastWord);
+        } else {
+            markWramStore(address);
+            markWramStore(lastWord);
+        }
+        if constexpr (extra) writeLe32(ram.host + (last & ram.mask), armRegisterFile[14]);
+        armRegisterFile[13] = start;
+        return ticks + 1 + thumbPcFetchNonSeq16();
+    }
+}
+
 // Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC).
 template <int Slot> int thumbPushPop(u32 opcode) {
     constexpr bool pop = (Slot >> 5) & 1;
@@ -443,26 +473,62 @@ template <int Slot> int thumbPushPop(u32 opcode) {
     const u32 n = bitCountTable[list];
     const u32 sp = armRegisterFile[13];
     const u32 start = pop ? sp : sp - 4 * n - 4 * extraWords;
-    const ThumbRamBlock ram = thumbRamBlockOf(start & ~3u, n + extraWords);
-    if (!ram.host) [[unlikely]] {
-        return thumbPushPopBus<Slot>(opcode);
+    const u32 address = start & ~3u;
+    const u32 count = n + extraWords;
+    const u32 page = address >> 24;
+    if (!memoryHooksActive && count != 0 && page == (address + 4 * (count - 1)) >> 24) [[likely]] {
+        if (page == 0x03)
+            return thumbPushPopOn<Slot, 0x03>({iramBuffer, 0x7FFC}, list, n, sp, start);
+        if (page == 0x02)
+            return thumbPushPopOn<Slot, 0x02>({wramBuffer, 0x3FFFC}, list, n, sp, start);
     }
+    return thumbPushPopBus<Slot>(opcode);
+}
+
+// LDMIA or STMIA of one register (list holds one bit) on a work RAM page, where
+// compiled code copies word by word: the general handler's setup costs more than the word.
+// host is the word's host bytes, Region its page and base the old Rb.
+template <int Slot, u32 Region>
+[[gnu::always_inline]] inline int thumbBlockOneWord(u8* host, u32 address, u32 base, u32 list) {
+    constexpr bool load = (Slot >> 5) & 1;
+    constexpr int rb = (Slot >> 2) & 7;
+    const int r = std::countr_zero(list);
     startDataPrefetch();
-    const int ticks = ramBlockWaits(start & ~3u, n + extraWords);
-    const u32 last = thumbRamBlockWords<pop>(ram, start & ~3u, list);
-    if constexpr (pop) {
-        const u32 target = extra ? readLe32(ram.host + (last & ram.mask)) & ~1u : 0;
-        return thumbPopFinish<extra>(sp, n, ticks, target);
+    const int ticks = ramBlockWaits(Region << 24, 1);
+    if constexpr (load) {
+        armRegisterFile[r] = readLe32(host);
+        if (r != rb) armRegisterFile[rb] = base + 4;
+        return ticks + 2 + thumbPcFetchNonSeq16();
     } else {
-        markWorkRamWords(start & ~3u, n + extraWords);
-        if constexpr (extra) writeLe32(ram.host + (last & ram.mask), armRegisterFile[14]);
-        armRegisterFile[13] = start;
+        markWorkRamWords(address, 1);
+        writeLe32(host, armRegisterFile[r]);
+        armRegisterFile[rb] = base + 4;
         return ticks + 1 + thumbPcFetchNonSeq16();
     }
 }
 
+template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode);
+
 // Slots 0x300-0x33F: STMIA and LDMIA Rb!, {list}; Rb = bits 10-8.
 template <int Slot> int thumbBlockTransfer(u32 opcode) {
+    constexpr int rb = (Slot >> 2) & 7;
+    const u32 list = opcode & 0xFF;
+    if (list && !(list & (list - 1)) && !memoryHooksActive) [[likely]] {
+        const u32 base = armRegisterFile[rb];
+        const u32 address = base & ~3u;
+        const u32 page = address >> 24;
+        if (page == 0x03)
+            return thumbBlockOneWord<Slot, 0x03>(iramBuffer + (address & 0x7FFC), address, base,
+                                                 list);
+        if (page == 0x02)
+            return thumbBlockOneWord<Slot, 0x02>(wramBuffer + (address & 0x3FFFC), address, base,
+                                                 list);
+    }
+    return thumbBlockTransferAny<Slot>(opcode);
+}
+
+// Any other LDMIA or STMIA.
+template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode) {
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
     const u32 list = opcode & 0xFF;

@@ -26,19 +26,22 @@ inline u32 thumbPageReadWord(u32 address) {
     return v;
 }
 
-// LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks.
-// The stack and the cartridge's literal pools, which the page map maps whole, come first,
-// with their data wait taken from their known region.
+// LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks,
+// with the prefetcher's start. The stack and the cartridge's literal pools, which the page
+// map maps whole, come first, with their data wait taken from their known region. A
+// cartridge access stops the prefetcher whatever the start set, so it skips the start.
 [[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
     const u32 page = address >> 24;
     int dataWait;
     if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
+        startDataPrefetch();
         armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));
         dataWait = waitDataNonSeq32(0x03000000);
     } else if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
         armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFF));
         dataWait = waitDataNonSeq32(0x08000000);
     } else {
+        startDataPrefetch();
         armRegisterFile[rd] = thumbPageReadWord(address);
         dataWait = waitDataNonSeq32(address);
     }
@@ -149,7 +152,8 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
 // here on its host bytes: the two work RAMs, for loads the cartridge ROM but its clock port,
 // for word and halfword stores the video memories (marked as written) but the bitmap modes'
 // hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
-// rotates it. Everything else goes through the bus.
+// rotates it. Everything else goes through the bus. The prefetcher starts first, but for
+// the cartridge loads, which stop it whatever the start set.
 template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, int rd) {
     using K = ThumbTransfer;
     constexpr bool load = Kind >= K::LoadSignedByte;
@@ -158,30 +162,43 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
         : (Kind == K::StoreByte || Kind == K::LoadByte || Kind == K::LoadSignedByte) ? 1
                                                                                      : 2;
     constexpr u32 keep = ~(width - 1);
-    if (memoryHooksActive) [[unlikely]]
+    if (memoryHooksActive) [[unlikely]] {
+        startDataPrefetch();
         return thumbSingleTransferBus<Kind, WideWait>(address, rd);
-    if constexpr (load)
-        if (address & (width - 1)) return thumbSingleTransferBus<Kind, WideWait>(address, rd);
+    }
+    if constexpr (load) {
+        if (address & (width - 1)) {
+            startDataPrefetch();
+            return thumbSingleTransferBus<Kind, WideWait>(address, rd);
+        }
+    }
     const u32 page = address >> 24;
     if (page == 0x03) {
+        startDataPrefetch();
         if constexpr (!load) markIramStore(address);
         return thumbHostTransfer<Kind, WideWait, 0x03>(iramBuffer + (address & 0x7FFF & keep),
                                                        address, rd);
     }
     if (page == 0x02) {
+        startDataPrefetch();
         if constexpr (!load) markWramStore(address);
         return thumbHostTransfer<Kind, WideWait, 0x02>(wramBuffer + (address & 0x3FFFF & keep),
                                                        address, rd);
     }
     if constexpr (load) {
         if (page - 0x08 <= 0x0C - 0x08) {
-            if constexpr (width == 2)
-                if (address - 0x80000C4 <= 4)
+            if constexpr (width == 2) {
+                if (address - 0x80000C4 <= 4) {
+                    startDataPrefetch();
                     return thumbSingleTransferBus<Kind, WideWait>(address, rd);
+                }
+            }
             return thumbHostTransfer<Kind, WideWait, 0>(romBuffer + (address & 0x1FFFFFF), address,
                                                         rd);
         }
-    } else if constexpr (width > 1) {
+    }
+    startDataPrefetch();
+    if constexpr (!load && width > 1) {
         // Word and halfword stores to the video memories; byte stores there are doubled.
         if (page == 0x06) {
             const u32 offset = address & 0x1FFFF & keep;
@@ -209,7 +226,6 @@ template <int Slot> int thumbLoadStoreRegister(u32 opcode) {
     // The register-offset LDRH takes the 32-bit table, unlike every other halfword form.
     constexpr bool wide = kind == ThumbTransfer::StoreWord || kind == ThumbTransfer::LoadWord ||
                           kind == ThumbTransfer::LoadHalf;
-    startDataPrefetch();
     const u32 address = armRegisterFile[(opcode >> 3) & 7] + armRegisterFile[ro];
     return thumbSingleTransfer<kind, wide>(address, int(opcode & 7));
 }
@@ -222,7 +238,6 @@ template <int Slot> int thumbLoadStoreImmediate(u32 opcode) {
     constexpr K kinds[6] = {K::StoreWord, K::LoadWord,  K::StoreByte,
                             K::LoadByte,  K::StoreHalf, K::LoadHalf};
     constexpr u32 scale = group < 2 ? 4 : (group < 4 ? 1 : 2);
-    startDataPrefetch();
     const u32 address = armRegisterFile[(opcode >> 3) & 7] + imm5 * scale;
     return thumbSingleTransfer<kinds[group], (group < 2)>(address, int(opcode & 7));
 }
@@ -230,7 +245,6 @@ template <int Slot> int thumbLoadStoreImmediate(u32 opcode) {
 // Slots 0x120-0x13F: LDR Rd, [PC, #imm8*4], read straight from the page.
 template <int Slot> int thumbLoadPcRelative(u32 opcode) {
     constexpr int rd = (Slot >> 2) & 7;
-    startDataPrefetch();
     const u32 address = (armRegisterFile[15] & ~3u) + (opcode & 0xFF) * 4;
     return thumbPageLoadWord(address, rd);
 }
@@ -239,7 +253,6 @@ template <int Slot> int thumbLoadPcRelative(u32 opcode) {
 template <int Slot> int thumbLoadStoreSp(u32 opcode) {
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rd = (Slot >> 2) & 7;
-    startDataPrefetch();
     const u32 address = armRegisterFile[13] + (opcode & 0xFF) * 4;
     if constexpr (load) {
         return thumbPageLoadWord(address, rd);

@@ -297,6 +297,14 @@ TEST_F(ThumbCpuTest, BlockTransfersMatchTheWordByWordPath) {
         {"LDMIA r3!, {r0-r2, r4}, cartridge", 0xCB17, 3, 0x08000440},
         {"LDMIA r3!, {r0-r2, r4}, cartridge mirror", 0xCB17, 3, 0x0A000440},
         {"STMIA r1!, {r0-r2}, video RAM", 0xC107, 1, 0x06000040},
+        // One register, which compiled copies move word by word.
+        {"STMIA r1!, {r7}, on-chip RAM", 0xC180, 1, 0x03000040},
+        {"STMIA r1!, {r1}, work RAM", 0xC102, 1, kMem + 0x40},
+        {"LDMIA r3!, {r0}, work RAM", 0xCB01, 3, kMem + 0x40},
+        {"LDMIA r3!, {r3}, on-chip RAM", 0xCB08, 3, 0x03000040},
+        {"LDMIA r3!, {r2}, misaligned base", 0xCB04, 3, 0x03000042},
+        {"PUSH {lr}, on-chip RAM", 0xB500, 13, 0x03000100},
+        {"POP {pc}, on-chip RAM", 0xBD00, 13, 0x03000100},
         // Blocks long enough to shift the whole queue out.
         {"PUSH {r0-r7, lr}, work RAM", 0xB5FF, 13, kMem + 0x100},
         {"LDMIA r3!, {r0-r2, r4-r7}, work RAM", 0xCBF7, 3, kMem + 0x40},

@@ -81,7 +81,7 @@ template <bool kS> [[gnu::noinline]] int loadPcFinish(int ticks) {
     const u32 target = armRegisterFile[15] & (inArmState ? ~3u : ~1u);
     refillPipelineForState(target);
     ticks += 1 + waitFetchSeq32(target);
-    return ticks + 2 + waitFetchPcNonSeq32();
+    return ticks + 2 + armPcFetchNonSeq32();
 }
 
 // The end of a block transfer after its words: a load's writeback and the fetch ticks.
@@ -93,9 +93,9 @@ template <int Slot>
     if constexpr (kLoad) {
         if (kWriteback && !(op.list & (1u << op.rn))) armRegisterFile[op.rn] = op.newBase;
         if (op.list & 0x8000) return loadPcFinish<kS>(ticks);
-        return ticks + 2 + waitFetchPcNonSeq32();
+        return ticks + 2 + armPcFetchNonSeq32();
     } else {
-        return ticks + 1 + waitFetchPcNonSeq32();
+        return ticks + 1 + armPcFetchNonSeq32();
     }
 }
 
@@ -162,8 +162,8 @@ template <int Slot> int armBlockTransfer(u32 opcode) {
     const int ticks = ramBlockWaits(op.address, op.count);
     if constexpr (kLoad) {
         if (loadsPc) return arm_block::loadPcFinish<kS>(ticks);
-        return ticks + 2 + waitFetchPcNonSeq32();
+        return ticks + 2 + armPcFetchNonSeq32();
     } else {
-        return ticks + 1 + waitFetchPcNonSeq32();
+        return ticks + 1 + armPcFetchNonSeq32();
     }
 }

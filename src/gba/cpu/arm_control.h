@@ -26,7 +26,7 @@ template <int Slot> int armBranch(u32 opcode) {
     }
     const int t1 = waitFetchSeq32(target) + 1;
     const int t2 = waitFetchSeq32(target);
-    const int t3 = waitFetchPcNonSeq32() + 2;
+    const int t3 = armPcFetchNonSeq32() + 2;
     romPrefetchQueue = 0;
     return t1 + t2 + t3;
 }
@@ -35,7 +35,7 @@ template <int Slot> int armBranch(u32 opcode) {
 template <int Slot> int armSoftwareInterrupt(u32 opcode) {
     const int t1 = waitFetchSeq32(armPipelinePc) + 1;
     const int t2 = waitFetchSeq32(armPipelinePc) + 2;
-    const int t3 = waitFetchPcNonSeq32();
+    const int t3 = armPcFetchNonSeq32();
     romPrefetchQueue = 0;
     dispatchBiosCall(int(opcode & 0xFFFFFF));
     return t1 + t2 + t3;
@@ -60,7 +60,7 @@ template <int Slot> int armBranchExchange(u32 opcode) {
             return 2 * waitStatesSeq32[region] + waitStatesNonSeq32[region] + 3;
         const int t1 = waitFetchSeq32(target);
         const int t2 = waitFetchSeq32(target);
-        const int t3 = waitFetchPcNonSeq32();
+        const int t3 = armPcFetchNonSeq32();
         return t1 + t2 + t3 + 3;
     } else {
         const u32 target = v & ~1u;
@@ -146,5 +146,5 @@ template <int Slot> int armSwap(u32 opcode) {
     armRegisterFile[(opcode >> 12) & 0xF] = value;
     const int w1 = waitDataNonSeq32(address);
     const int w2 = waitDataNonSeq32(address);
-    return 4 + w1 + w2 + waitFetchPcNonSeq32();
+    return 4 + w1 + w2 + armPcFetchNonSeq32();
 }

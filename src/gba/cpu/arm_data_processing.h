@@ -117,6 +117,6 @@ template <int Slot> int armDataProcessing(u32 opcode) {
     refillPipelineForState(target);
     const int t1 = waitFetchSeq32(target);
     const int t2 = waitFetchSeq32(target);
-    const int t3 = waitFetchPcNonSeq32();
+    const int t3 = armPcFetchNonSeq32();
     return t1 + t2 + t3 + (kRegisterAmount ? 4 : 3);
 }

@@ -60,7 +60,7 @@ template <int Slot> int armSingleTransfer(u32 opcode) {
         }
         const int refillTicks = rd == 15 ? arm_transfer::refillAfterLoad(address) : 0;
         const int dataWait = kByte ? waitDataNonSeq16(address) : waitDataNonSeq32(address);
-        const int fetchWait = waitFetchPcNonSeq32();
+        const int fetchWait = armPcFetchNonSeq32();
         return 3 + dataWait + fetchWait + refillTicks;
     } else {
         if constexpr (kWriteback) armRegisterFile[rn] = address;
@@ -72,7 +72,7 @@ template <int Slot> int armSingleTransfer(u32 opcode) {
         checkMemoryHook(address, kSize, MEMHOOK_WRITE);
         if constexpr (!kPre) armRegisterFile[rn] = stepped;
         const int dataWait = kByte ? waitDataNonSeq16(address) : waitDataNonSeq32(address);
-        const int fetchWait = waitFetchPcNonSeq32();
+        const int fetchWait = armPcFetchNonSeq32();
         return 2 + dataWait + fetchWait;
     }
 }
@@ -116,7 +116,7 @@ template <int Slot> int armHalfwordTransfer(u32 opcode) {
         }
         const int refillTicks = rd == 15 ? arm_transfer::refillAfterLoad(address) : 0;
         const int dataWait = waitDataNonSeq16(address);
-        const int fetchWait = waitFetchPcNonSeq32();
+        const int fetchWait = armPcFetchNonSeq32();
         return 3 + dataWait + fetchWait + refillTicks;
     } else {
         static_assert(kKind == 1, "only STRH stores");
@@ -125,7 +125,7 @@ template <int Slot> int armHalfwordTransfer(u32 opcode) {
         checkMemoryHook(address, 2, MEMHOOK_WRITE);
         if constexpr (!kPre) armRegisterFile[rn] = stepped;
         const int dataWait = waitDataNonSeq16(address);
-        const int fetchWait = waitFetchPcNonSeq32();
+        const int fetchWait = armPcFetchNonSeq32();
         return 2 + dataWait + fetchWait;
     }
 }

@@ -32,6 +32,24 @@
         thumbRefillPipeline(target);
 }
 
+// waitFetchNonSeq16(armPipelinePc) and waitFetchPcNonSeq32() with the queue tested first:
+// without a halfword ready at its head, the next opcode's fetch in any region takes its
+// table wait and empties the queue, so the region needs no test of its own.
+[[gnu::always_inline]] inline int thumbPcFetchNonSeq16() {
+    if (!(romPrefetchQueue & 1)) [[likely]] {
+        romPrefetchQueue = 0;
+        return waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+    }
+    return waitFetchNonSeq16(armPipelinePc);
+}
+[[gnu::always_inline]] inline int armPcFetchNonSeq32() {
+    if (!(romPrefetchQueue & 1)) [[likely]] {
+        romPrefetchQueue = 0;
+        return waitStatesNonSeq32[wait_detail::regionOf(armPipelinePc)];
+    }
+    return waitFetchPcNonSeq32();
+}
+
 inline void setNZ(u32 result) {
     armFlagN = u8(result >> 31);
     armFlagZ = result == 0;

@@ -111,6 +111,13 @@ bool armSliceEnds() {
     if (queue > 0x1FF) romPrefetchQueue = (queue & 0xFF) | 0x100;
 }
 
+// foldPrefetchQueue(8) as a compare, as armFoldPrefetchQueue.
+[[gnu::always_inline]] inline void thumbFoldPrefetchQueue() {
+    romPrefetchActive = 0;
+    const u32 queue = romPrefetchQueue;
+    if (queue > 0xFF) romPrefetchQueue = (queue & 0xFF) | 0x100;
+}
+
 } // namespace
 
 // The fold at an instruction's start changes nothing after a register operation or an
@@ -199,9 +206,13 @@ int armRunSlice() {
 // start and after the instructions that report ticks only. Hooked is whether a master code
 // can run: without one the loop has no address to test.
 template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
+    // A register operation leaves elapsedTicks alone, so the loop keeps it in a register
+    // across those and reloads it after every other instruction.
+    int elapsed = elapsedTicks;
     for (;;) {
         if (Hooked && armPipelinePc == hookPc) [[unlikely]] {
             if (masterHookDue()) runMasterCodeHook();
+            elapsed = elapsedTicks;
             // The cheats may have been turned off, or the hook moved (never to this address,
             // whose hook just ran): this instruction goes on in the loop that fits.
             const u32 armed = armedMasterHook();
@@ -220,10 +231,11 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
             // A register operation leaves the queue as the fold left it. An empty queue
             // makes every region's sequential fetch its table wait.
             if (romPrefetchQueue == 0) [[likely]]
-                elapsedTicks += waitStatesSeq16[wait_detail::regionOf(executing)] + 1;
+                elapsed += waitStatesSeq16[wait_detail::regionOf(executing)] + 1;
             else
-                elapsedTicks += waitFetchSeq16(executing) + 1;
-            if (elapsedTicks >= nextEventTicks) return 1;
+                elapsed += waitFetchSeq16(executing) + 1;
+            elapsedTicks = elapsed;
+            if (elapsed >= nextEventTicks) return 1;
             continue;
         }
         // One test for the two rare reports: a stop (negative) and the checked default.
@@ -233,14 +245,15 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
         } else {
             elapsedTicks += ticks;
         }
+        elapsed = elapsedTicks;
         if (!thumbSliceGoesOn()) return 1;
-        foldPrefetchQueue(8);
+        thumbFoldPrefetchQueue();
     }
 }
 
 int thumbRunSlice() {
     cpuSliceExit = 1;
-    foldPrefetchQueue(8);
+    thumbFoldPrefetchQueue();
     const u32 hookPc = armedMasterHook();
     return hookPc ? thumbRunSliceFrom<true>(hookPc) : thumbRunSliceFrom<false>(0);
 }

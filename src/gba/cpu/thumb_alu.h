@@ -147,7 +147,7 @@ template <int Slot> int thumbAlu(u32 opcode) {
         constexpr int kind = op == 0x7 ? 3 : op - 2;
         rd = thumbShiftByRegister<kind>(a, b & 0xFF);
         setNZ(rd);
-        return 2 + waitFetchNonSeq16(armPipelinePc);
+        return 2 + thumbPcFetchNonSeq16();
     } else if constexpr (op == 0x5) { // ADC
         rd = addWithFlags(a, b, armFlagC);
     } else if constexpr (op == 0x6) { // SBC

@@ -17,12 +17,6 @@
 // or hook. Bytes past the end of the region's buffer wrap to its start, so a misaligned
 // address in the last three bytes never reads outside the allocation.
 inline u32 thumbPageReadWord(u32 address) {
-    // The stack and the cartridge's literal pools, which the page map maps whole, first.
-    const u32 page = address >> 24;
-    if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC)
-        return readLe32(iramBuffer + (address & 0x7FFF));
-    if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC)
-        return readLe32(romBuffer + (address & 0x1FFFFFF));
     const PageMapEntry& e = pageMap[address >> 24];
     const u32 offset = address & e.mask;
     if (offset + 3 <= e.mask) return readLe32(e.base + offset);
@@ -32,9 +26,31 @@ inline u32 thumbPageReadWord(u32 address) {
     return v;
 }
 
+// LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks,
+// with the prefetcher's start. The stack and the cartridge's literal pools, which the page
+// map maps whole, come first, with their data wait taken from their known region. A
+// cartridge access stops the prefetcher whatever the start set, so it skips the start.
+[[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
+    const u32 page = address >> 24;
+    int dataWait;
+    if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
+        startDataPrefetch();
+        armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));
+        dataWait = waitDataNonSeq32(0x03000000);
+    } else if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
+        armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFF));
+        dataWait = waitDataNonSeq32(0x08000000);
+    } else {
+        startDataPrefetch();
+        armRegisterFile[rd] = thumbPageReadWord(address);
+        dataWait = waitDataNonSeq32(address);
+    }
+    return 3 + dataWait + thumbPcFetchNonSeq16();
+}
+
 // The non-sequential data wait of a single transfer (16-bit table for bytes and most
 // halfwords, 32-bit table for words).
-template <bool Wide> int thumbSingleDataWait(u32 address) {
+template <bool Wide> [[gnu::always_inline]] inline int thumbSingleDataWait(u32 address) {
     if constexpr (Wide)
         return waitDataNonSeq32(address);
     else
@@ -98,73 +114,15 @@ template <ThumbTransfer Kind, bool WideWait>
         base = 3;
     }
     const int dataWait = thumbSingleDataWait<WideWait>(address);
-    return base + dataWait + waitFetchNonSeq16(armPipelinePc);
+    return base + dataWait + thumbPcFetchNonSeq16();
 }
 
-// Finds the host bytes of a transfer with no side effect while no hook listens:
-// the two work RAMs, for loads the cartridge ROM but its clock port, for word and halfword
-// stores the video memories (marked as written) but the bitmap modes' hole. Stores mask the
-// address as the bus does; a misaligned load is left to the bus, which rotates it.
-template <ThumbTransfer Kind>
-[[gnu::always_inline]] inline bool thumbPlainHost(u32 address, u8*& host) {
+// The transfer on the host bytes of plain memory. Region is the access's region when the
+// caller knows it (a work RAM or video memory, whose data wait then needs no region test),
+// 0 for the cartridge ROM, whose region comes from the address.
+template <ThumbTransfer Kind, bool WideWait, u32 Region>
+[[gnu::always_inline]] inline int thumbHostTransfer(u8* host, u32 address, int rd) {
     using K = ThumbTransfer;
-    constexpr bool load = Kind >= K::LoadSignedByte;
-    constexpr u32 width =
-        (Kind == K::StoreWord || Kind == K::LoadWord)                                ? 4
-        : (Kind == K::StoreByte || Kind == K::LoadByte || Kind == K::LoadSignedByte) ? 1
-                                                                                     : 2;
-    constexpr u32 keep = ~(width - 1);
-    if (memoryHooksActive) return false;
-    if constexpr (load)
-        if (address & (width - 1)) return false;
-    const u32 page = address >> 24;
-    if (page == 0x03) {
-        if constexpr (!load) markIramStore(address);
-        host = iramBuffer + (address & 0x7FFF & keep);
-        return true;
-    }
-    if (page == 0x02) {
-        if constexpr (!load) markWramStore(address);
-        host = wramBuffer + (address & 0x3FFFF & keep);
-        return true;
-    }
-    if constexpr (load) {
-        if (page - 0x08 <= 0x0C - 0x08) {
-            if constexpr (width == 2)
-                if (address - 0x80000C4 <= 4) return false;
-            host = romBuffer + (address & 0x1FFFFFF);
-            return true;
-        }
-    } else if constexpr (width > 1) {
-        // Word and halfword stores to the video memories; byte stores there are doubled.
-        if (page == 0x06) {
-            const u32 offset = address & 0x1FFFF & keep;
-            if (offset >= 0x18000) return false;
-            gbaMarkVramStore(offset);
-            host = vramBuffer + offset;
-            return true;
-        }
-        if (page == 0x05) {
-            videoMemoryWritten |= kPramWritten;
-            host = pramBuffer + (address & 0x3FF & keep);
-            return true;
-        }
-        if (page == 0x07) {
-            videoMemoryWritten |= kOamWritten;
-            host = oamBuffer + (address & 0x3FF & keep);
-            return true;
-        }
-    }
-    return false;
-}
-
-// The single transfer, with plain memory handled here and the rest through the bus.
-template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, int rd) {
-    using K = ThumbTransfer;
-    u8* host;
-    if (!thumbPlainHost<Kind>(address, host)) [[unlikely]] {
-        return thumbSingleTransferBus<Kind, WideWait>(address, rd);
-    }
     int base = 3;
     if constexpr (Kind == K::StoreWord) {
         writeLe32(host, armRegisterFile[rd]);
@@ -186,8 +144,79 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
     } else {
         armRegisterFile[rd] = u32(s32(s16(readLe16(host))));
     }
-    const int dataWait = thumbSingleDataWait<WideWait>(address);
-    return base + dataWait + waitFetchNonSeq16(armPipelinePc);
+    const int dataWait = thumbSingleDataWait<WideWait>(Region ? Region << 24 : address);
+    return base + dataWait + thumbPcFetchNonSeq16();
+}
+
+// The single transfer. Plain memory, with no side effect while no hook listens, is handled
+// here on its host bytes: the two work RAMs, for loads the cartridge ROM but its clock port,
+// for word and halfword stores the video memories (marked as written) but the bitmap modes'
+// hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
+// rotates it. Everything else goes through the bus. The prefetcher starts first, but for
+// the cartridge loads, which stop it whatever the start set.
+template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, int rd) {
+    using K = ThumbTransfer;
+    constexpr bool load = Kind >= K::LoadSignedByte;
+    constexpr u32 width =
+        (Kind == K::StoreWord || Kind == K::LoadWord)                                ? 4
+        : (Kind == K::StoreByte || Kind == K::LoadByte || Kind == K::LoadSignedByte) ? 1
+                                                                                     : 2;
+    constexpr u32 keep = ~(width - 1);
+    if (memoryHooksActive) [[unlikely]] {
+        startDataPrefetch();
+        return thumbSingleTransferBus<Kind, WideWait>(address, rd);
+    }
+    if constexpr (load) {
+        if (address & (width - 1)) {
+            startDataPrefetch();
+            return thumbSingleTransferBus<Kind, WideWait>(address, rd);
+        }
+    }
+    const u32 page = address >> 24;
+    if (page == 0x03) {
+        startDataPrefetch();
+        if constexpr (!load) markIramStore(address);
+        return thumbHostTransfer<Kind, WideWait, 0x03>(iramBuffer + (address & 0x7FFF & keep),
+                                                       address, rd);
+    }
+    if (page == 0x02) {
+        startDataPrefetch();
+        if constexpr (!load) markWramStore(address);
+        return thumbHostTransfer<Kind, WideWait, 0x02>(wramBuffer + (address & 0x3FFFF & keep),
+                                                       address, rd);
+    }
+    if constexpr (load) {
+        if (page - 0x08 <= 0x0C - 0x08) {
+            if constexpr (width == 2) {
+                if (address - 0x80000C4 <= 4) {
+                    startDataPrefetch();
+                    return thumbSingleTransferBus<Kind, WideWait>(address, rd);
+                }
+            }
+            return thumbHostTransfer<Kind, WideWait, 0>(romBuffer + (address & 0x1FFFFFF), address,
+                                                        rd);
+        }
+    }
+    startDataPrefetch();
+    if constexpr (!load && width > 1) {
+        // Word and halfword stores to the video memories; byte stores there are doubled.
+        if (page == 0x06) {
+            const u32 offset = address & 0x1FFFF & keep;
+            if (offset < 0x18000) {
+                gbaMarkVramStore(offset);
+                return thumbHostTransfer<Kind, WideWait, 0x06>(vramBuffer + offset, address, rd);
+            }
+        } else if (page == 0x05) {
+            videoMemoryWritten |= kPramWritten;
+            return thumbHostTransfer<Kind, WideWait, 0x05>(pramBuffer + (address & 0x3FF & keep),
+                                                           address, rd);
+        } else if (page == 0x07) {
+            videoMemoryWritten |= kOamWritten;
+            return thumbHostTransfer<Kind, WideWait, 0x07>(oamBuffer + (address & 0x3FF & keep),
+                                                           address, rd);
+        }
+    }
+    return thumbSingleTransferBus<Kind, WideWait>(address, rd);
 }
 
 // Slots 0x140-0x17F: STR, STRH, STRB, LDRSB, LDR, LDRH, LDRB, LDRSH [Rb, Ro]; Ro = bits 8-6.
@@ -197,7 +226,6 @@ template <int Slot> int thumbLoadStoreRegister(u32 opcode) {
     // The register-offset LDRH takes the 32-bit table, unlike every other halfword form.
     constexpr bool wide = kind == ThumbTransfer::StoreWord || kind == ThumbTransfer::LoadWord ||
                           kind == ThumbTransfer::LoadHalf;
-    startDataPrefetch();
     const u32 address = armRegisterFile[(opcode >> 3) & 7] + armRegisterFile[ro];
     return thumbSingleTransfer<kind, wide>(address, int(opcode & 7));
 }
@@ -210,7 +238,6 @@ template <int Slot> int thumbLoadStoreImmediate(u32 opcode) {
     constexpr K kinds[6] = {K::StoreWord, K::LoadWord,  K::StoreByte,
                             K::LoadByte,  K::StoreHalf, K::LoadHalf};
     constexpr u32 scale = group < 2 ? 4 : (group < 4 ? 1 : 2);
-    startDataPrefetch();
     const u32 address = armRegisterFile[(opcode >> 3) & 7] + imm5 * scale;
     return thumbSingleTransfer<kinds[group], (group < 2)>(address, int(opcode & 7));
 }
@@ -218,23 +245,17 @@ template <int Slot> int thumbLoadStoreImmediate(u32 opcode) {
 // Slots 0x120-0x13F: LDR Rd, [PC, #imm8*4], read straight from the page.
 template <int Slot> int thumbLoadPcRelative(u32 opcode) {
     constexpr int rd = (Slot >> 2) & 7;
-    startDataPrefetch();
     const u32 address = (armRegisterFile[15] & ~3u) + (opcode & 0xFF) * 4;
-    armRegisterFile[rd] = thumbPageReadWord(address);
-    const int dataWait = waitDataNonSeq32(address);
-    return 3 + dataWait + waitFetchNonSeq16(armPipelinePc);
+    return thumbPageLoadWord(address, rd);
 }
 
 // Slots 0x240-0x27F: STR/LDR Rd, [SP, #imm8*4]; the load reads straight from the page.
 template <int Slot> int thumbLoadStoreSp(u32 opcode) {
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rd = (Slot >> 2) & 7;
-    startDataPrefetch();
     const u32 address = armRegisterFile[13] + (opcode & 0xFF) * 4;
     if constexpr (load) {
-        armRegisterFile[rd] = thumbPageReadWord(address);
-        const int dataWait = waitDataNonSeq32(address);
-        return 3 + dataWait + waitFetchNonSeq16(armPipelinePc);
+        return thumbPageLoadWord(address, rd);
     } else {
         return thumbSingleTransfer<ThumbTransfer::StoreWord, true>(address, rd);
     }
@@ -297,7 +318,7 @@ template <bool Extra>
         return ticks + 3 + fetch1 + fetch2;
     } else {
         armRegisterFile[13] = sp + 4 * n;
-        return ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 2 + thumbPcFetchNonSeq16();
     }
 }
 
@@ -340,7 +361,7 @@ template <int Slot> [[gnu::noinline]] int thumbPushPopBus(u32 opcode) {
             ticks += thumbBlockWordWait(address, first);
         }
         armRegisterFile[13] = newBase;
-        return ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 1 + thumbPcFetchNonSeq16();
     }
 }
 
@@ -365,7 +386,7 @@ template <int Slot> [[gnu::noinline]] int thumbBlockTransferBus(u32 opcode) {
         });
         // A base in the list keeps the loaded word.
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
-        return ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 2 + thumbPcFetchNonSeq16();
     } else {
         thumbForEachListed(list, [&](int r) {
             // The writeback follows every word, so a base stored after the first word goes
@@ -376,7 +397,7 @@ template <int Slot> [[gnu::noinline]] int thumbBlockTransferBus(u32 opcode) {
             first = false;
             address += 4;
         });
-        return ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 1 + thumbPcFetchNonSeq16();
     }
 }
 
@@ -426,6 +447,36 @@ template <bool Load>
     return address;
 }
 
+// PUSH or POP of count words (n listed and the extra one) from address on the work RAM page
+// Region, which holds them all, while no hook listens.
+template <int Slot, u32 Region>
+[[gnu::always_inline]] inline int thumbPushPopOn(ThumbRamBlock ram, u32 list, u32 n, u32 sp,
+                                                 u32 start) {
+    constexpr bool pop = (Slot >> 5) & 1;
+    constexpr bool extra = (Slot >> 2) & 1;
+    constexpr u32 count = extra ? 1 : 0;
+    const u32 address = start & ~3u;
+    startDataPrefetch();
+    const int ticks = ramBlockWaits(Region << 24, n + count);
+    const u32 last = thumbRamBlockWords<pop>(ram, address, list);
+    if constexpr (pop) {
+        const u32 target = extra ? readLe32(ram.host + (last & ram.mask)) & ~1u : 0;
+        return thumbPopFinish<extra>(sp, n, ticks, target);
+    } else {
+        const u32 lastWord = address + 4 * (n + count - 1);
+        if constexpr (Region == 0x03) {
+            markIramStore(address);
+            markIramStore(lastWord);
+        } else {
+            markWramStore(address);
+            markWramStore(lastWord);
+        }
+        if constexpr (extra) writeLe32(ram.host + (last & ram.mask), armRegisterFile[14]);
+        armRegisterFile[13] = start;
+        return ticks + 1 + thumbPcFetchNonSeq16();
+    }
+}
+
 // Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC).
 template <int Slot> int thumbPushPop(u32 opcode) {
     constexpr bool pop = (Slot >> 5) & 1;
@@ -435,26 +486,62 @@ template <int Slot> int thumbPushPop(u32 opcode) {
     const u32 n = bitCountTable[list];
     const u32 sp = armRegisterFile[13];
     const u32 start = pop ? sp : sp - 4 * n - 4 * extraWords;
-    const ThumbRamBlock ram = thumbRamBlockOf(start & ~3u, n + extraWords);
-    if (!ram.host) [[unlikely]] {
-        return thumbPushPopBus<Slot>(opcode);
+    const u32 address = start & ~3u;
+    const u32 count = n + extraWords;
+    const u32 page = address >> 24;
+    if (!memoryHooksActive && count != 0 && page == (address + 4 * (count - 1)) >> 24) [[likely]] {
+        if (page == 0x03)
+            return thumbPushPopOn<Slot, 0x03>({iramBuffer, 0x7FFC}, list, n, sp, start);
+        if (page == 0x02)
+            return thumbPushPopOn<Slot, 0x02>({wramBuffer, 0x3FFFC}, list, n, sp, start);
     }
+    return thumbPushPopBus<Slot>(opcode);
+}
+
+// LDMIA or STMIA of one register (list holds one bit) on a work RAM page, where
+// compiled code copies word by word: the general handler's setup costs more than the word.
+// host is the word's host bytes, Region its page and base the old Rb.
+template <int Slot, u32 Region>
+[[gnu::always_inline]] inline int thumbBlockOneWord(u8* host, u32 address, u32 base, u32 list) {
+    constexpr bool load = (Slot >> 5) & 1;
+    constexpr int rb = (Slot >> 2) & 7;
+    const int r = std::countr_zero(list);
     startDataPrefetch();
-    const int ticks = ramBlockWaits(start & ~3u, n + extraWords);
-    const u32 last = thumbRamBlockWords<pop>(ram, start & ~3u, list);
-    if constexpr (pop) {
-        const u32 target = extra ? readLe32(ram.host + (last & ram.mask)) & ~1u : 0;
-        return thumbPopFinish<extra>(sp, n, ticks, target);
+    const int ticks = ramBlockWaits(Region << 24, 1);
+    if constexpr (load) {
+        armRegisterFile[r] = readLe32(host);
+        if (r != rb) armRegisterFile[rb] = base + 4;
+        return ticks + 2 + thumbPcFetchNonSeq16();
     } else {
-        markWorkRamWords(start & ~3u, n + extraWords);
-        if constexpr (extra) writeLe32(ram.host + (last & ram.mask), armRegisterFile[14]);
-        armRegisterFile[13] = start;
-        return ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+        markWorkRamWords(address, 1);
+        writeLe32(host, armRegisterFile[r]);
+        armRegisterFile[rb] = base + 4;
+        return ticks + 1 + thumbPcFetchNonSeq16();
     }
 }
 
+template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode);
+
 // Slots 0x300-0x33F: STMIA and LDMIA Rb!, {list}; Rb = bits 10-8.
 template <int Slot> int thumbBlockTransfer(u32 opcode) {
+    constexpr int rb = (Slot >> 2) & 7;
+    const u32 list = opcode & 0xFF;
+    if (list && !(list & (list - 1)) && !memoryHooksActive) [[likely]] {
+        const u32 base = armRegisterFile[rb];
+        const u32 address = base & ~3u;
+        const u32 page = address >> 24;
+        if (page == 0x03)
+            return thumbBlockOneWord<Slot, 0x03>(iramBuffer + (address & 0x7FFC), address, base,
+                                                 list);
+        if (page == 0x02)
+            return thumbBlockOneWord<Slot, 0x02>(wramBuffer + (address & 0x3FFFC), address, base,
+                                                 list);
+    }
+    return thumbBlockTransferAny<Slot>(opcode);
+}
+
+// Any other LDMIA or STMIA.
+template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode) {
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
     const u32 list = opcode & 0xFF;
@@ -477,7 +564,7 @@ template <int Slot> int thumbBlockTransfer(u32 opcode) {
         thumbRamBlockWords<true>(ram, address, list);
         // A base in the list keeps the loaded word.
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
-        return ticks + 2 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 2 + thumbPcFetchNonSeq16();
     } else {
         if (!ram.host) [[unlikely]] {
             return thumbBlockTransferBus<Slot>(opcode);
@@ -492,6 +579,6 @@ template <int Slot> int thumbBlockTransfer(u32 opcode) {
             armRegisterFile[rb] = newBase;
             address += 4;
         }
-        return ticks + 1 + waitFetchNonSeq16(armPipelinePc);
+        return ticks + 1 + thumbPcFetchNonSeq16();
     }
 }

@@ -201,3 +201,61 @@ TEST_F(ArmTicks, SliceEnteredHaltedRunsOneInstruction) {
     EXPECT_LT(elapsedTicks, 300);
     cpuHalted = 0;
 }
+
+// A slice of ARM code running straight on charges each register operation the sequential
+// fetch of the next opcode and each failed condition that of its own, in the page each lies
+// in, and restarts the prefetcher where it executes the cartridge's 128 KB boundary, however
+// it got there. Start-up waits: work RAM S32 5, internal work RAM 0, ROM N32 7 and S32 5.
+// Each program ends with BX r0 to Thumb state in internal work RAM (3 ticks), which ends the
+// slice; Z is clear, so MOVEQ fails.
+TEST_F(ArmTicks, StraightRunsChargeEachPagesFetch) {
+    constexpr u32 kMovR4 = 0xE3A04001, kMovR5 = 0xE3A05001, kMovR6 = 0xE3A06001;
+    constexpr u32 kMoveqR5 = 0x03A05001, kMoveqR6 = 0x03A06001, kBxR0 = 0xE12FFF10;
+    struct Case {
+        const char* what;
+        u32 start;
+        u32 words[4];
+        int ticks;
+    };
+    const Case cases[] = {
+        {"work RAM into internal work RAM", 0x02FFFFF8, {kMovR4, kMovR5, kMovR6, kBxR0}, 11},
+        {"failed condition on the last work RAM word",
+         0x02FFFFF8,
+         {kMovR4, kMoveqR5, kMovR6, kBxR0},
+         16},
+        {"failed condition on the first internal word",
+         0x02FFFFF8,
+         {kMovR4, kMovR5, kMoveqR6, kBxR0},
+         11},
+        {"straight across the cartridge's 128 KB boundary",
+         0x0801FFF8,
+         {kMovR4, kMovR5, kMovR6, kBxR0},
+         23},
+        {"slice entered on the boundary", 0x08020000, {kMovR6, kBxR0, 0, 0}, 11},
+        {"branch onto the boundary", 0x0801FFF8, {0xEA000000, kMovR5, kMovR6, kBxR0}, 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (u32 i = 0; i < 4; i++) {
+            const u32 address = c.start + 4 * i;
+            const PageMapEntry& e = pageMap[address >> 24];
+            writeLe32(e.base + (address & e.mask), c.words[i]);
+        }
+        for (int i = 0; i < 15; i++)
+            armRegisterFile[i] = 0;
+        armRegisterFile[0] = 0x03000101;
+        armFlagZ = 0;
+        inArmState = 1;
+        romPrefetchQueue = 0;
+        romPrefetchActive = 0;
+        armPipelinePc = c.start;
+        armRegisterFile[15] = c.start + 4;
+        armPipeline[0] = pageMapReadWord(c.start);
+        armPipeline[1] = pageMapReadWord(c.start + 4);
+        elapsedTicks = 0;
+        nextEventTicks = 1000;
+        EXPECT_EQ(armRunSlice(), 1);
+        EXPECT_EQ(inArmState, 0);
+        EXPECT_EQ(elapsedTicks, c.ticks);
+    }
+}

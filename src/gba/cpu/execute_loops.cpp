@@ -111,6 +111,13 @@ bool armSliceEnds() {
     if (queue > 0x1FF) romPrefetchQueue = (queue & 0xFF) | 0x100;
 }
 
+// waitFetchSeq32(address) + 1 outside the cartridge, where it is a table entry and changes
+// nothing, else 0.
+[[gnu::always_inline]] inline u32 plainSeqFetchTicks(u32 address) {
+    const u32 region = wait_detail::regionOf(address);
+    return wait_detail::isRomRegion(region) ? 0 : waitStatesSeq32[region] + 1u;
+}
+
 // foldPrefetchQueue(8) as a compare, as armFoldPrefetchQueue.
 [[gnu::always_inline]] inline void thumbFoldPrefetchQueue() {
     romPrefetchActive = 0;
@@ -123,8 +130,14 @@ bool armSliceEnds() {
 // The fold at an instruction's start changes nothing after a register operation or an
 // instruction whose condition fails, as in the Thumb loop below: so the ARM loop folds at the
 // slice's start, after a master code's hook and after the instructions that report ticks.
-// Neither of those two kinds changes r15 or the pipeline, so the loop carries them in
-// registers across them and reloads them after every other instruction.
+// Neither of those two kinds changes r15, the pipeline or the wait tables, so the inner loop
+// runs straight on across them, carrying r15 and the sequential fetch ticks of a page outside
+// the cartridge (seqTicks, 0 while not known); every other instruction returns to the outer
+// loop, which reloads r15 and drops the ticks. The pipeline's two words stay in memory, which
+// leaves the loop its registers. Straight on, next is executing + 4, so one test of next
+// finds both the cartridge's 128 KB boundaries at executing and a new page at next, whose
+// ticks are not the kept ones; after a reload the two may lie apart (a handler may write r15
+// alone), so the outer loop tests executing itself.
 // Careful is whether a master code can run or the entry state may end the slice: without
 // either the loop has no address to test, and the first instruction that runs needs the
 // full test only if it reports ticks, as any instruction that may end the slice does.
@@ -132,59 +145,62 @@ template <bool Careful> int armRunSliceFrom() {
     u32 hookPc = armedMasterHook();
     u32 executing = armPipelinePc;
     u32 next = armRegisterFile[15];
-    u32 first = armPipeline[0];
-    u32 second = armPipeline[1];
     for (;;) {
         if (Careful && executing == hookPc) [[unlikely]] {
             if (masterHookDue()) runMasterCodeHook();
             hookPc = armedMasterHook();
             executing = armPipelinePc;
             next = armRegisterFile[15];
-            first = armPipeline[0];
-            second = armPipeline[1];
             armFoldPrefetchQueue();
         }
         prefetchBoundaryCheck(executing);
-        const u32 opcode = first;
-        first = second;
-        armPipeline[0] = first;
-        armPipelinePc = next;
-        armRegisterFile[15] = next + 4;
-        second = fetchOpcodeWord(next + 4);
-        armPipeline[1] = second;
-        if (conditionPasses(opcode)) [[likely]] {
-            const int ticks = armHandlerTable[armSlotOf(opcode)](opcode);
-            if (ticks == 0) [[likely]] {
+        u32 seqTicks = 0;
+        for (;;) {
+            const u32 opcode = armPipeline[0];
+            armPipeline[0] = armPipeline[1];
+            armPipelinePc = next;
+            armRegisterFile[15] = next + 4;
+            armPipeline[1] = fetchOpcodeWord(next + 4);
+            if (conditionPasses(opcode)) [[likely]] {
+                const int ticks = armHandlerTable[armSlotOf(opcode)](opcode);
+                if (ticks != 0) [[unlikely]] {
+                    // One test for the two rare reports: a stop (negative) and the checked
+                    // default.
+                    if (u32(ticks) >= u32(kArmDefaultTicksChecked)) [[unlikely]] {
+                        if (ticks < 0) return 0;
+                        elapsedTicks += waitFetchSeq32(executing) + 1;
+                    } else {
+                        elapsedTicks += ticks;
+                    }
+                    if (elapsedTicks >= nextEventTicks) return 1;
+                    if (cpuSliceExit) [[unlikely]]
+                        if (armSliceEnds()) return 1;
+                    armFoldPrefetchQueue();
+                    executing = armPipelinePc;
+                    next = armRegisterFile[15];
+                    break;
+                }
                 // A register operation: its fetch is the sequential one of the next opcode.
-                elapsedTicks += waitFetchSeq32(next) + 1;
+                if (seqTicks == 0) [[unlikely]]
+                    seqTicks = plainSeqFetchTicks(next);
+                elapsedTicks += seqTicks ? int(seqTicks) : waitFetchSeq32(next) + 1;
                 if (elapsedTicks >= nextEventTicks) return 1;
                 if (Careful && cpuSliceExit && armSliceEnds()) return 1;
-                executing = next;
-                next += 4;
-                continue;
-            }
-            // One test for the two rare reports: a stop (negative) and the checked default.
-            if (u32(ticks) >= u32(kArmDefaultTicksChecked)) [[unlikely]] {
-                if (ticks < 0) return 0;
-                elapsedTicks += waitFetchSeq32(executing) + 1;
             } else {
-                elapsedTicks += ticks;
+                // Nothing ran, so only the event limit can end the slice. The kept ticks are
+                // those of executing's page too, or were dropped below where the pages differ.
+                elapsedTicks += seqTicks ? int(seqTicks) : waitFetchSeq32(executing) + 1;
+                if (elapsedTicks >= nextEventTicks) return 1;
             }
-            if (elapsedTicks >= nextEventTicks) return 1;
-            if (cpuSliceExit) [[unlikely]]
-                if (armSliceEnds()) return 1;
-            armFoldPrefetchQueue();
-            executing = armPipelinePc;
-            next = armRegisterFile[15];
-            first = armPipeline[0];
-            second = armPipeline[1];
-            continue;
+            executing = next;
+            next += 4;
+            if (Careful && executing == hookPc) [[unlikely]]
+                break;
+            if ((next & 0x1FFF8) == 0) [[unlikely]] {
+                seqTicks = 0;
+                prefetchBoundaryCheck(executing);
+            }
         }
-        // Nothing ran, so only the event limit can end the slice.
-        elapsedTicks += waitFetchSeq32(executing) + 1;
-        if (elapsedTicks >= nextEventTicks) return 1;
-        executing = next;
-        next += 4;
     }
 }
 

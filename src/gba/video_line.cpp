@@ -691,24 +691,82 @@ u32 screenRowSpan(u32 y, u8*& row) {
     }
 }
 
-// The line to screenBuffer: the kept row where it holds the same pixels in the same format.
-// A line taken back restores lineMixBuffer only when the row has to be made from it.
-void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
-    u8* row = nullptr;
-    const u32 span = screenBuffer ? screenRowSpan(VCOUNT, row) : 0;
-    if (span && takenBack && kept.rowBits == screenBitsPerPixel &&
-        kept.rowLookup == colorLookupGeneration) {
-        std::memcpy(row, kept.row, span);
-        return;
-    }
-    if (kept.indexed) {
-        // Through locals: the row stores may alias any global.
-        const u32* indices = kept.pixels;
+// The screen value of each palette entry, for the lines kept as palette indices: made once
+// per palette generation and colour lookup, so that colouring a line looks up once a pixel.
+u32 paletteColours[kPramSize / 2]; // not saved: remade after every load
+bool paletteColoursValid = false;  // not saved: as paletteColours
+u32 paletteColoursPram = 0;        // not saved: the pramGeneration they were made at
+u32 paletteColoursLookup = 0;      // not saved: the colorLookupGeneration
+int paletteColoursBits = 0;        // not saved: the screenBitsPerPixel
+
+const u32* screenPaletteColours() {
+    if (!paletteColoursValid || paletteColoursPram != pramGeneration ||
+        paletteColoursLookup != colorLookupGeneration || paletteColoursBits != screenBitsPerPixel) {
         const u8* palette = pramBuffer;
-        if (screenBuffer)
-            copyLine(VCOUNT, [indices, palette](int x) {
-                return readLe16(palette + (indices[x] & 0x1FF) * 2);
-            });
+        if (screenBitsPerPixel == 16)
+            for (u32 i = 0; i < kPramSize / 2; i++)
+                paletteColours[i] = colorLookup16[readLe16(palette + i * 2)];
+        else
+            for (u32 i = 0; i < kPramSize / 2; i++)
+                paletteColours[i] = colorLookup32[readLe16(palette + i * 2)];
+        paletteColoursValid = true;
+        paletteColoursPram = pramGeneration;
+        paletteColoursLookup = colorLookupGeneration;
+        paletteColoursBits = screenBitsPerPixel;
+    }
+    return paletteColours;
+}
+
+// Writes line y of screenBuffer from palette indices, as copyLine does from their colours.
+// Each value passes through a general register: vectorised, the table reads cost twice the
+// scalar loop.
+void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict colours) {
+    auto value = [indices, colours](int x) {
+        u32 v = colours[indices[x] & 0x1FF];
+        asm("" : "+r"(v));
+        return v;
+    };
+    switch (screenBitsPerPixel) {
+    case 16: {
+        u8* row = screenBuffer + (y + 1) * 242 * 2;
+        for (int x = 0; x < 240; x += 4) {
+            store16(row + x * 2, u16(value(x)));
+            store16(row + x * 2 + 2, u16(value(x + 1)));
+            store16(row + x * 2 + 4, u16(value(x + 2)));
+            store16(row + x * 2 + 6, u16(value(x + 3)));
+        }
+        store16(row + 240 * 2, 0);
+        break;
+    }
+    case 24: {
+        u8* row = screenBuffer + y * 720;
+        for (int x = 0; x < 240; x += 4) {
+            store32(row + x * 3, value(x));
+            store32(row + x * 3 + 3, value(x + 1));
+            store32(row + x * 3 + 6, value(x + 2));
+            store32(row + x * 3 + 9, value(x + 3));
+        }
+        break;
+    }
+    case 32: {
+        u8* row = screenBuffer + (y + 1) * 241 * 4;
+        for (int x = 0; x < 240; x += 4) {
+            store32(row + x * 4, value(x));
+            store32(row + x * 4 + 4, value(x + 1));
+            store32(row + x * 4 + 8, value(x + 2));
+            store32(row + x * 4 + 12, value(x + 3));
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// The row made from the line's pixels, and kept; apart, so that the copy of a kept row
+// saves no registers it does not use. A line taken back restores lineMixBuffer only here.
+[[gnu::noinline]] void makeKeptRow(KeptLine& kept, bool takenBack, u8* row, u32 span) {
+    if (kept.indexed) {
+        if (screenBuffer) copyIndexedLine(VCOUNT, kept.pixels, screenPaletteColours());
     } else {
         if (takenBack) std::memcpy(lineMixBuffer, kept.pixels, sizeof lineMixBuffer);
         gbaCopyLineToScreen();
@@ -720,12 +778,25 @@ void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
     kept.rowLookup = colorLookupGeneration;
 }
 
+// The line to screenBuffer: the kept row where it holds the same pixels in the same format.
+void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
+    u8* row = nullptr;
+    const u32 span = screenBuffer ? screenRowSpan(VCOUNT, row) : 0;
+    if (span && takenBack && kept.rowBits == screenBitsPerPixel &&
+        kept.rowLookup == colorLookupGeneration) {
+        std::memcpy(row, kept.row, span);
+        return;
+    }
+    makeKeptRow(kept, takenBack, row, span);
+}
+
 } // namespace
 
 void gbaForgetKeptLines() {
     for (KeptLine& line : keptLines)
         line.valid = false;
     memoriesKept = false;
+    paletteColoursValid = false;
 }
 
 void gbaDrawLineToScreen() {

@@ -166,6 +166,58 @@ TEST_F(KeptLineScenes, RecolouredLinesEqualFreshOnes) {
     }
 }
 
+// Lines kept as palette indices take their screen values from one table per palette and
+// colour lookup: each step changes one of them (or the line) and the line equals one drawn
+// afresh.
+TEST_F(KeptLineScenes, IndexedLinesFollowPaletteAndColourLookup) {
+    struct Step {
+        const char* name;
+        int line;
+        int entry;    // palette entry rewritten, -1 none
+        int newShift; // 1: the display driver's lookup changes (same depth, other fields)
+    };
+    const Step steps[] = {
+        {"first draw", 0, -1, 0},
+        {"taken back", 0, -1, 0},
+        {"other lookup, same palette", 0, -1, 1},
+        {"the backdrop entry", 0, 0, 0},
+        {"another line, same palette", 3, -1, 0},
+        {"an entry the tiles show", 3, 5, 0},
+        {"first line again after both changes", 0, -1, 0},
+        {"lookup back", 3, -1, 1},
+    };
+    for (const Depth& d : kDepths) {
+        buildColorLookup(d.bits, d.red, d.green, d.blue);
+        for (u32 at = 0; at < 0x400; at += 2)
+            vramHalf(at, u16((at * 13 & 0xFF) | ((at + 1) * 13 & 0xFF) << 8));
+        for (u32 at = 0; at < 0x800; at += 2)
+            vramHalf(24 * 0x800 + at, u16(at % 6 == 4 ? 0 : 0x0401));
+        paint(1);
+        io(0x08, u16(24 << 8));
+        hideSprites();
+        display(0x0100);
+        gbaForgetKeptLines();
+        bool swapped = false;
+        int seed = 3;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(testing::Message() << d.bits << " bits, " << s.name);
+            if (s.newShift) {
+                swapped = !swapped;
+                if (swapped)
+                    buildColorLookup(d.bits, d.blue, d.green, d.red);
+                else
+                    buildColorLookup(d.bits, d.red, d.green, d.blue);
+            }
+            if (s.entry >= 0) palette(s.entry, u16((seed++ * 4321) & 0x7FFF));
+            const std::vector<u8> kept = drawLine(s.line);
+            gbaLineRenderer();
+            gbaCopyLineToScreen();
+            EXPECT_EQ(kept, screen());
+        }
+        buildColorLookup(d.bits, d.red, d.green, d.blue);
+    }
+}
+
 // Past a frame's first line only the marked memory is compared: a store marking its block
 // of video RAM, at either end of a block, or marking all of video RAM, shows on the next line.
 TEST_F(KeptLineScenes, MarkedVideoRamBlocksShowOnTheNextLine) {

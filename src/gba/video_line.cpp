@@ -503,6 +503,10 @@ struct KeptLine {
     // The running state the drawing left behind.
     int bg2X, bg2Y, bg3X, bg3Y, lastLine;
     u8 bg2Changed, bg3Changed, opaque;
+    // Of an indexed line: whether paletteEntries is known, and then the palette entries its
+    // pixels show (bit e % 64 of word e / 64), found at its first palette change.
+    bool entriesKnown;
+    u64 paletteEntries[kPramSize / 128];
     u32 pixels[240];
     // The bytes gbaCopyLineToScreen wrote for the line, in the format of rowBits and
     // rowLookup (rowBits 0: none kept).
@@ -524,6 +528,10 @@ u8 pramKept[kPramSize];      // not saved: as keptLines
 bool memoriesKept = false;   // not saved: as keptLines
 u32 vramGeneration = 0;      // not saved: as keptLines
 u32 pramGeneration = 0;      // not saved: as keptLines
+// Each palette entry with the pramGeneration at which a compare last found it changed: a
+// line coloured at generation g whose entries all changed at g or before shows the same
+// colours now.
+u32 paletteEntryChangedAt[kPramSize / 2]; // not saved: as keptLines
 // The line's sprite words (gbaLineSpriteSignature) of the line being drawn.
 u16 lineSpriteWords[kMaxSpriteSignature]; // not saved: per-line scratch
 
@@ -557,6 +565,22 @@ bool refreshMarkedVramBlocks() {
     return changed;
 }
 
+// The palette compare, which also dates the entries that changed.
+void refreshKeptPalette() {
+    if (std::memcmp(pramKept, pramBuffer, kPramSize) == 0) return;
+    pramGeneration++;
+    // Four entries at a time: a change touches a few.
+    for (u32 at = 0; at < kPramSize; at += 8) {
+        u64 kept, now;
+        std::memcpy(&kept, pramKept + at, 8);
+        std::memcpy(&now, pramBuffer + at, 8);
+        if (kept == now) continue;
+        for (u32 i = 0; i < 4; i++)
+            if (u16((kept ^ now) >> (i * 16))) paletteEntryChangedAt[at / 2 + i] = pramGeneration;
+    }
+    std::memcpy(pramKept, pramBuffer, kPramSize);
+}
+
 // Returns the memories that may have changed since the line before.
 u8 checkVideoMemories(u32 line) {
     if (!memoriesKept) {
@@ -578,7 +602,7 @@ u8 checkVideoMemories(u32 line) {
     }
     if (marked & (kVramWritten | kVramBlocksWritten))
         vramBlocksWritten[0] = vramBlocksWritten[1] = vramBlocksWritten[2] = 0;
-    if ((marked & kPramWritten) && refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
+    if (marked & kPramWritten) refreshKeptPalette();
     return marked;
 }
 
@@ -721,19 +745,24 @@ const u32* screenPaletteColours() {
 // Each value passes through a general register: vectorised, the table reads cost twice the
 // scalar loop.
 void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict colours) {
-    auto value = [indices, colours](int x) {
-        u32 v = colours[indices[x] & 0x1FF];
-        asm("" : "+r"(v));
-        return v;
+    // One store at a time: combined into vector stores, the table reads cost more.
+    auto put16 = [](u8* at, u32 v) {
+        store16(at, u16(v));
+        asm volatile("" ::: "memory");
     };
+    auto put32 = [](u8* at, u32 v) {
+        store32(at, v);
+        asm volatile("" ::: "memory");
+    };
+    auto value = [indices, colours](int x) { return colours[indices[x] & 0x1FF]; };
     switch (screenBitsPerPixel) {
     case 16: {
         u8* row = screenBuffer + (y + 1) * 242 * 2;
         for (int x = 0; x < 240; x += 4) {
-            store16(row + x * 2, u16(value(x)));
-            store16(row + x * 2 + 2, u16(value(x + 1)));
-            store16(row + x * 2 + 4, u16(value(x + 2)));
-            store16(row + x * 2 + 6, u16(value(x + 3)));
+            put16(row + x * 2, value(x));
+            put16(row + x * 2 + 2, value(x + 1));
+            put16(row + x * 2 + 4, value(x + 2));
+            put16(row + x * 2 + 6, value(x + 3));
         }
         store16(row + 240 * 2, 0);
         break;
@@ -741,20 +770,20 @@ void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict
     case 24: {
         u8* row = screenBuffer + y * 720;
         for (int x = 0; x < 240; x += 4) {
-            store32(row + x * 3, value(x));
-            store32(row + x * 3 + 3, value(x + 1));
-            store32(row + x * 3 + 6, value(x + 2));
-            store32(row + x * 3 + 9, value(x + 3));
+            put32(row + x * 3, value(x));
+            put32(row + x * 3 + 3, value(x + 1));
+            put32(row + x * 3 + 6, value(x + 2));
+            put32(row + x * 3 + 9, value(x + 3));
         }
         break;
     }
     case 32: {
         u8* row = screenBuffer + (y + 1) * 241 * 4;
         for (int x = 0; x < 240; x += 4) {
-            store32(row + x * 4, value(x));
-            store32(row + x * 4 + 4, value(x + 1));
-            store32(row + x * 4 + 8, value(x + 2));
-            store32(row + x * 4 + 12, value(x + 3));
+            put32(row + x * 4, value(x));
+            put32(row + x * 4 + 4, value(x + 1));
+            put32(row + x * 4 + 8, value(x + 2));
+            put32(row + x * 4 + 12, value(x + 3));
         }
         break;
     }
@@ -788,6 +817,30 @@ void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
         return;
     }
     makeKeptRow(kept, takenBack, row, span);
+}
+
+// Whether every palette entry an indexed line shows is as it was when the line was last
+// coloured (at the generation in its key).
+bool lineColoursUnchanged(KeptLine& kept) {
+    u64* entries = kept.paletteEntries;
+    if (!kept.entriesKnown) {
+        for (int w = 0; w < int(kPramSize / 128); w++)
+            entries[w] = 0;
+        // Neighbours mostly show the same entry.
+        u32 last = ~0u;
+        for (int x = 0; x < 240; x++) {
+            const u32 e = kept.pixels[x] & 0x1FF;
+            if (e == last) continue;
+            last = e;
+            entries[e >> 6] |= u64(1) << (e & 63);
+        }
+        kept.entriesKnown = true;
+    }
+    const u32 colouredAt = kept.key[kPaletteKeyWord];
+    for (int w = 0; w < int(kPramSize / 128); w++)
+        for (u64 bits = entries[w]; bits; bits &= bits - 1)
+            if (paletteEntryChangedAt[w * 64 + std::countr_zero(bits)] > colouredAt) return false;
+    return true;
 }
 
 } // namespace
@@ -824,6 +877,11 @@ void gbaDrawLineToScreen() {
         if (match == KeyMatch::kSame) {
             keptLinesTaken++;
             copyLineKeepingRow(kept, true);
+        } else if (lineColoursUnchanged(kept)) {
+            // The palette changed only in entries the line does not show.
+            keptLinesTaken++;
+            kept.key[kPaletteKeyWord] = key[kPaletteKeyWord];
+            copyLineKeepingRow(kept, true);
         } else {
             // The same palette entries in a changed palette: the drawing would be the same
             // but for the colours.
@@ -854,6 +912,7 @@ void gbaDrawLineToScreen() {
     kept.bg2Changed = bg2RefChanged;
     kept.bg3Changed = bg3RefChanged;
     kept.opaque = bgLineOpaque;
+    kept.entriesKnown = false;
     kept.valid = true;
     copyLineKeepingRow(kept, false);
 }

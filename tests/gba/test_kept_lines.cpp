@@ -167,24 +167,30 @@ TEST_F(KeptLineScenes, RecolouredLinesEqualFreshOnes) {
 }
 
 // Lines kept as palette indices take their screen values from one table per palette and
-// colour lookup: each step changes one of them (or the line) and the line equals one drawn
-// afresh.
+// colour lookup, and are taken back when the palette changed only in entries they do not
+// show: each step changes one of them (or the line) and the line equals one drawn afresh.
 TEST_F(KeptLineScenes, IndexedLinesFollowPaletteAndColourLookup) {
+    enum Outcome { kDrawn, kTaken, kRecoloured };
     struct Step {
         const char* name;
         int line;
-        int entry;    // palette entry rewritten, -1 none
-        int newShift; // 1: the display driver's lookup changes (same depth, other fields)
+        int entry;        // palette entry rewritten, -1 none
+        bool otherLookup; // the display driver changes the lookup (same depth, other fields)
+        Outcome outcome;
     };
+    // Row 0 of the tiles shows entries 0 (the backdrop), 7, 10, 11, 12 and 13, row 3
+    // entries 3-6, 9 and 12; no line shows entry 200.
     const Step steps[] = {
-        {"first draw", 0, -1, 0},
-        {"taken back", 0, -1, 0},
-        {"other lookup, same palette", 0, -1, 1},
-        {"the backdrop entry", 0, 0, 0},
-        {"another line, same palette", 3, -1, 0},
-        {"an entry the tiles show", 3, 5, 0},
-        {"first line again after both changes", 0, -1, 0},
-        {"lookup back", 3, -1, 1},
+        {"taken back", 0, -1, false, kTaken},
+        {"other lookup, same palette", 0, -1, true, kTaken},
+        {"the backdrop entry", 0, 0, false, kRecoloured},
+        {"another line", 3, -1, false, kDrawn},
+        {"an entry no line shows", 3, 200, false, kTaken},
+        {"an entry both lines show", 3, 12, false, kRecoloured},
+        {"the first line after both changes", 0, -1, false, kRecoloured},
+        {"an entry only the other line shows", 0, 5, false, kTaken},
+        {"the unshown entry again", 0, 200, false, kTaken},
+        {"lookup back, entry 5 changed since line 3 was coloured", 3, -1, true, kRecoloured},
     };
     for (const Depth& d : kDepths) {
         buildColorLookup(d.bits, d.red, d.green, d.blue);
@@ -197,11 +203,14 @@ TEST_F(KeptLineScenes, IndexedLinesFollowPaletteAndColourLookup) {
         hideSprites();
         display(0x0100);
         gbaForgetKeptLines();
+        // The second draw is kept with the running state the first left.
+        drawLine(0);
+        drawLine(0);
         bool swapped = false;
         int seed = 3;
         for (const Step& s : steps) {
             SCOPED_TRACE(testing::Message() << d.bits << " bits, " << s.name);
-            if (s.newShift) {
+            if (s.otherLookup) {
                 swapped = !swapped;
                 if (swapped)
                     buildColorLookup(d.bits, d.blue, d.green, d.red);
@@ -209,7 +218,10 @@ TEST_F(KeptLineScenes, IndexedLinesFollowPaletteAndColourLookup) {
                     buildColorLookup(d.bits, d.red, d.green, d.blue);
             }
             if (s.entry >= 0) palette(s.entry, u16((seed++ * 4321) & 0x7FFF));
+            const u32 taken = keptLinesTaken, recoloured = keptLinesRecoloured;
             const std::vector<u8> kept = drawLine(s.line);
+            EXPECT_EQ(keptLinesTaken - taken, s.outcome == kTaken ? 1u : 0u);
+            EXPECT_EQ(keptLinesRecoloured - recoloured, s.outcome == kRecoloured ? 1u : 0u);
             gbaLineRenderer();
             gbaCopyLineToScreen();
             EXPECT_EQ(kept, screen());

@@ -508,10 +508,11 @@ struct KeptLine {
     bool entriesKnown;
     u64 paletteEntries[kPramSize / 128];
     u32 pixels[240];
-    // The bytes gbaCopyLineToScreen wrote for the line, in the format of rowBits and
-    // rowLookup (rowBits 0: none kept).
+    // The rowSpan bytes gbaCopyLineToScreen wrote for the line, in the format of rowBits
+    // and rowLookup (rowBits 0: none kept).
     int rowBits;
     u32 rowLookup;
+    u32 rowSpan;
     u8 row[241 * 4];
     // The sprite words, as many as key[31] says.
     u16 sprites[kMaxSpriteSignature];
@@ -805,6 +806,7 @@ void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict
     std::memcpy(kept.row, row, span);
     kept.rowBits = screenBitsPerPixel;
     kept.rowLookup = colorLookupGeneration;
+    kept.rowSpan = span;
 }
 
 // The line to screenBuffer: the kept row where it holds the same pixels in the same format.
@@ -813,7 +815,9 @@ void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
     const u32 span = screenBuffer ? screenRowSpan(VCOUNT, row) : 0;
     if (span && takenBack && kept.rowBits == screenBitsPerPixel &&
         kept.rowLookup == colorLookupGeneration) {
-        std::memcpy(row, kept.row, span);
+        // The span kept, the same as span, leaves the copy to the library's widest one
+        // rather than an inline string move.
+        std::memcpy(row, kept.row, kept.rowSpan);
         return;
     }
     makeKeptRow(kept, takenBack, row, span);

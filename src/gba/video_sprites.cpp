@@ -293,7 +293,7 @@ void buildLineSpriteBits() {
 // the copy changes is searched sprite by sprite: while the attributes change on every
 // line, building the table would cost more than it saves. Without compare the copy is
 // taken as current: for callers that know no write reached the memory since the last call.
-void findLineSprites(bool compare = true) {
+[[gnu::noinline]] void searchLineSprites(bool compare) {
     const int line = VCOUNT;
     bool changed = false;
     if (!oamCopyValid || (compare && std::memcmp(oamCopy, oamBuffer, sizeof oamCopy) != 0)) {
@@ -314,6 +314,21 @@ void findLineSprites(bool compare = true) {
     for (int half = 0; half < 2; half++)
         for (u64 bits = lineSpriteBits[line][half]; bits; bits &= bits - 1)
             lineSprites[lineSpriteCount++] = u8(half * 64 + std::countr_zero(bits));
+}
+
+// The same, answered from the built table where the copy is taken as current: most lines,
+// and without the registers the search saves.
+void findLineSprites(bool compare = true) {
+    const int line = VCOUNT;
+    if (compare || !oamCopyValid || !lineSpriteBitsValid || line >= kTabledLines) {
+        searchLineSprites(compare);
+        return;
+    }
+    int n = 0;
+    for (int half = 0; half < 2; half++)
+        for (u64 bits = lineSpriteBits[line][half]; bits; bits &= bits - 1)
+            lineSprites[n++] = u8(half * 64 + std::countr_zero(bits));
+    lineSpriteCount = n;
 }
 
 } // namespace

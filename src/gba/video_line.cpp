@@ -656,6 +656,15 @@ inline u32 pair(u16 low, u16 high) {
     return u32(low) | u32(high) << 16;
 }
 
+// A line without sprites has one word, or three with the sprites on: those without a call.
+inline bool sameSpriteWords(const u16* a, const u16* b, u32 n) {
+    if (n > 3) return std::memcmp(a, b, n * sizeof(u16)) == 0;
+    u32 differ = 0;
+    for (u32 i = 0; i < n; i++)
+        differ |= u32(a[i] ^ b[i]);
+    return differ == 0;
+}
+
 void buildLineKey(u32* k, bool oamWritten) {
     static_assert(sizeof(LineRenderer) <= 8);
     k[0] = k[1] = 0;
@@ -869,7 +878,7 @@ void gbaDrawLineToScreen() {
     KeptLine& kept = keptLines[y];
     const KeyMatch match = kept.valid ? compareKeys(key, kept.key) : KeyMatch::kDiffers;
     if (match != KeyMatch::kDiffers && (match == KeyMatch::kSame || kept.indexed) &&
-        std::memcmp(lineSpriteWords, kept.sprites, key[31] * sizeof(u16)) == 0) {
+        sameSpriteWords(lineSpriteWords, kept.sprites, key[31])) {
         bg2CurrentX = kept.bg2X;
         bg2CurrentY = kept.bg2Y;
         bg3CurrentX = kept.bg3X;

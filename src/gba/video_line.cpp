@@ -652,10 +652,6 @@ bool lineColorsFromPalette() {
     return windows && !(BLDMOD & 0xC0);
 }
 
-inline u32 pair(u16 low, u16 high) {
-    return u32(low) | u32(high) << 16;
-}
-
 // A line without sprites has one word, or three with the sprites on: those without a call.
 inline bool sameSpriteWords(const u16* a, const u16* b, u32 n) {
     if (n > 3) return std::memcmp(a, b, n * sizeof(u16)) == 0;
@@ -665,17 +661,30 @@ inline bool sameSpriteWords(const u16* a, const u16* b, u32 n) {
     return differ == 0;
 }
 
+// Stores v at a byte offset of the key: a load and a store each, where packing two
+// registers into a word takes five.
+template <typename T> inline void putKey(u32* k, u32 at, T v) {
+    std::memcpy(reinterpret_cast<u8*>(k) + at, &v, sizeof v);
+}
+
 void buildLineKey(u32* k, bool oamWritten) {
     static_assert(sizeof(LineRenderer) <= 8);
     k[0] = k[1] = 0;
     std::memcpy(k, &gbaLineRenderer, sizeof(LineRenderer));
-    k[2] = pair(DISPCNT, activeLayers);
-    k[3] = pair(BG0CNT, BG1CNT);
-    k[4] = pair(BG2CNT, BG3CNT);
-    k[5] = pair(BG0HOFS, BG0VOFS);
-    k[6] = pair(BG1HOFS, BG1VOFS);
-    k[7] = pair(BG2HOFS, BG2VOFS);
-    k[8] = pair(BG3HOFS, BG3VOFS);
+    putKey(k, 8, DISPCNT);
+    putKey(k, 10, activeLayers);
+    putKey(k, 12, BG0CNT);
+    putKey(k, 14, BG1CNT);
+    putKey(k, 16, BG2CNT);
+    putKey(k, 18, BG3CNT);
+    putKey(k, 20, BG0HOFS);
+    putKey(k, 22, BG0VOFS);
+    putKey(k, 24, BG1HOFS);
+    putKey(k, 26, BG1VOFS);
+    putKey(k, 28, BG2HOFS);
+    putKey(k, 30, BG2VOFS);
+    putKey(k, 32, BG3HOFS);
+    putKey(k, 34, BG3VOFS);
     // The text renderers read no rotation or scaling register; the renderer in the key
     // tells them apart.
     const LineRenderer r = gbaLineRenderer;
@@ -683,23 +692,27 @@ void buildLineKey(u32* k, bool oamWritten) {
         for (int i = 9; i <= 16; i++)
             k[i] = 0;
     } else {
-        k[9] = pair(BG2PA, BG2PB);
-        k[10] = pair(BG2PC, BG2PD);
-        k[11] = pair(BG2X_L, BG2X_H);
-        k[12] = pair(BG2Y_L, BG2Y_H);
-        k[13] = pair(BG3PA, BG3PB);
-        k[14] = pair(BG3PC, BG3PD);
-        k[15] = pair(BG3X_L, BG3X_H);
-        k[16] = pair(BG3Y_L, BG3Y_H);
+        const u16 affine[16] = {BG2PA, BG2PB, BG2PC, BG2PD, BG2X_L, BG2X_H, BG2Y_L, BG2Y_H,
+                                BG3PA, BG3PB, BG3PC, BG3PD, BG3X_L, BG3X_H, BG3Y_L, BG3Y_H};
+        std::memcpy(k + 9, affine, sizeof affine);
     }
-    k[17] = pair(WIN0H, WIN1H);
-    k[18] = pair(WIN0V, WIN1V);
-    k[19] = pair(WININ, WINOUT);
-    k[20] = pair(MOSAIC, BLDMOD);
-    k[21] = pair(COLEV, COLEY);
-    k[22] = u32(windowsActive) | u32(blendEffectsActive) << 8 | u32(disableSfx) << 16 |
-            u32(bgLineOpaque) << 24;
-    k[23] = u32(bg2RefChanged) | u32(bg3RefChanged) << 8;
+    putKey(k, 68, WIN0H);
+    putKey(k, 70, WIN1H);
+    putKey(k, 72, WIN0V);
+    putKey(k, 74, WIN1V);
+    putKey(k, 76, WININ);
+    putKey(k, 78, WINOUT);
+    putKey(k, 80, MOSAIC);
+    putKey(k, 82, BLDMOD);
+    putKey(k, 84, COLEV);
+    putKey(k, 86, COLEY);
+    putKey(k, 88, u8(windowsActive));
+    putKey(k, 89, u8(blendEffectsActive));
+    putKey(k, 90, u8(disableSfx));
+    putKey(k, 91, u8(bgLineOpaque));
+    k[23] = 0;
+    putKey(k, 92, u8(bg2RefChanged));
+    putKey(k, 93, u8(bg3RefChanged));
     k[24] = u32(lastRenderedLine);
     k[25] = u32(bg2CurrentX);
     k[26] = u32(bg2CurrentY);

@@ -522,7 +522,9 @@ struct KeptLine {
     u32 rowLookup;
     u32 rowSpan;
     u8 row[241 * 4];
-    // The sprite words, as many as key[31] says.
+    // The sprite words, as many as key[31] says, found at the sprite copy spriteCopy (0:
+    // sprites off).
+    u32 spriteCopy;
     u16 sprites[kMaxSpriteSignature];
 };
 KeptLine keptLines[kGbaScreenHeight]; // not saved: forgotten at loads and resets
@@ -675,7 +677,8 @@ template <typename T> inline void putKey(u32* k, u32 at, T v) {
     std::memcpy(reinterpret_cast<u8*>(k) + at, &v, sizeof v);
 }
 
-void buildLineKey(u32* k, bool oamWritten) {
+// All but the sprite words' count, key[31].
+void buildLineKey(u32* k) {
     static_assert(sizeof(LineRenderer) <= 8);
     k[0] = k[1] = 0;
     std::memcpy(k, &gbaLineRenderer, sizeof(LineRenderer));
@@ -728,7 +731,14 @@ void buildLineKey(u32* k, bool oamWritten) {
     k[28] = u32(bg3CurrentY);
     k[29] = vramGeneration;
     k[kPaletteKeyWord] = pramGeneration;
-    k[31] = u32(gbaLineSpriteSignature(lineSpriteWords, oamWritten));
+}
+
+// Finds the line's sprite words into lineSpriteWords; returns their count and, in foundAt,
+// the sprite copy they were found at.
+u32 findSpriteWords(bool oamWritten, u32& foundAt) {
+    const u32 n = u32(gbaLineSpriteSignature(lineSpriteWords, oamWritten));
+    foundAt = (activeLayers & 0x1000) ? gbaCurrentSpriteCopy(false) : 0;
+    return n;
 }
 
 } // namespace
@@ -934,12 +944,20 @@ void gbaDrawLineToScreen() {
         return;
     }
     const u8 marked = checkVideoMemories(y);
+    const bool oamWritten = marked & kOamWritten;
     u32 key[kKeyWords];
-    buildLineKey(key, marked & kOamWritten);
+    buildLineKey(key);
     KeptLine& kept = keptLines[y];
+    // Sprite words found at the copy that still stands for the memory are the line's words:
+    // they are neither found nor compared again.
+    const u32 copy = (activeLayers & 0x1000) ? gbaCurrentSpriteCopy(oamWritten) : 0;
+    const bool spritesKept = copy != 0 && kept.valid && kept.spriteCopy == copy;
+    u32 foundAt = copy;
+    key[31] = spritesKept ? kept.key[31] : findSpriteWords(oamWritten, foundAt);
     const KeyMatch match = kept.valid ? compareKeys(key, kept.key) : KeyMatch::kDiffers;
     if (match != KeyMatch::kDiffers && (match == KeyMatch::kSame || kept.indexed) &&
-        sameSpriteWords(lineSpriteWords, kept.sprites, key[31])) {
+        (spritesKept || sameSpriteWords(lineSpriteWords, kept.sprites, key[31]))) {
+        kept.spriteCopy = foundAt;
         bg2CurrentX = kept.bg2X;
         bg2CurrentY = kept.bg2Y;
         bg3CurrentX = kept.bg3X;
@@ -965,6 +983,8 @@ void gbaDrawLineToScreen() {
         }
         return;
     }
+    if (spritesKept) key[31] = findSpriteWords(false, foundAt);
+    kept.spriteCopy = foundAt;
     kept.indexed = lineColorsFromPalette();
     if (kept.indexed) {
         // The renderers read the palette through pramBuffer alone.

@@ -242,8 +242,11 @@ int chargeObjWindowSprite(const Sprite& sp, int budget) {
 // The sprites of each line, kept from a copy of the attributes they were found in: any
 // change to the attribute memory (a write, a DMA, a loaded state) shows as a difference
 // from the copy and rebuilds them, so nothing has to report its writes.
-u8 oamCopy[0x400] = {};      // not saved: compared with OAM before every line
-bool oamCopyValid = false;   // not saved: false until the first line takes a copy
+u8 oamCopy[0x400] = {}; // not saved: compared with OAM before every line
+} // namespace
+bool oamCopyValid = false; // not saved: false until the first line takes a copy
+u32 oamCopyGeneration = 1; // not saved: counts the copies taken, 0 meaning none
+namespace {
 int spriteTop[128] = {};     // not saved: first line of each sprite, from oamCopy
 int spriteHeight[128] = {};  // not saved: lines of each sprite, 0 if it draws nothing
 int firstWindowSprite = 128; // not saved: smallest sprite in OBJ-window mode
@@ -299,6 +302,7 @@ void buildLineSpriteBits() {
     if (!oamCopyValid || (compare && std::memcmp(oamCopy, oamBuffer, sizeof oamCopy) != 0)) {
         std::memcpy(oamCopy, oamBuffer, sizeof oamCopy);
         oamCopyValid = true;
+        oamCopyGeneration++;
         findSpriteRanges();
         lineSpriteBitsValid = false;
         changed = true;
@@ -388,10 +392,10 @@ int gbaLineSpriteSignature(u16* out, bool oamWritten) {
         const int s = lineSprites[k];
         const u8* entry = oamBuffer + s * 8;
         out[n++] = u16(s);
-        out[n++] = readLe16(entry);
-        out[n++] = readLe16(entry + 2);
-        out[n++] = readLe16(entry + 4);
-        if (readLe16(entry) & 0x100) {
+        // The three attributes as stored: the words are only compared.
+        std::memcpy(out + n, entry, 6);
+        n += 3;
+        if (entry[1] & 0x01) {
             const u8* group = oamBuffer + ((readLe16(entry + 2) >> 9) & 0x1F) * 32;
             out[n++] = readLe16(group + 6);
             out[n++] = readLe16(group + 14);

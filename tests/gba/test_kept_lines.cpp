@@ -301,4 +301,54 @@ TEST_F(KeptLineScenes, MarkedVideoRamBlocksShowOnTheNextLine) {
     }
 }
 
+// Sprite words found at the sprite passes' copy of attribute memory are taken again while
+// nothing writes the memory: a marked write between two lines shows on the second.
+TEST_F(KeptLineScenes, SpriteWritesShowOnTheNextLine) {
+    struct Case {
+        const char* name;
+        u32 offset; // in attribute memory
+        u16 value;
+    };
+    const Case cases[] = {
+        {"the sprite moved", 2, 104},
+        {"another tile", 4, 1},
+        {"another sprite moved onto the line", 8, 0},
+        {"a rotation parameter of the rotated one", 0x1E, 0x0080},
+    };
+    for (u32 at = 0; at < 0x40; at += 2)
+        vramHalf(0x10000 + at, u16(0x2301 + at * 0x0101));
+    for (int i = 0; i < 16; i++)
+        objPalette(i, rgb(i * 2, 31 - i, i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hideSprites();
+        // Sprite 0 plain at x 100, sprite 1 below the lines, sprite 2 rotated (group 0) at
+        // x 140, over lines 0-7.
+        sprite(0, 0, 100, 0);
+        sprite(1, 100, 60, 0);
+        sprite(2, 0x0100, 140, 0);
+        spriteParameters(0, 0x100, 0, 0, 0x100);
+        display(0x1000);
+        gbaForgetKeptLines();
+        // Line 1 alone: the writes move line 0's sprites too.
+        auto row1 = [](const std::vector<u8>& screen) {
+            const int bits = screenBitsPerPixel;
+            const u32 at = bits == 16 ? 2 * 242 * 2 : bits == 24 ? 720 : 2 * 241 * 4;
+            return std::vector<u8>(screen.begin() + at, screen.begin() + at + bits * 30);
+        };
+        std::vector<u8> before;
+        for (int frame = 0; frame < 3; frame++) {
+            drawLine(0);
+            before = drawLine(1);
+        }
+        drawLine(0);
+        gbaWriteHalf(0x07000000 + c.offset, c.value);
+        const std::vector<u8> after = drawLine(1);
+        EXPECT_NE(row1(after), row1(before));
+        gbaForgetKeptLines();
+        drawLine(0);
+        EXPECT_EQ(row1(after), row1(drawLine(1)));
+    }
+}
+
 } // namespace

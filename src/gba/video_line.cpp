@@ -784,7 +784,6 @@ const u32* screenPaletteColours() {
 
 #if defined(__x86_64__)
 // The 16- and 32-bit rows with the processor's gathers, eight table reads an instruction.
-
 [[gnu::target("avx2")]] void gatherIndexedRow16(u8* row, const u32* indices, const u32* colours) {
     const __m256i entry = _mm256_set1_epi32(0x1FF);
     for (int x = 0; x < 240; x += 16) {

@@ -4,9 +4,6 @@
 
 #include <bit>
 #include <cstring>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
@@ -29,11 +26,6 @@ u8 videoMemoryWritten = kAllVideoMemoryWritten;     // not saved: a load forgets
 u32 vramBlocksWritten[3] = {};                      // not saved: as videoMemoryWritten
 u32 keptLinesTaken = 0;                             // not saved: a count for tests
 u32 keptLinesRecoloured = 0;                        // not saved: a count for tests
-#if defined(__x86_64__)
-bool indexedRowGathers = (__builtin_cpu_init(), __builtin_cpu_supports("avx2")); // not saved
-#else
-bool indexedRowGathers = false; // not saved: no gathers without x86-64
-#endif
 
 namespace {
 u32 colorLookupGeneration = 0; // not saved: counts the lookups built, for the kept rows
@@ -782,35 +774,6 @@ const u32* screenPaletteColours() {
     return paletteColours;
 }
 
-#if defined(__x86_64__)
-// The 16- and 32-bit rows with the processor's gathers, eight table reads an instruction.
-[[gnu::target("avx2")]] void gatherIndexedRow16(u8* row, const u32* indices, const u32* colours) {
-    const __m256i entry = _mm256_set1_epi32(0x1FF);
-    for (int x = 0; x < 240; x += 16) {
-        const __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices + x));
-        const __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices + x + 8));
-        const __m256i c0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(colours),
-                                                  _mm256_and_si256(i0, entry), 4);
-        const __m256i c1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(colours),
-                                                  _mm256_and_si256(i1, entry), 4);
-        // The values fit 16 bits, so the saturating pack keeps them; it packs each half of
-        // the register apart, which the permute puts back in order.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(c0, c1), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x * 2), packed);
-    }
-}
-
-[[gnu::target("avx2")]] void gatherIndexedRow32(u8* row, const u32* indices, const u32* colours) {
-    const __m256i entry = _mm256_set1_epi32(0x1FF);
-    for (int x = 0; x < 240; x += 8) {
-        const __m256i i = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices + x));
-        const __m256i c = _mm256_i32gather_epi32(reinterpret_cast<const int*>(colours),
-                                                 _mm256_and_si256(i, entry), 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x * 4), c);
-    }
-}
-#endif
-
 // Writes line y of screenBuffer from palette indices, as copyLine does from their colours.
 void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict colours) {
     // One store at a time: combined into vector stores, the table reads cost more.
@@ -827,12 +790,6 @@ void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict
     case 16: {
         u8* row = screenBuffer + (y + 1) * 242 * 2;
         store16(row + 240 * 2, 0);
-#if defined(__x86_64__)
-        if (indexedRowGathers) {
-            gatherIndexedRow16(row, indices, colours);
-            break;
-        }
-#endif
         for (int x = 0; x < 240; x += 4) {
             put16(row + x * 2, value(x));
             put16(row + x * 2 + 2, value(x + 1));
@@ -853,12 +810,6 @@ void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict
     }
     case 32: {
         u8* row = screenBuffer + (y + 1) * 241 * 4;
-#if defined(__x86_64__)
-        if (indexedRowGathers) {
-            gatherIndexedRow32(row, indices, colours);
-            break;
-        }
-#endif
         for (int x = 0; x < 240; x += 4) {
             put32(row + x * 4, value(x));
             put32(row + x * 4 + 4, value(x + 1));

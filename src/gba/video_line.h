@@ -118,6 +118,3 @@ void gbaForgetKeptLines();
 // palette change, for tests and measurements.
 extern u32 keptLinesTaken;
 extern u32 keptLinesRecoloured;
-// Whether lines kept as palette indices are coloured with the host's vector gathers (an
-// x86-64 host with AVX2; the same pixels as the plain loop, which tests switch to).
-extern bool indexedRowGathers;

@@ -169,8 +169,6 @@ TEST_F(KeptLineScenes, RecolouredLinesEqualFreshOnes) {
 // Lines kept as palette indices take their screen values from one table per palette and
 // colour lookup, and are taken back when the palette changed only in entries they do not
 // show: each step changes one of them (or the line) and the line equals one drawn afresh.
-// The 16- and 32-bit rows are coloured with the host's vector gathers where it has them,
-// and both ways are checked.
 TEST_F(KeptLineScenes, IndexedLinesFollowPaletteAndColourLookup) {
     enum Outcome { kDrawn, kTaken, kRecoloured };
     struct Step {
@@ -196,53 +194,45 @@ TEST_F(KeptLineScenes, IndexedLinesFollowPaletteAndColourLookup) {
         {"an entry of the sprite", 0, 259, false, kRecoloured},
         {"lookup back, entry 5 changed since line 3 was coloured", 3, -1, true, kRecoloured},
     };
-    // Both ways of colouring such a line, where the host has the gathers.
-    const bool hostGathers = indexedRowGathers;
-    for (const bool gathers : {false, true}) {
-        if (gathers && !hostGathers) continue;
-        indexedRowGathers = gathers;
-        for (const Depth& d : kDepths) {
-            buildColorLookup(d.bits, d.red, d.green, d.blue);
-            for (u32 at = 0; at < 0x400; at += 2)
-                vramHalf(at, u16((at * 13 & 0xFF) | ((at + 1) * 13 & 0xFF) << 8));
-            for (u32 at = 0; at < 0x800; at += 2)
-                vramHalf(24 * 0x800 + at, u16(at % 6 == 4 ? 0 : 0x0401));
-            paint(1);
-            for (u32 at = 0; at < 0x20; at += 2)
-                vramHalf(0x10000 + at, u16(0x2301 + at));
-            io(0x08, u16(24 << 8));
-            hideSprites();
-            sprite(0, 0, 100, 0);
-            display(0x1100);
-            gbaForgetKeptLines();
-            // The second draw is kept with the running state the first left.
-            drawLine(0);
-            drawLine(0);
-            bool swapped = false;
-            int seed = 3;
-            for (const Step& s : steps) {
-                SCOPED_TRACE(testing::Message()
-                             << (gathers ? "gathers, " : "") << d.bits << " bits, " << s.name);
-                if (s.otherLookup) {
-                    swapped = !swapped;
-                    if (swapped)
-                        buildColorLookup(d.bits, d.blue, d.green, d.red);
-                    else
-                        buildColorLookup(d.bits, d.red, d.green, d.blue);
-                }
-                if (s.entry >= 0) palette(s.entry, u16((seed++ * 4321) & 0x7FFF));
-                const u32 taken = keptLinesTaken, recoloured = keptLinesRecoloured;
-                const std::vector<u8> kept = drawLine(s.line);
-                EXPECT_EQ(keptLinesTaken - taken, s.outcome == kTaken ? 1u : 0u);
-                EXPECT_EQ(keptLinesRecoloured - recoloured, s.outcome == kRecoloured ? 1u : 0u);
-                gbaLineRenderer();
-                gbaCopyLineToScreen();
-                EXPECT_EQ(kept, screen());
+    for (const Depth& d : kDepths) {
+        buildColorLookup(d.bits, d.red, d.green, d.blue);
+        for (u32 at = 0; at < 0x400; at += 2)
+            vramHalf(at, u16((at * 13 & 0xFF) | ((at + 1) * 13 & 0xFF) << 8));
+        for (u32 at = 0; at < 0x800; at += 2)
+            vramHalf(24 * 0x800 + at, u16(at % 6 == 4 ? 0 : 0x0401));
+        paint(1);
+        for (u32 at = 0; at < 0x20; at += 2)
+            vramHalf(0x10000 + at, u16(0x2301 + at));
+        io(0x08, u16(24 << 8));
+        hideSprites();
+        sprite(0, 0, 100, 0);
+        display(0x1100);
+        gbaForgetKeptLines();
+        // The second draw is kept with the running state the first left.
+        drawLine(0);
+        drawLine(0);
+        bool swapped = false;
+        int seed = 3;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(testing::Message() << d.bits << " bits, " << s.name);
+            if (s.otherLookup) {
+                swapped = !swapped;
+                if (swapped)
+                    buildColorLookup(d.bits, d.blue, d.green, d.red);
+                else
+                    buildColorLookup(d.bits, d.red, d.green, d.blue);
             }
-            buildColorLookup(d.bits, d.red, d.green, d.blue);
+            if (s.entry >= 0) palette(s.entry, u16((seed++ * 4321) & 0x7FFF));
+            const u32 taken = keptLinesTaken, recoloured = keptLinesRecoloured;
+            const std::vector<u8> kept = drawLine(s.line);
+            EXPECT_EQ(keptLinesTaken - taken, s.outcome == kTaken ? 1u : 0u);
+            EXPECT_EQ(keptLinesRecoloured - recoloured, s.outcome == kRecoloured ? 1u : 0u);
+            gbaLineRenderer();
+            gbaCopyLineToScreen();
+            EXPECT_EQ(kept, screen());
         }
+        buildColorLookup(d.bits, d.red, d.green, d.blue);
     }
-    indexedRowGathers = hostGathers;
 }
 
 // Past a frame's first line only the marked memory is compared: a store marking its block

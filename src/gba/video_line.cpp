@@ -503,13 +503,20 @@ struct KeptLine {
     // The running state the drawing left behind.
     int bg2X, bg2Y, bg3X, bg3Y, lastLine;
     u8 bg2Changed, bg3Changed, opaque;
+    // Of an indexed line: whether paletteEntries is known, and then the palette entries its
+    // pixels show (bit e % 64 of word e / 64), found at its first palette change.
+    bool entriesKnown;
+    u64 paletteEntries[kPramSize / 128];
     u32 pixels[240];
-    // The bytes gbaCopyLineToScreen wrote for the line, in the format of rowBits and
-    // rowLookup (rowBits 0: none kept).
+    // The rowSpan bytes gbaCopyLineToScreen wrote for the line, in the format of rowBits
+    // and rowLookup (rowBits 0: none kept).
     int rowBits;
     u32 rowLookup;
+    u32 rowSpan;
     u8 row[241 * 4];
-    // The sprite words, as many as key[31] says.
+    // The sprite words, as many as key[31] says, found at the sprite copy spriteCopy (0:
+    // sprites off).
+    u32 spriteCopy;
     u16 sprites[kMaxSpriteSignature];
 };
 KeptLine keptLines[kGbaScreenHeight]; // not saved: forgotten at loads and resets
@@ -524,6 +531,10 @@ u8 pramKept[kPramSize];      // not saved: as keptLines
 bool memoriesKept = false;   // not saved: as keptLines
 u32 vramGeneration = 0;      // not saved: as keptLines
 u32 pramGeneration = 0;      // not saved: as keptLines
+// Each palette entry with the pramGeneration at which a compare last found it changed: a
+// line coloured at generation g whose entries all changed at g or before shows the same
+// colours now.
+u32 paletteEntryChangedAt[kPramSize / 2]; // not saved: as keptLines
 // The line's sprite words (gbaLineSpriteSignature) of the line being drawn.
 u16 lineSpriteWords[kMaxSpriteSignature]; // not saved: per-line scratch
 
@@ -557,6 +568,22 @@ bool refreshMarkedVramBlocks() {
     return changed;
 }
 
+// The palette compare, which also dates the entries that changed.
+void refreshKeptPalette() {
+    if (std::memcmp(pramKept, pramBuffer, kPramSize) == 0) return;
+    pramGeneration++;
+    // Four entries at a time: a change touches a few.
+    for (u32 at = 0; at < kPramSize; at += 8) {
+        u64 kept, now;
+        std::memcpy(&kept, pramKept + at, 8);
+        std::memcpy(&now, pramBuffer + at, 8);
+        if (kept == now) continue;
+        for (u32 i = 0; i < 4; i++)
+            if (u16((kept ^ now) >> (i * 16))) paletteEntryChangedAt[at / 2 + i] = pramGeneration;
+    }
+    std::memcpy(pramKept, pramBuffer, kPramSize);
+}
+
 // Returns the memories that may have changed since the line before.
 u8 checkVideoMemories(u32 line) {
     if (!memoriesKept) {
@@ -578,7 +605,7 @@ u8 checkVideoMemories(u32 line) {
     }
     if (marked & (kVramWritten | kVramBlocksWritten))
         vramBlocksWritten[0] = vramBlocksWritten[1] = vramBlocksWritten[2] = 0;
-    if ((marked & kPramWritten) && refreshKept(pramKept, pramBuffer, kPramSize)) pramGeneration++;
+    if (marked & kPramWritten) refreshKeptPalette();
     return marked;
 }
 
@@ -627,21 +654,40 @@ bool lineColorsFromPalette() {
     return windows && !(BLDMOD & 0xC0);
 }
 
-inline u32 pair(u16 low, u16 high) {
-    return u32(low) | u32(high) << 16;
+// A line without sprites has one word, or three with the sprites on: those without a call.
+inline bool sameSpriteWords(const u16* a, const u16* b, u32 n) {
+    if (n > 3) return std::memcmp(a, b, n * sizeof(u16)) == 0;
+    u32 differ = 0;
+    for (u32 i = 0; i < n; i++)
+        differ |= u32(a[i] ^ b[i]);
+    return differ == 0;
 }
 
-void buildLineKey(u32* k, bool oamWritten) {
+// Stores v at a byte offset of the key: a load and a store each, where packing two
+// registers into a word takes five.
+template <typename T> inline void putKey(u32* k, u32 at, T v) {
+    std::memcpy(reinterpret_cast<u8*>(k) + at, &v, sizeof v);
+}
+
+// All but the sprite words' count, key[31].
+void buildLineKey(u32* k) {
     static_assert(sizeof(LineRenderer) <= 8);
     k[0] = k[1] = 0;
     std::memcpy(k, &gbaLineRenderer, sizeof(LineRenderer));
-    k[2] = pair(DISPCNT, activeLayers);
-    k[3] = pair(BG0CNT, BG1CNT);
-    k[4] = pair(BG2CNT, BG3CNT);
-    k[5] = pair(BG0HOFS, BG0VOFS);
-    k[6] = pair(BG1HOFS, BG1VOFS);
-    k[7] = pair(BG2HOFS, BG2VOFS);
-    k[8] = pair(BG3HOFS, BG3VOFS);
+    putKey(k, 8, DISPCNT);
+    putKey(k, 10, activeLayers);
+    putKey(k, 12, BG0CNT);
+    putKey(k, 14, BG1CNT);
+    putKey(k, 16, BG2CNT);
+    putKey(k, 18, BG3CNT);
+    putKey(k, 20, BG0HOFS);
+    putKey(k, 22, BG0VOFS);
+    putKey(k, 24, BG1HOFS);
+    putKey(k, 26, BG1VOFS);
+    putKey(k, 28, BG2HOFS);
+    putKey(k, 30, BG2VOFS);
+    putKey(k, 32, BG3HOFS);
+    putKey(k, 34, BG3VOFS);
     // The text renderers read no rotation or scaling register; the renderer in the key
     // tells them apart.
     const LineRenderer r = gbaLineRenderer;
@@ -649,23 +695,27 @@ void buildLineKey(u32* k, bool oamWritten) {
         for (int i = 9; i <= 16; i++)
             k[i] = 0;
     } else {
-        k[9] = pair(BG2PA, BG2PB);
-        k[10] = pair(BG2PC, BG2PD);
-        k[11] = pair(BG2X_L, BG2X_H);
-        k[12] = pair(BG2Y_L, BG2Y_H);
-        k[13] = pair(BG3PA, BG3PB);
-        k[14] = pair(BG3PC, BG3PD);
-        k[15] = pair(BG3X_L, BG3X_H);
-        k[16] = pair(BG3Y_L, BG3Y_H);
+        const u16 affine[16] = {BG2PA, BG2PB, BG2PC, BG2PD, BG2X_L, BG2X_H, BG2Y_L, BG2Y_H,
+                                BG3PA, BG3PB, BG3PC, BG3PD, BG3X_L, BG3X_H, BG3Y_L, BG3Y_H};
+        std::memcpy(k + 9, affine, sizeof affine);
     }
-    k[17] = pair(WIN0H, WIN1H);
-    k[18] = pair(WIN0V, WIN1V);
-    k[19] = pair(WININ, WINOUT);
-    k[20] = pair(MOSAIC, BLDMOD);
-    k[21] = pair(COLEV, COLEY);
-    k[22] = u32(windowsActive) | u32(blendEffectsActive) << 8 | u32(disableSfx) << 16 |
-            u32(bgLineOpaque) << 24;
-    k[23] = u32(bg2RefChanged) | u32(bg3RefChanged) << 8;
+    putKey(k, 68, WIN0H);
+    putKey(k, 70, WIN1H);
+    putKey(k, 72, WIN0V);
+    putKey(k, 74, WIN1V);
+    putKey(k, 76, WININ);
+    putKey(k, 78, WINOUT);
+    putKey(k, 80, MOSAIC);
+    putKey(k, 82, BLDMOD);
+    putKey(k, 84, COLEV);
+    putKey(k, 86, COLEY);
+    putKey(k, 88, u8(windowsActive));
+    putKey(k, 89, u8(blendEffectsActive));
+    putKey(k, 90, u8(disableSfx));
+    putKey(k, 91, u8(bgLineOpaque));
+    k[23] = 0;
+    putKey(k, 92, u8(bg2RefChanged));
+    putKey(k, 93, u8(bg3RefChanged));
     k[24] = u32(lastRenderedLine);
     k[25] = u32(bg2CurrentX);
     k[26] = u32(bg2CurrentY);
@@ -673,7 +723,14 @@ void buildLineKey(u32* k, bool oamWritten) {
     k[28] = u32(bg3CurrentY);
     k[29] = vramGeneration;
     k[kPaletteKeyWord] = pramGeneration;
-    k[31] = u32(gbaLineSpriteSignature(lineSpriteWords, oamWritten));
+}
+
+// Finds the line's sprite words into lineSpriteWords; returns their count and, in foundAt,
+// the sprite copy they were found at.
+u32 findSpriteWords(bool oamWritten, u32& foundAt) {
+    const u32 n = u32(gbaLineSpriteSignature(lineSpriteWords, oamWritten));
+    foundAt = (activeLayers & 0x1000) ? gbaCurrentSpriteCopy(false) : 0;
+    return n;
 }
 
 } // namespace
@@ -691,24 +748,85 @@ u32 screenRowSpan(u32 y, u8*& row) {
     }
 }
 
-// The line to screenBuffer: the kept row where it holds the same pixels in the same format.
-// A line taken back restores lineMixBuffer only when the row has to be made from it.
-void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
-    u8* row = nullptr;
-    const u32 span = screenBuffer ? screenRowSpan(VCOUNT, row) : 0;
-    if (span && takenBack && kept.rowBits == screenBitsPerPixel &&
-        kept.rowLookup == colorLookupGeneration) {
-        std::memcpy(row, kept.row, span);
-        return;
-    }
-    if (kept.indexed) {
-        // Through locals: the row stores may alias any global.
-        const u32* indices = kept.pixels;
+// The screen value of each palette entry, for the lines kept as palette indices: made once
+// per palette generation and colour lookup, so that colouring a line looks up once a pixel.
+u32 paletteColours[kPramSize / 2]; // not saved: remade after every load
+bool paletteColoursValid = false;  // not saved: as paletteColours
+u32 paletteColoursPram = 0;        // not saved: the pramGeneration they were made at
+u32 paletteColoursLookup = 0;      // not saved: the colorLookupGeneration
+int paletteColoursBits = 0;        // not saved: the screenBitsPerPixel
+
+const u32* screenPaletteColours() {
+    if (!paletteColoursValid || paletteColoursPram != pramGeneration ||
+        paletteColoursLookup != colorLookupGeneration || paletteColoursBits != screenBitsPerPixel) {
         const u8* palette = pramBuffer;
-        if (screenBuffer)
-            copyLine(VCOUNT, [indices, palette](int x) {
-                return readLe16(palette + (indices[x] & 0x1FF) * 2);
-            });
+        if (screenBitsPerPixel == 16)
+            for (u32 i = 0; i < kPramSize / 2; i++)
+                paletteColours[i] = colorLookup16[readLe16(palette + i * 2)];
+        else
+            for (u32 i = 0; i < kPramSize / 2; i++)
+                paletteColours[i] = colorLookup32[readLe16(palette + i * 2)];
+        paletteColoursValid = true;
+        paletteColoursPram = pramGeneration;
+        paletteColoursLookup = colorLookupGeneration;
+        paletteColoursBits = screenBitsPerPixel;
+    }
+    return paletteColours;
+}
+
+// Writes line y of screenBuffer from palette indices, as copyLine does from their colours.
+void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict colours) {
+    // One store at a time: combined into vector stores, the table reads cost more.
+    auto put16 = [](u8* at, u32 v) {
+        store16(at, u16(v));
+        asm volatile("" ::: "memory");
+    };
+    auto put32 = [](u8* at, u32 v) {
+        store32(at, v);
+        asm volatile("" ::: "memory");
+    };
+    auto value = [indices, colours](int x) { return colours[indices[x] & 0x1FF]; };
+    switch (screenBitsPerPixel) {
+    case 16: {
+        u8* row = screenBuffer + (y + 1) * 242 * 2;
+        store16(row + 240 * 2, 0);
+        for (int x = 0; x < 240; x += 4) {
+            put16(row + x * 2, value(x));
+            put16(row + x * 2 + 2, value(x + 1));
+            put16(row + x * 2 + 4, value(x + 2));
+            put16(row + x * 2 + 6, value(x + 3));
+        }
+        break;
+    }
+    case 24: {
+        u8* row = screenBuffer + y * 720;
+        for (int x = 0; x < 240; x += 4) {
+            put32(row + x * 3, value(x));
+            put32(row + x * 3 + 3, value(x + 1));
+            put32(row + x * 3 + 6, value(x + 2));
+            put32(row + x * 3 + 9, value(x + 3));
+        }
+        break;
+    }
+    case 32: {
+        u8* row = screenBuffer + (y + 1) * 241 * 4;
+        for (int x = 0; x < 240; x += 4) {
+            put32(row + x * 4, value(x));
+            put32(row + x * 4 + 4, value(x + 1));
+            put32(row + x * 4 + 8, value(x + 2));
+            put32(row + x * 4 + 12, value(x + 3));
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// The row made from the line's pixels, and kept; apart, so that the copy of a kept row
+// saves no registers it does not use. A line taken back restores lineMixBuffer only here.
+[[gnu::noinline]] void makeKeptRow(KeptLine& kept, bool takenBack, u8* row, u32 span) {
+    if (kept.indexed) {
+        if (screenBuffer) copyIndexedLine(VCOUNT, kept.pixels, screenPaletteColours());
     } else {
         if (takenBack) std::memcpy(lineMixBuffer, kept.pixels, sizeof lineMixBuffer);
         gbaCopyLineToScreen();
@@ -718,6 +836,45 @@ void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
     std::memcpy(kept.row, row, span);
     kept.rowBits = screenBitsPerPixel;
     kept.rowLookup = colorLookupGeneration;
+    kept.rowSpan = span;
+}
+
+// The line to screenBuffer: the kept row where it holds the same pixels in the same format.
+void copyLineKeepingRow(KeptLine& kept, bool takenBack) {
+    u8* row = nullptr;
+    const u32 span = screenBuffer ? screenRowSpan(VCOUNT, row) : 0;
+    if (span && takenBack && kept.rowBits == screenBitsPerPixel &&
+        kept.rowLookup == colorLookupGeneration) {
+        // The span kept, the same as span, leaves the copy to the library's widest one
+        // rather than an inline string move.
+        std::memcpy(row, kept.row, kept.rowSpan);
+        return;
+    }
+    makeKeptRow(kept, takenBack, row, span);
+}
+
+// Whether every palette entry an indexed line shows is as it was when the line was last
+// coloured (at the generation in its key).
+bool lineColoursUnchanged(KeptLine& kept) {
+    u64* entries = kept.paletteEntries;
+    if (!kept.entriesKnown) {
+        for (int w = 0; w < int(kPramSize / 128); w++)
+            entries[w] = 0;
+        // Neighbours mostly show the same entry.
+        u32 last = ~0u;
+        for (int x = 0; x < 240; x++) {
+            const u32 e = kept.pixels[x] & 0x1FF;
+            if (e == last) continue;
+            last = e;
+            entries[e >> 6] |= u64(1) << (e & 63);
+        }
+        kept.entriesKnown = true;
+    }
+    const u32 colouredAt = kept.key[kPaletteKeyWord];
+    for (int w = 0; w < int(kPramSize / 128); w++)
+        for (u64 bits = entries[w]; bits; bits &= bits - 1)
+            if (paletteEntryChangedAt[w * 64 + std::countr_zero(bits)] > colouredAt) return false;
+    return true;
 }
 
 } // namespace
@@ -726,6 +883,7 @@ void gbaForgetKeptLines() {
     for (KeptLine& line : keptLines)
         line.valid = false;
     memoriesKept = false;
+    paletteColoursValid = false;
 }
 
 void gbaDrawLineToScreen() {
@@ -736,12 +894,20 @@ void gbaDrawLineToScreen() {
         return;
     }
     const u8 marked = checkVideoMemories(y);
+    const bool oamWritten = marked & kOamWritten;
     u32 key[kKeyWords];
-    buildLineKey(key, marked & kOamWritten);
+    buildLineKey(key);
     KeptLine& kept = keptLines[y];
+    // Sprite words found at the copy that still stands for the memory are the line's words:
+    // they are neither found nor compared again.
+    const u32 copy = (activeLayers & 0x1000) ? gbaCurrentSpriteCopy(oamWritten) : 0;
+    const bool spritesKept = copy != 0 && kept.valid && kept.spriteCopy == copy;
+    u32 foundAt = copy;
+    key[31] = spritesKept ? kept.key[31] : findSpriteWords(oamWritten, foundAt);
     const KeyMatch match = kept.valid ? compareKeys(key, kept.key) : KeyMatch::kDiffers;
     if (match != KeyMatch::kDiffers && (match == KeyMatch::kSame || kept.indexed) &&
-        std::memcmp(lineSpriteWords, kept.sprites, key[31] * sizeof(u16)) == 0) {
+        (spritesKept || sameSpriteWords(lineSpriteWords, kept.sprites, key[31]))) {
+        kept.spriteCopy = foundAt;
         bg2CurrentX = kept.bg2X;
         bg2CurrentY = kept.bg2Y;
         bg3CurrentX = kept.bg3X;
@@ -753,6 +919,11 @@ void gbaDrawLineToScreen() {
         if (match == KeyMatch::kSame) {
             keptLinesTaken++;
             copyLineKeepingRow(kept, true);
+        } else if (lineColoursUnchanged(kept)) {
+            // The palette changed only in entries the line does not show.
+            keptLinesTaken++;
+            kept.key[kPaletteKeyWord] = key[kPaletteKeyWord];
+            copyLineKeepingRow(kept, true);
         } else {
             // The same palette entries in a changed palette: the drawing would be the same
             // but for the colours.
@@ -762,6 +933,8 @@ void gbaDrawLineToScreen() {
         }
         return;
     }
+    if (spritesKept) key[31] = findSpriteWords(false, foundAt);
+    kept.spriteCopy = foundAt;
     kept.indexed = lineColorsFromPalette();
     if (kept.indexed) {
         // The renderers read the palette through pramBuffer alone.
@@ -783,6 +956,7 @@ void gbaDrawLineToScreen() {
     kept.bg2Changed = bg2RefChanged;
     kept.bg3Changed = bg3RefChanged;
     kept.opaque = bgLineOpaque;
+    kept.entriesKnown = false;
     kept.valid = true;
     copyLineKeepingRow(kept, false);
 }

@@ -242,8 +242,11 @@ int chargeObjWindowSprite(const Sprite& sp, int budget) {
 // The sprites of each line, kept from a copy of the attributes they were found in: any
 // change to the attribute memory (a write, a DMA, a loaded state) shows as a difference
 // from the copy and rebuilds them, so nothing has to report its writes.
-u8 oamCopy[0x400] = {};      // not saved: compared with OAM before every line
-bool oamCopyValid = false;   // not saved: false until the first line takes a copy
+u8 oamCopy[0x400] = {}; // not saved: compared with OAM before every line
+} // namespace
+bool oamCopyValid = false; // not saved: false until the first line takes a copy
+u32 oamCopyGeneration = 1; // not saved: counts the copies taken, 0 meaning none
+namespace {
 int spriteTop[128] = {};     // not saved: first line of each sprite, from oamCopy
 int spriteHeight[128] = {};  // not saved: lines of each sprite, 0 if it draws nothing
 int firstWindowSprite = 128; // not saved: smallest sprite in OBJ-window mode
@@ -293,12 +296,13 @@ void buildLineSpriteBits() {
 // the copy changes is searched sprite by sprite: while the attributes change on every
 // line, building the table would cost more than it saves. Without compare the copy is
 // taken as current: for callers that know no write reached the memory since the last call.
-void findLineSprites(bool compare = true) {
+[[gnu::noinline]] void searchLineSprites(bool compare) {
     const int line = VCOUNT;
     bool changed = false;
     if (!oamCopyValid || (compare && std::memcmp(oamCopy, oamBuffer, sizeof oamCopy) != 0)) {
         std::memcpy(oamCopy, oamBuffer, sizeof oamCopy);
         oamCopyValid = true;
+        oamCopyGeneration++;
         findSpriteRanges();
         lineSpriteBitsValid = false;
         changed = true;
@@ -314,6 +318,21 @@ void findLineSprites(bool compare = true) {
     for (int half = 0; half < 2; half++)
         for (u64 bits = lineSpriteBits[line][half]; bits; bits &= bits - 1)
             lineSprites[lineSpriteCount++] = u8(half * 64 + std::countr_zero(bits));
+}
+
+// The same, answered from the built table where the copy is taken as current: most lines,
+// and without the registers the search saves.
+void findLineSprites(bool compare = true) {
+    const int line = VCOUNT;
+    if (compare || !oamCopyValid || !lineSpriteBitsValid || line >= kTabledLines) {
+        searchLineSprites(compare);
+        return;
+    }
+    int n = 0;
+    for (int half = 0; half < 2; half++)
+        for (u64 bits = lineSpriteBits[line][half]; bits; bits &= bits - 1)
+            lineSprites[n++] = u8(half * 64 + std::countr_zero(bits));
+    lineSpriteCount = n;
 }
 
 } // namespace
@@ -373,10 +392,10 @@ int gbaLineSpriteSignature(u16* out, bool oamWritten) {
         const int s = lineSprites[k];
         const u8* entry = oamBuffer + s * 8;
         out[n++] = u16(s);
-        out[n++] = readLe16(entry);
-        out[n++] = readLe16(entry + 2);
-        out[n++] = readLe16(entry + 4);
-        if (readLe16(entry) & 0x100) {
+        // The three attributes as stored: the words are only compared.
+        std::memcpy(out + n, entry, 6);
+        n += 3;
+        if (entry[1] & 0x01) {
             const u8* group = oamBuffer + ((readLe16(entry + 2) >> 9) & 0x1F) * 32;
             out[n++] = readLe16(group + 6);
             out[n++] = readLe16(group + 14);

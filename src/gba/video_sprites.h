@@ -35,6 +35,16 @@ void gbaDrawObjWindow();
 // the sprites of the line are found without comparing the memory with the pass's copy.
 constexpr int kMaxSpriteSignature = 3 + 128 * 8;
 int gbaLineSpriteSignature(u16* out, bool oamWritten);
+// The sprite passes' copy of attribute memory: whether one is taken, and a count of those
+// taken (0 meaning none).
+extern bool oamCopyValid;
+extern u32 oamCopyGeneration;
+// The generation of the copy where it stands for the memory without a compare (oamWritten
+// as for gbaLineSpriteSignature), else 0: the words of a line found at a generation are
+// the line's words while the generation lasts.
+inline u32 gbaCurrentSpriteCopy(bool oamWritten) {
+    return oamCopyValid && !oamWritten ? oamCopyGeneration : 0;
+}
 // Whether a sprite gbaDrawSprites will walk on the line VCOUNT is semi-transparent, so
 // that the line's colours may come from blending rather than from one palette entry each.
 bool gbaLineHasSemiTransparentSprite();

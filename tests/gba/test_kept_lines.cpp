@@ -166,6 +166,75 @@ TEST_F(KeptLineScenes, RecolouredLinesEqualFreshOnes) {
     }
 }
 
+// Lines kept as palette indices take their screen values from one table per palette and
+// colour lookup, and are taken back when the palette changed only in entries they do not
+// show: each step changes one of them (or the line) and the line equals one drawn afresh.
+TEST_F(KeptLineScenes, IndexedLinesFollowPaletteAndColourLookup) {
+    enum Outcome { kDrawn, kTaken, kRecoloured };
+    struct Step {
+        const char* name;
+        int line;
+        int entry;        // palette entry rewritten, -1 none
+        bool otherLookup; // the display driver changes the lookup (same depth, other fields)
+        Outcome outcome;
+    };
+    // Row 0 of the tiles shows entries 0 (the backdrop), 7, 10, 11, 12 and 13, row 3
+    // entries 3-6, 9 and 12; a sprite over both shows entry 259 (of the sprite palette) on
+    // both; no line shows entry 200.
+    const Step steps[] = {
+        {"taken back", 0, -1, false, kTaken},
+        {"other lookup, same palette", 0, -1, true, kTaken},
+        {"the backdrop entry", 0, 0, false, kRecoloured},
+        {"another line", 3, -1, false, kDrawn},
+        {"an entry no line shows", 3, 200, false, kTaken},
+        {"an entry both lines show", 3, 12, false, kRecoloured},
+        {"the first line after both changes", 0, -1, false, kRecoloured},
+        {"an entry only the other line shows", 0, 5, false, kTaken},
+        {"the unshown entry again", 0, 200, false, kTaken},
+        {"an entry of the sprite", 0, 259, false, kRecoloured},
+        {"lookup back, entry 5 changed since line 3 was coloured", 3, -1, true, kRecoloured},
+    };
+    for (const Depth& d : kDepths) {
+        buildColorLookup(d.bits, d.red, d.green, d.blue);
+        for (u32 at = 0; at < 0x400; at += 2)
+            vramHalf(at, u16((at * 13 & 0xFF) | ((at + 1) * 13 & 0xFF) << 8));
+        for (u32 at = 0; at < 0x800; at += 2)
+            vramHalf(24 * 0x800 + at, u16(at % 6 == 4 ? 0 : 0x0401));
+        paint(1);
+        for (u32 at = 0; at < 0x20; at += 2)
+            vramHalf(0x10000 + at, u16(0x2301 + at));
+        io(0x08, u16(24 << 8));
+        hideSprites();
+        sprite(0, 0, 100, 0);
+        display(0x1100);
+        gbaForgetKeptLines();
+        // The second draw is kept with the running state the first left.
+        drawLine(0);
+        drawLine(0);
+        bool swapped = false;
+        int seed = 3;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(testing::Message() << d.bits << " bits, " << s.name);
+            if (s.otherLookup) {
+                swapped = !swapped;
+                if (swapped)
+                    buildColorLookup(d.bits, d.blue, d.green, d.red);
+                else
+                    buildColorLookup(d.bits, d.red, d.green, d.blue);
+            }
+            if (s.entry >= 0) palette(s.entry, u16((seed++ * 4321) & 0x7FFF));
+            const u32 taken = keptLinesTaken, recoloured = keptLinesRecoloured;
+            const std::vector<u8> kept = drawLine(s.line);
+            EXPECT_EQ(keptLinesTaken - taken, s.outcome == kTaken ? 1u : 0u);
+            EXPECT_EQ(keptLinesRecoloured - recoloured, s.outcome == kRecoloured ? 1u : 0u);
+            gbaLineRenderer();
+            gbaCopyLineToScreen();
+            EXPECT_EQ(kept, screen());
+        }
+        buildColorLookup(d.bits, d.red, d.green, d.blue);
+    }
+}
+
 // Past a frame's first line only the marked memory is compared: a store marking its block
 // of video RAM, at either end of a block, or marking all of video RAM, shows on the next line.
 TEST_F(KeptLineScenes, MarkedVideoRamBlocksShowOnTheNextLine) {
@@ -219,6 +288,56 @@ TEST_F(KeptLineScenes, MarkedVideoRamBlocksShowOnTheNextLine) {
         gbaForgetKeptLines();
         drawLine(0);
         EXPECT_EQ(after, drawLine(1));
+    }
+}
+
+// Sprite words found at the sprite passes' copy of attribute memory are taken again while
+// nothing writes the memory: a marked write between two lines shows on the second.
+TEST_F(KeptLineScenes, SpriteWritesShowOnTheNextLine) {
+    struct Case {
+        const char* name;
+        u32 offset; // in attribute memory
+        u16 value;
+    };
+    const Case cases[] = {
+        {"the sprite moved", 2, 104},
+        {"another tile", 4, 1},
+        {"another sprite moved onto the line", 8, 0},
+        {"a rotation parameter of the rotated one", 0x1E, 0x0080},
+    };
+    for (u32 at = 0; at < 0x40; at += 2)
+        vramHalf(0x10000 + at, u16(0x2301 + at * 0x0101));
+    for (int i = 0; i < 16; i++)
+        objPalette(i, rgb(i * 2, 31 - i, i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hideSprites();
+        // Sprite 0 plain at x 100, sprite 1 below the lines, sprite 2 rotated (group 0) at
+        // x 140, over lines 0-7.
+        sprite(0, 0, 100, 0);
+        sprite(1, 100, 60, 0);
+        sprite(2, 0x0100, 140, 0);
+        spriteParameters(0, 0x100, 0, 0, 0x100);
+        display(0x1000);
+        gbaForgetKeptLines();
+        // Line 1 alone: the writes move line 0's sprites too.
+        auto row1 = [](const std::vector<u8>& screen) {
+            const int bits = screenBitsPerPixel;
+            const u32 at = bits == 16 ? 2 * 242 * 2 : bits == 24 ? 720 : 2 * 241 * 4;
+            return std::vector<u8>(screen.begin() + at, screen.begin() + at + bits * 30);
+        };
+        std::vector<u8> before;
+        for (int frame = 0; frame < 3; frame++) {
+            drawLine(0);
+            before = drawLine(1);
+        }
+        drawLine(0);
+        gbaWriteHalf(0x07000000 + c.offset, c.value);
+        const std::vector<u8> after = drawLine(1);
+        EXPECT_NE(row1(after), row1(before));
+        gbaForgetKeptLines();
+        drawLine(0);
+        EXPECT_EQ(row1(after), row1(drawLine(1)));
     }
 }
 

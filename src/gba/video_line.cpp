@@ -799,6 +799,8 @@ void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict
         break;
     }
     case 24: {
+        // One 4-byte store per pixel at 3-byte steps; the next store overwrites the extra
+        // byte, and the last one of line 159 lands in the block's spare room.
         u8* row = screenBuffer + y * 720;
         for (int x = 0; x < 240; x += 4) {
             put32(row + x * 3, value(x));

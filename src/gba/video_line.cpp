@@ -441,15 +441,28 @@ void gbaSelectLineRenderer() {
 namespace {
 
 // Writes line y of screenBuffer from the machine colour of each pixel, color(x).
-template <typename Color> inline void copyLine(u32 y, Color color) {
+// Writes line y of screenBuffer in the screen's format: pixel x is at16(x) at 16 bits and
+// at32(x) at 24 and 32, each already a value of that format. Separate keeps each store
+// apart: for rows made from a table of palette colours, stores the compiler combines into
+// vector ones make the table reads cost more.
+template <bool Separate, typename At16, typename At32>
+inline void writeScreenLine(u32 y, At16 at16, At32 at32) {
+    auto put16 = [](u8* at, u32 v) {
+        store16(at, u16(v));
+        if constexpr (Separate) asm volatile("" ::: "memory");
+    };
+    auto put32 = [](u8* at, u32 v) {
+        store32(at, v);
+        if constexpr (Separate) asm volatile("" ::: "memory");
+    };
     switch (screenBitsPerPixel) {
     case 16: {
         u8* row = screenBuffer + (y + 1) * 242 * 2;
         for (int x = 0; x < 240; x += 4) {
-            store16(row + x * 2, colorLookup16[color(x)]);
-            store16(row + x * 2 + 2, colorLookup16[color(x + 1)]);
-            store16(row + x * 2 + 4, colorLookup16[color(x + 2)]);
-            store16(row + x * 2 + 6, colorLookup16[color(x + 3)]);
+            put16(row + x * 2, at16(x));
+            put16(row + x * 2 + 2, at16(x + 1));
+            put16(row + x * 2 + 4, at16(x + 2));
+            put16(row + x * 2 + 6, at16(x + 3));
         }
         store16(row + 240 * 2, 0);
         break;
@@ -459,25 +472,32 @@ template <typename Color> inline void copyLine(u32 y, Color color) {
         // byte, and the last one of line 159 lands in the block's spare room.
         u8* row = screenBuffer + y * 720;
         for (int x = 0; x < 240; x += 4) {
-            store32(row + x * 3, colorLookup32[color(x)]);
-            store32(row + x * 3 + 3, colorLookup32[color(x + 1)]);
-            store32(row + x * 3 + 6, colorLookup32[color(x + 2)]);
-            store32(row + x * 3 + 9, colorLookup32[color(x + 3)]);
+            put32(row + x * 3, at32(x));
+            put32(row + x * 3 + 3, at32(x + 1));
+            put32(row + x * 3 + 6, at32(x + 2));
+            put32(row + x * 3 + 9, at32(x + 3));
         }
         break;
     }
     case 32: {
         u8* row = screenBuffer + (y + 1) * 241 * 4;
         for (int x = 0; x < 240; x += 4) {
-            store32(row + x * 4, colorLookup32[color(x)]);
-            store32(row + x * 4 + 4, colorLookup32[color(x + 1)]);
-            store32(row + x * 4 + 8, colorLookup32[color(x + 2)]);
-            store32(row + x * 4 + 12, colorLookup32[color(x + 3)]);
+            put32(row + x * 4, at32(x));
+            put32(row + x * 4 + 4, at32(x + 1));
+            put32(row + x * 4 + 8, at32(x + 2));
+            put32(row + x * 4 + 12, at32(x + 3));
         }
         break;
     }
     default: break;
     }
+}
+
+// Line y from a 15-bit colour per pixel.
+template <typename Color> inline void copyLine(u32 y, Color color) {
+    writeScreenLine<false>(
+        y, [color](int x) { return u32(colorLookup16[color(x)]); },
+        [color](int x) { return colorLookup32[color(x)]; });
 }
 
 } // namespace
@@ -776,52 +796,8 @@ const u32* screenPaletteColours() {
 
 // Writes line y of screenBuffer from palette indices, as copyLine does from their colours.
 void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict colours) {
-    // One store at a time: combined into vector stores, the table reads cost more.
-    auto put16 = [](u8* at, u32 v) {
-        store16(at, u16(v));
-        asm volatile("" ::: "memory");
-    };
-    auto put32 = [](u8* at, u32 v) {
-        store32(at, v);
-        asm volatile("" ::: "memory");
-    };
     auto value = [indices, colours](int x) { return colours[indices[x] & 0x1FF]; };
-    switch (screenBitsPerPixel) {
-    case 16: {
-        u8* row = screenBuffer + (y + 1) * 242 * 2;
-        store16(row + 240 * 2, 0);
-        for (int x = 0; x < 240; x += 4) {
-            put16(row + x * 2, value(x));
-            put16(row + x * 2 + 2, value(x + 1));
-            put16(row + x * 2 + 4, value(x + 2));
-            put16(row + x * 2 + 6, value(x + 3));
-        }
-        break;
-    }
-    case 24: {
-        // One 4-byte store per pixel at 3-byte steps; the next store overwrites the extra
-        // byte, and the last one of line 159 lands in the block's spare room.
-        u8* row = screenBuffer + y * 720;
-        for (int x = 0; x < 240; x += 4) {
-            put32(row + x * 3, value(x));
-            put32(row + x * 3 + 3, value(x + 1));
-            put32(row + x * 3 + 6, value(x + 2));
-            put32(row + x * 3 + 9, value(x + 3));
-        }
-        break;
-    }
-    case 32: {
-        u8* row = screenBuffer + (y + 1) * 241 * 4;
-        for (int x = 0; x < 240; x += 4) {
-            put32(row + x * 4, value(x));
-            put32(row + x * 4 + 4, value(x + 1));
-            put32(row + x * 4 + 8, value(x + 2));
-            put32(row + x * 4 + 12, value(x + 3));
-        }
-        break;
-    }
-    default: break;
-    }
+    writeScreenLine<true>(y, value, value);
 }
 
 // The row made from the line's pixels, and kept; apart, so that the copy of a kept row

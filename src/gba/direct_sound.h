@@ -52,6 +52,18 @@ void gbaWriteSoundHalf(u32 offset, u16 value);
 // refill when 16 bytes or fewer are left.
 void gbaPopFifoA();
 void gbaPopFifoB();
+// The pop of an enabled FIFO, inline for the timer pass: most pops find the FIFO over half
+// full and only move the next byte out.
+inline void gbaPopEnabledFifo(s8* bytes, s32& readIndex, s32& count, s8& sample,
+                              void (*refillingPop)()) {
+    if (count <= 16) [[unlikely]] {
+        refillingPop();
+        return;
+    }
+    sample = bytes[readIndex];
+    readIndex = (readIndex + 1) & (kFifoBytes - 1);
+    count--;
+}
 // Mixes the current channel samples into one stereo pair for outputSoundSample.
 void gbaMixSound();
 // The sample of gbaSoundTick while a generator channel runs: steps the channels and mixes.

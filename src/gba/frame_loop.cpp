@@ -90,8 +90,10 @@ void storeTimerCounter(int n, u16 value) {
 }
 
 void timerFifoSteps(int timer) {
-    if (dsaEnabled && dsaTimer == timer) gbaPopFifoA();
-    if (dsbEnabled && dsbTimer == timer) gbaPopFifoB();
+    if (dsaEnabled && dsaTimer == timer)
+        gbaPopEnabledFifo(fifoA, fifoAReadIndex, fifoACount, dsaSample, gbaPopFifoA);
+    if (dsbEnabled && dsbTimer == timer)
+        gbaPopEnabledFifo(fifoB, fifoBReadIndex, fifoBCount, dsbSample, gbaPopFifoB);
 }
 
 // gbaCheckDma starts only enabled channels, and most lines find none: the test here spares
@@ -153,28 +155,31 @@ void scanlineEvent() {
     }
 }
 
+// A count-up timer's part of the pass: it counts once when the timer before it overflowed.
+template <int N> bool timerStepCountUp(TimerState& timer, u16 control, bool previousOverflowed) {
+    if (!previousOverflowed) return false;
+    bool overflowed = false;
+    u16 value = u16(*kTimerCounters[N] + 1);
+    if (value == 0) {
+        value = u16(timer.reload);
+        overflowed = true;
+        if (N == 1) timerFifoSteps(1);
+        if (control & 0x40) setIf(u16(0x08 << N));
+    }
+    // Programs read a count-up timer from the register bytes, so every count lands there; a
+    // counter kept in the shadow alone reads frozen (a cascaded clock would never tick).
+    storeTimerCounter(N, value);
+    return overflowed;
+}
+
 // One timer's part of the pass, given whether the timer before it overflowed in this pass;
 // returns whether this one did. A timer that counts ticks also lowers next to its overflow.
 template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& freeRunning) {
     TimerState& timer = gbaTimers[N];
     if (!timer.running) return false;
     const u16 control = readLe16(ioBuffer + ioTimerControl(N));
+    if (N > 0 && (control & 4)) return timerStepCountUp<N>(timer, control, previousOverflowed);
     bool overflowed = false;
-    if (N > 0 && (control & 4)) {
-        if (!previousOverflowed) return false;
-        u16 value = u16(*kTimerCounters[N] + 1);
-        if (value == 0) {
-            value = u16(timer.reload);
-            overflowed = true;
-            if (N == 1) timerFifoSteps(1);
-            if (control & 0x40) setIf(u16(0x08 << N));
-        }
-        // Programs read a count-up timer from the register bytes, so every count lands
-        // there; a counter kept in the shadow alone reads frozen (a cascaded clock would
-        // never tick).
-        storeTimerCounter(N, value);
-        return overflowed;
-    }
     timer.ticksLeft -= t;
     if (timer.ticksLeft <= 0) {
         timer.ticksLeft += (0x10000 - timer.reload) << timer.shift;
@@ -188,14 +193,54 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& f
     return overflowed;
 }
 
+// timerStep for a pass in which nothing reads a counter: a timer that counts ticks moves on
+// by the lag and the pass, and its counter is left to gbaCatchUpTimers.
+template <int N> bool timerStepUnstored(int t, bool previousOverflowed, int& next) {
+    TimerState& timer = gbaTimers[N];
+    if (!timer.running) return false;
+    const u16 control = readLe16(ioBuffer + ioTimerControl(N));
+    if (N > 0 && (control & 4)) return timerStepCountUp<N>(timer, control, previousOverflowed);
+    timer.ticksLeft -= t;
+    bool overflowed = false;
+    if (timer.ticksLeft <= 0) {
+        timer.ticksLeft += (0x10000 - timer.reload) << timer.shift;
+        overflowed = true;
+        if (N < 2) timerFifoSteps(N);
+        if (control & 0x40) setIf(u16(0x08 << N));
+    }
+    if (timer.ticksLeft < next) next = timer.ticksLeft;
+    return overflowed;
+}
+
+// Whether a FIFO this pass may pop could ask DMA for a refill: a transfer reads the bus,
+// counters included, in the middle of the pass.
+bool fifoMayRequestDma() {
+    return (dsaEnabled && fifoACount <= 16) || (dsbEnabled && fifoBCount <= 16);
+}
+
 // Also finds the next overflow of the timers that count ticks, which is the scan of
 // gbaScanTimerEvents: the pass's own FIFO transfers and interrupt requests cannot change
 // which timers run or count up.
 void timerPass(int t) {
     // A pass that ends before the first overflow overflows no timer, so no count-up timer
     // counts either: only the timers that count ticks move on.
-    if (timerEventsKnown && t < timerEventTicks && !(cheatsEnabled && gbaCheatCount)) {
+    const bool known = timerEventsKnown && !(cheatsEnabled && gbaCheatCount);
+    if (known && t < timerEventTicks) {
         gbaMoveTimersOn(t);
+        return;
+    }
+    // Which timers count ticks is as the last scan found; when no transfer can read the
+    // counters during the pass, their stores wait for the next reader as between passes.
+    if (known && !fifoMayRequestDma()) {
+        const int moved = timerLag + t;
+        int next = kNoTimerEvent;
+        bool overflowed = timerStepUnstored<0>(moved, false, next);
+        overflowed = timerStepUnstored<1>(moved, overflowed, next);
+        overflowed = timerStepUnstored<2>(moved, overflowed, next);
+        timerStepUnstored<3>(moved, overflowed, next);
+        timerEventTicks = next;
+        timerLag = 0;
+        if (timerFreeRunning) timerCountsBehind = 1;
         return;
     }
     gbaCatchUpTimers();
@@ -268,19 +313,27 @@ void haltedSamplePasses(int& tickBudget) {
     if ((cpuStopped | timerRescanPending) || (biosDelayTicks | dmaTicksOwed)) return;
     if (IE & IF) return;
     if (!timerEventsKnown || (cheatsEnabled && gbaCheatCount)) return;
+    int t = nextEventTicks;
+    if (t <= 0 || soundSampleCounter != t || lcdEventTicks <= t || timerEventTicks <= t) return;
+    if (irqDelayTicks && irqDelayTicks <= t) return;
+    const int period = soundTicksPerSample;
     for (;;) {
-        const int t = nextEventTicks;
-        if (t <= 0 || soundSampleCounter != t || lcdEventTicks <= t || timerEventTicks <= t) return;
-        if (irqDelayTicks && irqDelayTicks <= t) return;
         gbaTotalTicks += u64(t);
         if (irqDelayTicks) irqDelayTicks -= t;
         lcdEventTicks -= t;
         gbaSoundTick();
-        soundSampleCounter = soundTicksPerSample;
+        soundSampleCounter = period;
         gbaMoveTimersOn(t);
         dmaOpenBusActive = 0;
         tickBudget -= t;
-        nextEventTicks = findNextEventTicks();
+        // With no processor delay due, the next event is the next sample unless another
+        // falls due no later: then it is such a pass again, a period away.
+        if (lcdEventTicks <= period || timerEventTicks <= period ||
+            (irqDelayTicks && irqDelayTicks <= period)) {
+            nextEventTicks = findNextEventTicks();
+            return;
+        }
+        nextEventTicks = t = period;
     }
 }
 
@@ -446,13 +499,16 @@ int runFrameHoldingFrameEnd(int tickBudget) {
             // Transfers that owe more than a frame once the frame is done would keep the
             // frame from ever ending: the rest of their time is dropped, so no frame carries
             // owed time into the next (nor into a state saved between them).
-            if (frameCompleted && dmaTicksOwed > kFrameTicks) dmaTicksOwed = 0;
-            if (dmaTicksOwed > 0) {
-                dmaOpenBusActive = 1;
-                if (dmaTicksOwed < t) t = dmaTicksOwed;
-                dmaTicksOwed -= t;
-                if (dmaTicksOwed < 0) dmaTicksOwed = 0;
-                continue;
+            if (dmaTicksOwed > 0) [[unlikely]] {
+                if (frameCompleted && dmaTicksOwed > kFrameTicks) {
+                    dmaTicksOwed = 0;
+                } else {
+                    dmaOpenBusActive = 1;
+                    if (dmaTicksOwed < t) t = dmaTicksOwed;
+                    dmaTicksOwed -= t;
+                    if (dmaTicksOwed < 0) dmaTicksOwed = 0;
+                    continue;
+                }
             }
             if (interruptCheck(t)) {
                 nextEventFound = false;

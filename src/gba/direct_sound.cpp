@@ -2,6 +2,7 @@
 
 #include "gba/direct_sound.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gba/dma.h"
@@ -178,6 +179,45 @@ void gbaWriteSoundHalf(u32 offset, u16 value) {
     }
 }
 
+int silentSamplesOwed = 0;
+
+// Each owed sample as gbaSoundTick writes it, a run at a time: a run ends where the index
+// wraps, where either buffer runs out of room and where the block is handed on.
+void gbaWriteOwedSilenceNow() {
+    int owed = silentSamplesOwed;
+    silentSamplesOwed = 0;
+    while (owed > 0) {
+        if (soundTickIndex < 0 || soundTickIndex >= kSoundFrameSamples) soundTickIndex = 0;
+        const int i = soundTickIndex;
+        int run = owed;
+        run = std::min(run, kSoundFrameSamples - i);
+        run = std::min(run, (kSoundOutputValues - soundOutputCount) / 2);
+        run = std::min(run, (kSoundCaptureValues - soundCaptureIndex) / 2);
+        // The block is handed on after the first sample that brings the output to
+        // soundOutputByteCount bytes.
+        const int toHandOff = (soundOutputByteCount - 2 * soundOutputCount + 3) / 4;
+        run = std::min(run, std::max(toHandOff, 1));
+        if (run < 1) {
+            // A buffer without room: the sample as gbaSoundTick makes it, one at a time.
+            for (int row = 0; row < kSoundChannelRows; row++)
+                channelSamples[row][i] = 0;
+            outputSilentSample();
+            tickSoundOutput();
+            owed--;
+            continue;
+        }
+        for (int row = 0; row < kSoundChannelRows; row++)
+            std::memset(&channelSamples[row][i], 0, size_t(run));
+        std::memset(&soundOutputBuffer[soundOutputCount], 0, size_t(run) * 2 * sizeof(s16));
+        soundOutputCount += 2 * run;
+        std::memset(&soundCaptureLog[soundCaptureIndex], 0, size_t(run) * 2 * sizeof(s16));
+        soundCaptureIndex += 2 * run;
+        soundTickIndex += run - 1;
+        tickSoundOutput();
+        owed -= run;
+    }
+}
+
 void gbaPopFifoA() {
     popFifo(fifoOfA());
 }
@@ -241,6 +281,7 @@ void gbaMixSound() {
 }
 
 void gbaWriteSoundState(StateStream stream) {
+    gbaWriteOwedSilence();
     savedSampleCounter = soundSampleCounter;
     savedTicksPerSample = soundTicksPerSample;
     savedDsbEnabled = dsbEnabled;
@@ -252,6 +293,8 @@ void gbaWriteSoundState(StateStream stream) {
 }
 
 void gbaReadSoundState(StateStream stream, int version) {
+    // The samples made before the load are out, as they were when it came.
+    gbaWriteOwedSilence();
     // The user's channel mask and the driver's pending start belong to this session.
     const s32 startPending = soundStartPending;
     const s32 channelMask = soundChannelMask;

@@ -9,6 +9,7 @@
 #include "gba/sound_channels.h"
 #include "gba/state_stream.h"
 #include "gba/types.h"
+#include "services/script_host.h"
 #include "services/sound_output.h"
 
 // Direct Sound A and B: two 32-byte FIFOs of signed 8-bit samples, each played one sample
@@ -69,9 +70,22 @@ void gbaMixSound();
 // The sample of gbaSoundTick while a generator channel runs: steps the channels and mixes.
 void gbaStepAndMixSound();
 
+// Silent samples the frame loop has made but not yet written: each is the sample of
+// gbaSoundTick with every channel off and holding 0, without echo or low-pass (rows of 0,
+// the pair 0, 0), so a run of them is written at once. gbaWriteOwedSilence writes them
+// before anything reads the rows, the output or its counters: the next other sample, the
+// frame's end at line 160 and at the frame loop's return, a state written or read, the
+// sound reset. Not while a script runs: its hooks run inside the frame.
+extern int silentSamplesOwed; // not saved: always 0 between frames
+void gbaWriteOwedSilenceNow();
+inline void gbaWriteOwedSilence() {
+    if (silentSamplesOwed) gbaWriteOwedSilenceNow();
+}
+
 // One output sample, every soundTicksPerSample ticks: steps every channel and mixes. Inline
 // for the frame loop, which makes one at every sample pass: most of them are silent.
 inline void gbaSoundTick() {
+    gbaWriteOwedSilence();
     if (soundTickIndex < 0 || soundTickIndex >= kSoundFrameSamples) soundTickIndex = 0;
     if (psg.psgMasterOn && !cpuStopped) {
         const int i = soundTickIndex;
@@ -102,3 +116,15 @@ inline void gbaSoundTick() {
 
 void gbaWriteSoundState(StateStream stream);
 void gbaReadSoundState(StateStream stream, int version);
+
+// The frame loop's sample: gbaSoundTick, or one more silent sample owed.
+inline void gbaFrameSoundTick() {
+    if (psg.psgMasterOn && !cpuStopped && !(psg.ch1On | psg.ch2On | psg.ch3On | psg.ch4On) &&
+        !u8(u8(psg.ch3Output) | u8(dsaSample) | u8(dsbSample) | soundEcho | soundLowPass) &&
+        !luaState) {
+        psg.psgRouting = ioBuffer[kIoSoundcntLRouting] & soundChannelMask;
+        silentSamplesOwed++;
+        return;
+    }
+    gbaSoundTick();
+}

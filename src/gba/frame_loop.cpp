@@ -137,6 +137,8 @@ void scanlineEvent() {
             if (DISPSTAT & 0x8) setIf(kIrqVblank);
             checkDmaStart(DMA_VBLANK);
             if (cheatsEnabled) applyGbaCheats(P1 ^ 0x3FF, int(joypadExtraBits));
+            // The frame's end hands its samples on.
+            gbaWriteOwedSilence();
             finishFrame();
         }
         gbaCompareVcount();
@@ -265,7 +267,7 @@ void eventPass(int t) {
     if (lcdEventTicks <= 0) scanlineEvent();
     soundSampleCounter -= t;
     if (soundSampleCounter <= 0) {
-        gbaSoundTick();
+        gbaFrameSoundTick();
         soundSampleCounter += soundTicksPerSample;
     }
     if (!cpuStopped)
@@ -295,7 +297,7 @@ bool quietSamplePass(int t, int end) {
     gbaTotalTicks += u64(end);
     if (irqDelayTicks) irqDelayTicks -= end;
     lcdEventTicks -= end;
-    gbaSoundTick();
+    gbaFrameSoundTick();
     soundSampleCounter = soundTicksPerSample - (end - t);
     gbaMoveTimersOn(end);
     elapsedTicks = 0;
@@ -321,7 +323,7 @@ void haltedSamplePasses(int& tickBudget) {
         gbaTotalTicks += u64(t);
         if (irqDelayTicks) irqDelayTicks -= t;
         lcdEventTicks -= t;
-        gbaSoundTick();
+        gbaFrameSoundTick();
         soundSampleCounter = period;
         gbaMoveTimersOn(t);
         dmaOpenBusActive = 0;
@@ -535,6 +537,7 @@ int runFrameHoldingFrameEnd(int tickBudget) {
 int gbaRunFrame(int tickBudget) {
     frameEndWorkHeld = 1;
     const int result = runFrameHoldingFrameEnd(tickBudget);
+    gbaWriteOwedSilence();
     // Tools and the frame's end work read the counters as stored.
     gbaCatchUpTimers();
     frameEndWorkHeld = 0;

@@ -361,6 +361,7 @@ void gbaStepChannels() {
 }
 
 void gbaResetSound() {
+    gbaWriteOwedSilence();
     resetSoundOutput();
     soundTicksPerSample = soundSampleCounter = kSoundTicksBase * soundQuality;
 

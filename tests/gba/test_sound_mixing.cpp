@@ -208,6 +208,56 @@ TEST_F(SoundMixing, TickWithEveryChannelOffMixesWhatTheyHold) {
     EXPECT_EQ(soundOutputBuffer[before], 200);
 }
 
+// The silent samples the frame loop owes come out as gbaSoundTick writes each one: across
+// the wrap of the row index, the hand-off of every block and a full capture log.
+TEST_F(SoundMixing, OwedSilenceIsWrittenAsEachSampleWouldBe) {
+    struct Output {
+        std::vector<s8> rows;
+        std::vector<s16> out, capture, handed;
+        int index, count, captureIndex;
+        bool operator==(const Output&) const = default;
+    };
+    // Where each run starts: the row index (740 is out of range), the output count (0 at
+    // index 730 wraps the index before the block is full) and the capture log's fill.
+    struct Case {
+        int quality, index, count, captureIndex, samples;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 1600},
+        {2, 700, 1400, 0, 900},
+        {4, 740, 0, 0, 500},
+        {1, 730, 0, 0, 800},
+        {1, 100, 200, kSoundCaptureValues - 9, 700},
+    };
+    for (const Case& c : cases) {
+        auto run = [&](bool owed) {
+            useQuality(c.quality);
+            soundTickIndex = c.index;
+            soundOutputCount = c.count;
+            soundCaptureIndex = c.captureIndex;
+            std::fill_n(&channelSamples[0][0], sizeof channelSamples, s8(0x55));
+            std::fill_n(soundOutputBuffer, kSoundOutputValues, s16(0x1234));
+            std::fill_n(soundCaptureLog, kSoundCaptureValues, s16(0x4321));
+            for (int n = 0; n < c.samples; n++)
+                owed ? gbaFrameSoundTick() : gbaSoundTick();
+            EXPECT_EQ(silentSamplesOwed, owed ? c.samples : 0);
+            gbaWriteOwedSilence();
+            Output o{{&channelSamples[0][0], &channelSamples[0][0] + sizeof channelSamples},
+                     {soundOutputBuffer, soundOutputBuffer + kSoundOutputValues},
+                     {soundCaptureLog, soundCaptureLog + kSoundCaptureValues},
+                     captured,
+                     soundTickIndex,
+                     soundOutputCount,
+                     soundCaptureIndex};
+            return o;
+        };
+        const Output each = run(false);
+        EXPECT_FALSE(each.handed.empty());
+        EXPECT_TRUE(run(true) == each) << c.quality << " " << c.index << " " << c.captureIndex;
+    }
+    soundCaptureIndex = 0;
+}
+
 TEST_F(SoundMixing, ChannelsRunButNothingReachesAClosedDriver) {
     // Channel 1 with the shortest length: its status bit must clear whether or not a
     // device is open, since the game can read it.

@@ -89,7 +89,7 @@ void storeTimerCounter(int n, u16 value) {
     writeLe16(ioBuffer + ioTimerCounter(n), value);
 }
 
-void timerFifoSteps(int timer) {
+[[gnu::always_inline]] inline void timerFifoSteps(int timer) {
     if (dsaEnabled && dsaTimer == timer)
         gbaPopEnabledFifo(fifoA, fifoAReadIndex, fifoACount, dsaSample, gbaPopFifoA);
     if (dsbEnabled && dsbTimer == timer)

@@ -311,12 +311,13 @@ bool quietSamplePass(int t, int end) {
 // pass cannot change (the processor stays halted and no pass requests an interrupt, writes
 // a timer or starts a transfer). Returns at the first interval that is not such a pass.
 void haltedSamplePasses(int& tickBudget) {
+    // Most intervals that are not such a pass end at another event: that test comes first.
+    int t = nextEventTicks;
+    if (t <= 0 || soundSampleCounter != t || lcdEventTicks <= t || timerEventTicks <= t) return;
     if (useOldGbTiming || soundTicksPerSample <= 0) return;
     if ((cpuStopped | timerRescanPending) || (biosDelayTicks | dmaTicksOwed)) return;
     if (IE & IF) return;
     if (!timerEventsKnown || (cheatsEnabled && gbaCheatCount)) return;
-    int t = nextEventTicks;
-    if (t <= 0 || soundSampleCounter != t || lcdEventTicks <= t || timerEventTicks <= t) return;
     if (irqDelayTicks && irqDelayTicks <= t) return;
     const int period = soundTicksPerSample;
     for (;;) {
@@ -516,7 +517,11 @@ int runFrameHoldingFrameEnd(int tickBudget) {
                 nextEventFound = false;
             } else if (overshoot > 0 && quietOvershootPass(overshoot, t)) {
                 tickBudget -= overshoot;
-                nextEventTicks = findNextEventTicks();
+                // The pass moved every counter that t was the least of on by the overshoot;
+                // only a delay can end elsewhere (the processor's does not move here, the
+                // interrupt's stops at 0).
+                nextEventTicks =
+                    (biosDelayTicks | irqDelayTicks) ? findNextEventTicks() : t - overshoot;
                 break;
             }
             if (overshoot > 0) {

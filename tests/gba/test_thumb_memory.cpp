@@ -420,3 +420,69 @@ TEST_F(ThumbCpuTest, SingleTransfersMatchTheBusPath) {
         }
     }
 }
+
+// The SP- and PC-relative loads read straight from the page; their waits and prefetcher queue
+// match those of the immediate-offset LDR through the bus, which a listening hook forces, in
+// every region, with the prefetcher off or on, idle or with halfwords queued.
+TEST_F(ThumbCpuTest, PageLoadsMatchTheBusPathsWaits) {
+    const struct {
+        u32 address;
+        bool plain; // the page map holds what the bus reads
+    } places[] = {
+        {0x00000100, false}, {0x02000010, true}, {0x0203FFFC, true},  {0x03007FFC, true},
+        {0x03FFFFF8, true},  {0x05000010, true}, {0x06000010, true},  {0x07000010, true},
+        {0x08000400, true},  {0x0A000400, true}, {0x0E000010, false},
+    };
+    struct Outcome {
+        int ticks;
+        u32 rd, queue;
+    };
+    const auto runOnce = [](u16 opcode, u32 address, u8 prefetch, u32 queue, u8 hooks) {
+        r(0) = 0xC1C2C3C4;
+        r(1) = address;
+        r(13) = address;
+        romPrefetchEnabled = prefetch;
+        romPrefetchQueue = queue;
+        memoryHooksActive = hooks;
+        Outcome o{};
+        o.ticks = run(opcode);
+        memoryHooksActive = 0;
+        o.rd = r(0);
+        o.queue = romPrefetchQueue;
+        return o;
+    };
+    for (const auto& place : places) {
+        if (place.plain) pokeWord(place.address, 0x8899AABB);
+        for (const u8 prefetch : {0, 1}) {
+            for (const u32 queue : {0u, 1u, 3u, 0x1FFu}) {
+                SCOPED_TRACE(testing::Message()
+                             << "at 0x" << std::hex << place.address << ", prefetch "
+                             << int(prefetch) << ", queue " << queue);
+                const Outcome page =
+                    runOnce(0x9800, place.address, prefetch, queue, 0); // LDR r0, [sp]
+                const Outcome bus =
+                    runOnce(0x6808, place.address, prefetch, queue, 1); // LDR r0, [r1]
+                EXPECT_EQ(page.ticks, bus.ticks);
+                EXPECT_EQ(page.queue, bus.queue);
+                if (place.plain) {
+                    EXPECT_EQ(page.rd, bus.rd);
+                }
+            }
+        }
+    }
+    // The PC-relative form on the cartridge's literal pool.
+    place(0x08000200, {0xAABB, 0x8899});
+    for (const u8 prefetch : {0, 1}) {
+        for (const u32 queue : {0u, 3u}) {
+            SCOPED_TRACE(testing::Message()
+                         << "literal, prefetch " << int(prefetch) << ", queue " << queue);
+            const Outcome page =
+                runOnce(0x483F, 0x08000200, prefetch, queue, 0); // LDR r0, [pc, #252]
+            const Outcome bus = runOnce(0x6808, 0x08000200, prefetch, queue, 1);
+            EXPECT_EQ(page.ticks, bus.ticks);
+            EXPECT_EQ(page.queue, bus.queue);
+            EXPECT_EQ(page.rd, 0x8899AABBu);
+            EXPECT_EQ(bus.rd, 0x8899AABBu);
+        }
+    }
+}

@@ -50,6 +50,13 @@
     return waitFetchPcNonSeq32();
 }
 
+// Whether the prefetcher is off with its queue empty, as in a program that never enables
+// it. An access to plain memory then keeps it so: the prefetcher's start finds it off, no
+// wait grows the queue and every fetch after it takes its table wait.
+[[gnu::always_inline]] inline bool prefetcherIdle() {
+    return (romPrefetchQueue | romPrefetchEnabled) == 0;
+}
+
 inline void setNZ(u32 result) {
     armFlagN = u8(result >> 31);
     armFlagZ = result == 0;
@@ -125,4 +132,15 @@ struct RamBlock {
         romPrefetchQueue = shift < 32 ? ((romPrefetchQueue + 1) << shift) - 1 : ~0u;
     }
     return int(count) + nonSeq + seq * int(count - 1);
+}
+
+// ramBlockWaits with the prefetcher's start before it, cheaper while the prefetcher is idle.
+[[gnu::always_inline]] inline int ramBlockStartWaits(u32 address, u32 count) {
+    if (prefetcherIdle()) [[likely]] {
+        romPrefetchActive = 0;
+        const u32 region = wait_detail::regionOf(address);
+        return int(count) + waitStatesNonSeq32[region] + waitStatesSeq32[region] * int(count - 1);
+    }
+    startDataPrefetch();
+    return ramBlockWaits(address, count);
 }

@@ -26,28 +26,6 @@ inline u32 thumbPageReadWord(u32 address) {
     return v;
 }
 
-// LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks,
-// with the prefetcher's start. The stack and the cartridge's literal pools, which the page
-// map maps whole, come first, with their data wait taken from their known region. A
-// cartridge access stops the prefetcher whatever the start set, so it skips the start.
-[[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
-    const u32 page = address >> 24;
-    int dataWait;
-    if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
-        startDataPrefetch();
-        armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));
-        dataWait = waitDataNonSeq32(0x03000000);
-    } else if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
-        armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFF));
-        dataWait = waitDataNonSeq32(0x08000000);
-    } else {
-        startDataPrefetch();
-        armRegisterFile[rd] = thumbPageReadWord(address);
-        dataWait = waitDataNonSeq32(address);
-    }
-    return 3 + dataWait + thumbPcFetchNonSeq16();
-}
-
 // The non-sequential data wait of a single transfer (16-bit table for bytes and most
 // halfwords, 32-bit table for words).
 template <bool Wide> [[gnu::always_inline]] inline int thumbSingleDataWait(u32 address) {
@@ -55,6 +33,39 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbSingleDataWait(u32 a
         return waitDataNonSeq32(address);
     else
         return waitDataNonSeq16(address);
+}
+
+// The prefetcher's start, the data wait of a single transfer on memory without side effects
+// and the next opcode's non-sequential fetch. While the prefetcher is idle, as it stays in a
+// program that never enables it, the two waits are their table entries. A cartridge access
+// stops the prefetcher whatever the start set.
+template <bool Wide> [[gnu::always_inline]] inline int thumbPlainDataWaits(u32 address) {
+    if (prefetcherIdle()) [[likely]] {
+        romPrefetchActive = 0;
+        const u8* const table = Wide ? waitStatesNonSeq32 : waitStatesNonSeq16;
+        return table[wait_detail::regionOf(address)] +
+               waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+    }
+    startDataPrefetch();
+    const int dataWait = thumbSingleDataWait<Wide>(address);
+    return dataWait + thumbPcFetchNonSeq16();
+}
+
+// LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks.
+// The stack and the cartridge's literal pools, which the page map maps whole, come first,
+// with their data wait taken from their known region.
+[[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
+    const u32 page = address >> 24;
+    if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
+        armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));
+        return 3 + thumbPlainDataWaits<true>(0x03000000);
+    }
+    if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
+        armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFF));
+        return 3 + thumbPlainDataWaits<true>(0x08000000);
+    }
+    armRegisterFile[rd] = thumbPageReadWord(address);
+    return 3 + thumbPlainDataWaits<true>(address);
 }
 
 enum class ThumbTransfer : u8 {
@@ -144,16 +155,14 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
     } else {
         armRegisterFile[rd] = u32(s32(s16(readLe16(host))));
     }
-    const int dataWait = thumbSingleDataWait<WideWait>(Region ? Region << 24 : address);
-    return base + dataWait + thumbPcFetchNonSeq16();
+    return base + thumbPlainDataWaits<WideWait>(Region ? Region << 24 : address);
 }
 
 // The single transfer. Plain memory, with no side effect while no hook listens, is handled
 // here on its host bytes: the two work RAMs, for loads the cartridge ROM but its clock port,
 // for word and halfword stores the video memories (marked as written) but the bitmap modes'
 // hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
-// rotates it. Everything else goes through the bus. The prefetcher starts first, but for
-// the cartridge loads, which stop it whatever the start set.
+// rotates it. Everything else goes through the bus, with the prefetcher's start first.
 template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, int rd) {
     using K = ThumbTransfer;
     constexpr bool load = Kind >= K::LoadSignedByte;
@@ -174,13 +183,11 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
     }
     const u32 page = address >> 24;
     if (page == 0x03) {
-        startDataPrefetch();
         if constexpr (!load) markIramStore(address);
         return thumbHostTransfer<Kind, WideWait, 0x03>(iramBuffer + (address & 0x7FFF & keep),
                                                        address, rd);
     }
     if (page == 0x02) {
-        startDataPrefetch();
         if constexpr (!load) markWramStore(address);
         return thumbHostTransfer<Kind, WideWait, 0x02>(wramBuffer + (address & 0x3FFFF & keep),
                                                        address, rd);
@@ -197,7 +204,6 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
                                                         rd);
         }
     }
-    startDataPrefetch();
     if constexpr (!load && width > 1) {
         // Word and halfword stores to the video memories; byte stores there are doubled.
         if (page == 0x06) {
@@ -216,6 +222,7 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
                                                            address, rd);
         }
     }
+    startDataPrefetch();
     return thumbSingleTransferBus<Kind, WideWait>(address, rd);
 }
 
@@ -456,8 +463,7 @@ template <int Slot, u32 Region>
     constexpr bool extra = (Slot >> 2) & 1;
     constexpr u32 count = extra ? 1 : 0;
     const u32 address = start & ~3u;
-    startDataPrefetch();
-    const int ticks = ramBlockWaits(Region << 24, n + count);
+    const int ticks = ramBlockStartWaits(Region << 24, n + count);
     const u32 last = thumbRamBlockWords<pop>(ram, address, list);
     if constexpr (pop) {
         const u32 target = extra ? readLe32(ram.host + (last & ram.mask)) & ~1u : 0;
@@ -506,8 +512,7 @@ template <int Slot, u32 Region>
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
     const int r = std::countr_zero(list);
-    startDataPrefetch();
-    const int ticks = ramBlockWaits(Region << 24, 1);
+    const int ticks = ramBlockStartWaits(Region << 24, 1);
     if constexpr (load) {
         armRegisterFile[r] = readLe32(host);
         if (r != rb) armRegisterFile[rb] = base + 4;
@@ -553,8 +558,7 @@ template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode) {
     if constexpr (load) {
         int ticks;
         if (ram.host) [[likely]] {
-            startDataPrefetch();
-            ticks = ramBlockWaits(address, count);
+            ticks = ramBlockStartWaits(address, count);
         } else if (thumbRomBlockOf(address, count)) {
             ram = {romBuffer, 0x1FFFFFC};
             ticks = thumbRomBlockWaits(address, count);
@@ -569,8 +573,7 @@ template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode) {
         if (!ram.host) [[unlikely]] {
             return thumbBlockTransferBus<Slot>(opcode);
         }
-        startDataPrefetch();
-        const int ticks = ramBlockWaits(address, count);
+        const int ticks = ramBlockStartWaits(address, count);
         markWorkRamWords(address, count);
         // The writeback follows every word, so a base stored after the first word goes out
         // as the new base.

@@ -305,6 +305,11 @@ TEST_F(ThumbCpuTest, BlockTransfersMatchTheWordByWordPath) {
         {"LDMIA r3!, {r2}, misaligned base", 0xCB04, 3, 0x03000042},
         {"PUSH {lr}, on-chip RAM", 0xB500, 13, 0x03000100},
         {"POP {pc}, on-chip RAM", 0xBD00, 13, 0x03000100},
+        // Blocks that wrap from the end of a work RAM's mirror to its start.
+        {"PUSH {r0-r2, lr}, on-chip RAM mirror's end", 0xB507, 13, 0x03008004},
+        {"POP {r0-r2, pc}, on-chip RAM mirror's end", 0xBD07, 13, 0x03007FF8},
+        {"LDMIA r3!, {r0-r2}, work RAM mirror's end", 0xCB07, 3, 0x0203FFF8},
+        {"STMIA r1!, {r0, r2, r3}, work RAM mirror's end", 0xC10D, 1, 0x0203FFFC},
         // Blocks long enough to shift the whole queue out.
         {"PUSH {r0-r7, lr}, work RAM", 0xB5FF, 13, kMem + 0x100},
         {"LDMIA r3!, {r0-r2, r4-r7}, work RAM", 0xCBF7, 3, kMem + 0x40},

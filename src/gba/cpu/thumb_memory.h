@@ -51,6 +51,16 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbPlainDataWaits(u32 a
     return dataWait + thumbPcFetchNonSeq16();
 }
 
+// The same for a cartridge access, which stops the prefetcher and empties its queue whatever
+// their state: the waits are their table entries.
+template <bool Wide> [[gnu::always_inline]] inline int thumbCartridgeDataWaits(u32 address) {
+    romPrefetchQueue = 0;
+    romPrefetchActive = 0;
+    const u8* const table = Wide ? waitStatesNonSeq32 : waitStatesNonSeq16;
+    return table[wait_detail::regionOf(address)] +
+           waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+}
+
 // LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks.
 // The stack and the cartridge's literal pools, which the page map maps whole, come first,
 // with their data wait taken from their known region.
@@ -62,7 +72,7 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbPlainDataWaits(u32 a
     }
     if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
         armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFF));
-        return 3 + thumbPlainDataWaits<true>(0x08000000);
+        return 3 + thumbCartridgeDataWaits<true>(0x08000000);
     }
     armRegisterFile[rd] = thumbPageReadWord(address);
     return 3 + thumbPlainDataWaits<true>(address);
@@ -82,7 +92,7 @@ enum class ThumbTransfer : u8 {
 // One single transfer through the bus at A: access, hook, Rd, data wait, ticks.
 // WideWait chooses the 32-bit wait table (words, and the register-offset LDRH).
 template <ThumbTransfer Kind, bool WideWait>
-[[gnu::noinline]] int thumbSingleTransferBus(u32 address, int rd) {
+[[gnu::noinline]] int thumbSingleTransferBus(u32 address, u32 rd) {
     using K = ThumbTransfer;
     int base;
     if constexpr (Kind == K::StoreWord) {
@@ -132,7 +142,7 @@ template <ThumbTransfer Kind, bool WideWait>
 // caller knows it (a work RAM or video memory, whose data wait then needs no region test),
 // 0 for the cartridge ROM, whose region comes from the address.
 template <ThumbTransfer Kind, bool WideWait, u32 Region>
-[[gnu::always_inline]] inline int thumbHostTransfer(u8* host, u32 address, int rd) {
+[[gnu::always_inline]] inline int thumbHostTransfer(u8* host, u32 address, u32 rd) {
     using K = ThumbTransfer;
     int base = 3;
     if constexpr (Kind == K::StoreWord) {
@@ -155,7 +165,10 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
     } else {
         armRegisterFile[rd] = u32(s32(s16(readLe16(host))));
     }
-    return base + thumbPlainDataWaits<WideWait>(Region ? Region << 24 : address);
+    if constexpr (Region == 0)
+        return base + thumbCartridgeDataWaits<WideWait>(address);
+    else
+        return base + thumbPlainDataWaits<WideWait>(Region << 24);
 }
 
 // The single transfer. Plain memory, with no side effect while no hook listens, is handled
@@ -163,7 +176,7 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
 // for word and halfword stores the video memories (marked as written) but the bitmap modes'
 // hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
 // rotates it. Everything else goes through the bus, with the prefetcher's start first.
-template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, int rd) {
+template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, u32 rd) {
     using K = ThumbTransfer;
     constexpr bool load = Kind >= K::LoadSignedByte;
     constexpr u32 width =
@@ -234,7 +247,7 @@ template <int Slot> int thumbLoadStoreRegister(u32 opcode) {
     constexpr bool wide = kind == ThumbTransfer::StoreWord || kind == ThumbTransfer::LoadWord ||
                           kind == ThumbTransfer::LoadHalf;
     const u32 address = armRegisterFile[(opcode >> 3) & 7] + armRegisterFile[ro];
-    return thumbSingleTransfer<kind, wide>(address, int(opcode & 7));
+    return thumbSingleTransfer<kind, wide>(address, opcode & 7);
 }
 
 // Slots 0x180-0x23F: STR/LDR [Rb, #imm5*4], STRB/LDRB [Rb, #imm5], STRH/LDRH [Rb, #imm5*2].
@@ -246,7 +259,7 @@ template <int Slot> int thumbLoadStoreImmediate(u32 opcode) {
                             K::LoadByte,  K::StoreHalf, K::LoadHalf};
     constexpr u32 scale = group < 2 ? 4 : (group < 4 ? 1 : 2);
     const u32 address = armRegisterFile[(opcode >> 3) & 7] + imm5 * scale;
-    return thumbSingleTransfer<kinds[group], (group < 2)>(address, int(opcode & 7));
+    return thumbSingleTransfer<kinds[group], (group < 2)>(address, opcode & 7);
 }
 
 // Slots 0x120-0x13F: LDR Rd, [PC, #imm8*4], read straight from the page.
@@ -454,19 +467,32 @@ template <bool Load>
     return address;
 }
 
+// The listed registers, r0 first, from or to the consecutive host words from p; returns the
+// host bytes after the last.
+template <bool Load> [[gnu::always_inline]] inline u8* thumbHostWords(u8* p, u32 list) {
+    for (u64 bits = list; bits; bits &= bits - 1) {
+        u32& reg = armRegisterFile[std::countr_zero(bits)];
+        if constexpr (Load)
+            reg = readLe32(p);
+        else
+            writeLe32(p, reg);
+        p += 4;
+    }
+    return p;
+}
+
 // PUSH or POP of count words (n listed and the extra one) from address on the work RAM page
-// Region, which holds them all, while no hook listens.
+// Region, all inside one mirror of it from host, while no hook listens.
 template <int Slot, u32 Region>
-[[gnu::always_inline]] inline int thumbPushPopOn(ThumbRamBlock ram, u32 list, u32 n, u32 sp,
+[[gnu::always_inline]] inline int thumbPushPopOn(u8* host, u32 address, u32 list, u32 n, u32 sp,
                                                  u32 start) {
     constexpr bool pop = (Slot >> 5) & 1;
     constexpr bool extra = (Slot >> 2) & 1;
     constexpr u32 count = extra ? 1 : 0;
-    const u32 address = start & ~3u;
     const int ticks = ramBlockStartWaits(Region << 24, n + count);
-    const u32 last = thumbRamBlockWords<pop>(ram, address, list);
+    u8* const end = thumbHostWords<pop>(host, list);
     if constexpr (pop) {
-        const u32 target = extra ? readLe32(ram.host + (last & ram.mask)) & ~1u : 0;
+        const u32 target = extra ? readLe32(end) & ~1u : 0;
         return thumbPopFinish<extra>(sp, n, ticks, target);
     } else {
         const u32 lastWord = address + 4 * (n + count - 1);
@@ -477,13 +503,15 @@ template <int Slot, u32 Region>
             markWramStore(address);
             markWramStore(lastWord);
         }
-        if constexpr (extra) writeLe32(ram.host + (last & ram.mask), armRegisterFile[14]);
+        if constexpr (extra) writeLe32(end, armRegisterFile[14]);
         armRegisterFile[13] = start;
         return ticks + 1 + thumbPcFetchNonSeq16();
     }
 }
 
-// Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC).
+// Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC). A stack
+// inside one mirror of a work RAM takes its host words at once; one that wraps to the
+// mirror's start or leaves the page goes word by word.
 template <int Slot> int thumbPushPop(u32 opcode) {
     constexpr bool pop = (Slot >> 5) & 1;
     constexpr bool extra = (Slot >> 2) & 1;
@@ -494,12 +522,14 @@ template <int Slot> int thumbPushPop(u32 opcode) {
     const u32 start = pop ? sp : sp - 4 * n - 4 * extraWords;
     const u32 address = start & ~3u;
     const u32 count = n + extraWords;
-    const u32 page = address >> 24;
-    if (!memoryHooksActive && count != 0 && page == (address + 4 * (count - 1)) >> 24) [[likely]] {
-        if (page == 0x03)
-            return thumbPushPopOn<Slot, 0x03>({iramBuffer, 0x7FFC}, list, n, sp, start);
-        if (page == 0x02)
-            return thumbPushPopOn<Slot, 0x02>({wramBuffer, 0x3FFFC}, list, n, sp, start);
+    if (!memoryHooksActive && (extra || n != 0)) [[likely]] {
+        const u32 page = address >> 24;
+        if (page == 0x03 && (address & 0x7FFC) + 4 * count <= 0x8000)
+            return thumbPushPopOn<Slot, 0x03>(iramBuffer + (address & 0x7FFC), address, list, n, sp,
+                                              start);
+        if (page == 0x02 && (address & 0x3FFFC) + 4 * count <= 0x40000)
+            return thumbPushPopOn<Slot, 0x02>(wramBuffer + (address & 0x3FFFC), address, list, n,
+                                              sp, start);
     }
     return thumbPushPopBus<Slot>(opcode);
 }

@@ -24,6 +24,26 @@
     fetchOpcodeHalfPair(target, armPipeline);
 }
 
+// thumbRefillPipeline for a handler that returns ticks once the pipeline is full: a refill
+// outside the fetch window ends in a call that returns them, so the common path keeps no
+// register across a call.
+[[gnu::noinline]] inline int thumbRefillPipelineMiss(u32 target, int ticks) {
+    fetchOpcodeHalfPairMiss(target, armPipeline);
+    return ticks;
+}
+[[gnu::always_inline]] inline int thumbRefillPipelineThen(u32 target, int ticks) {
+    target &= ~1u;
+    armPipelinePc = target;
+    armRegisterFile[15] = target + 2;
+    const u32 offset = target - fetchWindowStart;
+    if (u64(offset) + 4 <= fetchWindowSize) [[likely]] {
+        armPipeline[0] = readLe16(fetchWindowHost + offset);
+        armPipeline[1] = readLe16(fetchWindowHost + offset + 2);
+        return ticks;
+    }
+    return thumbRefillPipelineMiss(target, ticks);
+}
+
 // Refills for whichever state inArmState names.
 [[gnu::always_inline]] inline void refillPipelineForState(u32 target) {
     if (inArmState)

@@ -332,10 +332,10 @@ template <bool Extra>
     if constexpr (Extra) {
         romPrefetchQueue = 0;
         armRegisterFile[13] = sp + 4 * n + 4;
-        thumbRefillPipeline(target);
+        // The refill reads no wait state, so the waits come first.
         const int fetch1 = waitFetchNonSeq16(target);
         const int fetch2 = waitFetchNonSeq16(target);
-        return ticks + 3 + fetch1 + fetch2;
+        return thumbRefillPipelineThen(target, ticks + 3 + fetch1 + fetch2);
     } else {
         armRegisterFile[13] = sp + 4 * n;
         return ticks + 2 + thumbPcFetchNonSeq16();
@@ -481,6 +481,20 @@ template <bool Load> [[gnu::always_inline]] inline u8* thumbHostWords(u8* p, u32
     return p;
 }
 
+// The ticks of count words (at least 1) on the work RAM page region with the prefetcher's
+// start, base more and the next opcode's non-sequential fetch. The words' host accesses may
+// come before: they touch neither the prefetcher nor the wait tables.
+[[gnu::always_inline]] inline int thumbRamBlockTicks(u32 region, u32 count, int base) {
+    if (prefetcherIdle()) [[likely]] {
+        romPrefetchActive = 0;
+        return int(count) + waitStatesNonSeq32[region] + waitStatesSeq32[region] * int(count - 1) +
+               base + waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+    }
+    startDataPrefetch();
+    const int ticks = ramBlockWaits(region << 24, count);
+    return ticks + base + thumbPcFetchNonSeq16();
+}
+
 // PUSH or POP of count words (n listed and the extra one) from address on the work RAM page
 // Region, all inside one mirror of it from host, while no hook listens.
 template <int Slot, u32 Region>
@@ -489,11 +503,13 @@ template <int Slot, u32 Region>
     constexpr bool pop = (Slot >> 5) & 1;
     constexpr bool extra = (Slot >> 2) & 1;
     constexpr u32 count = extra ? 1 : 0;
-    const int ticks = ramBlockStartWaits(Region << 24, n + count);
     u8* const end = thumbHostWords<pop>(host, list);
-    if constexpr (pop) {
-        const u32 target = extra ? readLe32(end) & ~1u : 0;
-        return thumbPopFinish<extra>(sp, n, ticks, target);
+    if constexpr (pop && extra) {
+        const u32 target = readLe32(end) & ~1u;
+        return thumbPopFinish<true>(sp, n, ramBlockStartWaits(Region << 24, n + 1), target);
+    } else if constexpr (pop) {
+        armRegisterFile[13] = sp + 4 * n;
+        return thumbRamBlockTicks(Region, n, 2);
     } else {
         const u32 lastWord = address + 4 * (n + count - 1);
         if constexpr (Region == 0x03) {
@@ -505,7 +521,7 @@ template <int Slot, u32 Region>
         }
         if constexpr (extra) writeLe32(end, armRegisterFile[14]);
         armRegisterFile[13] = start;
-        return ticks + 1 + thumbPcFetchNonSeq16();
+        return thumbRamBlockTicks(Region, n + count, 1);
     }
 }
 
@@ -542,16 +558,15 @@ template <int Slot, u32 Region>
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
     const int r = std::countr_zero(list);
-    const int ticks = ramBlockStartWaits(Region << 24, 1);
     if constexpr (load) {
         armRegisterFile[r] = readLe32(host);
         if (r != rb) armRegisterFile[rb] = base + 4;
-        return ticks + 2 + thumbPcFetchNonSeq16();
+        return thumbRamBlockTicks(Region, 1, 2);
     } else {
         markWorkRamWords(address, 1);
         writeLe32(host, armRegisterFile[r]);
         armRegisterFile[rb] = base + 4;
-        return ticks + 1 + thumbPcFetchNonSeq16();
+        return thumbRamBlockTicks(Region, 1, 1);
     }
 }
 
@@ -586,24 +601,22 @@ template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode) {
     const u32 newBase = oldBase + 4 * count;
     u32 address = oldBase & ~3u;
     if constexpr (load) {
-        int ticks;
         if (ram.host) [[likely]] {
-            ticks = ramBlockStartWaits(address, count);
-        } else if (thumbRomBlockOf(address, count)) {
-            ram = {romBuffer, 0x1FFFFFC};
-            ticks = thumbRomBlockWaits(address, count);
-        } else {
-            return thumbBlockTransferBus<Slot>(opcode);
+            thumbRamBlockWords<true>(ram, address, list);
+            // A base in the list keeps the loaded word.
+            if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
+            return thumbRamBlockTicks(address >> 24, count, 2);
         }
-        thumbRamBlockWords<true>(ram, address, list);
-        // A base in the list keeps the loaded word.
+        if (!thumbRomBlockOf(address, count)) return thumbBlockTransferBus<Slot>(opcode);
+        const int ticks = thumbRomBlockWaits(address, count);
+        thumbRamBlockWords<true>({romBuffer, 0x1FFFFFC}, address, list);
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
         return ticks + 2 + thumbPcFetchNonSeq16();
     } else {
         if (!ram.host) [[unlikely]] {
             return thumbBlockTransferBus<Slot>(opcode);
         }
-        const int ticks = ramBlockStartWaits(address, count);
+        const u32 region = address >> 24;
         markWorkRamWords(address, count);
         // The writeback follows every word, so a base stored after the first word goes out
         // as the new base.
@@ -612,6 +625,6 @@ template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode) {
             armRegisterFile[rb] = newBase;
             address += 4;
         }
-        return ticks + 1 + thumbPcFetchNonSeq16();
+        return thumbRamBlockTicks(region, count, 1);
     }
 }

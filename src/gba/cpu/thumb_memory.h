@@ -176,7 +176,8 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
 // for word and halfword stores the video memories (marked as written) but the bitmap modes'
 // hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
 // rotates it. Everything else goes through the bus, with the prefetcher's start first.
-template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, u32 rd) {
+template <ThumbTransfer Kind, bool WideWait>
+[[gnu::noinline]] int thumbSingleTransferAny(u32 address, u32 rd) {
     using K = ThumbTransfer;
     constexpr bool load = Kind >= K::LoadSignedByte;
     constexpr u32 width =
@@ -237,6 +238,62 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
     }
     startDataPrefetch();
     return thumbSingleTransferBus<Kind, WideWait>(address, rd);
+}
+
+// The single transfer, with the common case first: no hook listens and the prefetcher is
+// idle, and the access goes to a work RAM or, for an aligned load but the clock port's, to
+// the cartridge ROM. It then has no side effect, keeps the prefetcher idle and takes its
+// table waits. One test of the address finds the region and, for loads, the alignment.
+template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, u32 rd) {
+    using K = ThumbTransfer;
+    constexpr bool load = Kind >= K::LoadSignedByte;
+    constexpr u32 width =
+        (Kind == K::StoreWord || Kind == K::LoadWord)                                ? 4
+        : (Kind == K::StoreByte || Kind == K::LoadByte || Kind == K::LoadSignedByte) ? 1
+                                                                                     : 2;
+    constexpr u32 keep = ~(width - 1);
+    constexpr u32 alignment = load ? width - 1 : 0;
+    constexpr int base = load ? 3 : 2;
+    const u8* const dataTable = WideWait ? waitStatesNonSeq32 : waitStatesNonSeq16;
+    if ((memoryHooksActive | romPrefetchEnabled | romPrefetchQueue) == 0) [[likely]] {
+        const u32 key = address & (0xFF000000u | alignment);
+        u8* host;
+        u32 region;
+        if (key == 0x03000000) {
+            if constexpr (!load) markIramStore(address);
+            host = iramBuffer + (address & 0x7FFF & keep);
+            region = 0x03;
+        } else if (key == 0x02000000) {
+            if constexpr (!load) markWramStore(address);
+            host = wramBuffer + (address & 0x3FFFF & keep);
+            region = 0x02;
+        } else if (load && (key >> 24) - 0x08 <= 0x0C - 0x08 && !(key & alignment) &&
+                   (width != 2 || address - 0x80000C4 > 4)) {
+            host = romBuffer + (address & 0x1FFFFFF);
+            region = key >> 24;
+        } else {
+            return thumbSingleTransferAny<Kind, WideWait>(address, rd);
+        }
+        if constexpr (Kind == K::StoreWord)
+            writeLe32(host, armRegisterFile[rd]);
+        else if constexpr (Kind == K::StoreHalf)
+            writeLe16(host, u16(armRegisterFile[rd]));
+        else if constexpr (Kind == K::StoreByte)
+            *host = u8(armRegisterFile[rd]);
+        else if constexpr (Kind == K::LoadSignedByte)
+            armRegisterFile[rd] = u32(s32(s8(*host)));
+        else if constexpr (Kind == K::LoadWord)
+            armRegisterFile[rd] = readLe32(host);
+        else if constexpr (Kind == K::LoadHalf)
+            armRegisterFile[rd] = readLe16(host);
+        else if constexpr (Kind == K::LoadByte)
+            armRegisterFile[rd] = *host;
+        else
+            armRegisterFile[rd] = u32(s32(s16(readLe16(host))));
+        romPrefetchActive = 0;
+        return base + dataTable[region] + waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+    }
+    return thumbSingleTransferAny<Kind, WideWait>(address, rd);
 }
 
 // Slots 0x140-0x17F: STR, STRH, STRB, LDRSB, LDR, LDRH, LDRB, LDRSH [Rb, Ro]; Ro = bits 8-6.

@@ -117,6 +117,10 @@ TEST_F(ThumbCpuTest, LongBranchWithLink) {
     EXPECT_EQ(stepAt(a), 1 + 2);
     EXPECT_EQ(r(14), a + 4 - 0x1000);
     EXPECT_EQ(armPipelinePc, a + 2);
+    // A halfword in the prefetcher's queue serves the prefix's fetch without a wait.
+    romPrefetchQueue = 1;
+    EXPECT_EQ(stepAt(a), 1);
+    EXPECT_EQ(romPrefetchQueue, 0u);
     EXPECT_EQ(stepAt(a + 2), 11);
     EXPECT_EQ(armPipelinePc, a + 4 - 0x1000);
     EXPECT_EQ(r(14), (a + 4) | 1);

@@ -107,6 +107,9 @@ template <int Slot> int thumbBranchLink(u32 opcode) {
         u32 high = opcode & 0x7FF;
         if constexpr (negative) high |= ~0x7FFu;
         armRegisterFile[14] = armRegisterFile[15] + (high << 12);
+        // With the queue empty the sequential fetch takes its table wait in every region.
+        if (romPrefetchQueue == 0) [[likely]]
+            return 1 + waitStatesSeq16[wait_detail::regionOf(armPipelinePc)];
         return 1 + waitFetchSeq16(armPipelinePc);
     } else {
         const u32 target = (armRegisterFile[14] + (opcode & 0x7FF) * 2) & ~1u;

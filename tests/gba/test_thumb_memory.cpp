@@ -306,6 +306,9 @@ TEST_F(ThumbCpuTest, BlockTransfersMatchTheWordByWordPath) {
         {"PUSH {lr}, on-chip RAM", 0xB500, 13, 0x03000100},
         {"POP {pc}, on-chip RAM", 0xBD00, 13, 0x03000100},
         // Blocks that wrap from the end of a work RAM's mirror to its start.
+        {"POP {r0-r2}, up to the on-chip RAM mirror's last word", 0xBC07, 13, 0x03007FF4},
+        {"POP {r0-r2}, up to the on-chip RAM page's last word", 0xBC07, 13, 0x03FFFFF4},
+        {"PUSH {r0-r2, lr}, from the work RAM's first word", 0xB507, 13, 0x02000010},
         {"PUSH {r0-r2, lr}, on-chip RAM mirror's end", 0xB507, 13, 0x03008004},
         {"POP {r0-r2, pc}, on-chip RAM mirror's end", 0xBD07, 13, 0x03007FF8},
         {"LDMIA r3!, {r0-r2}, work RAM mirror's end", 0xCB07, 3, 0x0203FFF8},

@@ -582,6 +582,14 @@ template <int Slot, u32 Region>
     }
 }
 
+// Whether count words (1 to 9) from a word-aligned address lie inside one mirror, of Size
+// bytes, of the work RAM page Page. One compare serves: a word on any other page lies 2^24
+// bytes or more away from Page's mirrors.
+template <u32 Page, u32 Size>
+[[gnu::always_inline]] inline bool thumbInsideMirror(u32 address, u32 count) {
+    return (address & 0xFF000000) + (address & (Size - 4)) + 4 * count - (Page << 24) <= Size;
+}
+
 // Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC). A stack
 // inside one mirror of a work RAM takes its host words at once; one that wraps to the
 // mirror's start or leaves the page goes word by word.
@@ -596,11 +604,10 @@ template <int Slot> int thumbPushPop(u32 opcode) {
     const u32 address = start & ~3u;
     const u32 count = n + extraWords;
     if (!memoryHooksActive && (extra || n != 0)) [[likely]] {
-        const u32 page = address >> 24;
-        if (page == 0x03 && (address & 0x7FFC) + 4 * count <= 0x8000)
+        if (thumbInsideMirror<0x03, 0x8000>(address, count))
             return thumbPushPopOn<Slot, 0x03>(iramBuffer + (address & 0x7FFC), address, list, n, sp,
                                               start);
-        if (page == 0x02 && (address & 0x3FFFC) + 4 * count <= 0x40000)
+        if (thumbInsideMirror<0x02, 0x40000>(address, count))
             return thumbPushPopOn<Slot, 0x02>(wramBuffer + (address & 0x3FFFC), address, list, n,
                                               sp, start);
     }

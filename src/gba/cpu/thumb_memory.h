@@ -177,7 +177,7 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
 // hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
 // rotates it. Everything else goes through the bus, with the prefetcher's start first.
 template <ThumbTransfer Kind, bool WideWait>
-[[gnu::noinline]] int thumbSingleTransferAny(u32 address, u32 rd) {
+[[gnu::always_inline]] inline int thumbSingleTransferGeneral(u32 address, u32 rd) {
     using K = ThumbTransfer;
     constexpr bool load = Kind >= K::LoadSignedByte;
     constexpr u32 width =
@@ -240,6 +240,11 @@ template <ThumbTransfer Kind, bool WideWait>
     return thumbSingleTransferBus<Kind, WideWait>(address, rd);
 }
 
+template <ThumbTransfer Kind, bool WideWait>
+[[gnu::noinline]] int thumbSingleTransferAny(u32 address, u32 rd) {
+    return thumbSingleTransferGeneral<Kind, WideWait>(address, rd);
+}
+
 // The single transfer, with the common case first: no hook listens and the prefetcher is
 // idle, and the access goes to a work RAM or, for an aligned load but the clock port's, to
 // the cartridge ROM. It then has no side effect, keeps the prefetcher idle and takes its
@@ -255,6 +260,9 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
     constexpr u32 alignment = load ? width - 1 : 0;
     constexpr int base = load ? 3 : 2;
     const u8* const dataTable = WideWait ? waitStatesNonSeq32 : waitStatesNonSeq16;
+    // Halfword stores go mostly to video memory and I/O, which the general path serves.
+    if constexpr (Kind == K::StoreHalf)
+        return thumbSingleTransferGeneral<Kind, WideWait>(address, rd);
     if ((memoryHooksActive | romPrefetchEnabled | romPrefetchQueue) == 0) [[likely]] {
         const u32 key = address & (0xFF000000u | alignment);
         u8* host;

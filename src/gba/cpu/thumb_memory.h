@@ -240,6 +240,7 @@ template <ThumbTransfer Kind, bool WideWait>
     return thumbSingleTransferBus<Kind, WideWait>(address, rd);
 }
 
+// The general path out of line, for the fast path's rare misses.
 template <ThumbTransfer Kind, bool WideWait>
 [[gnu::noinline]] int thumbSingleTransferAny(u32 address, u32 rd) {
     return thumbSingleTransferGeneral<Kind, WideWait>(address, rd);
@@ -261,9 +262,9 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
     constexpr int base = load ? 3 : 2;
     const u8* const dataTable = WideWait ? waitStatesNonSeq32 : waitStatesNonSeq16;
     // Halfword stores go mostly to video memory and I/O, which the general path serves.
-    if constexpr (Kind == K::StoreHalf)
+    if constexpr (Kind == K::StoreHalf) {
         return thumbSingleTransferGeneral<Kind, WideWait>(address, rd);
-    if ((memoryHooksActive | romPrefetchEnabled | romPrefetchQueue) == 0) [[likely]] {
+    } else if ((memoryHooksActive | romPrefetchEnabled | romPrefetchQueue) == 0) [[likely]] {
         const u32 key = address & (0xFF000000u | alignment);
         u8* host;
         u32 region;
@@ -284,8 +285,6 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
         }
         if constexpr (Kind == K::StoreWord)
             writeLe32(host, armRegisterFile[rd]);
-        else if constexpr (Kind == K::StoreHalf)
-            writeLe16(host, u16(armRegisterFile[rd]));
         else if constexpr (Kind == K::StoreByte)
             *host = u8(armRegisterFile[rd]);
         else if constexpr (Kind == K::LoadSignedByte)

@@ -117,6 +117,10 @@ TEST_F(ThumbCpuTest, LongBranchWithLink) {
     EXPECT_EQ(stepAt(a), 1 + 2);
     EXPECT_EQ(r(14), a + 4 - 0x1000);
     EXPECT_EQ(armPipelinePc, a + 2);
+    // A halfword in the prefetcher's queue serves the prefix's fetch without a wait.
+    romPrefetchQueue = 1;
+    EXPECT_EQ(stepAt(a), 1);
+    EXPECT_EQ(romPrefetchQueue, 0u);
     EXPECT_EQ(stepAt(a + 2), 11);
     EXPECT_EQ(armPipelinePc, a + 4 - 0x1000);
     EXPECT_EQ(r(14), (a + 4) | 1);
@@ -186,5 +190,54 @@ TEST_F(ThumbCpuTest, SliceStopsAfterLeavingThumbState) {
         EXPECT_EQ(r(1), 0u);
         EXPECT_EQ(r(2), 0u);
         switchCpuMode(0x1F, false, false);
+    }
+}
+
+// A branch out of the fetch window (another region, or the next mirror of a work RAM) moves
+// the window before it fills the pipeline: the two opcodes, r15 and the ticks are those of the
+// target.
+TEST_F(ThumbCpuTest, BranchesOutOfTheFetchWindowFillThePipelineAtTheTarget) {
+    const u32 target = 0x03000200;
+    place(target, {0x1234, 0x5678});
+    struct Case {
+        const char* name;
+        u16 opcode;
+        u32 code;
+        u32 queue;
+    };
+    const Case cases[] = {
+        {"BX r0", 0x4700, kCode, 0},
+        {"BX r0, queue", 0x4700, kCode, 3},
+        {"MOV pc, r0", 0x4687, kCode, 0},
+        {"MOV pc, r0, queue", 0x4687, kCode, 3},
+        {"POP {pc}", 0xBD00, kCode, 0},
+        {"POP {pc}, queue", 0xBD00, kCode, 3},
+        {"BL suffix", 0xF800, kCode, 0},
+        {"BL suffix, queue", 0xF800, kCode, 3},
+        // Into the on-chip RAM's next mirror: 0x03007FF0 + 4 + 0x1C = 0x03008010.
+        {"B", 0xE00E, 0x03007FF0, 0},
+        {"B, queue", 0xE00E, 0x03007FF0, 3},
+        {"BEQ", 0xD00E, 0x03007FF0, 0},
+        {"BEQ, queue", 0xD00E, 0x03007FF0, 3},
+    };
+    setFlags(0, 1, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r(0) = target | 1;
+        r(14) = target | 1;
+        r(13) = 0x03000100;
+        pokeWord(0x03000100, target | 1);
+        const u32 want = c.code == kCode ? target : 0x03008010;
+        place(want, {0x1234, 0x5678});
+        romPrefetchQueue = c.queue;
+        // Nothing in the on-chip RAM waits; POP adds the tick of its word.
+        const int ticks = run(c.opcode, c.code);
+        EXPECT_EQ(ticks, c.opcode == 0xBD00 ? 1 + 3 : 3);
+        EXPECT_EQ(armPipelinePc, want);
+        EXPECT_EQ(r(15), want + 2);
+        EXPECT_EQ(armPipeline[0], 0x1234u);
+        EXPECT_EQ(armPipeline[1], 0x5678u);
+        EXPECT_EQ(romPrefetchQueue, 0u);
+        EXPECT_EQ(inArmState, 0);
     }
 }

@@ -305,6 +305,14 @@ TEST_F(ThumbCpuTest, BlockTransfersMatchTheWordByWordPath) {
         {"LDMIA r3!, {r2}, misaligned base", 0xCB04, 3, 0x03000042},
         {"PUSH {lr}, on-chip RAM", 0xB500, 13, 0x03000100},
         {"POP {pc}, on-chip RAM", 0xBD00, 13, 0x03000100},
+        // Blocks that wrap from the end of a work RAM's mirror to its start.
+        {"POP {r0-r2}, up to the on-chip RAM mirror's last word", 0xBC07, 13, 0x03007FF4},
+        {"POP {r0-r2}, up to the on-chip RAM page's last word", 0xBC07, 13, 0x03FFFFF4},
+        {"PUSH {r0-r2, lr}, from the work RAM's first word", 0xB507, 13, 0x02000010},
+        {"PUSH {r0-r2, lr}, on-chip RAM mirror's end", 0xB507, 13, 0x03008004},
+        {"POP {r0-r2, pc}, on-chip RAM mirror's end", 0xBD07, 13, 0x03007FF8},
+        {"LDMIA r3!, {r0-r2}, work RAM mirror's end", 0xCB07, 3, 0x0203FFF8},
+        {"STMIA r1!, {r0, r2, r3}, work RAM mirror's end", 0xC10D, 1, 0x0203FFFC},
         // Blocks long enough to shift the whole queue out.
         {"PUSH {r0-r7, lr}, work RAM", 0xB5FF, 13, kMem + 0x100},
         {"LDMIA r3!, {r0-r2, r4-r7}, work RAM", 0xCBF7, 3, kMem + 0x40},
@@ -417,6 +425,72 @@ TEST_F(ThumbCpuTest, SingleTransfersMatchTheBusPath) {
                     }
                 }
             }
+        }
+    }
+}
+
+// The SP- and PC-relative loads read straight from the page; their waits and prefetcher queue
+// match those of the immediate-offset LDR through the bus, which a listening hook forces, in
+// every region, with the prefetcher off or on, idle or with halfwords queued.
+TEST_F(ThumbCpuTest, PageLoadsMatchTheBusPathsWaits) {
+    const struct {
+        u32 address;
+        bool plain; // the page map holds what the bus reads
+    } places[] = {
+        {0x00000100, false}, {0x02000010, true}, {0x0203FFFC, true},  {0x03007FFC, true},
+        {0x03FFFFF8, true},  {0x05000010, true}, {0x06000010, true},  {0x07000010, true},
+        {0x08000400, true},  {0x0A000400, true}, {0x0E000010, false},
+    };
+    struct Outcome {
+        int ticks;
+        u32 rd, queue;
+    };
+    const auto runOnce = [](u16 opcode, u32 address, u8 prefetch, u32 queue, u8 hooks) {
+        r(0) = 0xC1C2C3C4;
+        r(1) = address;
+        r(13) = address;
+        romPrefetchEnabled = prefetch;
+        romPrefetchQueue = queue;
+        memoryHooksActive = hooks;
+        Outcome o{};
+        o.ticks = run(opcode);
+        memoryHooksActive = 0;
+        o.rd = r(0);
+        o.queue = romPrefetchQueue;
+        return o;
+    };
+    for (const auto& place : places) {
+        if (place.plain) pokeWord(place.address, 0x8899AABB);
+        for (const u8 prefetch : {0, 1}) {
+            for (const u32 queue : {0u, 1u, 3u, 0x1FFu}) {
+                SCOPED_TRACE(testing::Message()
+                             << "at 0x" << std::hex << place.address << ", prefetch "
+                             << int(prefetch) << ", queue " << queue);
+                const Outcome page =
+                    runOnce(0x9800, place.address, prefetch, queue, 0); // LDR r0, [sp]
+                const Outcome bus =
+                    runOnce(0x6808, place.address, prefetch, queue, 1); // LDR r0, [r1]
+                EXPECT_EQ(page.ticks, bus.ticks);
+                EXPECT_EQ(page.queue, bus.queue);
+                if (place.plain) {
+                    EXPECT_EQ(page.rd, bus.rd);
+                }
+            }
+        }
+    }
+    // The PC-relative form on the cartridge's literal pool.
+    place(0x08000200, {0xAABB, 0x8899});
+    for (const u8 prefetch : {0, 1}) {
+        for (const u32 queue : {0u, 3u}) {
+            SCOPED_TRACE(testing::Message()
+                         << "literal, prefetch " << int(prefetch) << ", queue " << queue);
+            const Outcome page =
+                runOnce(0x483F, 0x08000200, prefetch, queue, 0); // LDR r0, [pc, #252]
+            const Outcome bus = runOnce(0x6808, 0x08000200, prefetch, queue, 1);
+            EXPECT_EQ(page.ticks, bus.ticks);
+            EXPECT_EQ(page.queue, bus.queue);
+            EXPECT_EQ(page.rd, 0x8899AABBu);
+            EXPECT_EQ(bus.rd, 0x8899AABBu);
         }
     }
 }

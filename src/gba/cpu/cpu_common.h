@@ -24,6 +24,26 @@
     fetchOpcodeHalfPair(target, armPipeline);
 }
 
+// thumbRefillPipeline for a handler that returns ticks once the pipeline is full: a refill
+// outside the fetch window ends in a call that returns them, so the common path keeps no
+// register across a call.
+[[gnu::noinline]] inline int thumbRefillPipelineMiss(u32 target, int ticks) {
+    fetchOpcodeHalfPairMiss(target, armPipeline);
+    return ticks;
+}
+[[gnu::always_inline]] inline int thumbRefillPipelineThen(u32 target, int ticks) {
+    target &= ~1u;
+    armPipelinePc = target;
+    armRegisterFile[15] = target + 2;
+    const u32 offset = target - fetchWindowStart;
+    if (u64(offset) + 4 <= fetchWindowSize) [[likely]] {
+        armPipeline[0] = readLe16(fetchWindowHost + offset);
+        armPipeline[1] = readLe16(fetchWindowHost + offset + 2);
+        return ticks;
+    }
+    return thumbRefillPipelineMiss(target, ticks);
+}
+
 // Refills for whichever state inArmState names.
 [[gnu::always_inline]] inline void refillPipelineForState(u32 target) {
     if (inArmState)
@@ -48,6 +68,13 @@
         return waitStatesNonSeq32[wait_detail::regionOf(armPipelinePc)];
     }
     return waitFetchPcNonSeq32();
+}
+
+// Whether the prefetcher is off with its queue empty, as in a program that never enables
+// it. An access to plain memory then keeps it so: the prefetcher's start finds it off, no
+// wait grows the queue and every fetch after it takes its table wait.
+[[gnu::always_inline]] inline bool prefetcherIdle() {
+    return (romPrefetchQueue | romPrefetchEnabled) == 0;
 }
 
 inline void setNZ(u32 result) {
@@ -125,4 +152,15 @@ struct RamBlock {
         romPrefetchQueue = shift < 32 ? ((romPrefetchQueue + 1) << shift) - 1 : ~0u;
     }
     return int(count) + nonSeq + seq * int(count - 1);
+}
+
+// ramBlockWaits with the prefetcher's start before it, cheaper while the prefetcher is idle.
+[[gnu::always_inline]] inline int ramBlockStartWaits(u32 address, u32 count) {
+    if (prefetcherIdle()) [[likely]] {
+        romPrefetchActive = 0;
+        const u32 region = wait_detail::regionOf(address);
+        return int(count) + waitStatesNonSeq32[region] + waitStatesSeq32[region] * int(count - 1);
+    }
+    startDataPrefetch();
+    return ramBlockWaits(address, count);
 }

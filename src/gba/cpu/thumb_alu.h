@@ -183,10 +183,16 @@ template <int Slot> int thumbAlu(u32 opcode) {
 // A write of r15 by a high-register ADD or MOV: stays in Thumb state.
 inline int thumbHighRegisterBranch(u32 value) {
     const u32 target = value & ~1u;
-    thumbRefillPipeline(target);
+    // The refill reads no wait state, so the waits come first. With the queue empty each of
+    // the three fetches takes its table wait.
+    if (romPrefetchQueue == 0) [[likely]] {
+        const u32 region = wait_detail::regionOf(target);
+        return thumbRefillPipelineThen(target, 3 + waitStatesNonSeq16[region] +
+                                                   2 * waitStatesSeq16[region]);
+    }
     const int seq = waitFetchSeq16(target);
     const int nonSeq = waitFetchNonSeq16(target);
-    return 3 + 2 * seq + nonSeq;
+    return thumbRefillPipelineThen(target, 3 + 2 * seq + nonSeq);
 }
 
 // Slots 0x110-0x11B: ADD, CMP, MOV with H1 (bit 7) and H2 (bit 6).
@@ -219,8 +225,8 @@ template <int Slot> int thumbBranchExchange(u32 opcode) {
     if (v & 1) {
         const u32 target = v & ~1u;
         const u32 region = (target >> 24) & 15;
-        thumbRefillPipeline(target);
-        return 3 + waitStatesNonSeq16[region] + 2 * waitStatesSeq16[region];
+        return thumbRefillPipelineThen(target, 3 + waitStatesNonSeq16[region] +
+                                                   2 * waitStatesSeq16[region]);
     } else {
         const u32 target = v & ~3u;
         const u32 region = (target >> 24) & 15;

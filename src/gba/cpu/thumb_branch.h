@@ -58,29 +58,28 @@ template <int Slot> int thumbConditionalBranch(u32 opcode) {
     constexpr int cond = (Slot >> 2) & 15;
     if (!thumbConditionHolds<cond>()) return 0;
     const u32 target = armRegisterFile[15] + thumbSignExtend<8>(opcode) * 2;
-    thumbRefillPipeline(target);
+    // The refill reads no wait state, so the waits come first.
     if (romPrefetchQueue == 0) [[likely]] {
-        return emptyQueueBranchTicks16(target);
+        return thumbRefillPipelineThen(target, emptyQueueBranchTicks16(target));
     }
     // This order of the three fetch waits decides how a non-empty queue is used up.
     const int seq1 = waitFetchSeq16(target);
     const int seq2 = waitFetchSeq16(target);
     const int nonSeq = waitFetchNonSeq16(target);
     romPrefetchQueue = 0;
-    return 3 + seq1 + seq2 + nonSeq;
+    return thumbRefillPipelineThen(target, 3 + seq1 + seq2 + nonSeq);
 }
 
 // The refill and ticks of B and of the long branch's second half.
 inline int thumbBranchTo(u32 target) {
-    thumbRefillPipeline(target);
     if (romPrefetchQueue == 0) [[likely]] {
-        return emptyQueueBranchTicks16(target);
+        return thumbRefillPipelineThen(target, emptyQueueBranchTicks16(target));
     }
     const int nonSeq = waitFetchNonSeq16(target);
     const int seq1 = waitFetchSeq16(target);
     const int seq2 = waitFetchSeq16(target);
     romPrefetchQueue = 0;
-    return 3 + nonSeq + seq1 + seq2;
+    return thumbRefillPipelineThen(target, 3 + nonSeq + seq1 + seq2);
 }
 
 // Slots 0x37C-0x37F: SWI with the comment in bits 7-0.
@@ -108,6 +107,9 @@ template <int Slot> int thumbBranchLink(u32 opcode) {
         u32 high = opcode & 0x7FF;
         if constexpr (negative) high |= ~0x7FFu;
         armRegisterFile[14] = armRegisterFile[15] + (high << 12);
+        // With the queue empty the sequential fetch takes its table wait in every region.
+        if (romPrefetchQueue == 0) [[likely]]
+            return 1 + waitStatesSeq16[wait_detail::regionOf(armPipelinePc)];
         return 1 + waitFetchSeq16(armPipelinePc);
     } else {
         const u32 target = (armRegisterFile[14] + (opcode & 0x7FF) * 2) & ~1u;

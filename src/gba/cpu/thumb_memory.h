@@ -26,28 +26,6 @@ inline u32 thumbPageReadWord(u32 address) {
     return v;
 }
 
-// LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks,
-// with the prefetcher's start. The stack and the cartridge's literal pools, which the page
-// map maps whole, come first, with their data wait taken from their known region. A
-// cartridge access stops the prefetcher whatever the start set, so it skips the start.
-[[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
-    const u32 page = address >> 24;
-    int dataWait;
-    if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
-        startDataPrefetch();
-        armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));
-        dataWait = waitDataNonSeq32(0x03000000);
-    } else if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
-        armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFF));
-        dataWait = waitDataNonSeq32(0x08000000);
-    } else {
-        startDataPrefetch();
-        armRegisterFile[rd] = thumbPageReadWord(address);
-        dataWait = waitDataNonSeq32(address);
-    }
-    return 3 + dataWait + thumbPcFetchNonSeq16();
-}
-
 // The non-sequential data wait of a single transfer (16-bit table for bytes and most
 // halfwords, 32-bit table for words).
 template <bool Wide> [[gnu::always_inline]] inline int thumbSingleDataWait(u32 address) {
@@ -55,6 +33,49 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbSingleDataWait(u32 a
         return waitDataNonSeq32(address);
     else
         return waitDataNonSeq16(address);
+}
+
+// The prefetcher's start, the data wait of a single transfer on memory without side effects
+// and the next opcode's non-sequential fetch. While the prefetcher is idle, as it stays in a
+// program that never enables it, the two waits are their table entries. A cartridge access
+// stops the prefetcher whatever the start set.
+template <bool Wide> [[gnu::always_inline]] inline int thumbPlainDataWaits(u32 address) {
+    if (prefetcherIdle()) [[likely]] {
+        romPrefetchActive = 0;
+        const u8* const table = Wide ? waitStatesNonSeq32 : waitStatesNonSeq16;
+        return table[wait_detail::regionOf(address)] +
+               waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+    }
+    startDataPrefetch();
+    const int dataWait = thumbSingleDataWait<Wide>(address);
+    return dataWait + thumbPcFetchNonSeq16();
+}
+
+// The same for a cartridge access, which stops the prefetcher and empties its queue whatever
+// their state: the waits are their table entries.
+template <bool Wide> [[gnu::always_inline]] inline int thumbCartridgeDataWaits(u32 address) {
+    romPrefetchQueue = 0;
+    romPrefetchActive = 0;
+    const u8* const table = Wide ? waitStatesNonSeq32 : waitStatesNonSeq16;
+    return table[wait_detail::regionOf(address)] +
+           waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+}
+
+// LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks.
+// The stack and the cartridge's literal pools, which the page map maps whole, come first,
+// with their data wait taken from their known region.
+[[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
+    const u32 page = address >> 24;
+    if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
+        armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));
+        return 3 + thumbPlainDataWaits<true>(0x03000000);
+    }
+    if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
+        armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFF));
+        return 3 + thumbCartridgeDataWaits<true>(0x08000000);
+    }
+    armRegisterFile[rd] = thumbPageReadWord(address);
+    return 3 + thumbPlainDataWaits<true>(address);
 }
 
 enum class ThumbTransfer : u8 {
@@ -71,7 +92,7 @@ enum class ThumbTransfer : u8 {
 // One single transfer through the bus at A: access, hook, Rd, data wait, ticks.
 // WideWait chooses the 32-bit wait table (words, and the register-offset LDRH).
 template <ThumbTransfer Kind, bool WideWait>
-[[gnu::noinline]] int thumbSingleTransferBus(u32 address, int rd) {
+[[gnu::noinline]] int thumbSingleTransferBus(u32 address, u32 rd) {
     using K = ThumbTransfer;
     int base;
     if constexpr (Kind == K::StoreWord) {
@@ -121,7 +142,7 @@ template <ThumbTransfer Kind, bool WideWait>
 // caller knows it (a work RAM or video memory, whose data wait then needs no region test),
 // 0 for the cartridge ROM, whose region comes from the address.
 template <ThumbTransfer Kind, bool WideWait, u32 Region>
-[[gnu::always_inline]] inline int thumbHostTransfer(u8* host, u32 address, int rd) {
+[[gnu::always_inline]] inline int thumbHostTransfer(u8* host, u32 address, u32 rd) {
     using K = ThumbTransfer;
     int base = 3;
     if constexpr (Kind == K::StoreWord) {
@@ -144,17 +165,19 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
     } else {
         armRegisterFile[rd] = u32(s32(s16(readLe16(host))));
     }
-    const int dataWait = thumbSingleDataWait<WideWait>(Region ? Region << 24 : address);
-    return base + dataWait + thumbPcFetchNonSeq16();
+    if constexpr (Region == 0)
+        return base + thumbCartridgeDataWaits<WideWait>(address);
+    else
+        return base + thumbPlainDataWaits<WideWait>(Region << 24);
 }
 
 // The single transfer. Plain memory, with no side effect while no hook listens, is handled
 // here on its host bytes: the two work RAMs, for loads the cartridge ROM but its clock port,
 // for word and halfword stores the video memories (marked as written) but the bitmap modes'
 // hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
-// rotates it. Everything else goes through the bus. The prefetcher starts first, but for
-// the cartridge loads, which stop it whatever the start set.
-template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, int rd) {
+// rotates it. Everything else goes through the bus, with the prefetcher's start first.
+template <ThumbTransfer Kind, bool WideWait>
+[[gnu::always_inline]] inline int thumbSingleTransferGeneral(u32 address, u32 rd) {
     using K = ThumbTransfer;
     constexpr bool load = Kind >= K::LoadSignedByte;
     constexpr u32 width =
@@ -174,13 +197,11 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
     }
     const u32 page = address >> 24;
     if (page == 0x03) {
-        startDataPrefetch();
         if constexpr (!load) markIramStore(address);
         return thumbHostTransfer<Kind, WideWait, 0x03>(iramBuffer + (address & 0x7FFF & keep),
                                                        address, rd);
     }
     if (page == 0x02) {
-        startDataPrefetch();
         if constexpr (!load) markWramStore(address);
         return thumbHostTransfer<Kind, WideWait, 0x02>(wramBuffer + (address & 0x3FFFF & keep),
                                                        address, rd);
@@ -197,7 +218,6 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
                                                         rd);
         }
     }
-    startDataPrefetch();
     if constexpr (!load && width > 1) {
         // Word and halfword stores to the video memories; byte stores there are doubled.
         if (page == 0x06) {
@@ -216,7 +236,71 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
                                                            address, rd);
         }
     }
+    startDataPrefetch();
     return thumbSingleTransferBus<Kind, WideWait>(address, rd);
+}
+
+// The general path out of line, for the fast path's rare misses.
+template <ThumbTransfer Kind, bool WideWait>
+[[gnu::noinline]] int thumbSingleTransferAny(u32 address, u32 rd) {
+    return thumbSingleTransferGeneral<Kind, WideWait>(address, rd);
+}
+
+// The single transfer, with the common case first: no hook listens and the prefetcher is
+// idle, and the access goes to a work RAM or, for an aligned load but the clock port's, to
+// the cartridge ROM. It then has no side effect, keeps the prefetcher idle and takes its
+// table waits. One test of the address finds the region and, for loads, the alignment.
+template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, u32 rd) {
+    using K = ThumbTransfer;
+    constexpr bool load = Kind >= K::LoadSignedByte;
+    constexpr u32 width =
+        (Kind == K::StoreWord || Kind == K::LoadWord)                                ? 4
+        : (Kind == K::StoreByte || Kind == K::LoadByte || Kind == K::LoadSignedByte) ? 1
+                                                                                     : 2;
+    constexpr u32 keep = ~(width - 1);
+    constexpr u32 alignment = load ? width - 1 : 0;
+    constexpr int base = load ? 3 : 2;
+    const u8* const dataTable = WideWait ? waitStatesNonSeq32 : waitStatesNonSeq16;
+    // Halfword stores go mostly to video memory and I/O, which the general path serves.
+    if constexpr (Kind == K::StoreHalf) {
+        return thumbSingleTransferGeneral<Kind, WideWait>(address, rd);
+    } else if ((memoryHooksActive | romPrefetchEnabled | romPrefetchQueue) == 0) [[likely]] {
+        const u32 key = address & (0xFF000000u | alignment);
+        u8* host;
+        u32 region;
+        if (key == 0x03000000) {
+            if constexpr (!load) markIramStore(address);
+            host = iramBuffer + (address & 0x7FFF & keep);
+            region = 0x03;
+        } else if (key == 0x02000000) {
+            if constexpr (!load) markWramStore(address);
+            host = wramBuffer + (address & 0x3FFFF & keep);
+            region = 0x02;
+        } else if (load && (key >> 24) - 0x08 <= 0x0C - 0x08 && !(key & alignment) &&
+                   (width != 2 || address - 0x80000C4 > 4)) {
+            host = romBuffer + (address & 0x1FFFFFF);
+            region = key >> 24;
+        } else {
+            return thumbSingleTransferAny<Kind, WideWait>(address, rd);
+        }
+        if constexpr (Kind == K::StoreWord)
+            writeLe32(host, armRegisterFile[rd]);
+        else if constexpr (Kind == K::StoreByte)
+            *host = u8(armRegisterFile[rd]);
+        else if constexpr (Kind == K::LoadSignedByte)
+            armRegisterFile[rd] = u32(s32(s8(*host)));
+        else if constexpr (Kind == K::LoadWord)
+            armRegisterFile[rd] = readLe32(host);
+        else if constexpr (Kind == K::LoadHalf)
+            armRegisterFile[rd] = readLe16(host);
+        else if constexpr (Kind == K::LoadByte)
+            armRegisterFile[rd] = *host;
+        else
+            armRegisterFile[rd] = u32(s32(s16(readLe16(host))));
+        romPrefetchActive = 0;
+        return base + dataTable[region] + waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+    }
+    return thumbSingleTransferAny<Kind, WideWait>(address, rd);
 }
 
 // Slots 0x140-0x17F: STR, STRH, STRB, LDRSB, LDR, LDRH, LDRB, LDRSH [Rb, Ro]; Ro = bits 8-6.
@@ -227,7 +311,7 @@ template <int Slot> int thumbLoadStoreRegister(u32 opcode) {
     constexpr bool wide = kind == ThumbTransfer::StoreWord || kind == ThumbTransfer::LoadWord ||
                           kind == ThumbTransfer::LoadHalf;
     const u32 address = armRegisterFile[(opcode >> 3) & 7] + armRegisterFile[ro];
-    return thumbSingleTransfer<kind, wide>(address, int(opcode & 7));
+    return thumbSingleTransfer<kind, wide>(address, opcode & 7);
 }
 
 // Slots 0x180-0x23F: STR/LDR [Rb, #imm5*4], STRB/LDRB [Rb, #imm5], STRH/LDRH [Rb, #imm5*2].
@@ -239,7 +323,7 @@ template <int Slot> int thumbLoadStoreImmediate(u32 opcode) {
                             K::LoadByte,  K::StoreHalf, K::LoadHalf};
     constexpr u32 scale = group < 2 ? 4 : (group < 4 ? 1 : 2);
     const u32 address = armRegisterFile[(opcode >> 3) & 7] + imm5 * scale;
-    return thumbSingleTransfer<kinds[group], (group < 2)>(address, int(opcode & 7));
+    return thumbSingleTransfer<kinds[group], (group < 2)>(address, opcode & 7);
 }
 
 // Slots 0x120-0x13F: LDR Rd, [PC, #imm8*4], read straight from the page.
@@ -312,10 +396,10 @@ template <bool Extra>
     if constexpr (Extra) {
         romPrefetchQueue = 0;
         armRegisterFile[13] = sp + 4 * n + 4;
-        thumbRefillPipeline(target);
+        // The refill reads no wait state, so the waits come first.
         const int fetch1 = waitFetchNonSeq16(target);
         const int fetch2 = waitFetchNonSeq16(target);
-        return ticks + 3 + fetch1 + fetch2;
+        return thumbRefillPipelineThen(target, ticks + 3 + fetch1 + fetch2);
     } else {
         armRegisterFile[13] = sp + 4 * n;
         return ticks + 2 + thumbPcFetchNonSeq16();
@@ -447,21 +531,49 @@ template <bool Load>
     return address;
 }
 
+// The listed registers, r0 first, from or to the consecutive host words from p; returns the
+// host bytes after the last.
+template <bool Load> [[gnu::always_inline]] inline u8* thumbHostWords(u8* p, u32 list) {
+    for (u64 bits = list; bits; bits &= bits - 1) {
+        u32& reg = armRegisterFile[std::countr_zero(bits)];
+        if constexpr (Load)
+            reg = readLe32(p);
+        else
+            writeLe32(p, reg);
+        p += 4;
+    }
+    return p;
+}
+
+// The ticks of count words (at least 1) on the work RAM page region with the prefetcher's
+// start, base more and the next opcode's non-sequential fetch. The words' host accesses may
+// come before: they touch neither the prefetcher nor the wait tables.
+[[gnu::always_inline]] inline int thumbRamBlockTicks(u32 region, u32 count, int base) {
+    if (prefetcherIdle()) [[likely]] {
+        romPrefetchActive = 0;
+        return int(count) + waitStatesNonSeq32[region] + waitStatesSeq32[region] * int(count - 1) +
+               base + waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+    }
+    startDataPrefetch();
+    const int ticks = ramBlockWaits(region << 24, count);
+    return ticks + base + thumbPcFetchNonSeq16();
+}
+
 // PUSH or POP of count words (n listed and the extra one) from address on the work RAM page
-// Region, which holds them all, while no hook listens.
+// Region, all inside one mirror of it from host, while no hook listens.
 template <int Slot, u32 Region>
-[[gnu::always_inline]] inline int thumbPushPopOn(ThumbRamBlock ram, u32 list, u32 n, u32 sp,
+[[gnu::always_inline]] inline int thumbPushPopOn(u8* host, u32 address, u32 list, u32 n, u32 sp,
                                                  u32 start) {
     constexpr bool pop = (Slot >> 5) & 1;
     constexpr bool extra = (Slot >> 2) & 1;
     constexpr u32 count = extra ? 1 : 0;
-    const u32 address = start & ~3u;
-    startDataPrefetch();
-    const int ticks = ramBlockWaits(Region << 24, n + count);
-    const u32 last = thumbRamBlockWords<pop>(ram, address, list);
-    if constexpr (pop) {
-        const u32 target = extra ? readLe32(ram.host + (last & ram.mask)) & ~1u : 0;
-        return thumbPopFinish<extra>(sp, n, ticks, target);
+    u8* const end = thumbHostWords<pop>(host, list);
+    if constexpr (pop && extra) {
+        const u32 target = readLe32(end) & ~1u;
+        return thumbPopFinish<true>(sp, n, ramBlockStartWaits(Region << 24, n + 1), target);
+    } else if constexpr (pop) {
+        armRegisterFile[13] = sp + 4 * n;
+        return thumbRamBlockTicks(Region, n, 2);
     } else {
         const u32 lastWord = address + 4 * (n + count - 1);
         if constexpr (Region == 0x03) {
@@ -471,13 +583,23 @@ template <int Slot, u32 Region>
             markWramStore(address);
             markWramStore(lastWord);
         }
-        if constexpr (extra) writeLe32(ram.host + (last & ram.mask), armRegisterFile[14]);
+        if constexpr (extra) writeLe32(end, armRegisterFile[14]);
         armRegisterFile[13] = start;
-        return ticks + 1 + thumbPcFetchNonSeq16();
+        return thumbRamBlockTicks(Region, n + count, 1);
     }
 }
 
-// Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC).
+// Whether count words (1 to 9) from a word-aligned address lie inside one mirror, of Size
+// bytes, of the work RAM page Page. One compare serves: a word on any other page lies 2^24
+// bytes or more away from Page's mirrors.
+template <u32 Page, u32 Size>
+[[gnu::always_inline]] inline bool thumbInsideMirror(u32 address, u32 count) {
+    return (address & 0xFF000000) + (address & (Size - 4)) + 4 * count - (Page << 24) <= Size;
+}
+
+// Slots 0x2D0-0x2D7 (PUSH, bit 8 adds LR) and 0x2F0-0x2F7 (POP, bit 8 adds PC). A stack
+// inside one mirror of a work RAM takes its host words at once; one that wraps to the
+// mirror's start or leaves the page goes word by word.
 template <int Slot> int thumbPushPop(u32 opcode) {
     constexpr bool pop = (Slot >> 5) & 1;
     constexpr bool extra = (Slot >> 2) & 1;
@@ -488,12 +610,13 @@ template <int Slot> int thumbPushPop(u32 opcode) {
     const u32 start = pop ? sp : sp - 4 * n - 4 * extraWords;
     const u32 address = start & ~3u;
     const u32 count = n + extraWords;
-    const u32 page = address >> 24;
-    if (!memoryHooksActive && count != 0 && page == (address + 4 * (count - 1)) >> 24) [[likely]] {
-        if (page == 0x03)
-            return thumbPushPopOn<Slot, 0x03>({iramBuffer, 0x7FFC}, list, n, sp, start);
-        if (page == 0x02)
-            return thumbPushPopOn<Slot, 0x02>({wramBuffer, 0x3FFFC}, list, n, sp, start);
+    if (!memoryHooksActive && (extra || n != 0)) [[likely]] {
+        if (thumbInsideMirror<0x03, 0x8000>(address, count))
+            return thumbPushPopOn<Slot, 0x03>(iramBuffer + (address & 0x7FFC), address, list, n, sp,
+                                              start);
+        if (thumbInsideMirror<0x02, 0x40000>(address, count))
+            return thumbPushPopOn<Slot, 0x02>(wramBuffer + (address & 0x3FFFC), address, list, n,
+                                              sp, start);
     }
     return thumbPushPopBus<Slot>(opcode);
 }
@@ -506,17 +629,15 @@ template <int Slot, u32 Region>
     constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
     const int r = std::countr_zero(list);
-    startDataPrefetch();
-    const int ticks = ramBlockWaits(Region << 24, 1);
     if constexpr (load) {
         armRegisterFile[r] = readLe32(host);
         if (r != rb) armRegisterFile[rb] = base + 4;
-        return ticks + 2 + thumbPcFetchNonSeq16();
+        return thumbRamBlockTicks(Region, 1, 2);
     } else {
         markWorkRamWords(address, 1);
         writeLe32(host, armRegisterFile[r]);
         armRegisterFile[rb] = base + 4;
-        return ticks + 1 + thumbPcFetchNonSeq16();
+        return thumbRamBlockTicks(Region, 1, 1);
     }
 }
 
@@ -551,26 +672,22 @@ template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode) {
     const u32 newBase = oldBase + 4 * count;
     u32 address = oldBase & ~3u;
     if constexpr (load) {
-        int ticks;
         if (ram.host) [[likely]] {
-            startDataPrefetch();
-            ticks = ramBlockWaits(address, count);
-        } else if (thumbRomBlockOf(address, count)) {
-            ram = {romBuffer, 0x1FFFFFC};
-            ticks = thumbRomBlockWaits(address, count);
-        } else {
-            return thumbBlockTransferBus<Slot>(opcode);
+            thumbRamBlockWords<true>(ram, address, list);
+            // A base in the list keeps the loaded word.
+            if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
+            return thumbRamBlockTicks(address >> 24, count, 2);
         }
-        thumbRamBlockWords<true>(ram, address, list);
-        // A base in the list keeps the loaded word.
+        if (!thumbRomBlockOf(address, count)) return thumbBlockTransferBus<Slot>(opcode);
+        const int ticks = thumbRomBlockWaits(address, count);
+        thumbRamBlockWords<true>({romBuffer, 0x1FFFFFC}, address, list);
         if (!(list & (1u << rb))) armRegisterFile[rb] = newBase;
         return ticks + 2 + thumbPcFetchNonSeq16();
     } else {
         if (!ram.host) [[unlikely]] {
             return thumbBlockTransferBus<Slot>(opcode);
         }
-        startDataPrefetch();
-        const int ticks = ramBlockWaits(address, count);
+        const u32 region = address >> 24;
         markWorkRamWords(address, count);
         // The writeback follows every word, so a base stored after the first word goes out
         // as the new base.
@@ -579,6 +696,6 @@ template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode) {
             armRegisterFile[rb] = newBase;
             address += 4;
         }
-        return ticks + 1 + thumbPcFetchNonSeq16();
+        return thumbRamBlockTicks(region, count, 1);
     }
 }

@@ -313,7 +313,7 @@ TEST_F(ArmTicks, BlockTransfersOutsideWorkRamMatchTheBusPath) {
         armPipelinePc = 0x08000104;
         romPrefetchEnabled = prefetch;
         romPrefetchQueue = queue;
-        romPrefetchActive = 0;
+        romPrefetchActive = prefetch; // either entry value gives one outcome
         videoMemoryWritten = 0;
         std::fill(std::begin(vramBlocksWritten), std::end(vramBlocksWritten), 0u);
         std::fill(std::begin(stateBlockWritten), std::end(stateBlockWritten), false);
@@ -360,4 +360,89 @@ TEST_F(ArmTicks, BlockTransfersOutsideWorkRamMatchTheBusPath) {
         }
     }
     gbaWriteHalf(0x04000000, 0);
+}
+
+// The single transfers that the handlers serve from the host bytes (the work RAMs, and the
+// cartridge for loads) against the bus, which a listening hook forces: every width, index
+// form and alignment at the regions' edges gives the same ticks, registers, pipeline,
+// memory, prefetcher and marks.
+TEST_F(ArmTicks, SingleTransfersMatchTheBusPath) {
+    // Rd r0 (r1 where it is the base), Rn r1.
+    const struct {
+        const char* name;
+        u32 opcode;
+    } ops[] = {
+        {"LDR", 0xE5910000},
+        {"STR", 0xE5810000},
+        {"LDRB", 0xE5D10000},
+        {"STRB", 0xE5C10000},
+        {"LDR post-indexed", 0xE4910004},
+        {"STRB post-indexed down", 0xE4410001},
+        {"STR r1, [r1, #4]!", 0xE5A11004},
+        {"LDR r1, [r1, #-4]!", 0xE5311004},
+        {"LDR r0, [r1, r2, LSL #2]", 0xE7910102},
+        {"LDR pc, [r1]", 0xE591F000},
+    };
+    const u32 addresses[] = {
+        0x02000010, 0x0203FFFD, 0x0207FFFE, 0x03007FFC, 0x0300FFFF, 0x03FFFFFE,
+        0x04000008, 0x05000012, 0x06000010, 0x080000C4, 0x08000403, 0x08000400,
+        0x09FFFFFC, 0x0A000402, 0x0C000401, 0x0D000000,
+    };
+    struct Outcome {
+        int ticks;
+        u32 r0, r1, pipelinePc, word, queue;
+        u8 active, marks;
+        bool stateBlocks[kGbaStateBlocks];
+    };
+    const auto runOnce = [](u32 opcode, u32 address, u8 prefetch, u32 queue, u8 hooks) {
+        const PageMapEntry& e = pageMap[address >> 24];
+        writeLe32(e.base + (address & e.mask & ~3u), 0x08000300);
+        armRegisterFile[0] = 0xC1C2C3C4;
+        armRegisterFile[1] = address;
+        armRegisterFile[2] = 0;
+        inArmState = 1;
+        armRegisterFile[15] = 0x08000108;
+        armPipelinePc = 0x08000104;
+        romPrefetchEnabled = prefetch;
+        romPrefetchQueue = queue;
+        romPrefetchActive = prefetch;
+        videoMemoryWritten = 0;
+        std::fill(std::begin(stateBlockWritten), std::end(stateBlockWritten), false);
+        memoryHooksActive = hooks;
+        Outcome o{};
+        o.ticks = armHandlerTable[armSlotOf(opcode)](opcode);
+        memoryHooksActive = 0;
+        o.r0 = armRegisterFile[0];
+        o.r1 = armRegisterFile[1];
+        o.pipelinePc = armPipelinePc;
+        o.word = pageMapReadWord(address & ~3u);
+        o.queue = romPrefetchQueue;
+        o.active = romPrefetchActive;
+        o.marks = videoMemoryWritten;
+        std::copy(stateBlockWritten, stateBlockWritten + kGbaStateBlocks, o.stateBlocks);
+        return o;
+    };
+    for (const auto& op : ops) {
+        for (const u32 address : addresses) {
+            for (const u8 prefetch : {0, 1}) {
+                for (const u32 queue : {0u, 3u}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << op.name << " at 0x" << std::hex << address << ", prefetch "
+                                 << int(prefetch) << ", queue " << queue);
+                    const Outcome direct = runOnce(op.opcode, address, prefetch, queue, 0);
+                    const Outcome bus = runOnce(op.opcode, address, prefetch, queue, 1);
+                    EXPECT_EQ(direct.ticks, bus.ticks);
+                    EXPECT_EQ(direct.r0, bus.r0);
+                    EXPECT_EQ(direct.r1, bus.r1);
+                    EXPECT_EQ(direct.pipelinePc, bus.pipelinePc);
+                    EXPECT_EQ(direct.word, bus.word);
+                    EXPECT_EQ(direct.queue, bus.queue);
+                    EXPECT_EQ(direct.active, bus.active);
+                    EXPECT_EQ(direct.marks, bus.marks);
+                    EXPECT_TRUE(std::equal(direct.stateBlocks, direct.stateBlocks + kGbaStateBlocks,
+                                           bus.stateBlocks));
+                }
+            }
+        }
+    }
 }

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "gba/cpu/arm_decode.h"
@@ -7,8 +10,11 @@
 #include "gba/cpu_modes.h"
 #include "gba/frame_loop.h"
 #include "gba/memory_bus.h"
+#include "gba/state_blocks.h"
+#include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "gba_fixture.h"
+#include "services/memory_hooks.h"
 
 namespace {
 
@@ -257,5 +263,186 @@ TEST_F(ArmTicks, StraightRunsChargeEachPagesFetch) {
         EXPECT_EQ(armRunSlice(), 1);
         EXPECT_EQ(inArmState, 0);
         EXPECT_EQ(elapsedTicks, c.ticks);
+    }
+}
+
+// Block transfers that the handlers move straight between the registers and the host block
+// (palette, video and attribute memory, and loads from the cartridge) against the bus, which
+// a listening hook forces: the same ticks, registers, pipeline, prefetcher, memory and marks,
+// also where a block wraps, crosses into the video mirror or a bitmap mode drops its words.
+TEST_F(ArmTicks, BlockTransfersOutsideWorkRamMatchTheBusPath) {
+    const struct {
+        const char* name;
+        u32 opcode;
+        u32 base;
+    } cases[] = {
+        {"STMIA r1!, {r2-r9}, video RAM across a 1 KB block", 0xE8A103FC, 0x060043F0},
+        {"STMIA r1, {r2-r5}, across the video mirror", 0xE881003C, 0x06017FF8},
+        {"STMIA r1, {r2-r5}, in the video mirror", 0xE881003C, 0x0601BFF8},
+        {"LDMIA r1, {r2-r5}, across the video mirror", 0xE891003C, 0x06017FF8},
+        {"LDMDB r1!, {r2, r3}, video RAM's end", 0xE931000C, 0x06018000},
+        {"STMIA r1, {r2-r5}, past the palette's end", 0xE881003C, 0x050003F8},
+        {"LDMIA r1, {r2-r5}, past the palette's end", 0xE891003C, 0x050003F8},
+        {"STMIB r1!, {r2, pc}, attribute memory", 0xE9A18004, 0x07000010},
+        {"LDMIA r1!, {r2-r9}, cartridge", 0xE8B103FC, 0x08000400},
+        {"LDMIA r1!, {r1, r2}, cartridge", 0xE8B10006, 0x08000400},
+        {"LDMDB r1, {r2-r4, pc}, cartridge mirror", 0xE911801C, 0x0A000410},
+        {"LDMIA r1, {r2, r3}, across the cartridge's pages", 0xE891000C, 0x08FFFFFC},
+        {"STMIA r1, {r2, r3}, cartridge", 0xE881000C, 0x08000400},
+    };
+    struct Outcome {
+        int ticks;
+        u32 regs[16];
+        u32 pipelinePc, queue;
+        u8 active, marks;
+        u32 vramBlocks[3];
+        u32 memory[16];
+        bool stateBlocks[kGbaStateBlocks];
+    };
+    const auto runOnce = [](u32 opcode, u32 base, u8 prefetch, u32 queue, u8 hooks) {
+        for (int i = 0; i < 15; i++)
+            armRegisterFile[i] = 0x100 + u32(i);
+        armRegisterFile[1] = base;
+        for (u32 i = 0; i < 16; i++) {
+            const u32 address = base - 0x20 + 4 * i;
+            const PageMapEntry& e = pageMap[address >> 24];
+            writeLe32(e.base + (address & e.mask), 0x08000300 + 0x10 * i);
+        }
+        inArmState = 1;
+        armRegisterFile[15] = 0x08000108;
+        armPipelinePc = 0x08000104;
+        romPrefetchEnabled = prefetch;
+        romPrefetchQueue = queue;
+        romPrefetchActive = prefetch; // either entry value gives one outcome
+        videoMemoryWritten = 0;
+        std::fill(std::begin(vramBlocksWritten), std::end(vramBlocksWritten), 0u);
+        std::fill(std::begin(stateBlockWritten), std::end(stateBlockWritten), false);
+        memoryHooksActive = hooks;
+        Outcome o{};
+        o.ticks = armHandlerTable[armSlotOf(opcode)](opcode);
+        memoryHooksActive = 0;
+        std::copy(armRegisterFile, armRegisterFile + 16, o.regs);
+        o.pipelinePc = armPipelinePc;
+        o.queue = romPrefetchQueue;
+        o.active = romPrefetchActive;
+        o.marks = videoMemoryWritten;
+        std::copy(std::begin(vramBlocksWritten), std::end(vramBlocksWritten), o.vramBlocks);
+        for (u32 i = 0; i < 16; i++)
+            o.memory[i] = pageMapReadWord(base - 0x20 + 4 * i);
+        std::copy(stateBlockWritten, stateBlockWritten + kGbaStateBlocks, o.stateBlocks);
+        return o;
+    };
+    for (const u16 mode : {u16(0x0000), u16(0x0003)}) { // tiles, then a bitmap mode
+        gbaWriteHalf(0x04000000, mode);
+        for (const auto& c : cases) {
+            for (const u8 prefetch : {0, 1}) {
+                for (const u32 queue : {0u, 3u}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.name << ", DISPCNT " << mode << ", prefetch " << int(prefetch)
+                                 << ", queue " << queue);
+                    const Outcome direct = runOnce(c.opcode, c.base, prefetch, queue, 0);
+                    const Outcome bus = runOnce(c.opcode, c.base, prefetch, queue, 1);
+                    EXPECT_EQ(direct.ticks, bus.ticks);
+                    for (int i = 0; i < 16; i++)
+                        EXPECT_EQ(direct.regs[i], bus.regs[i]) << "r" << i;
+                    EXPECT_EQ(direct.pipelinePc, bus.pipelinePc);
+                    EXPECT_EQ(direct.queue, bus.queue);
+                    EXPECT_EQ(direct.active, bus.active);
+                    EXPECT_EQ(direct.marks, bus.marks);
+                    for (int i = 0; i < 3; i++)
+                        EXPECT_EQ(direct.vramBlocks[i], bus.vramBlocks[i]) << "video blocks " << i;
+                    for (int i = 0; i < 16; i++)
+                        EXPECT_EQ(direct.memory[i], bus.memory[i]) << "word " << i;
+                    EXPECT_TRUE(std::equal(direct.stateBlocks, direct.stateBlocks + kGbaStateBlocks,
+                                           bus.stateBlocks));
+                }
+            }
+        }
+    }
+    gbaWriteHalf(0x04000000, 0);
+}
+
+// The single transfers that the handlers serve from the host bytes (the work RAMs, and the
+// cartridge for loads) against the bus, which a listening hook forces: every width, index
+// form and alignment at the regions' edges gives the same ticks, registers, pipeline,
+// memory, prefetcher and marks.
+TEST_F(ArmTicks, SingleTransfersMatchTheBusPath) {
+    // Rd r0 (r1 where it is the base), Rn r1.
+    const struct {
+        const char* name;
+        u32 opcode;
+    } ops[] = {
+        {"LDR", 0xE5910000},
+        {"STR", 0xE5810000},
+        {"LDRB", 0xE5D10000},
+        {"STRB", 0xE5C10000},
+        {"LDR post-indexed", 0xE4910004},
+        {"STRB post-indexed down", 0xE4410001},
+        {"STR r1, [r1, #4]!", 0xE5A11004},
+        {"LDR r1, [r1, #-4]!", 0xE5311004},
+        {"LDR r0, [r1, r2, LSL #2]", 0xE7910102},
+        {"LDR pc, [r1]", 0xE591F000},
+    };
+    const u32 addresses[] = {
+        0x02000010, 0x0203FFFD, 0x0207FFFE, 0x03007FFC, 0x0300FFFF, 0x03FFFFFE,
+        0x04000008, 0x05000012, 0x06000010, 0x080000C4, 0x08000403, 0x08000400,
+        0x09FFFFFC, 0x0A000402, 0x0C000401, 0x0D000000,
+    };
+    struct Outcome {
+        int ticks;
+        u32 r0, r1, pipelinePc, word, queue;
+        u8 active, marks;
+        bool stateBlocks[kGbaStateBlocks];
+    };
+    const auto runOnce = [](u32 opcode, u32 address, u8 prefetch, u32 queue, u8 hooks) {
+        const PageMapEntry& e = pageMap[address >> 24];
+        writeLe32(e.base + (address & e.mask & ~3u), 0x08000300);
+        armRegisterFile[0] = 0xC1C2C3C4;
+        armRegisterFile[1] = address;
+        armRegisterFile[2] = 0;
+        inArmState = 1;
+        armRegisterFile[15] = 0x08000108;
+        armPipelinePc = 0x08000104;
+        romPrefetchEnabled = prefetch;
+        romPrefetchQueue = queue;
+        romPrefetchActive = prefetch;
+        videoMemoryWritten = 0;
+        std::fill(std::begin(stateBlockWritten), std::end(stateBlockWritten), false);
+        memoryHooksActive = hooks;
+        Outcome o{};
+        o.ticks = armHandlerTable[armSlotOf(opcode)](opcode);
+        memoryHooksActive = 0;
+        o.r0 = armRegisterFile[0];
+        o.r1 = armRegisterFile[1];
+        o.pipelinePc = armPipelinePc;
+        o.word = pageMapReadWord(address & ~3u);
+        o.queue = romPrefetchQueue;
+        o.active = romPrefetchActive;
+        o.marks = videoMemoryWritten;
+        std::copy(stateBlockWritten, stateBlockWritten + kGbaStateBlocks, o.stateBlocks);
+        return o;
+    };
+    for (const auto& op : ops) {
+        for (const u32 address : addresses) {
+            for (const u8 prefetch : {0, 1}) {
+                for (const u32 queue : {0u, 3u}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << op.name << " at 0x" << std::hex << address << ", prefetch "
+                                 << int(prefetch) << ", queue " << queue);
+                    const Outcome direct = runOnce(op.opcode, address, prefetch, queue, 0);
+                    const Outcome bus = runOnce(op.opcode, address, prefetch, queue, 1);
+                    EXPECT_EQ(direct.ticks, bus.ticks);
+                    EXPECT_EQ(direct.r0, bus.r0);
+                    EXPECT_EQ(direct.r1, bus.r1);
+                    EXPECT_EQ(direct.pipelinePc, bus.pipelinePc);
+                    EXPECT_EQ(direct.word, bus.word);
+                    EXPECT_EQ(direct.queue, bus.queue);
+                    EXPECT_EQ(direct.active, bus.active);
+                    EXPECT_EQ(direct.marks, bus.marks);
+                    EXPECT_TRUE(std::equal(direct.stateBlocks, direct.stateBlocks + kGbaStateBlocks,
+                                           bus.stateBlocks));
+                }
+            }
+        }
     }
 }

@@ -8,6 +8,7 @@
 #include "gba/cpu/cpu_common.h"
 #include "gba/cpu_modes.h"
 #include "gba/memory_bus.h"
+#include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/memory_hooks.h"
 
@@ -112,33 +113,26 @@ template <int Slot> [[gnu::noinline]] int busTransfer(u32 opcode) {
     return blockFinish<Slot>(op, ticks);
 }
 
-} // namespace arm_block
-
-template <int Slot> int armBlockTransfer(u32 opcode) {
+// The words of a block that lies on one page of plain memory (block): a load writes back
+// before its words, as no listed register is the base then, and a store after its first.
+template <int Slot>
+[[gnu::always_inline]] inline void moveBlockWords(const BlockOperands& op, const RamBlock& block) {
     constexpr bool kS = (Slot >> 6) & 1;
     constexpr bool kWriteback = (Slot >> 5) & 1;
     constexpr bool kLoad = (Slot >> 4) & 1;
-
-    const arm_block::BlockOperands op = arm_block::blockOperands<Slot>(opcode);
-    RamBlock ram;
-    if (!op.list || !ramBlockOf(op.address, op.count, ram)) [[unlikely]]
-        return arm_block::busTransfer<Slot>(opcode);
-    const bool loadsPc = kLoad && (op.list & 0x8000);
-    const bool userBank = kS && !loadsPc;
+    const bool userBank = kS && !(kLoad && (op.list & 0x8000));
     u32 address = op.address;
-    // A load writes back before its words, as no listed register is the base then: the loop
-    // and the waits after it keep fewer values live.
+    // Writing back first keeps fewer values live across the loop and the waits after it.
     if constexpr (kLoad) {
         if (kWriteback && !(op.list & (1u << op.rn))) armRegisterFile[op.rn] = op.newBase;
     }
     // Lowest register first, visiting only the listed ones.
     u32 left = op.list;
     if constexpr (!kLoad) {
-        markWorkRamWords(op.address, op.count);
-        // The base is written back after the first store: a later stored base is the new one.
+        // A later stored base is the new one.
         const int i = std::countr_zero(left);
-        const u32& reg = userBank ? arm_block::userBankRegister(i) : armRegisterFile[i];
-        writeLe32(ram.host + (address & ram.mask), i == 15 ? armRegisterFile[15] + 4 : reg);
+        const u32& reg = userBank ? userBankRegister(i) : armRegisterFile[i];
+        writeLe32(block.host + (address & block.mask), i == 15 ? armRegisterFile[15] + 4 : reg);
         if constexpr (kWriteback) armRegisterFile[op.rn] = op.newBase;
         address += 4;
         left &= left - 1;
@@ -148,22 +142,108 @@ template <int Slot> int armBlockTransfer(u32 opcode) {
     const u32 storedPc = kLoad ? 0 : left & 0x8000;
     for (left &= ~storedPc; left; left &= left - 1) {
         const int i = std::countr_zero(left);
-        u32& reg = userBank ? arm_block::userBankRegister(i) : armRegisterFile[i];
+        u32& reg = userBank ? userBankRegister(i) : armRegisterFile[i];
         if constexpr (kLoad)
-            reg = readLe32(ram.host + (address & ram.mask));
+            reg = readLe32(block.host + (address & block.mask));
         else
-            writeLe32(ram.host + (address & ram.mask), reg);
+            writeLe32(block.host + (address & block.mask), reg);
         address += 4;
     }
-    if (storedPc) writeLe32(ram.host + (address & ram.mask), armRegisterFile[15] + 4);
-    // The waits touch none of the words, and summed after the loop they keep fewer values
-    // live across it.
-    startDataPrefetch();
-    const int ticks = ramBlockWaits(op.address, op.count);
+    if (storedPc) writeLe32(block.host + (address & block.mask), armRegisterFile[15] + 4);
+}
+
+// The end of a block moved by moveBlockWords, after its waits: the fetch ticks, and a loaded
+// r15's branch.
+template <int Slot>
+[[gnu::always_inline]] inline int movedBlockFinish(const BlockOperands& op, int ticks) {
+    constexpr bool kS = (Slot >> 6) & 1;
+    constexpr bool kLoad = (Slot >> 4) & 1;
     if constexpr (kLoad) {
-        if (loadsPc) return arm_block::loadPcFinish<kS>(ticks);
+        if (op.list & 0x8000) return loadPcFinish<kS>(ticks);
         return ticks + 2 + armPcFetchNonSeq32();
     } else {
         return ticks + 1 + armPcFetchNonSeq32();
     }
+}
+
+// The memories outside work RAM whose word accesses have no side effect but the marks of
+// their stores: palette, video and attribute memory, and for loads the cartridge's ROM.
+enum class QuietPage : u8 { None, Palette, Video, Attributes, Rom };
+
+// Which of those the count words from address (word-aligned, count at least 1) lie on, on
+// one page with no hook listening; fills block when one. In video memory the words must lie
+// in order below the mirrored 32 KB, whose bitmap modes drop stores and read zeros.
+template <bool kLoad>
+[[gnu::always_inline]] inline QuietPage quietPageOf(u32 address, u32 count, RamBlock& block) {
+    const u32 last = address + 4 * (count - 1);
+    const u32 page = address >> 24;
+    if (memoryHooksActive || page != last >> 24) return QuietPage::None;
+    switch (page) {
+    case 0x05: block = {pramBuffer, 0x3FC}; return QuietPage::Palette;
+    case 0x06:
+        if ((address & 0x1FFFF) > (last & 0x1FFFF) || (last & 0x1FFFF) >= 0x18000)
+            return QuietPage::None;
+        block = {vramBuffer, 0x1FFFC};
+        return QuietPage::Video;
+    case 0x07: block = {oamBuffer, 0x3FC}; return QuietPage::Attributes;
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+        if (!kLoad) return QuietPage::None;
+        block = {romBuffer, 0x1FFFFFC};
+        return QuietPage::Rom;
+    default: return QuietPage::None;
+    }
+}
+
+// A block transfer outside work RAM: on a quiet page its words go straight to the host block
+// and the waits are summed at once, else they take the bus one by one. The cartridge's data
+// waits each empty the prefetcher and stop it.
+template <int Slot> [[gnu::noinline]] int outsideRamTransfer(u32 opcode) {
+    constexpr bool kLoad = (Slot >> 4) & 1;
+    const BlockOperands op = blockOperands<Slot>(opcode);
+    RamBlock block;
+    const QuietPage page =
+        op.list ? quietPageOf<kLoad>(op.address, op.count, block) : QuietPage::None;
+    if (page == QuietPage::None) return busTransfer<Slot>(opcode);
+    moveBlockWords<Slot>(op, block);
+    if constexpr (!kLoad) {
+        if (page == QuietPage::Palette) {
+            videoMemoryWritten |= kPramWritten;
+        } else if (page == QuietPage::Attributes) {
+            videoMemoryWritten |= kOamWritten;
+        } else {
+            // At most 64 bytes in order: the blocks of the first and last word are all.
+            gbaMarkVramStore(op.address & 0x1FFFC);
+            gbaMarkVramStore((op.address + 4 * (op.count - 1)) & 0x1FFFC);
+        }
+    }
+    startDataPrefetch();
+    if (page == QuietPage::Rom) {
+        const u32 region = wait_detail::regionOf(op.address);
+        romPrefetchQueue = 0;
+        romPrefetchActive = 0;
+        const int ticks = int(op.count) + waitStatesNonSeq32[region] +
+                          waitStatesSeq32[region] * int(op.count - 1);
+        return movedBlockFinish<Slot>(op, ticks);
+    }
+    return movedBlockFinish<Slot>(op, ramBlockWaits(op.address, op.count));
+}
+
+} // namespace arm_block
+
+template <int Slot> int armBlockTransfer(u32 opcode) {
+    constexpr bool kLoad = (Slot >> 4) & 1;
+    const arm_block::BlockOperands op = arm_block::blockOperands<Slot>(opcode);
+    RamBlock ram;
+    if (!op.list || !ramBlockOf(op.address, op.count, ram)) [[unlikely]]
+        return arm_block::outsideRamTransfer<Slot>(opcode);
+    if constexpr (!kLoad) markWorkRamWords(op.address, op.count);
+    arm_block::moveBlockWords<Slot>(op, ram);
+    // The waits touch none of the words, and summed after the loop they keep fewer values
+    // live across it.
+    startDataPrefetch();
+    return arm_block::movedBlockFinish<Slot>(op, ramBlockWaits(op.address, op.count));
 }

@@ -20,19 +20,18 @@ inline int refillAfterLoad(u32 address) {
     return 2 + s1 + s2;
 }
 
-} // namespace arm_transfer
-
-template <int Slot> int armSingleTransfer(u32 opcode) {
+// The address of a single transfer, and the base stepped by the offset.
+struct SingleOperands {
+    u32 rn;
+    u32 rd;
+    u32 address;
+    u32 stepped;
+};
+template <int Slot> [[gnu::always_inline]] inline SingleOperands singleOperands(u32 opcode) {
     constexpr bool kRegisterOffset = (Slot >> 9) & 1;
     constexpr bool kPre = (Slot >> 8) & 1;
     constexpr bool kUp = (Slot >> 7) & 1;
-    constexpr bool kByte = (Slot >> 6) & 1;
-    constexpr bool kWriteback = kPre && ((Slot >> 5) & 1);
-    constexpr bool kLoad = (Slot >> 4) & 1;
     constexpr int kShiftType = (Slot >> 1) & 3;
-    constexpr int kSize = kByte ? 1 : 4;
-
-    startDataPrefetch();
     u32 offset;
     if constexpr (kRegisterOffset) {
         u8 carry = armFlagC; // only RRX reads it; no flag changes
@@ -42,10 +41,22 @@ template <int Slot> int armSingleTransfer(u32 opcode) {
         offset = opcode & 0xFFF;
     }
     const u32 rn = (opcode >> 16) & 0xF;
-    const u32 rd = (opcode >> 12) & 0xF;
     const u32 base = armRegisterFile[rn];
     const u32 stepped = kUp ? base + offset : base - offset;
-    const u32 address = kPre ? stepped : base;
+    return {rn, (opcode >> 12) & 0xF, kPre ? stepped : base, stepped};
+}
+
+// The single transfer through the bus and the memory hooks, for accesses off the work RAMs,
+// misaligned word loads (which the bus rotates) and listening hooks.
+template <int Slot> [[gnu::noinline]] int singleBus(SingleOperands op) {
+    constexpr bool kPre = (Slot >> 8) & 1;
+    constexpr bool kByte = (Slot >> 6) & 1;
+    constexpr bool kWriteback = kPre && ((Slot >> 5) & 1);
+    constexpr bool kLoad = (Slot >> 4) & 1;
+    constexpr int kSize = kByte ? 1 : 4;
+
+    startDataPrefetch();
+    const auto [rn, rd, address, stepped] = op;
 
     if constexpr (kLoad) {
         const u32 value =
@@ -72,6 +83,74 @@ template <int Slot> int armSingleTransfer(u32 opcode) {
         checkMemoryHook(address, kSize, MEMHOOK_WRITE);
         if constexpr (!kPre) armRegisterFile[rn] = stepped;
         const int dataWait = kByte ? waitDataNonSeq16(address) : waitDataNonSeq32(address);
+        const int fetchWait = armPcFetchNonSeq32();
+        return 2 + dataWait + fetchWait;
+    }
+}
+
+} // namespace arm_transfer
+
+// LDR, STR, LDRB and STRB. The two work RAMs and, for loads, the cartridge's ROM, with no
+// side effect while no hook listens, are served here on their host bytes, with no call, so
+// that the handler saves no registers; everything else takes the bus. A cartridge access
+// stops the prefetcher whatever the start set, so it skips the start.
+template <int Slot> int armSingleTransfer(u32 opcode) {
+    constexpr bool kPre = (Slot >> 8) & 1;
+    constexpr bool kByte = (Slot >> 6) & 1;
+    constexpr bool kWriteback = kPre && ((Slot >> 5) & 1);
+    constexpr bool kLoad = (Slot >> 4) & 1;
+    constexpr u32 kKeep = kByte ? ~0u : ~3u;
+    const u8* const waits = kByte ? waitStatesNonSeq16 : waitStatesNonSeq32;
+
+    const arm_transfer::SingleOperands op = arm_transfer::singleOperands<Slot>(opcode);
+    const u32 address = op.address;
+    const u32 page = address >> 24;
+    if (memoryHooksActive || (kLoad && !kByte && (address & 3))) [[unlikely]]
+        return arm_transfer::singleBus<Slot>(op);
+    u8* host;
+    if (page == 0x03)
+        host = iramBuffer + (address & 0x7FFF & kKeep);
+    else if (page == 0x02)
+        host = wramBuffer + (address & 0x3FFFF & kKeep);
+    else if (kLoad && page - 0x08 <= 0x0C - 0x08)
+        host = romBuffer + (address & 0x1FFFFFF & kKeep);
+    else
+        return arm_transfer::singleBus<Slot>(op);
+    if constexpr (kLoad) {
+        const bool rom = page >= 0x08;
+        if (!rom) startDataPrefetch();
+        armRegisterFile[op.rd] = kByte ? u32(*host) : readLe32(host);
+        if (op.rd != op.rn) {
+            if constexpr (!kPre)
+                armRegisterFile[op.rn] = op.stepped;
+            else if constexpr (kWriteback)
+                armRegisterFile[op.rn] = address;
+        }
+        const int refillTicks = op.rd == 15 ? arm_transfer::refillAfterLoad(address) : 0;
+        int dataWait;
+        if (rom) {
+            romPrefetchQueue = 0;
+            romPrefetchActive = 0;
+            dataWait = waits[page];
+        } else {
+            dataWait = internalDataWait(page, waits);
+        }
+        const int fetchWait = armPcFetchNonSeq32();
+        return 3 + dataWait + fetchWait + refillTicks;
+    } else {
+        startDataPrefetch();
+        if constexpr (kWriteback) armRegisterFile[op.rn] = address;
+        const u32 value = armRegisterFile[op.rd];
+        if (page == 0x03)
+            markIramStore(address);
+        else
+            markWramStore(address);
+        if constexpr (kByte)
+            *host = u8(value);
+        else
+            writeLe32(host, value);
+        if constexpr (!kPre) armRegisterFile[op.rn] = op.stepped;
+        const int dataWait = internalDataWait(page, waits);
         const int fetchWait = armPcFetchNonSeq32();
         return 2 + dataWait + fetchWait;
     }

@@ -115,6 +115,17 @@ inline u32 subFlags(u32 a, u32 b) {
     return r;
 }
 
+// The data wait of an access known to lie in an internal region (2-7), as waitDataNonSeq32
+// and its kin give it there: the region needs no test.
+[[gnu::always_inline]] inline int internalDataWait(u32 region, const u8* table) {
+    const int w = table[region];
+    if (romPrefetchActive) {
+        const int n = w ? w : 1;
+        romPrefetchQueue = n < 32 ? ((romPrefetchQueue + 1) << n) - 1 : ~0u;
+    }
+    return w;
+}
+
 // A block of words on one work RAM page while no memory hook listens: its accesses have no
 // side effect, so they go straight to the host block and the waits are summed at once.
 struct RamBlock {

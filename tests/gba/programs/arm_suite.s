@@ -598,6 +598,57 @@ thumb_code:
         sub     r0, r7, r9
         put     r0
 
+@ ---- block transfers outside work RAM ----
+        ldr     r0, =0x11111111
+        ldr     r1, =0x22222222
+        ldr     r2, =0x33333333
+        ldr     r3, =0x44444444
+        @ Video memory below its mirrored 32 KB.
+        ldr     r7, =0x06004000
+        stmia   r7!, {r0-r3}
+        ldr     r4, =0x06004000
+        sub     r0, r7, r4
+        put     r0
+        ldr     r0, [r4, #12]
+        put     r0
+        ldmib   r4, {r5, r6}
+        put     r5
+        put     r6
+        ldr     r0, =0x11111111
+        @ Across into the mirror: in mode 0 the third word lands at 0x06010000.
+        ldr     r7, =0x06017FF8
+        stmia   r7, {r0-r3}
+        ldr     r4, =0x06010000
+        ldr     r5, [r4]
+        put     r5
+        ldmia   r7, {r4-r7}
+        put     r6
+        @ Palette memory wraps at 1 KB, for stores and loads alike.
+        ldr     r7, =0x050003F8
+        stmia   r7, {r0-r3}
+        mov     r4, #0x05000000
+        ldr     r5, [r4, #4]
+        put     r5
+        ldmia   r7, {r4-r7}
+        put     r4
+        put     r6
+        @ Attribute memory, downwards with writeback.
+        ldr     r7, =0x07000010
+        stmdb   r7!, {r0, r1}
+        mov     r4, #0x07000000
+        ldr     r5, [r4, #12]
+        put     r5
+        sub     r0, r7, r4
+        put     r0
+        @ The cartridge's words, and its base written back.
+        ldr     r7, =rom_words
+        mov     r4, r7
+        ldmia   r7!, {r0-r2}
+        put     r0
+        put     r2
+        sub     r0, r7, r4
+        put     r0
+
 @ ---- user mode: only the flags byte can change ----
         msr     cpsr_c, #0x10
         msr     cpsr_c, #0x1F
@@ -607,4 +658,6 @@ thumb_code:
         mrs     r0, cpsr
         put     r0
         .word   0xE7F000F0              @ breakpoint
+rom_words:
+        .word   0xCAFE0001, 0xCAFE0002, 0xCAFE0003
         .ltorg

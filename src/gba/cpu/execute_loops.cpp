@@ -222,8 +222,8 @@ int armRunSlice() {
 // start and after the instructions that report ticks only. Hooked is whether a master code
 // can run: without one the loop has no address to test.
 template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
-    // A register operation leaves elapsedTicks alone, so the loop keeps it in a register
-    // across those and reloads it after every other instruction.
+    // No handler changes elapsedTicks (only the frame loop and a master code's hook do), so
+    // the loop keeps it in a register and stores it for the handlers that read it.
     int elapsed = elapsedTicks;
     for (;;) {
         if (Hooked && armPipelinePc == hookPc) [[unlikely]] {
@@ -257,11 +257,11 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
         // One test for the two rare reports: a stop (negative) and the checked default.
         if (u32(ticks) >= u32(kThumbDefaultTicksChecked)) [[unlikely]] {
             if (ticks < 0) return 0;
-            elapsedTicks += waitFetchSeq16(executing) + 1;
+            elapsed += waitFetchSeq16(executing) + 1;
         } else {
-            elapsedTicks += ticks;
+            elapsed += ticks;
         }
-        elapsed = elapsedTicks;
+        elapsedTicks = elapsed;
         if (!thumbSliceGoesOn()) return 1;
         thumbFoldPrefetchQueue();
     }

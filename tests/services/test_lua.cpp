@@ -203,6 +203,22 @@ TEST_F(LuaTest, MachineAccessesReachReadWriteAndExecHooks) {
     EXPECT_EQ(counts, "1\t4\ttrue\ttrue\n");
 }
 
+TEST_F(LuaTest, ThumbLiteralLoadsReachReadHooks) {
+    loadProgramFile("busy_machine.gba");
+    romLoaded = 1;
+    // The literal pool word of the Thumb loop's `ldr r1, =0x02010000`, the only such word.
+    u32 literal = 0;
+    for (u32 a = 0; a + 4 <= 0x4000 && !literal; a += 4)
+        if (readLe32(romBuffer + a) == 0x02010000) literal = 0x08000000 + a;
+    ASSERT_NE(literal, 0u);
+    ASSERT_TRUE(run("hits = {} memory.registerread(" + std::to_string(literal) +
+                    ", 4, function(a, s) hits[#hits + 1] = string.format('%X:%d', a, s) end)"));
+    frames(2);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%X:4\n", literal);
+    EXPECT_EQ(eval("print(hits[1])"), expected);
+}
+
 TEST_F(LuaTest, LifeCycleCallbacksAndErrors) {
     // A script that never yields ends inside the start; what it registered keeps running.
     ASSERT_TRUE(run("n = 0 emu.registerafter(function() n = n + 1 end) print(1, 'a') print()"));

@@ -65,6 +65,14 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbCartridgeDataWaits(u
 // The stack and the cartridge's literal pools, which the page map maps whole, come first,
 // with their data wait taken from their known region.
 [[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
+    if (memoryHooksActive) [[unlikely]] {
+        // A script's read hook sees stack and literal loads as any other load: after the
+        // access, before the value reaches the register.
+        const u32 value = thumbPageReadWord(address);
+        dispatchMemoryHook(address, 4, MEMHOOK_READ);
+        armRegisterFile[rd] = value;
+        return 3 + thumbPlainDataWaits<true>(address);
+    }
     const u32 page = address >> 24;
     if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
         armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));

@@ -217,10 +217,6 @@ void writeSoundBytes(u32 offset, u16 value) {
     gbaWriteSoundRegister(offset + 1, u8(value >> 8));
 }
 
-void writeSoundHalf(u32 offset, u16 value) {
-    gbaWriteSoundHalf(offset, value);
-}
-
 void writeTimerReload(u32 offset, u16 value) {
     gbaTimers[(offset - 0x100) >> 2].reload = value;
 }
@@ -327,7 +323,7 @@ constexpr IoWriter ioWriterOf(u32 offset) {
     case 0x0A0:
     case 0x0A2:
     case 0x0A4:
-    case 0x0A6: return writeSoundHalf;
+    case 0x0A6: return gbaWriteSoundHalf;
     case 0x100:
     case 0x104:
     case 0x108:
@@ -360,3 +356,32 @@ constexpr std::array<IoWriter, kIoWriterCount> buildIoWriters() {
 // A table rather than a switch: the interrupt and affine registers that games write every
 // line reach their writer in one indirect call.
 constexpr std::array<IoWriter, kIoWriterCount> kIoWriters = buildIoWriters();
+
+namespace {
+
+// Apart, so that the direct roads of gbaWriteIoWord save no registers.
+[[gnu::noinline]] void writeIoHalves(u32 offset, u32 value) {
+    gbaWriteIoRegister(offset, u16(value));
+    gbaWriteIoRegister(offset + 2, u16(value >> 16));
+}
+
+} // namespace
+
+void gbaWriteIoWord(u32 offset, u32 value) {
+    // The interrupt dispatchers store IE with IF and IME as words, often: their writers run
+    // inline here, in the halves' order, each with its own interrupt check.
+    static_assert(ioWriterOf(kIoIe) == writeInterruptEnable &&
+                  ioWriterOf(kIoIf) == writeInterruptAcknowledge &&
+                  ioWriterOf(kIoIme) == writeMasterEnable && ioWriterOf(kIoIme + 2) == writePlain);
+    if (offset == kIoIe) {
+        writeInterruptEnable(kIoIe, u16(value));
+        writeInterruptAcknowledge(kIoIf, u16(value >> 16));
+        return;
+    }
+    if (offset == kIoIme) {
+        writeMasterEnable(kIoIme, u16(value));
+        writePlain(kIoIme + 2, u16(value >> 16));
+        return;
+    }
+    writeIoHalves(offset, value);
+}

@@ -220,6 +220,9 @@ extern const std::array<IoWriter, kIoWriterCount> kIoWriters;
 inline void gbaWriteIoRegister(u32 offset, u16 value) {
     kIoWriters[(offset >> 1) & (kIoWriterCount - 1)](offset, value);
 }
+// Stores a word register write (offset a multiple of 4, below 0x400): the low halfword's
+// writer first, then the high one's.
+void gbaWriteIoWord(u32 offset, u32 value);
 void buildWindow0Mask();
 void buildWindow1Mask();
 // Builds readableIoMap.

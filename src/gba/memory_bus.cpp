@@ -318,11 +318,7 @@ void gbaWriteWord(u32 address, u32 value) {
         writeLe32(iramBuffer + (address & 0x7FFC), value);
         break;
     case 0x04:
-        if (address < 0x4000400) {
-            const u32 offset = address & 0x3FC;
-            gbaWriteIoRegister(offset, u16(value));
-            gbaWriteIoRegister(offset + 2, u16(value >> 16));
-        }
+        if (address < 0x4000400) gbaWriteIoWord(address & 0x3FC, value);
         break;
     case 0x05:
         videoMemoryWritten |= kPramWritten;

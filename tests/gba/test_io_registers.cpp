@@ -198,6 +198,58 @@ TEST_F(GbaIo, InterruptEnableWritesEndTheSlice) {
     elapsedTicks = 0;
 }
 
+// A word store is its two halfword stores in order: IE is written and checked against IF
+// before the high half acknowledges it, and IME's check sees IE and IF as they are.
+TEST_F(GbaIo, InterruptWordStoresActAsTheirHalves) {
+    struct Case {
+        u32 address;
+        u32 value;
+        u16 ie, iff, ime;
+        bool irqAllowed;
+        bool endsSlice;
+    };
+    const Case cases[] = {
+        {0x04000200, 0x00010001, 0, 1, 1, true, true},   // enabled, then acknowledged
+        {0x04000200, 0x00010001, 0, 1, 0, true, false},  // IME clear
+        {0x04000200, 0x0001C001, 0, 1, 1, false, false}, // CPSR masks interrupts
+        {0x04000200, 0xFFFFC002, 0, 3, 1, true, true},   // all acknowledged after the check
+        {0x04000208, 0xABCD0001, 2, 2, 0, true, true},   // IME with a plain high half
+        {0x04000208, 0x00000003, 2, 1, 0, true, false},  // nothing both enabled and pending
+        {0x04000208, 0x12340000, 1, 1, 1, true, false},  // IME cleared
+        {0x04000204, 0x00004014, 1, 1, 1, true, false},  // WAITCNT goes on by the table
+    };
+    auto run = [](const Case& c, bool asWord) {
+        IE = c.ie;
+        IF = c.iff;
+        IME = c.ime;
+        writeLe16(ioBuffer + 0x208, c.ime);
+        armIrqAllowed = c.irqAllowed;
+        elapsedTicks = 33;
+        nextEventTicks = 500;
+        if (asWord) {
+            gbaWriteWord(c.address, c.value);
+        } else {
+            gbaWriteHalf(c.address, u16(c.value));
+            gbaWriteHalf(c.address + 2, u16(c.value >> 16));
+        }
+        std::vector<u32> seen = {IE,
+                                 IF,
+                                 IME,
+                                 u32(nextEventTicks),
+                                 readLe32(ioBuffer + 0x200),
+                                 readLe32(ioBuffer + 0x204),
+                                 readLe32(ioBuffer + 0x208)};
+        elapsedTicks = 0;
+        return seen;
+    };
+    for (const Case& c : cases) {
+        const std::vector<u32> halves = run(c, false);
+        const std::vector<u32> word = run(c, true);
+        EXPECT_EQ(word, halves) << std::hex << c.address << " " << c.value;
+        EXPECT_EQ(word[3] == 33, c.endsSlice) << std::hex << c.address << " " << c.value;
+    }
+}
+
 // The renderer reloads an affine reference point only after a write to one of its halves.
 TEST_F(GbaIo, ReferencePointWritesMarkTheirPoint) {
     struct Case {

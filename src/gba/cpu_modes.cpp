@@ -67,15 +67,12 @@ u32& reg(int i) {
     return armRegisterFile[i];
 }
 
-// The status word the split state stands for, in its flags byte and its control byte (no
-// other bit is set); bit 6 (F) lives only in the stored word.
 [[gnu::always_inline]] inline u32 packedFlags() {
-    return u32(armFlagN) << 31 | u32(armFlagZ) << 30 | u32(armFlagC) << 29 | u32(armFlagV) << 28;
+    return packedCpsrFlags();
 }
 
 [[gnu::always_inline]] inline u32 packedControl() {
-    return (reg(kRegCpsr) & 0x40) | (inArmState ? 0 : 0x20) | (armIrqAllowed ? 0 : 0x80) |
-           (u32(cpuMode) & 0x1F);
+    return packedCpsrControl();
 }
 
 [[gnu::always_inline]] inline u32 packedCpsr() {
@@ -290,23 +287,25 @@ template <u32 Writable>
 
 } // namespace
 
-void packCpsr() {
-    reg(kRegCpsr) = packedCpsr();
-}
-
 void unpackCpsr(bool checkIrq) {
     unpackStatusWord(checkIrq);
 }
 
 void switchCpuMode(int newMode, bool saveCpsr, bool checkIrq) {
-    // The exception returns' form gets a copy of its own.
-    if (!saveCpsr && checkIrq)
-        switchMode(newMode, false, true);
-    else
+    // The exception returns' form gets a copy of its own, and the return of an interrupt
+    // to system mode, the usual one, a copy in which the banking folds.
+    if (!saveCpsr && checkIrq) {
+        if (cpuMode == kModeIrq && newMode == kModeSystem)
+            switchMode(kModeSystem, false, true);
+        else
+            switchMode(newMode, false, true);
+    } else
         switchMode(newMode, saveCpsr, checkIrq);
 }
 
-void writeCpsrFields(u32 value, u32 mask) {
+namespace {
+
+[[gnu::noinline]] void writeCpsrMasked(u32 value, u32 mask) {
     // "msr cpsr_fc" and "msr cpsr_c", the masks of interrupt handlers, get copies of their
     // own in which the unwritten bits fold away.
     if (cpuMode > kModeUser) {
@@ -323,10 +322,34 @@ void writeCpsrFields(u32 value, u32 mask) {
     writeCpsrAnyMask(value, cpuMode > kModeUser ? mask : (mask & 0xFF000000u));
 }
 
+} // namespace
+
+void writeCpsrFields(u32 value, u32 mask) {
+    // Interrupt dispatchers switch from IRQ to system mode and back around the handler with
+    // "msr cpsr_fc": with both modes known the banking folds to a few moves (the values
+    // passed are value itself, spelt so that the compiler sees the mode).
+    if (mask == 0xFF0000FFu) {
+        const u32 newMode = value & 0x1F;
+        if (cpuMode == kModeIrq && newMode == kModeSystem) {
+            writeCpsrWord<0xFF0000FFu>(value | kModeSystem, mask);
+            return;
+        }
+        if (cpuMode == kModeSystem && newMode == kModeIrq) {
+            writeCpsrWord<0xFF0000FFu>((value & ~0x1Fu) | kModeIrq, mask);
+            return;
+        }
+    }
+    writeCpsrMasked(value, mask);
+}
+
 void gbaEnterIrq() {
     const bool wasArm = inArmState;
     const u32 r = reg(15);
-    switchMode(kModeIrq, true, false);
+    // Most interrupts come in system mode: that entry gets a copy in which the banking folds.
+    if (cpuMode == kModeSystem)
+        switchMode(kModeIrq, true, false);
+    else
+        switchMode(kModeIrq, true, false);
     reg(14) = wasArm ? r : r + 2;
     inArmState = 1;
     cpuSliceExit = 1;

@@ -122,6 +122,12 @@ const StatusWriteCase kStatusWrites[] = {
      100},
     {"cpsr_fc system to system: SPSR slot takes the old word", 0x1F, true, 0, 0x1F, 0xFF0000FF,
      0x1F, 0xD0, 0x8000001F, 0, true, 100},
+    {"cpsr_fc IRQ to system, I cleared, flags written", 0x12, false, 0x92, 0x4000001F, 0xFF0000FF,
+     0x1F, 0x11A, 0x92, 0, true, 100},
+    {"cpsr_fc IRQ to system, I kept", 0x12, false, 0x92, 0x9F, 0xFF0000FF, 0x1F, 0x11A, 0x92, 0,
+     false, 500},
+    {"cpsr_fc system to IRQ, I kept", 0x1F, false, 0, 0x92, 0xFF0000FF, 0x12, 0x112, 0x114, 0,
+     false, 500},
     {"cpsr_fc in user mode writes the flags only", 0x10, true, 0, 0x40000092, 0xFF0000FF, 0x10,
      0xD0, 0x80000010, 0, true, 100},
     {"cpsr_cxsf supervisor to IRQ", 0x13, false, 0x1F, 0x12, 0xFFFFFFFF, 0x12, 0x112, 0x114, 0,
@@ -161,6 +167,45 @@ TEST_F(GbaModes, StatusWritesBankAndCheckInterrupts) {
         }
         packCpsr();
         EXPECT_EQ(armRegisterFile[kRegCpsr] & 0x1F, u32(c.mode));
+    }
+}
+
+// The return of an interrupt ("subs pc, lr, #4"): the mode, flags and I bit come from the
+// SPSR, and a pending interrupt is taken at once where the SPSR allows it.
+TEST_F(GbaModes, InterruptReturnRestoresTheSavedWord) {
+    struct Case {
+        u32 spsr;
+        u32 r13;
+        int nextEvent;
+    };
+    const Case cases[] = {
+        {0x6000001F, 0x11A, 100}, // system, I clear
+        {0x9000009F, 0x11A, 500}, // system, I set
+        {0x20000010, 0x11A, 100}, // user
+        {0x00000013, 0x11C, 100}, // supervisor
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spsr);
+        for (int i = 18; i < kArmRegisterCount; i++)
+            armRegisterFile[i] = 0x100 + u32(i);
+        cpuMode = 0x12;
+        armRegisterFile[13] = 0xD0;
+        armRegisterFile[14] = 0xE0;
+        armRegisterFile[kRegSpsr] = c.spsr;
+        armIrqAllowed = 0;
+        IE = IF = 1;
+        IME = 1;
+        elapsedTicks = 100;
+        nextEventTicks = 500;
+        switchCpuMode(int(c.spsr & 0x1F), false, true);
+        EXPECT_EQ(cpuMode, int(c.spsr & 0x1F));
+        EXPECT_EQ(armRegisterFile[13], c.r13);
+        EXPECT_EQ(armRegisterFile[18], 0xD0u);
+        EXPECT_EQ(armRegisterFile[19], 0xE0u);
+        EXPECT_EQ(armRegisterFile[20], c.spsr) << "the IRQ bank keeps its SPSR";
+        EXPECT_EQ(nextEventTicks, c.nextEvent);
+        packCpsr();
+        EXPECT_EQ(armRegisterFile[kRegCpsr], c.spsr);
     }
 }
 

@@ -209,7 +209,8 @@ int armRunSlice() {
     // An instruction that may end the slice sets cpuSliceExit itself.
     if (inArmState && !cpuHalted && !biosDelayTicks) [[likely]] {
         cpuSliceExit = 0;
-        if (!armedMasterHook()) return armRunSliceFrom<false>();
+        // The address first: cheats are on by default and most runs have no master code.
+        if (!cheatMasterAddress || !armedMasterHook()) return armRunSliceFrom<false>();
     } else {
         cpuSliceExit = 1;
     }
@@ -268,8 +269,12 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
 }
 
 int thumbRunSlice() {
-    cpuSliceExit = 1;
+    // The frame loop starts a Thumb slice only in Thumb state, with the processor running and
+    // no BIOS delay. Whatever changes that since (a script of an execution hook) sets
+    // cpuSliceExit, as the instructions that may end the slice do, so the flag as it stands
+    // is enough: left set, it costs the slice one needless test.
     thumbFoldPrefetchQueue();
-    const u32 hookPc = armedMasterHook();
+    // As armRunSlice, the address first.
+    const u32 hookPc = cheatMasterAddress ? armedMasterHook() : 0;
     return hookPc ? thumbRunSliceFrom<true>(hookPc) : thumbRunSliceFrom<false>(0);
 }

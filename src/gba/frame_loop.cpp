@@ -67,6 +67,12 @@ namespace {
 constexpr u16 kCaptureFirstLine = 2;
 constexpr u16 kCaptureLastLine = 161;
 
+// Whether cheat codes can write the timers' registers between passes. The count comes first:
+// cheats are on by default and most runs have no codes.
+bool cheatCodesActive() {
+    return gbaCheatCount && cheatsEnabled;
+}
+
 void setIf(u16 bits) {
     IF |= bits;
     writeLe16(ioBuffer + kIoIf, IF);
@@ -226,7 +232,7 @@ bool fifoMayRequestDma() {
 void timerPass(int t) {
     // A pass that ends before the first overflow overflows no timer, so no count-up timer
     // counts either: only the timers that count ticks move on.
-    const bool known = timerEventsKnown && !(cheatsEnabled && gbaCheatCount);
+    const bool known = timerEventsKnown && !cheatCodesActive();
     if (known && t < timerEventTicks) {
         gbaMoveTimersOn(t);
         return;
@@ -258,7 +264,6 @@ void timerPass(int t) {
 }
 
 void eventPass(int t) {
-    gbaTotalTicks += u64(t);
     if (irqDelayTicks) {
         irqDelayTicks -= t;
         if (irqDelayTicks < 0) irqDelayTicks = 0;
@@ -276,6 +281,18 @@ void eventPass(int t) {
         gbaForgetTimerEvents();
 }
 
+// findNextEventTicks after sample passes that quietSamplePass or haltedSamplePasses made:
+// they found the timers' next overflow known and no processor delay, and leave them so; an
+// interrupt delay they found ends after them.
+int nextEventAfterSamplePasses() {
+    int next = lcdEventTicks;
+    if (soundSampleCounter < next) next = soundSampleCounter;
+    if (timerEventTicks < next) next = timerEventTicks;
+    if (irqDelayTicks) [[unlikely]]
+        if (irqDelayTicks < next) next = irqDelayTicks;
+    return next;
+}
+
 // The pass of an output sample that is the only event due, reached at `end` (t plus the
 // overshoot of the instruction that reached it; a halted processor reaches t exactly), when
 // nothing else falls due before `end` and no interrupt request can act. The loop would make
@@ -291,10 +308,8 @@ bool quietSamplePass(int t, int end) {
     if ((IE & IF) && (cpuHalted || ((IME & 1) && armIrqAllowed))) return false;
     // Which timers count ticks is as the last timer pass found, unless a cheat code wrote a
     // control byte since.
-    if (!timerEventsKnown || timerEventTicks <= end || (cheatsEnabled && gbaCheatCount))
-        return false;
+    if (!timerEventsKnown || timerEventTicks <= end || cheatCodesActive()) return false;
 
-    gbaTotalTicks += u64(end);
     if (irqDelayTicks) irqDelayTicks -= end;
     lcdEventTicks -= end;
     gbaFrameSoundTick();
@@ -317,11 +332,10 @@ void haltedSamplePasses(int& tickBudget) {
     if (useOldGbTiming || soundTicksPerSample <= 0) return;
     if ((cpuStopped | timerRescanPending) || (biosDelayTicks | dmaTicksOwed)) return;
     if (IE & IF) return;
-    if (!timerEventsKnown || (cheatsEnabled && gbaCheatCount)) return;
+    if (!timerEventsKnown || cheatCodesActive()) return;
     if (irqDelayTicks && irqDelayTicks <= t) return;
     const int period = soundTicksPerSample;
     for (;;) {
-        gbaTotalTicks += u64(t);
         if (irqDelayTicks) irqDelayTicks -= t;
         lcdEventTicks -= t;
         gbaFrameSoundTick();
@@ -333,7 +347,7 @@ void haltedSamplePasses(int& tickBudget) {
         // falls due no later: then it is such a pass again, a period away.
         if (lcdEventTicks <= period || timerEventTicks <= period ||
             (irqDelayTicks && irqDelayTicks <= period)) {
-            nextEventTicks = findNextEventTicks();
+            nextEventTicks = nextEventAfterSamplePasses();
             return;
         }
         nextEventTicks = t = period;
@@ -347,8 +361,7 @@ void haltedSamplePasses(int& tickBudget) {
 bool quietOvershootPass(int o, int t) {
     if (o >= t || dmaTicksOwed || cpuStopped) return false;
     // t, as found, is no later than the timers' next overflow.
-    if (!timerEventsKnown || (cheatsEnabled && gbaCheatCount)) return false;
-    gbaTotalTicks += u64(o);
+    if (!timerEventsKnown || cheatCodesActive()) return false;
     if (irqDelayTicks) {
         irqDelayTicks -= o;
         if (irqDelayTicks < 0) irqDelayTicks = 0;
@@ -453,7 +466,8 @@ void gbaBeginFrame() {
 }
 
 namespace {
-int runFrameHoldingFrameEnd(int tickBudget) {
+// Every pass takes its ticks off tickBudget, so the ticks run are what the budget lost.
+int runFrameHoldingFrameEnd(int& tickBudget) {
     gbaBeginFrame();
     elapsedTicks = 0;
     // Between frames a load, a reset, a cheat or a tool may have changed the timers.
@@ -482,7 +496,7 @@ int runFrameHoldingFrameEnd(int tickBudget) {
         int t = nextEventTicks;
         if (quietSamplePass(t, elapsedTicks)) {
             tickBudget -= t + overshoot;
-            nextEventTicks = findNextEventTicks();
+            nextEventTicks = nextEventAfterSamplePasses();
             nextEventFound = true;
             if (useOldGbTiming && tickBudget <= 0) return tickBudget;
             continue;
@@ -541,7 +555,10 @@ int runFrameHoldingFrameEnd(int tickBudget) {
 
 int gbaRunFrame(int tickBudget) {
     frameEndWorkHeld = 1;
-    const int result = runFrameHoldingFrameEnd(tickBudget);
+    int budgetLeft = tickBudget;
+    const int result = runFrameHoldingFrameEnd(budgetLeft);
+    // Nothing reads the count during the frame.
+    gbaTotalTicks += u64(s64(tickBudget) - budgetLeft);
     gbaWriteOwedSilence();
     // Tools and the frame's end work read the counters as stored.
     gbaCatchUpTimers();

@@ -194,6 +194,67 @@ TEST_F(HaltedMachine, FreeRunningTimersKeepTheirCountsWhileHalted) {
     }
 }
 
+// A timer pass in which no FIFO can ask for a refill leaves the counters of the timers that
+// count ticks to their next reader; one in which a FIFO can stores every counter. Direct
+// Sound A on with its FIFO empty makes every pass such a pass (the pops change no timer), so
+// each set of free-running and count-up timers must end the same either way: counts,
+// register bytes, overflows left and interrupt requests.
+TEST_F(HaltedMachine, TimerPassesWithAndWithoutAFifoThatMayAskForARefillAgree) {
+    struct Case {
+        u16 control[4]; // 0: the timer stays off
+        u16 reload[4];
+    };
+    const Case cases[] = {
+        {{0x00C0, 0x00C4, 0, 0}, {0xFF00, 0xFFF0, 0, 0}},
+        {{0x0080, 0x00C4, 0x00C4, 0x00C4}, {0xFFF8, 0xFFFE, 0xFFFD, 0xFFFF}},
+        {{0x00C1, 0x00C0, 0x0084, 0x00C2}, {0xFFC0, 0xF000, 0xFFFE, 0xFFF0}},
+        {{0, 0x00C1, 0x00C4, 0}, {0, 0xFF80, 0xFFF0, 0}},
+        {{0x0080, 0, 0x00C4, 0x00C3}, {0xFE00, 0, 0xFFFE, 0xFFFF}},
+        {{0x00C0, 0x0081, 0x00C2, 0x00C4}, {0xFFFF, 0xFFC0, 0xFFFE, 0xFFFC}},
+    };
+    struct Outcome {
+        u16 counters[4];
+        u32 bytes[4];
+        int ticksLeft[4];
+        u16 interrupts;
+        bool operator==(const Outcome&) const = default;
+    };
+    u16* const counters[4] = {&TM0D, &TM1D, &TM2D, &TM3D};
+    for (const Case& c : cases) {
+        for (int n = 0; n < 4; n++)
+            write16(u32(0x04000102 + 4 * n), 0);
+        gbaUpdateTimers();
+        runFrames(1);
+        for (int n = 0; n < 4; n++) {
+            write16(u32(0x04000100 + 4 * n), c.reload[n]);
+            write16(u32(0x04000102 + 4 * n), c.control[n]);
+        }
+        gbaUpdateTimers();
+        write16(0x04000084, 0x0080);
+        const std::vector<u8> start = currentStateBytes();
+        ASSERT_FALSE(start.empty());
+        Outcome outcomes[2];
+        for (int fifoOn = 0; fifoOn < 2; fifoOn++) {
+            ASSERT_TRUE(loadStateBytes(start));
+            write16(0x04000082, fifoOn ? 0x0B00 : 0x0800); // A to both sides and emptied
+            IF = 0;
+            writeLe16(ioBuffer + kIoIf, 0);
+            runFrames(2);
+            Outcome& o = outcomes[fifoOn];
+            for (int n = 0; n < 4; n++) {
+                o.counters[n] = *counters[n];
+                o.bytes[n] = gbaReadWord(u32(0x04000100 + 4 * n));
+                o.ticksLeft[n] = gbaTimers[n].ticksLeft;
+            }
+            o.interrupts = IF & 0x78;
+        }
+        EXPECT_TRUE(outcomes[0] == outcomes[1])
+            << "timers " << std::hex << c.control[0] << ' ' << c.control[1] << ' ' << c.control[2]
+            << ' ' << c.control[3];
+        EXPECT_NE(outcomes[0].interrupts, 0) << "the case requests an interrupt";
+    }
+}
+
 // The frame loop keeps the next timer overflow from its timer passes. A change to the
 // timers made outside a pass must show in the next look-up as it would in a full scan.
 TEST_F(HaltedMachine, NextEventFollowsTimersChangedOutsideAPass) {

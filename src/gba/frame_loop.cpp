@@ -108,11 +108,25 @@ void checkDmaStart(int trigger) {
     if ((DM0CNT_H | DM1CNT_H | DM2CNT_H | DM3CNT_H) & 0x8000) gbaCheckDma(trigger, 0xF);
 }
 
+// gbaCompareVcount, inline for the line events.
+[[gnu::always_inline]] inline void compareVcount() {
+    if (VCOUNT == (DISPSTAT >> 8)) {
+        setDispstat(u16(DISPSTAT | 4));
+        if (DISPSTAT & 0x20) setIf(kIrqVcount);
+    } else {
+        setDispstat(u16(DISPSTAT & ~4));
+    }
+    if (layerEnableDelay > 0) {
+        layerEnableDelay--;
+        if (layerEnableDelay == 1) activeLayers = u16(DISPCNT & userLayerMask);
+    }
+}
+
 void wrapFrameIfDone() {
     if (VCOUNT >= kLinesPerFrame) {
         setDispstat(u16(DISPSTAT & ~3));
         setVcount(0);
-        gbaCompareVcount();
+        compareVcount();
     }
 }
 
@@ -147,7 +161,7 @@ void scanlineEvent() {
             gbaWriteOwedSilence();
             finishFrame();
         }
-        gbaCompareVcount();
+        compareVcount();
     } else if (!hblank) {
         setDispstat(u16(DISPSTAT | 2));
         lcdEventTicks += kHBlankTicks;
@@ -158,7 +172,7 @@ void scanlineEvent() {
         setVcount(u16(VCOUNT + 1));
         lcdEventTicks += kHDrawTicks;
         setDispstat(u16(DISPSTAT & ~2));
-        gbaCompareVcount();
+        compareVcount();
         wrapFrameIfDone();
     }
 }
@@ -202,11 +216,12 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& f
 }
 
 // timerStep for a pass in which nothing reads a counter: a timer that counts ticks moves on
-// by the lag and the pass, and its counter is left to gbaCatchUpTimers.
-template <int N> bool timerStepUnstored(int t, bool previousOverflowed, int& next) {
+// by the lag and the pass, and its counter is left to gbaCatchUpTimers. io is ioBuffer, held
+// where the FIFO's byte stores cannot make the compiler read it again.
+template <int N> bool timerStepUnstored(const u8* io, int t, bool previousOverflowed, int& next) {
     TimerState& timer = gbaTimers[N];
     if (!timer.running) return false;
-    const u16 control = readLe16(ioBuffer + ioTimerControl(N));
+    const u16 control = readLe16(io + ioTimerControl(N));
     if (N > 0 && (control & 4)) return timerStepCountUp<N>(timer, control, previousOverflowed);
     timer.ticksLeft -= t;
     bool overflowed = false;
@@ -242,10 +257,11 @@ void timerPass(int t) {
     if (known && !fifoMayRequestDma()) {
         const int moved = timerLag + t;
         int next = kNoTimerEvent;
-        bool overflowed = timerStepUnstored<0>(moved, false, next);
-        overflowed = timerStepUnstored<1>(moved, overflowed, next);
-        overflowed = timerStepUnstored<2>(moved, overflowed, next);
-        timerStepUnstored<3>(moved, overflowed, next);
+        const u8* const io = ioBuffer;
+        bool overflowed = timerStepUnstored<0>(io, moved, false, next);
+        overflowed = timerStepUnstored<1>(io, moved, overflowed, next);
+        overflowed = timerStepUnstored<2>(io, moved, overflowed, next);
+        timerStepUnstored<3>(io, moved, overflowed, next);
         timerEventTicks = next;
         timerLag = 0;
         if (timerFreeRunning) timerCountsBehind = 1;
@@ -429,16 +445,7 @@ int findNextEventTicks() {
 }
 
 void gbaCompareVcount() {
-    if (VCOUNT == (DISPSTAT >> 8)) {
-        setDispstat(u16(DISPSTAT | 4));
-        if (DISPSTAT & 0x20) setIf(kIrqVcount);
-    } else {
-        setDispstat(u16(DISPSTAT & ~4));
-    }
-    if (layerEnableDelay > 0) {
-        layerEnableDelay--;
-        if (layerEnableDelay == 1) activeLayers = u16(DISPCNT & userLayerMask);
-    }
+    compareVcount();
 }
 
 void gbaLatchJoypad() {

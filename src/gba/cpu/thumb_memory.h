@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gba/cpu/cpu_common.h"
+#include "gba/cpu/thumb_fast_bus.h"
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/memory_hooks.h"
@@ -183,7 +184,8 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
 // here on its host bytes: the two work RAMs, for loads the cartridge ROM but its clock port,
 // for word and halfword stores the video memories (marked as written) but the bitmap modes'
 // hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
-// rotates it. Everything else goes through the bus, with the prefetcher's start first.
+// rotates it. A byte store the bus would pass to the SRAM's writer goes to it straight.
+// Everything else goes through the bus, with the prefetcher's start first.
 template <ThumbTransfer Kind, bool WideWait>
 [[gnu::always_inline]] inline int thumbSingleTransferGeneral(u32 address, u32 rd) {
     using K = ThumbTransfer;
@@ -244,6 +246,17 @@ template <ThumbTransfer Kind, bool WideWait>
                                                            address, rd);
         }
     }
+    if constexpr (Kind == K::StoreByte) {
+        // The SRAM takes the byte; its data wait stops the prefetcher and empties the queue
+        // whatever their state, so the next fetch takes its table wait.
+        if (page == 0x0E && thumbSramStoresDirect()) {
+            writeSramByte(address, u8(armRegisterFile[rd]));
+            romPrefetchQueue = 0;
+            romPrefetchActive = 0;
+            return 2 + waitStatesNonSeq16[0x0E] +
+                   waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+        }
+    }
     startDataPrefetch();
     return thumbSingleTransferBus<Kind, WideWait>(address, rd);
 }
@@ -255,9 +268,10 @@ template <ThumbTransfer Kind, bool WideWait>
 }
 
 // The single transfer, with the common case first: no hook listens and the prefetcher is
-// idle, and the access goes to a work RAM or, for an aligned load but the clock port's, to
-// the cartridge ROM. It then has no side effect, keeps the prefetcher idle and takes its
-// table waits. One test of the address finds the region and, for loads, the alignment.
+// idle, and the access goes to a work RAM, for an aligned load but the clock port's to the
+// cartridge ROM, or for a byte store to the SRAM. It then has no side effect but the SRAM
+// writer's own, keeps the prefetcher idle and takes its table waits. One test of the address
+// finds the region and, for loads, the alignment.
 template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, u32 rd) {
     using K = ThumbTransfer;
     constexpr bool load = Kind >= K::LoadSignedByte;
@@ -288,6 +302,11 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
                    (width != 2 || address - 0x80000C4 > 4)) {
             host = romBuffer + (address & 0x1FFFFFF);
             region = key >> 24;
+        } else if (Kind == K::StoreByte && key == 0x0E000000 && thumbSramStoresDirect()) {
+            writeSramByte(address, u8(armRegisterFile[rd]));
+            romPrefetchActive = 0;
+            return base + dataTable[0x0E] +
+                   waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
         } else {
             return thumbSingleTransferAny<Kind, WideWait>(address, rd);
         }

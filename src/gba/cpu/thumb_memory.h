@@ -62,18 +62,22 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbCartridgeDataWaits(u
            waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
 }
 
+// A script's read hook sees stack and literal loads as any other load: after the access,
+// before the value reaches the register. Out of line, so that the common path keeps no
+// register across a call.
+[[gnu::noinline]] inline int thumbPageLoadWordHooked(u32 address, int rd) {
+    const u32 value = thumbPageReadWord(address);
+    dispatchMemoryHook(address, 4, MEMHOOK_READ);
+    armRegisterFile[rd] = value;
+    return 3 + thumbPlainDataWaits<true>(address);
+}
+
 // LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks.
 // The stack and the cartridge's literal pools, which the page map maps whole, come first,
 // with their data wait taken from their known region.
 [[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
-    if (memoryHooksActive) [[unlikely]] {
-        // A script's read hook sees stack and literal loads as any other load: after the
-        // access, before the value reaches the register.
-        const u32 value = thumbPageReadWord(address);
-        dispatchMemoryHook(address, 4, MEMHOOK_READ);
-        armRegisterFile[rd] = value;
-        return 3 + thumbPlainDataWaits<true>(address);
-    }
+    if (memoryHooksActive) [[unlikely]]
+        return thumbPageLoadWordHooked(address, rd);
     const u32 page = address >> 24;
     if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
         armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));

@@ -306,6 +306,11 @@ TEST_F(ThumbCpuTest, BlockTransfersMatchTheWordByWordPath) {
         {"LDMIA r3!, {r0}, work RAM", 0xCB01, 3, kMem + 0x40},
         {"LDMIA r3!, {r3}, on-chip RAM", 0xCB08, 3, 0x03000040},
         {"LDMIA r3!, {r2}, misaligned base", 0xCB04, 3, 0x03000042},
+        {"LDMIA r3!, {r0}, cartridge", 0xCB01, 3, 0x08000440},
+        {"LDMIA r3!, {r3}, cartridge mirror", 0xCB08, 3, 0x0C000440},
+        {"LDMIA r3!, {r7}, cartridge, misaligned base", 0xCB80, 3, 0x0A000442},
+        {"LDMIA r3!, {r1}, cartridge clock port", 0xCB02, 3, 0x080000C4},
+        {"LDMIA r3!, {r2}, cartridge page's last word", 0xCB04, 3, 0x09FFFFFC},
         {"PUSH {lr}, on-chip RAM", 0xB500, 13, 0x03000100},
         {"POP {pc}, on-chip RAM", 0xBD00, 13, 0x03000100},
         // Blocks that wrap from the end of a work RAM's mirror to its start.

@@ -672,10 +672,24 @@ template <int Slot, u32 Region>
     }
 }
 
+// LDMIA of one register from the cartridge ROM, where compiled code reads tables word by
+// word, with the ticks thumbBlockTransferAny gives it: the access stops the prefetcher and
+// empties its queue.
+template <int Slot>
+[[gnu::always_inline]] inline int thumbBlockOneRomWord(u32 address, u32 base, u32 list) {
+    constexpr int rb = (Slot >> 2) & 7;
+    const int r = std::countr_zero(list);
+    const int ticks = thumbRomBlockWaits(address, 1);
+    armRegisterFile[r] = readLe32(romBuffer + (address & 0x1FFFFFC));
+    if (r != rb) armRegisterFile[rb] = base + 4;
+    return ticks + 2 + thumbPcFetchNonSeq16();
+}
+
 template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode);
 
 // Slots 0x300-0x33F: STMIA and LDMIA Rb!, {list}; Rb = bits 10-8.
 template <int Slot> int thumbBlockTransfer(u32 opcode) {
+    constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
     const u32 list = opcode & 0xFF;
     if (list && !(list & (list - 1)) && !memoryHooksActive) [[likely]] {
@@ -688,6 +702,9 @@ template <int Slot> int thumbBlockTransfer(u32 opcode) {
         if (page == 0x02)
             return thumbBlockOneWord<Slot, 0x02>(wramBuffer + (address & 0x3FFFC), address, base,
                                                  list);
+        if constexpr (load) {
+            if (page - 0x08 <= 0x0C - 0x08) return thumbBlockOneRomWord<Slot>(address, base, list);
+        }
     }
     return thumbBlockTransferAny<Slot>(opcode);
 }

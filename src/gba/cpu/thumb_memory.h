@@ -4,6 +4,10 @@
 // transfers, the address-forming additions, PUSH/POP and LDMIA/STMIA. The slot fixes the
 // operation, the offset register or immediate and, where the format has one, Rd.
 // Included only through thumb_families.h.
+//
+// Every handler starts with romPrefetchActive clear: the loop folds the prefetcher after
+// each instruction that reports ticks, and the others never start it. So a path that does
+// not start the prefetcher leaves the flag alone, as its stop would only clear it again.
 
 #include <bit>
 #include <utility>
@@ -42,7 +46,6 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbSingleDataWait(u32 a
 // stops the prefetcher whatever the start set.
 template <bool Wide> [[gnu::always_inline]] inline int thumbPlainDataWaits(u32 address) {
     if (prefetcherIdle()) [[likely]] {
-        romPrefetchActive = 0;
         const u8* const table = Wide ? waitStatesNonSeq32 : waitStatesNonSeq16;
         return table[wait_detail::regionOf(address)] +
                waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
@@ -56,7 +59,6 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbPlainDataWaits(u32 a
 // their state: the waits are their table entries.
 template <bool Wide> [[gnu::always_inline]] inline int thumbCartridgeDataWaits(u32 address) {
     romPrefetchQueue = 0;
-    romPrefetchActive = 0;
     const u8* const table = Wide ? waitStatesNonSeq32 : waitStatesNonSeq16;
     return table[wait_detail::regionOf(address)] +
            waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
@@ -256,7 +258,6 @@ template <ThumbTransfer Kind, bool WideWait>
         if (page == 0x0E && thumbSramStoresDirect()) {
             writeSramByte(address, u8(armRegisterFile[rd]));
             romPrefetchQueue = 0;
-            romPrefetchActive = 0;
             return 2 + waitStatesNonSeq16[0x0E] +
                    waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
         }
@@ -308,7 +309,6 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
             region = key >> 24;
         } else if (Kind == K::StoreByte && key == 0x0E000000 && thumbSramStoresDirect()) {
             writeSramByte(address, u8(armRegisterFile[rd]));
-            romPrefetchActive = 0;
             return base + dataTable[0x0E] +
                    waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
         } else {
@@ -328,7 +328,6 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
             armRegisterFile[rd] = *host;
         else
             armRegisterFile[rd] = u32(s32(s16(readLe16(host))));
-        romPrefetchActive = 0;
         return base + dataTable[region] + waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
     }
     return thumbSingleTransferAny<Kind, WideWait>(address, rd);
@@ -543,7 +542,6 @@ struct ThumbRamBlock {
 [[gnu::always_inline]] inline int thumbRomBlockWaits(u32 address, u32 count) {
     const u32 region = wait_detail::regionOf(address);
     romPrefetchQueue = 0;
-    romPrefetchActive = 0;
     return int(count) + waitStatesNonSeq32[region] + waitStatesSeq32[region] * int(count - 1);
 }
 
@@ -581,7 +579,6 @@ template <bool Load> [[gnu::always_inline]] inline u8* thumbHostWords(u8* p, u32
 // come before: they touch neither the prefetcher nor the wait tables.
 [[gnu::always_inline]] inline int thumbRamBlockTicks(u32 region, u32 count, int base) {
     if (prefetcherIdle()) [[likely]] {
-        romPrefetchActive = 0;
         return int(count) + waitStatesNonSeq32[region] + waitStatesSeq32[region] * int(count - 1) +
                base + waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
     }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "gba/backup_memory.h"
+#include "gba/state_blocks.h"
 #include "gba/video_line.h"
 #include "services/memory_hooks.h"
+#include "services/system.h"
 #include "thumb_test_support.h"
 
 namespace {
@@ -303,6 +306,11 @@ TEST_F(ThumbCpuTest, BlockTransfersMatchTheWordByWordPath) {
         {"LDMIA r3!, {r0}, work RAM", 0xCB01, 3, kMem + 0x40},
         {"LDMIA r3!, {r3}, on-chip RAM", 0xCB08, 3, 0x03000040},
         {"LDMIA r3!, {r2}, misaligned base", 0xCB04, 3, 0x03000042},
+        {"LDMIA r3!, {r0}, cartridge", 0xCB01, 3, 0x08000440},
+        {"LDMIA r3!, {r3}, cartridge mirror", 0xCB08, 3, 0x0C000440},
+        {"LDMIA r3!, {r7}, cartridge, misaligned base", 0xCB80, 3, 0x0A000442},
+        {"LDMIA r3!, {r1}, cartridge clock port", 0xCB02, 3, 0x080000C4},
+        {"LDMIA r3!, {r2}, cartridge page's last word", 0xCB04, 3, 0x09FFFFFC},
         {"PUSH {lr}, on-chip RAM", 0xB500, 13, 0x03000100},
         {"POP {pc}, on-chip RAM", 0xBD00, 13, 0x03000100},
         // Blocks that wrap from the end of a work RAM's mirror to its start.
@@ -493,4 +501,92 @@ TEST_F(ThumbCpuTest, PageLoadsMatchTheBusPathsWaits) {
             EXPECT_EQ(bus.rd, 0x8899AABBu);
         }
     }
+}
+
+// Byte stores to the SRAM page go straight to its writer while no hook listens; they match
+// the bus path, which a listening hook forces, whatever the save type and switches, with the
+// prefetcher off or on, idle or with halfwords queued, and in both forms of STRB.
+TEST_F(ThumbCpuTest, SramByteStoresMatchTheBusPath) {
+    const struct {
+        const char* name;
+        SaveWriteHandler handler;
+        s32 type;
+    } saves[] = {
+        {"SRAM", writeSramByte, SAVE_SRAM},
+        {"SRAM handler, no save", writeSramByte, SAVE_NONE},
+        {"SRAM handler, unknown", writeSramByte, SAVE_UNKNOWN},
+        {"flash", writeFlashCommand, SAVE_FLASH},
+    };
+    struct Outcome {
+        int ticks;
+        u32 queue;
+        u8 active, byte;
+        bool mark;
+        s32 dirty;
+        SaveWriteHandler handler;
+    };
+    const auto runOnce = [](u16 opcode, u32 address, SaveWriteHandler handler, s32 type,
+                            u8 prefetch, u32 queue, u8 hooks) {
+        const u32 offset = address & 0xFFFF;
+        flashBuffer[offset] = 0x5A;
+        stateBlockWritten[kFlashFirstBlock + (offset >> kStateBlockShift)] = false;
+        saveDirtyCounter = 0;
+        saveWriteHandler = handler;
+        detectedSaveType = type;
+        r(0) = 0xC1C2C3A7;
+        r(1) = address;
+        r(2) = 0;
+        romPrefetchEnabled = prefetch;
+        romPrefetchQueue = queue;
+        memoryHooksActive = hooks;
+        Outcome o{};
+        o.ticks = run(opcode);
+        memoryHooksActive = 0;
+        o.queue = romPrefetchQueue;
+        o.active = romPrefetchActive;
+        o.byte = flashBuffer[offset];
+        o.mark = stateBlockWritten[kFlashFirstBlock + (offset >> kStateBlockShift)];
+        o.dirty = saveDirtyCounter;
+        o.handler = saveWriteHandler;
+        return o;
+    };
+    const u8 oldSram = sramEnabled, oldFlash = flashEnabled, oldSeen = eepromSeen;
+    const SaveWriteHandler oldHandler = saveWriteHandler;
+    const s32 oldType = detectedSaveType;
+    for (const auto& save : saves) {
+        for (const u32 address : {0x0E000000u, 0x0E007FFFu, 0x0E00FFFFu, 0x0E123457u}) {
+            for (const u16 opcode : {u16(0x7008), u16(0x5488)}) { // STRB r0, [r1] / [r1, r2]
+                for (const u8 switches : {0, 1, 2, 3, 4}) {
+                    sramEnabled = switches & 1;
+                    flashEnabled = (switches >> 1) & 1;
+                    eepromSeen = switches != 4;
+                    for (const u8 prefetch : {0, 1}) {
+                        for (const u32 queue : {0u, 1u, 3u}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << save.name << " at 0x" << std::hex << address
+                                         << ", opcode " << opcode << ", switches " << int(switches)
+                                         << ", prefetch " << int(prefetch) << ", queue " << queue);
+                            const Outcome direct = runOnce(opcode, address, save.handler, save.type,
+                                                           prefetch, queue, 0);
+                            const Outcome bus = runOnce(opcode, address, save.handler, save.type,
+                                                        prefetch, queue, 1);
+                            EXPECT_EQ(direct.ticks, bus.ticks);
+                            EXPECT_EQ(direct.queue, bus.queue);
+                            EXPECT_EQ(direct.active, bus.active);
+                            EXPECT_EQ(direct.byte, bus.byte);
+                            EXPECT_EQ(direct.mark, bus.mark);
+                            EXPECT_EQ(direct.dirty, bus.dirty);
+                            EXPECT_EQ(direct.handler, bus.handler);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    sramEnabled = oldSram;
+    flashEnabled = oldFlash;
+    eepromSeen = oldSeen;
+    saveWriteHandler = oldHandler;
+    detectedSaveType = oldType;
+    flashResetState();
 }

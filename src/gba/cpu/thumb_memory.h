@@ -4,11 +4,16 @@
 // transfers, the address-forming additions, PUSH/POP and LDMIA/STMIA. The slot fixes the
 // operation, the offset register or immediate and, where the format has one, Rd.
 // Included only through thumb_families.h.
+//
+// Every handler starts with romPrefetchActive clear: the loop folds the prefetcher after
+// each instruction that reports ticks, and the others never start it. So a path that does
+// not start the prefetcher leaves the flag alone, as its stop would only clear it again.
 
 #include <bit>
 #include <utility>
 
 #include "gba/cpu/cpu_common.h"
+#include "gba/cpu/thumb_fast_bus.h"
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/memory_hooks.h"
@@ -41,7 +46,6 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbSingleDataWait(u32 a
 // stops the prefetcher whatever the start set.
 template <bool Wide> [[gnu::always_inline]] inline int thumbPlainDataWaits(u32 address) {
     if (prefetcherIdle()) [[likely]] {
-        romPrefetchActive = 0;
         const u8* const table = Wide ? waitStatesNonSeq32 : waitStatesNonSeq16;
         return table[wait_detail::regionOf(address)] +
                waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
@@ -55,24 +59,27 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbPlainDataWaits(u32 a
 // their state: the waits are their table entries.
 template <bool Wide> [[gnu::always_inline]] inline int thumbCartridgeDataWaits(u32 address) {
     romPrefetchQueue = 0;
-    romPrefetchActive = 0;
     const u8* const table = Wide ? waitStatesNonSeq32 : waitStatesNonSeq16;
     return table[wait_detail::regionOf(address)] +
            waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+}
+
+// A script's read hook sees stack and literal loads as any other load: after the access,
+// before the value reaches the register. Out of line, so that the common path keeps no
+// register across a call.
+[[gnu::noinline]] inline int thumbPageLoadWordHooked(u32 address, int rd) {
+    const u32 value = thumbPageReadWord(address);
+    dispatchMemoryHook(address, 4, MEMHOOK_READ);
+    armRegisterFile[rd] = value;
+    return 3 + thumbPlainDataWaits<true>(address);
 }
 
 // LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks.
 // The stack and the cartridge's literal pools, which the page map maps whole, come first,
 // with their data wait taken from their known region.
 [[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
-    if (memoryHooksActive) [[unlikely]] {
-        // A script's read hook sees stack and literal loads as any other load: after the
-        // access, before the value reaches the register.
-        const u32 value = thumbPageReadWord(address);
-        dispatchMemoryHook(address, 4, MEMHOOK_READ);
-        armRegisterFile[rd] = value;
-        return 3 + thumbPlainDataWaits<true>(address);
-    }
+    if (memoryHooksActive) [[unlikely]]
+        return thumbPageLoadWordHooked(address, rd);
     const u32 page = address >> 24;
     if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
         armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));
@@ -183,7 +190,8 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
 // here on its host bytes: the two work RAMs, for loads the cartridge ROM but its clock port,
 // for word and halfword stores the video memories (marked as written) but the bitmap modes'
 // hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
-// rotates it. Everything else goes through the bus, with the prefetcher's start first.
+// rotates it. A byte store the bus would pass to the SRAM's writer goes to it straight.
+// Everything else goes through the bus, with the prefetcher's start first.
 template <ThumbTransfer Kind, bool WideWait>
 [[gnu::always_inline]] inline int thumbSingleTransferGeneral(u32 address, u32 rd) {
     using K = ThumbTransfer;
@@ -244,6 +252,16 @@ template <ThumbTransfer Kind, bool WideWait>
                                                            address, rd);
         }
     }
+    if constexpr (Kind == K::StoreByte) {
+        // The SRAM takes the byte; its data wait stops the prefetcher and empties the queue
+        // whatever their state, so the next fetch takes its table wait.
+        if (page == 0x0E && thumbSramStoresDirect()) {
+            writeSramByte(address, u8(armRegisterFile[rd]));
+            romPrefetchQueue = 0;
+            return 2 + waitStatesNonSeq16[0x0E] +
+                   waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
+        }
+    }
     startDataPrefetch();
     return thumbSingleTransferBus<Kind, WideWait>(address, rd);
 }
@@ -255,9 +273,10 @@ template <ThumbTransfer Kind, bool WideWait>
 }
 
 // The single transfer, with the common case first: no hook listens and the prefetcher is
-// idle, and the access goes to a work RAM or, for an aligned load but the clock port's, to
-// the cartridge ROM. It then has no side effect, keeps the prefetcher idle and takes its
-// table waits. One test of the address finds the region and, for loads, the alignment.
+// idle, and the access goes to a work RAM, for an aligned load but the clock port's to the
+// cartridge ROM, or for a byte store to the SRAM. It then has no side effect but the SRAM
+// writer's own, keeps the prefetcher idle and takes its table waits. One test of the address
+// finds the region and, for loads, the alignment.
 template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address, u32 rd) {
     using K = ThumbTransfer;
     constexpr bool load = Kind >= K::LoadSignedByte;
@@ -288,6 +307,10 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
                    (width != 2 || address - 0x80000C4 > 4)) {
             host = romBuffer + (address & 0x1FFFFFF);
             region = key >> 24;
+        } else if (Kind == K::StoreByte && key == 0x0E000000 && thumbSramStoresDirect()) {
+            writeSramByte(address, u8(armRegisterFile[rd]));
+            return base + dataTable[0x0E] +
+                   waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
         } else {
             return thumbSingleTransferAny<Kind, WideWait>(address, rd);
         }
@@ -305,7 +328,6 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
             armRegisterFile[rd] = *host;
         else
             armRegisterFile[rd] = u32(s32(s16(readLe16(host))));
-        romPrefetchActive = 0;
         return base + dataTable[region] + waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
     }
     return thumbSingleTransferAny<Kind, WideWait>(address, rd);
@@ -520,7 +542,6 @@ struct ThumbRamBlock {
 [[gnu::always_inline]] inline int thumbRomBlockWaits(u32 address, u32 count) {
     const u32 region = wait_detail::regionOf(address);
     romPrefetchQueue = 0;
-    romPrefetchActive = 0;
     return int(count) + waitStatesNonSeq32[region] + waitStatesSeq32[region] * int(count - 1);
 }
 
@@ -558,7 +579,6 @@ template <bool Load> [[gnu::always_inline]] inline u8* thumbHostWords(u8* p, u32
 // come before: they touch neither the prefetcher nor the wait tables.
 [[gnu::always_inline]] inline int thumbRamBlockTicks(u32 region, u32 count, int base) {
     if (prefetcherIdle()) [[likely]] {
-        romPrefetchActive = 0;
         return int(count) + waitStatesNonSeq32[region] + waitStatesSeq32[region] * int(count - 1) +
                base + waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
     }
@@ -649,10 +669,24 @@ template <int Slot, u32 Region>
     }
 }
 
+// LDMIA of one register from the cartridge ROM, where compiled code reads tables word by
+// word, with the ticks thumbBlockTransferAny gives it: the access stops the prefetcher and
+// empties its queue.
+template <int Slot>
+[[gnu::always_inline]] inline int thumbBlockOneRomWord(u32 address, u32 base, u32 list) {
+    constexpr int rb = (Slot >> 2) & 7;
+    const int r = std::countr_zero(list);
+    const int ticks = thumbRomBlockWaits(address, 1);
+    armRegisterFile[r] = readLe32(romBuffer + (address & 0x1FFFFFC));
+    if (r != rb) armRegisterFile[rb] = base + 4;
+    return ticks + 2 + thumbPcFetchNonSeq16();
+}
+
 template <int Slot> [[gnu::noinline]] int thumbBlockTransferAny(u32 opcode);
 
 // Slots 0x300-0x33F: STMIA and LDMIA Rb!, {list}; Rb = bits 10-8.
 template <int Slot> int thumbBlockTransfer(u32 opcode) {
+    constexpr bool load = (Slot >> 5) & 1;
     constexpr int rb = (Slot >> 2) & 7;
     const u32 list = opcode & 0xFF;
     if (list && !(list & (list - 1)) && !memoryHooksActive) [[likely]] {
@@ -665,6 +699,9 @@ template <int Slot> int thumbBlockTransfer(u32 opcode) {
         if (page == 0x02)
             return thumbBlockOneWord<Slot, 0x02>(wramBuffer + (address & 0x3FFFC), address, base,
                                                  list);
+        if constexpr (load) {
+            if (page - 0x08 <= 0x0C - 0x08) return thumbBlockOneRomWord<Slot>(address, base, list);
+        }
     }
     return thumbBlockTransferAny<Slot>(opcode);
 }

@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "gba/cpu/arm_decode.h"
+#include "gba/cpu/cpu_common.h"
 #include "gba/cpu/cpu_state.h"
 #include "gba/cpu/execute_loops.h"
 #include "gba/cpu/handler_tables.h"
 #include "gba/cpu_modes.h"
 #include "gba/frame_loop.h"
+#include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "gba/state_blocks.h"
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "gba_fixture.h"
 #include "services/memory_hooks.h"
+#include "services/system.h"
 
 namespace {
 
@@ -445,4 +448,163 @@ TEST_F(ArmTicks, SingleTransfersMatchTheBusPath) {
             }
         }
     }
+}
+
+namespace {
+
+// What an I/O access leaves behind: the registers' bytes and shadows, the interrupt state,
+// the wait tables a WAITCNT store rewrites and the lag flag a keypad read clears.
+struct IoOutcome {
+    int ticks;
+    u32 r0, r1, queue;
+    u8 active, lagged;
+    u16 ie, irqFlags, ime;
+    int nextEvent;
+    u8 waits[16];
+    u8 io[kIoSize];
+    bool stateBlocks[kGbaStateBlocks];
+};
+
+// The I/O state each run starts from: IME on, an interrupt pending that IE masks (a store
+// of r0's 0x4317 to IE takes it), WAITCNT at its reset value and the prefetcher as given.
+void setUpIoRun(u32 address, u8 prefetch, u32 queue) {
+    for (const u32 reset : {0x04000000u, 0x04000004u, 0x04000102u, 0x04000106u, 0x0400010Eu,
+                            0x04000132u, 0x04000204u})
+        gbaWriteHalf(reset, 0);
+    gbaWriteHalf(0x04000208, 1);
+    gbaWriteHalf(0x04000200, 0x0001);
+    IF = 0x0004;
+    writeLe16(ioBuffer + 0x202, IF);
+    elapsedTicks = 0;
+    nextEventTicks = 1000;
+    armRegisterFile[0] = 0x40C34317;
+    armRegisterFile[1] = address;
+    inArmState = 1;
+    armRegisterFile[15] = 0x08000108;
+    armPipelinePc = 0x08000104;
+    romPrefetchEnabled = prefetch;
+    romPrefetchQueue = queue;
+    romPrefetchActive = prefetch;
+    std::fill(std::begin(stateBlockWritten), std::end(stateBlockWritten), false);
+    frameLagged = 1;
+}
+
+IoOutcome ioOutcome(int ticks) {
+    IoOutcome o{};
+    o.ticks = ticks;
+    o.r0 = armRegisterFile[0];
+    o.r1 = armRegisterFile[1];
+    o.queue = romPrefetchQueue;
+    o.active = romPrefetchActive;
+    o.lagged = frameLagged;
+    o.ie = IE;
+    o.irqFlags = IF;
+    o.ime = IME;
+    o.nextEvent = nextEventTicks;
+    std::copy(waitStatesNonSeq32, waitStatesNonSeq32 + 16, o.waits);
+    std::copy(ioBuffer, ioBuffer + kIoSize, o.io);
+    std::copy(stateBlockWritten, stateBlockWritten + kGbaStateBlocks, o.stateBlocks);
+    return o;
+}
+
+void expectSameIoOutcome(const IoOutcome& fast, const IoOutcome& general) {
+    EXPECT_EQ(fast.ticks, general.ticks);
+    EXPECT_EQ(fast.r0, general.r0);
+    EXPECT_EQ(fast.r1, general.r1);
+    EXPECT_EQ(fast.queue, general.queue);
+    EXPECT_EQ(fast.active, general.active);
+    EXPECT_EQ(fast.lagged, general.lagged);
+    EXPECT_EQ(fast.ie, general.ie);
+    EXPECT_EQ(fast.irqFlags, general.irqFlags);
+    EXPECT_EQ(fast.ime, general.ime);
+    EXPECT_EQ(fast.nextEvent, general.nextEvent);
+    EXPECT_TRUE(std::equal(fast.waits, fast.waits + 16, general.waits));
+    EXPECT_TRUE(std::equal(fast.io, fast.io + kIoSize, general.io));
+    EXPECT_TRUE(
+        std::equal(fast.stateBlocks, fast.stateBlocks + kGbaStateBlocks, general.stateBlocks));
+}
+
+// Registers whose accesses the handlers serve inline, their neighbours that take the bus
+// (timers, keypad, unreadable bytes, past the block) and odd and misaligned addresses.
+const u32 kIoAddresses[] = {
+    0x04000000, 0x04000004, 0x04000006, 0x04000048, 0x040000FC, 0x04000100, 0x04000104, 0x0400010C,
+    0x0400012C, 0x04000130, 0x04000132, 0x0400013C, 0x04000140, 0x04000200, 0x04000202, 0x04000204,
+    0x04000206, 0x04000208, 0x0400020A, 0x040003FC, 0x040003FE, 0x04000400, 0x04000800, 0x04FFFFFC,
+    0x04000201, 0x04000203, 0x03007FF8, 0x03FFFFF8, 0x0203FFFE,
+};
+
+} // namespace
+
+// Word loads and stores on the I/O page, which the single-transfer handlers serve without
+// the bus walk, against the bus, which a listening hook forces: the same ticks, registers,
+// interrupt state, wait tables and register bytes.
+TEST_F(ArmTicks, IoWordTransfersMatchTheBusPath) {
+    const struct {
+        const char* name;
+        u32 opcode;
+    } ops[] = {
+        {"LDR", 0xE5910000},
+        {"STR", 0xE5810000},
+        {"LDR r1, [r1, #-4]!", 0xE5311004},
+        {"STR r0, [r1], #8", 0xE4810008},
+        {"LDR pc, [r1]", 0xE591F000},
+    };
+    const auto runOnce = [](u32 opcode, u32 address, u8 prefetch, u32 queue, u8 hooks) {
+        setUpIoRun(address, prefetch, queue);
+        memoryHooksActive = hooks;
+        const int ticks = armHandlerTable[armSlotOf(opcode)](opcode);
+        memoryHooksActive = 0;
+        return ioOutcome(ticks);
+    };
+    for (const auto& op : ops) {
+        for (const u32 address : kIoAddresses) {
+            for (const u8 prefetch : {0, 1}) {
+                for (const u32 queue : {0u, 3u}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << op.name << " at 0x" << std::hex << address << ", prefetch "
+                                 << int(prefetch) << ", queue " << queue);
+                    const IoOutcome direct = runOnce(op.opcode, address, prefetch, queue, 0);
+                    const IoOutcome bus = runOnce(op.opcode, address, prefetch, queue, 1);
+                    expectSameIoOutcome(direct, bus);
+                }
+            }
+        }
+    }
+    gbaWriteHalf(0x04000204, 0);
+}
+
+// LDRH and STRH, which serve work RAM and the plain I/O registers inline, against the bus's
+// halfword read and write on the same state: the same value, register bytes, interrupt
+// state, wait tables and marks.
+TEST_F(ArmTicks, HalfwordTransfersMatchTheBus) {
+    constexpr u32 kLdrh = 0xE1D100B0; // LDRH r0, [r1]
+    constexpr u32 kStrh = 0xE1C100B0; // STRH r0, [r1]
+    for (const u32 address : kIoAddresses) {
+        for (const u8 prefetch : {0, 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << "at 0x" << std::hex << address << ", prefetch " << int(prefetch));
+            setUpIoRun(address, prefetch, 0);
+            armHandlerTable[armSlotOf(kLdrh)](kLdrh);
+            IoOutcome handler = ioOutcome(0);
+            setUpIoRun(address, prefetch, 0);
+            armRegisterFile[0] = gbaReadHalf(address);
+            startDataPrefetch();
+            waitDataNonSeq16(address);
+            armPcFetchNonSeq32();
+            IoOutcome bus = ioOutcome(0);
+            expectSameIoOutcome(handler, bus);
+
+            setUpIoRun(address, prefetch, 0);
+            armHandlerTable[armSlotOf(kStrh)](kStrh);
+            handler = ioOutcome(0);
+            setUpIoRun(address, prefetch, 0);
+            startDataPrefetch();
+            gbaWriteHalf(address, u16(armRegisterFile[0]));
+            waitDataNonSeq16(address);
+            armPcFetchNonSeq32();
+            bus = ioOutcome(0);
+            expectSameIoOutcome(handler, bus);
+        }
+    }
+    gbaWriteHalf(0x04000204, 0);
 }

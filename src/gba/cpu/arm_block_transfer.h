@@ -244,6 +244,5 @@ template <int Slot> int armBlockTransfer(u32 opcode) {
     arm_block::moveBlockWords<Slot>(op, ram);
     // The waits touch none of the words, and summed after the loop they keep fewer values
     // live across it.
-    startDataPrefetch();
-    return arm_block::movedBlockFinish<Slot>(op, ramBlockWaits(op.address, op.count));
+    return arm_block::movedBlockFinish<Slot>(op, ramBlockStartWaits(op.address, op.count));
 }

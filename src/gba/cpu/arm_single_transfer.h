@@ -5,6 +5,7 @@
 
 #include "gba/cpu/arm_shifter.h"
 #include "gba/cpu/cpu_common.h"
+#include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 #include "gba/wait_states.h"
 #include "services/memory_hooks.h"
@@ -88,6 +89,53 @@ template <int Slot> [[gnu::noinline]] int singleBus(SingleOperands op) {
     }
 }
 
+// Whether an aligned I/O access at offset (of a bus address below 0x4000400) is plain: off
+// the timers and the keypad, whose reads catch up or note the read, a readable register
+// reads its bytes.
+constexpr bool plainIoOffset(u32 offset) {
+    return offset - 0x100 >= 0x40;
+}
+
+// The word transfer of single at an aligned address on the I/O page, as singleBus makes it
+// with no hook listening: interrupt dispatchers load and store IE with IF and IME so on
+// every interrupt. Everything but the plain registers takes the bus.
+template <int Slot> [[gnu::noinline]] int singleIoWord(SingleOperands op) {
+    constexpr bool kPre = (Slot >> 8) & 1;
+    constexpr bool kWriteback = kPre && ((Slot >> 5) & 1);
+    constexpr bool kLoad = (Slot >> 4) & 1;
+    const auto [rn, rd, address, stepped] = op;
+    const u32 offset = address - 0x4000000;
+    if constexpr (kLoad) {
+        if (offset >= 0x400 || !plainIoOffset(offset) || !readableIoMap[offset]) [[unlikely]]
+            return singleBus<Slot>(op);
+        startDataPrefetch();
+        u32 value = readLe16(ioBuffer + offset);
+        if (readableIoMap[offset + 2]) value |= u32(readLe16(ioBuffer + offset + 2)) << 16;
+        armRegisterFile[rd] = value;
+        if (rd != rn) {
+            if constexpr (!kPre)
+                armRegisterFile[rn] = stepped;
+            else if constexpr (kWriteback)
+                armRegisterFile[rn] = address;
+        }
+        const int refillTicks = rd == 15 ? arm_transfer::refillAfterLoad(address) : 0;
+        const int dataWait = internalDataWait(0x04, waitStatesNonSeq32);
+        const int fetchWait = armPcFetchNonSeq32();
+        return 3 + dataWait + fetchWait + refillTicks;
+    } else {
+        if (offset >= 0x400) [[unlikely]]
+            return singleBus<Slot>(op);
+        startDataPrefetch();
+        if constexpr (kWriteback) armRegisterFile[rn] = address;
+        gbaWriteIoWord(offset, armRegisterFile[rd]);
+        if constexpr (!kPre) armRegisterFile[rn] = stepped;
+        // The write may have changed the wait tables.
+        const int dataWait = internalDataWait(0x04, waitStatesNonSeq32);
+        const int fetchWait = armPcFetchNonSeq32();
+        return 2 + dataWait + fetchWait;
+    }
+}
+
 } // namespace arm_transfer
 
 // LDR, STR, LDRB and STRB. The two work RAMs and, for loads, the cartridge's ROM, with no
@@ -114,6 +162,8 @@ template <int Slot> int armSingleTransfer(u32 opcode) {
         host = wramBuffer + (address & 0x3FFFF & kKeep);
     else if (kLoad && page - 0x08 <= 0x0C - 0x08)
         host = romBuffer + (address & 0x1FFFFFF & kKeep);
+    else if (!kByte && page == 0x04 && !(address & 3))
+        return arm_transfer::singleIoWord<Slot>(op);
     else
         return arm_transfer::singleBus<Slot>(op);
     if constexpr (kLoad) {
@@ -177,7 +227,20 @@ template <int Slot> int armHalfwordTransfer(u32 opcode) {
     if constexpr (kLoad) {
         u32 value;
         if constexpr (kKind == 1) {
-            value = gbaReadHalfRamInline(address);
+            // gbaReadHalf's cases for work RAM and the plain I/O registers (dispatchers read
+            // IF so) inline.
+            const u32 page = address >> 24;
+            const u32 offset = address - 0x4000000;
+            if (address & 1)
+                value = gbaReadHalf(address);
+            else if (page == 0x03)
+                value = readLe16(iramBuffer + (address & 0x7FFE));
+            else if (page == 0x02)
+                value = readLe16(wramBuffer + (address & 0x3FFFE));
+            else if (offset < 0x400 && arm_transfer::plainIoOffset(offset) && readableIoMap[offset])
+                value = readLe16(ioBuffer + offset);
+            else
+                value = gbaReadHalf(address);
         } else if constexpr (kKind == 2) {
             value = u32(s32(s8(gbaReadByteRamInline(address))));
         } else {
@@ -200,7 +263,21 @@ template <int Slot> int armHalfwordTransfer(u32 opcode) {
     } else {
         static_assert(kKind == 1, "only STRH stores");
         if constexpr (kWriteback) armRegisterFile[rn] = address;
-        gbaWriteHalf(address, u16(armRegisterFile[rd]));
+        // Dispatchers store the BIOS's interrupt flags in work RAM and IF so: gbaWriteHalf's
+        // cases for them inline.
+        const u16 value = u16(armRegisterFile[rd]);
+        const u32 page = address >> 24;
+        if (page == 0x03) {
+            markIramStore(address);
+            writeLe16(iramBuffer + (address & 0x7FFE), value);
+        } else if (page == 0x02) {
+            markWramStore(address);
+            writeLe16(wramBuffer + (address & 0x3FFFE), value);
+        } else if (address - 0x4000000 < 0x400) {
+            gbaWriteIoRegister(address & 0x3FE, value);
+        } else {
+            gbaWriteHalf(address, value);
+        }
         checkMemoryHook(address, 2, MEMHOOK_WRITE);
         if constexpr (!kPre) armRegisterFile[rn] = stepped;
         const int dataWait = waitDataNonSeq16(address);

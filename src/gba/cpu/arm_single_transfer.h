@@ -47,6 +47,21 @@ template <int Slot> [[gnu::always_inline]] inline SingleOperands singleOperands(
     return {rn, (opcode >> 12) & 0xF, kPre ? stepped : base, stepped};
 }
 
+// A load's Rd and, unless the load wrote it, the base's write-back.
+template <int Slot>
+[[gnu::always_inline]] inline void setLoadedRegisters(u32 rn, u32 rd, u32 address, u32 stepped,
+                                                      u32 value) {
+    constexpr bool kPre = (Slot >> 8) & 1;
+    constexpr bool kWriteback = kPre && ((Slot >> 5) & 1);
+    armRegisterFile[rd] = value;
+    if (rd != rn) {
+        if constexpr (!kPre)
+            armRegisterFile[rn] = stepped;
+        else if constexpr (kWriteback)
+            armRegisterFile[rn] = address;
+    }
+}
+
 // The single transfer through the bus and the memory hooks, for accesses off the work RAMs,
 // misaligned word loads (which the bus rotates) and listening hooks.
 template <int Slot> [[gnu::noinline]] int singleBus(SingleOperands op) {
@@ -63,13 +78,7 @@ template <int Slot> [[gnu::noinline]] int singleBus(SingleOperands op) {
         const u32 value =
             kByte ? u32(gbaReadByteRamInline(address)) : gbaReadWordRamInline(address);
         checkMemoryHook(address, kSize, MEMHOOK_READ);
-        armRegisterFile[rd] = value;
-        if (rd != rn) {
-            if constexpr (!kPre)
-                armRegisterFile[rn] = stepped;
-            else if constexpr (kWriteback)
-                armRegisterFile[rn] = address;
-        }
+        setLoadedRegisters<Slot>(rn, rd, address, stepped, value);
         const int refillTicks = rd == 15 ? arm_transfer::refillAfterLoad(address) : 0;
         const int dataWait = kByte ? waitDataNonSeq16(address) : waitDataNonSeq32(address);
         const int fetchWait = armPcFetchNonSeq32();
@@ -111,13 +120,7 @@ template <int Slot> [[gnu::noinline]] int singleIoWord(SingleOperands op) {
         startDataPrefetch();
         u32 value = readLe16(ioBuffer + offset);
         if (readableIoMap[offset + 2]) value |= u32(readLe16(ioBuffer + offset + 2)) << 16;
-        armRegisterFile[rd] = value;
-        if (rd != rn) {
-            if constexpr (!kPre)
-                armRegisterFile[rn] = stepped;
-            else if constexpr (kWriteback)
-                armRegisterFile[rn] = address;
-        }
+        setLoadedRegisters<Slot>(rn, rd, address, stepped, value);
         const int refillTicks = rd == 15 ? arm_transfer::refillAfterLoad(address) : 0;
         const int dataWait = internalDataWait(0x04, waitStatesNonSeq32);
         const int fetchWait = armPcFetchNonSeq32();

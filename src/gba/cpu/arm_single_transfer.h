@@ -252,13 +252,7 @@ template <int Slot> int armHalfwordTransfer(u32 opcode) {
             value = (address & 1) ? u32(s32(s8(bus & 0xFF))) : u32(s32(s16(bus & 0xFFFF)));
         }
         checkMemoryHook(address, kSize, MEMHOOK_READ);
-        armRegisterFile[rd] = value;
-        if (rd != rn) {
-            if constexpr (!kPre)
-                armRegisterFile[rn] = stepped;
-            else if constexpr (kWriteback)
-                armRegisterFile[rn] = address;
-        }
+        arm_transfer::setLoadedRegisters<Slot>(rn, rd, address, stepped, value);
         const int refillTicks = rd == 15 ? arm_transfer::refillAfterLoad(address) : 0;
         const int dataWait = waitDataNonSeq16(address);
         const int fetchWait = armPcFetchNonSeq32();

@@ -68,6 +68,9 @@ void fillUnusedRom(u32 imageSize) {
     const u32 written = period + kPeriod < kRomSize ? period + kPeriod : kRomSize;
     for (; offset < written; offset += 2)
         writeLe16(romBuffer + offset, u16(offset / 2));
+    // Most of the space is never read: shared copies spare a start-up the zeroing and filling
+    // of up to 32 MB.
+    if (written < kRomSize && shellRepeatBlockPeriod(romBuffer, written, kRomSize, kPeriod)) return;
     for (u32 at = written; at < kRomSize; at += kPiece)
         std::memcpy(romBuffer + at, romBuffer + period + at % kPeriod, kPiece);
 }

@@ -25,6 +25,11 @@ bool pollInputThrottled();
 // the memory cannot be had; contents unset. Freed with shellFreeLargeBlock only.
 u8* shellAllocateLargeBlock(u32 size);
 void shellFreeLargeBlock(u8* block);
+// Makes [from, end) of a block from shellAllocateLargeBlock hold copies of its `period` bytes
+// before `from`, one after another, as a copy would, but sharing the memory of one copy
+// until a copy is written: the pages cost nothing until they are read. from, end and period
+// are multiples of 64 KB. False where the system cannot: the caller copies.
+bool shellRepeatBlockPeriod(u8* block, u32 from, u32 end, u32 period);
 void requestRepaint();
 // The Game Boy turned the Super Game Boy border on: the window adapts to 256 x 224.
 void resizeAfterBorderChange();

@@ -82,6 +82,39 @@ TEST_F(GbaSetup, UnusedCartridgeSpaceReadsItsHalfwordAddress) {
     gbaReset();
 }
 
+TEST_F(GbaSetup, AWriteToUnusedCartridgeSpaceChangesThatPlaceAlone) {
+    // The space past the image repeats every 128 KB; a patch (a cheat, the debugger) at one
+    // place must not show at the others.
+    gbaShutDown();
+    char path[] = "/tmp/zub-fill-XXXXXX.gba";
+    const int fd = mkstemps(path, 4);
+    ASSERT_GE(fd, 0);
+    std::vector<u8> image(0x1000, 0x22);
+    ASSERT_EQ(write(fd, image.data(), image.size()), ssize_t(image.size()));
+    close(fd);
+    ASSERT_EQ(gbaLoadRom(path), 0x1000);
+    unlink(path);
+    const u32 patched = 0x1234566;
+    writeLe16(romBuffer + patched, 0xBEEF);
+    EXPECT_EQ(readLe16(romBuffer + patched), 0xBEEF);
+    u32 wrong = 0;
+    for (u32 offset = 0x1000; offset < kRomSize; offset += 2)
+        if (offset != patched) wrong += readLe16(romBuffer + offset) != u16(offset / 2);
+    EXPECT_EQ(wrong, 0u);
+    // The next image gets the pattern back everywhere.
+    char second[] = "/tmp/zub-fill-XXXXXX.gba";
+    const int fd2 = mkstemps(second, 4);
+    ASSERT_GE(fd2, 0);
+    ASSERT_EQ(write(fd2, image.data(), 0x800), ssize_t(0x800));
+    close(fd2);
+    ASSERT_EQ(gbaLoadRom(second), 0x800);
+    unlink(second);
+    EXPECT_EQ(readLe16(romBuffer + patched), u16(patched / 2));
+    EXPECT_EQ(readLe16(romBuffer + 0x800), 0x400);
+    gbaInit();
+    gbaReset();
+}
+
 TEST_F(GbaSetup, WithoutANameTheSizeStaysTheWholeCartridge) {
     // Nothing is loaded, so the work-RAM limit of a multiboot image does not apply.
     for (u8 multiboot : {0, 1}) {

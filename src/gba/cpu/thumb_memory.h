@@ -76,16 +76,22 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbCartridgeDataWaits(u
 
 // LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks.
 // The stack and the cartridge's literal pools, which the page map maps whole, come first,
-// with their data wait taken from their known region.
-[[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
+// with their data wait taken from their known region: for a literal, whose address is
+// word-aligned, the cartridge first; for the stack the work RAM, where one test of the
+// address finds the page and the alignment (a misaligned word takes the general read).
+template <bool Literal> [[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
     if (memoryHooksActive) [[unlikely]]
         return thumbPageLoadWordHooked(address, rd);
     const u32 page = address >> 24;
-    if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
-        armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));
+    if (Literal && page == 0x08) {
+        armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFC));
+        return 3 + thumbCartridgeDataWaits<true>(0x08000000);
+    }
+    if (Literal ? page == 0x03 : (address & 0xFF000003) == 0x03000000) {
+        armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFC));
         return 3 + thumbPlainDataWaits<true>(0x03000000);
     }
-    if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
+    if (!Literal && page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
         armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFF));
         return 3 + thumbCartridgeDataWaits<true>(0x08000000);
     }
@@ -360,7 +366,7 @@ template <int Slot> int thumbLoadStoreImmediate(u32 opcode) {
 template <int Slot> int thumbLoadPcRelative(u32 opcode) {
     constexpr int rd = (Slot >> 2) & 7;
     const u32 address = (armRegisterFile[15] & ~3u) + (opcode & 0xFF) * 4;
-    return thumbPageLoadWord(address, rd);
+    return thumbPageLoadWord<true>(address, rd);
 }
 
 // Slots 0x240-0x27F: STR/LDR Rd, [SP, #imm8*4]; the load reads straight from the page.
@@ -369,7 +375,7 @@ template <int Slot> int thumbLoadStoreSp(u32 opcode) {
     constexpr int rd = (Slot >> 2) & 7;
     const u32 address = armRegisterFile[13] + (opcode & 0xFF) * 4;
     if constexpr (load) {
-        return thumbPageLoadWord(address, rd);
+        return thumbPageLoadWord<false>(address, rd);
     } else {
         return thumbSingleTransfer<ThumbTransfer::StoreWord, true>(address, rd);
     }

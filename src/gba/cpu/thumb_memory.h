@@ -262,7 +262,7 @@ template <ThumbTransfer Kind, bool WideWait>
         // The SRAM takes the byte; its data wait stops the prefetcher and empties the queue
         // whatever their state, so the next fetch takes its table wait.
         if (page == 0x0E && thumbSramStoresDirect()) {
-            writeSramByte(address, u8(armRegisterFile[rd]));
+            thumbWriteSramByte(address, u8(armRegisterFile[rd]));
             romPrefetchQueue = 0;
             return 2 + waitStatesNonSeq16[0x0E] +
                    waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
@@ -314,7 +314,7 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
             host = romBuffer + (address & 0x1FFFFFF);
             region = key >> 24;
         } else if (Kind == K::StoreByte && key == 0x0E000000 && thumbSramStoresDirect()) {
-            writeSramByte(address, u8(armRegisterFile[rd]));
+            thumbWriteSramByte(address, u8(armRegisterFile[rd]));
             return base + dataTable[0x0E] +
                    waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
         } else {

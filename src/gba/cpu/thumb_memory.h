@@ -14,6 +14,7 @@
 
 #include "gba/cpu/cpu_common.h"
 #include "gba/cpu/thumb_fast_bus.h"
+#include "gba/io_registers.h"
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/memory_hooks.h"
@@ -196,8 +197,9 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
 // here on its host bytes: the two work RAMs, for loads the cartridge ROM but its clock port,
 // for word and halfword stores the video memories (marked as written) but the bitmap modes'
 // hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
-// rotates it. A byte store the bus would pass to the SRAM's writer goes to it straight.
-// Everything else goes through the bus, with the prefetcher's start first.
+// rotates it. A byte store the bus would pass to the SRAM's writer, and a word store to the
+// I/O registers, go to their writers straight. Everything else goes through the bus, with
+// the prefetcher's start first.
 template <ThumbTransfer Kind, bool WideWait>
 [[gnu::always_inline]] inline int thumbSingleTransferGeneral(u32 address, u32 rd) {
     using K = ThumbTransfer;
@@ -256,6 +258,17 @@ template <ThumbTransfer Kind, bool WideWait>
             videoMemoryWritten |= kOamWritten;
             return thumbHostTransfer<Kind, WideWait, 0x07>(oamBuffer + (address & 0x3FF & keep),
                                                            address, rd);
+        }
+    }
+    if constexpr (Kind == K::StoreWord) {
+        // Words to the I/O registers (a timer's or a DMA channel's set-up) go to their
+        // writer as the bus sends them. The write may change the wait tables, so the data
+        // wait comes after it.
+        if (page == 0x04 && address < 0x4000400) {
+            startDataPrefetch();
+            gbaWriteIoWord(address & 0x3FC, armRegisterFile[rd]);
+            checkMemoryHook(address, 4, MEMHOOK_WRITE);
+            return 2 + thumbSingleDataWait<WideWait>(address) + thumbPcFetchNonSeq16();
         }
     }
     if constexpr (Kind == K::StoreByte) {

@@ -1,6 +1,11 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "gba/backup_memory.h"
+#include "gba/cpu/arm_decode.h"
+#include "gba/cpu/handler_tables.h"
+#include "gba/io_registers.h"
 #include "gba/state_blocks.h"
 #include "gba/video_line.h"
 #include "services/memory_hooks.h"
@@ -589,4 +594,111 @@ TEST_F(ThumbCpuTest, SramByteStoresMatchTheBusPath) {
     saveWriteHandler = oldHandler;
     detectedSaveType = oldType;
     flashResetState();
+}
+
+namespace {
+
+// What a word store to the I/O page leaves behind: the register bytes, the interrupt state
+// and the wait tables and prefetcher a WAITCNT store rewrites.
+struct ThumbIoOutcome {
+    int ticks;
+    u32 queue;
+    u8 active, enabled;
+    u16 ie, irqFlags, ime;
+    u8 waits[4][16];
+    u8 io[kIoSize];
+};
+
+// Each run starts with IME on, an interrupt pending that IE masks, WAITCNT at its reset
+// value and the prefetcher as given; r0 holds the word, r1 and SP the address.
+void setUpThumbIoRun(u32 address, u8 prefetch, u32 queue) {
+    for (const u32 reset : {0x04000000u, 0x04000004u, 0x04000102u, 0x04000106u, 0x0400010Eu,
+                            0x04000132u, 0x04000204u})
+        gbaWriteHalf(reset, 0);
+    gbaWriteHalf(0x04000208, 1);
+    gbaWriteHalf(0x04000200, 0x0001);
+    IF = 0x0004;
+    writeLe16(ioBuffer + 0x202, IF);
+    elapsedTicks = 0;
+    nextEventTicks = 1000;
+    armRegisterFile[0] = 0x40C34317;
+    armRegisterFile[1] = address;
+    armRegisterFile[2] = 0;
+    armRegisterFile[13] = address;
+    inArmState = 0;
+    armPipelinePc = 0x08000104;
+    armRegisterFile[15] = 0x08000106;
+    romPrefetchEnabled = prefetch;
+    romPrefetchQueue = queue;
+    romPrefetchActive = 0;
+}
+
+ThumbIoOutcome thumbIoOutcome(int ticks) {
+    ThumbIoOutcome o{};
+    o.ticks = ticks;
+    o.queue = romPrefetchQueue;
+    o.active = romPrefetchActive;
+    o.enabled = romPrefetchEnabled;
+    o.ie = IE;
+    o.irqFlags = IF;
+    o.ime = IME;
+    std::copy(waitStatesNonSeq16, waitStatesNonSeq16 + 16, o.waits[0]);
+    std::copy(waitStatesSeq16, waitStatesSeq16 + 16, o.waits[1]);
+    std::copy(waitStatesNonSeq32, waitStatesNonSeq32 + 16, o.waits[2]);
+    std::copy(waitStatesSeq32, waitStatesSeq32 + 16, o.waits[3]);
+    std::copy(ioBuffer, ioBuffer + kIoSize, o.io);
+    return o;
+}
+
+} // namespace
+
+// Word stores to the I/O page, which go to the registers' writer straight while no hook
+// listens, against the bus path a listening hook forces, in the three forms of STR: the
+// same ticks, prefetcher, interrupt state, wait tables and register bytes, on the plain
+// registers, WAITCNT (whose store changes the waits of the store itself), the page's end
+// and past it, and at misaligned addresses.
+TEST_F(ThumbCpuTest, IoWordStoresMatchTheBusPath) {
+    const struct {
+        const char* name;
+        u16 opcode;
+    } ops[] = {
+        {"STR r0, [r1]", 0x6008},
+        {"STR r0, [r1, r2]", 0x5088},
+        {"STR r0, [sp]", 0x9000},
+    };
+    const auto runOnce = [](u16 opcode, u32 address, u8 prefetch, u32 queue, u8 hooks) {
+        setUpThumbIoRun(address, prefetch, queue);
+        memoryHooksActive = hooks;
+        const int ticks = thumbHandlerTable[thumbSlotOf(opcode)](opcode);
+        memoryHooksActive = 0;
+        return thumbIoOutcome(ticks);
+    };
+    for (const auto& op : ops) {
+        for (const u32 address : {0x04000000u, 0x04000004u, 0x04000100u, 0x04000104u, 0x04000200u,
+                                  0x04000202u, 0x04000204u, 0x04000206u, 0x04000208u, 0x040003FCu,
+                                  0x040003FFu, 0x04000400u, 0x04FFFFFCu, 0x04000201u}) {
+            for (const u8 prefetch : {0, 1}) {
+                for (const u32 queue : {0u, 1u, 3u}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << op.name << " at 0x" << std::hex << address << ", prefetch "
+                                 << int(prefetch) << ", queue " << queue);
+                    const ThumbIoOutcome direct = runOnce(op.opcode, address, prefetch, queue, 0);
+                    const ThumbIoOutcome bus = runOnce(op.opcode, address, prefetch, queue, 1);
+                    EXPECT_EQ(direct.ticks, bus.ticks);
+                    EXPECT_EQ(direct.queue, bus.queue);
+                    EXPECT_EQ(direct.active, bus.active);
+                    EXPECT_EQ(direct.enabled, bus.enabled);
+                    EXPECT_EQ(direct.ie, bus.ie);
+                    EXPECT_EQ(direct.irqFlags, bus.irqFlags);
+                    EXPECT_EQ(direct.ime, bus.ime);
+                    EXPECT_TRUE(std::equal(&direct.waits[0][0], &direct.waits[0][0] + 64,
+                                           &bus.waits[0][0]));
+                    EXPECT_TRUE(std::equal(direct.io, direct.io + kIoSize, bus.io));
+                }
+            }
+        }
+    }
+    gbaWriteHalf(0x04000204, 0);
+    romPrefetchQueue = 0;
+    romPrefetchEnabled = 0;
 }

@@ -77,9 +77,19 @@
     return (romPrefetchQueue | romPrefetchEnabled) == 0;
 }
 
+// On x86 the flags come from the host's own flags, whose sign, zero, carry (inverted for a
+// subtraction: the borrow) and overflow mean what the processor's N, Z, C and V mean: one
+// host instruction and a store per flag.
 inline void setNZ(u32 result) {
+#if defined(__x86_64__) || defined(__i386__)
+    bool n, z;
+    asm("testl %[r], %[r]" : "=@ccs"(n), "=@ccz"(z) : [r] "r"(result));
+    armFlagN = n;
+    armFlagZ = z;
+#else
     armFlagN = u8(result >> 31);
     armFlagZ = result == 0;
+#endif
 }
 
 inline u32 addWithFlags(u32 a, u32 b, u32 carryIn) {
@@ -99,20 +109,44 @@ inline u32 subWithFlags(u32 a, u32 b, u32 carryIn) {
 // addWithFlags(a, b, 0) and subWithFlags(a, b, 1), the forms with no carry in, through
 // the overflow builtins, which the host computes with one addition or subtraction.
 inline u32 addFlags(u32 a, u32 b) {
+#if defined(__x86_64__) || defined(__i386__)
+    bool n, z, c, v;
+    asm("addl %[b], %[a]"
+        : [a] "+r"(a), "=@ccs"(n), "=@ccz"(z), "=@ccc"(c), "=@cco"(v)
+        : [b] "ri"(b));
+    armFlagN = n;
+    armFlagZ = z;
+    armFlagC = c;
+    armFlagV = v;
+    return a;
+#else
     u32 r;
     s32 signedResult;
     armFlagC = __builtin_add_overflow(a, b, &r);
     armFlagV = __builtin_add_overflow(s32(a), s32(b), &signedResult);
     setNZ(r);
     return r;
+#endif
 }
 inline u32 subFlags(u32 a, u32 b) {
+#if defined(__x86_64__) || defined(__i386__)
+    bool n, z, c, v;
+    asm("subl %[b], %[a]"
+        : [a] "+r"(a), "=@ccs"(n), "=@ccz"(z), "=@ccae"(c), "=@cco"(v)
+        : [b] "ri"(b));
+    armFlagN = n;
+    armFlagZ = z;
+    armFlagC = c;
+    armFlagV = v;
+    return a;
+#else
     u32 r;
     s32 signedResult;
     armFlagC = !__builtin_sub_overflow(a, b, &r);
     armFlagV = __builtin_sub_overflow(s32(a), s32(b), &signedResult);
     setNZ(r);
     return r;
+#endif
 }
 
 // The data wait of an access known to lie in an internal region (2-7), as waitDataNonSeq32

@@ -23,6 +23,31 @@ template <int Slot> int thumbShiftImmediate(u32 opcode) {
     constexpr int kind = Slot >> 5; // 0 LSL, 1 LSR, 2 ASR
     constexpr int n = Slot & 31;
     const u32 v = armRegisterFile[(opcode >> 3) & 7];
+#if defined(__x86_64__) || defined(__i386__)
+    // A host shift by 1 to 31 leaves in its carry the last bit shifted out, as C takes it,
+    // and its sign and zero flags from the result.
+    if constexpr (n != 0) {
+        u32 r = v;
+        bool c, negative, zero;
+        if constexpr (kind == 0)
+            asm("shll %[n], %[r]"
+                : [r] "+r"(r), "=@ccc"(c), "=@ccs"(negative), "=@ccz"(zero)
+                : [n] "i"(n));
+        else if constexpr (kind == 1)
+            asm("shrl %[n], %[r]"
+                : [r] "+r"(r), "=@ccc"(c), "=@ccs"(negative), "=@ccz"(zero)
+                : [n] "i"(n));
+        else
+            asm("sarl %[n], %[r]"
+                : [r] "+r"(r), "=@ccc"(c), "=@ccs"(negative), "=@ccz"(zero)
+                : [n] "i"(n));
+        armRegisterFile[opcode & 7] = r;
+        armFlagC = c;
+        armFlagN = negative;
+        armFlagZ = zero;
+        return 0;
+    }
+#endif
     u32 r;
     if constexpr (kind == 0) {
         if constexpr (n == 0) {

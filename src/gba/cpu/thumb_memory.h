@@ -14,6 +14,7 @@
 
 #include "gba/cpu/cpu_common.h"
 #include "gba/cpu/thumb_fast_bus.h"
+#include "gba/io_registers.h"
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "services/memory_hooks.h"
@@ -76,16 +77,22 @@ template <bool Wide> [[gnu::always_inline]] inline int thumbCartridgeDataWaits(u
 
 // LDR Rd from the SP- or PC-relative address, read straight from the page, and its ticks.
 // The stack and the cartridge's literal pools, which the page map maps whole, come first,
-// with their data wait taken from their known region.
-[[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
+// with their data wait taken from their known region: for a literal, whose address is
+// word-aligned, the cartridge first; for the stack the work RAM, where one test of the
+// address finds the page and the alignment (a misaligned word takes the general read).
+template <bool Literal> [[gnu::always_inline]] inline int thumbPageLoadWord(u32 address, int rd) {
     if (memoryHooksActive) [[unlikely]]
         return thumbPageLoadWordHooked(address, rd);
     const u32 page = address >> 24;
-    if (page == 0x03 && (address & 0x7FFF) <= 0x7FFC) {
-        armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFF));
+    if (Literal && page == 0x08) {
+        armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFC));
+        return 3 + thumbCartridgeDataWaits<true>(0x08000000);
+    }
+    if (Literal ? page == 0x03 : (address & 0xFF000003) == 0x03000000) {
+        armRegisterFile[rd] = readLe32(iramBuffer + (address & 0x7FFC));
         return 3 + thumbPlainDataWaits<true>(0x03000000);
     }
-    if (page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
+    if (!Literal && page == 0x08 && (address & 0x1FFFFFF) <= 0x1FFFFFC) {
         armRegisterFile[rd] = readLe32(romBuffer + (address & 0x1FFFFFF));
         return 3 + thumbCartridgeDataWaits<true>(0x08000000);
     }
@@ -190,8 +197,9 @@ template <ThumbTransfer Kind, bool WideWait, u32 Region>
 // here on its host bytes: the two work RAMs, for loads the cartridge ROM but its clock port,
 // for word and halfword stores the video memories (marked as written) but the bitmap modes'
 // hole. Stores mask the address as the bus does; a misaligned load is left to the bus, which
-// rotates it. A byte store the bus would pass to the SRAM's writer goes to it straight.
-// Everything else goes through the bus, with the prefetcher's start first.
+// rotates it. A byte store the bus would pass to the SRAM's writer, and a word store to the
+// I/O registers, go to their writers straight. Everything else goes through the bus, with
+// the prefetcher's start first.
 template <ThumbTransfer Kind, bool WideWait>
 [[gnu::always_inline]] inline int thumbSingleTransferGeneral(u32 address, u32 rd) {
     using K = ThumbTransfer;
@@ -252,11 +260,22 @@ template <ThumbTransfer Kind, bool WideWait>
                                                            address, rd);
         }
     }
+    if constexpr (Kind == K::StoreWord) {
+        // Words to the I/O registers (a timer's or a DMA channel's set-up) go to their
+        // writer as the bus sends them. The write may change the wait tables, so the data
+        // wait comes after it.
+        if (page == 0x04 && address < 0x4000400) {
+            startDataPrefetch();
+            gbaWriteIoWord(address & 0x3FC, armRegisterFile[rd]);
+            checkMemoryHook(address, 4, MEMHOOK_WRITE);
+            return 2 + thumbSingleDataWait<WideWait>(address) + thumbPcFetchNonSeq16();
+        }
+    }
     if constexpr (Kind == K::StoreByte) {
         // The SRAM takes the byte; its data wait stops the prefetcher and empties the queue
         // whatever their state, so the next fetch takes its table wait.
         if (page == 0x0E && thumbSramStoresDirect()) {
-            writeSramByte(address, u8(armRegisterFile[rd]));
+            thumbWriteSramByte(address, u8(armRegisterFile[rd]));
             romPrefetchQueue = 0;
             return 2 + waitStatesNonSeq16[0x0E] +
                    waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
@@ -308,7 +327,7 @@ template <ThumbTransfer Kind, bool WideWait> int thumbSingleTransfer(u32 address
             host = romBuffer + (address & 0x1FFFFFF);
             region = key >> 24;
         } else if (Kind == K::StoreByte && key == 0x0E000000 && thumbSramStoresDirect()) {
-            writeSramByte(address, u8(armRegisterFile[rd]));
+            thumbWriteSramByte(address, u8(armRegisterFile[rd]));
             return base + dataTable[0x0E] +
                    waitStatesNonSeq16[wait_detail::regionOf(armPipelinePc)];
         } else {
@@ -360,7 +379,7 @@ template <int Slot> int thumbLoadStoreImmediate(u32 opcode) {
 template <int Slot> int thumbLoadPcRelative(u32 opcode) {
     constexpr int rd = (Slot >> 2) & 7;
     const u32 address = (armRegisterFile[15] & ~3u) + (opcode & 0xFF) * 4;
-    return thumbPageLoadWord(address, rd);
+    return thumbPageLoadWord<true>(address, rd);
 }
 
 // Slots 0x240-0x27F: STR/LDR Rd, [SP, #imm8*4]; the load reads straight from the page.
@@ -369,7 +388,7 @@ template <int Slot> int thumbLoadStoreSp(u32 opcode) {
     constexpr int rd = (Slot >> 2) & 7;
     const u32 address = armRegisterFile[13] + (opcode & 0xFF) * 4;
     if constexpr (load) {
-        return thumbPageLoadWord(address, rd);
+        return thumbPageLoadWord<false>(address, rd);
     } else {
         return thumbSingleTransfer<ThumbTransfer::StoreWord, true>(address, rd);
     }

@@ -40,7 +40,10 @@ const TickCase kCases[] = {
     {"MOV r4, r1, LSL r2", 0xE1A04211, 0, 7, 5},
     {"MOV pc, r0", 0xE1A0F000, 0, 20, 14},
     {"MOV pc, r0, LSL r2", 0xE1A0F210, 0, 21, 15},
-    {"MRS r4, CPSR (loop default)", 0xE10F4000, 0, 0, 0},
+    {"MRS r4, CPSR", 0xE10F4000, 0, 6, 4},
+    {"MRS r4, SPSR", 0xE14F4000, 0, 6, 4},
+    {"MSR SPSR_fc, r1", 0xE169F001, 0, 6, 4},
+    {"MRS pc, CPSR (loop default)", 0xE10FF000, 0, 0, 0},
     {"LDR r4, [r1]", 0xE5914000, 0, 15, 8},
     {"STR r4, [r1]", 0xE5814000, 0, 14, 7},
     {"LDRB r4, [r1]", 0xE5D14000, 0, 12, 5},
@@ -90,9 +93,11 @@ protected:
     }
 
     // The ticks the loop charges for a handler's report: a register operation takes the
-    // next opcode's sequential fetch; the checked default is shown as 0.
+    // next opcode's sequential fetch, the plain default its own; the checked default is
+    // shown as 0.
     static int loopTicks(int reported) {
         if (reported == kArmDefaultTicksChecked) return 0;
+        if (reported == kArmDefaultTicksPlain) return waitFetchSeq32(armPipelinePc - 4) + 1;
         return reported == 0 ? waitFetchSeq32(armPipelinePc) + 1 : reported;
     }
 };
@@ -216,10 +221,12 @@ TEST_F(ArmTicks, SliceEnteredHaltedRunsOneInstruction) {
 // in, and restarts the prefetcher where it executes the cartridge's 128 KB boundary, however
 // it got there. Start-up waits: work RAM S32 5, internal work RAM 0, ROM N32 7 and S32 5.
 // Each program ends with BX r0 to Thumb state in internal work RAM (3 ticks), which ends the
-// slice; Z is clear, so MOVEQ fails.
+// slice; Z is clear, so MOVEQ fails. MRS charges the fetch of its own page, as the loop's
+// defaults do.
 TEST_F(ArmTicks, StraightRunsChargeEachPagesFetch) {
     constexpr u32 kMovR4 = 0xE3A04001, kMovR5 = 0xE3A05001, kMovR6 = 0xE3A06001;
     constexpr u32 kMoveqR5 = 0x03A05001, kMoveqR6 = 0x03A06001, kBxR0 = 0xE12FFF10;
+    constexpr u32 kMrsR5 = 0xE10F5000;
     struct Case {
         const char* what;
         u32 start;
@@ -232,6 +239,8 @@ TEST_F(ArmTicks, StraightRunsChargeEachPagesFetch) {
          0x02FFFFF8,
          {kMovR4, kMoveqR5, kMovR6, kBxR0},
          16},
+        {"MRS on the last work RAM word", 0x02FFFFF8, {kMovR4, kMrsR5, kMovR6, kBxR0}, 16},
+        {"MRS on the first internal word", 0x02FFFFF8, {kMovR4, kMovR5, kMrsR5, kBxR0}, 11},
         {"failed condition on the first internal word",
          0x02FFFFF8,
          {kMovR4, kMovR5, kMoveqR6, kBxR0},
@@ -448,6 +457,41 @@ TEST_F(ArmTicks, SingleTransfersMatchTheBusPath) {
             }
         }
     }
+}
+
+// MRS right after a write of r15 alone (MUL pc) to another page charges, as the loop's
+// defaults do, the fetch of the page it was fetched from: as a failed condition, not as a
+// register operation, which takes the next opcode's. BX r0 then ends the slice.
+TEST_F(ArmTicks, StatusReadAfterR15WrittenAloneChargesItsOwnPage) {
+    const auto run = [](u32 second) {
+        constexpr u32 kStart = 0x02000100;
+        const u32 words[] = {0xE00F0291, second, 0xE12FFF10}; // MUL pc, r1, r2; ...; BX r0
+        for (u32 i = 0; i < 3; i++)
+            writeLe32(wramBuffer + (kStart & 0x3FFFF) + 4 * i, words[i]);
+        for (int i = 0; i < 15; i++)
+            armRegisterFile[i] = 0;
+        armRegisterFile[0] = 0x03000101;
+        armRegisterFile[1] = 0x03000100;
+        armRegisterFile[2] = 1;
+        armFlagZ = 0;
+        inArmState = 1;
+        romPrefetchQueue = 0;
+        romPrefetchActive = 0;
+        armPipelinePc = kStart;
+        armRegisterFile[15] = kStart + 4;
+        armPipeline[0] = pageMapReadWord(kStart);
+        armPipeline[1] = pageMapReadWord(kStart + 4);
+        elapsedTicks = 0;
+        nextEventTicks = 1000;
+        EXPECT_EQ(armRunSlice(), 1);
+        EXPECT_EQ(inArmState, 0);
+        return elapsedTicks;
+    };
+    const int failed = run(0x03A05001);         // MOVEQ r5, #1
+    EXPECT_EQ(run(0xE10F5000), failed);         // MRS r5, CPSR
+    EXPECT_EQ(run(0xE14F5000), failed);         // MRS r5, SPSR
+    EXPECT_EQ(run(0xE169F001), failed);         // MSR SPSR_fc, r1
+    EXPECT_EQ(run(0xE3A05001), failed - 6 + 1); // MOV r5, #1: internal work RAM's fetch
 }
 
 namespace {

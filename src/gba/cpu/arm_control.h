@@ -89,7 +89,7 @@ inline u32 fieldMask(u32 opcode) {
 } // namespace arm_psr
 
 // armMrsCpsr, armMrsSpsr, armMsrCpsrReg, armMsrSpsrReg, armMsrCpsrImm, armMsrSpsrImm.
-// All take the loop's checked default.
+// MSR to the CPSR and MRS to r15 take the loop's checked default, the others its plain one.
 template <int Slot> int armStatusTransfer(u32 opcode) {
     constexpr bool kMsr = (Slot >> 5) & 1;
     constexpr bool kSpsr = (Slot >> 6) & 1;
@@ -100,7 +100,9 @@ template <int Slot> int armStatusTransfer(u32 opcode) {
             return kArmDefaultTicksChecked;
         }
         if constexpr (!kSpsr) packCpsr();
-        armRegisterFile[(opcode >> 12) & 0xF] = armRegisterFile[kSpsr ? kRegSpsr : kRegCpsr];
+        const u32 rd = (opcode >> 12) & 0xF;
+        armRegisterFile[rd] = armRegisterFile[kSpsr ? kRegSpsr : kRegCpsr];
+        return rd == 15 ? kArmDefaultTicksChecked : kArmDefaultTicksPlain;
     } else {
         constexpr u32 kFixedMask = kImmediate ? 0x0FF0F000u : 0x0FF0FFF0u;
         constexpr u32 kFixed = (kImmediate ? 0x0320F000u : 0x0120F000u) | (kSpsr ? 0x400000u : 0);
@@ -118,6 +120,7 @@ template <int Slot> int armStatusTransfer(u32 opcode) {
             // User and system mode have no SPSR.
             if (cpuMode >= 0x11 && cpuMode <= 0x1E)
                 armRegisterFile[kRegSpsr] = (armRegisterFile[kRegSpsr] & ~mask) | (value & mask);
+            return kArmDefaultTicksPlain;
         } else {
             writeCpsrFields(value, mask);
             if (!inArmState) thumbRefillPipeline(armPipelinePc);

@@ -32,6 +32,9 @@ extern u32 armPipelinePc;
 // full; negative to stop the loop (breakpoint traps only).
 constexpr int kThumbDefaultTicksChecked = 0x7FFFFFFF;
 constexpr int kArmDefaultTicksChecked = 0x7FFFFFFF;
+// The same ticks after an ARM handler that wrote registers other than r15 only: the loop goes
+// on as after a failed condition.
+constexpr int kArmDefaultTicksPlain = 0x7FFFFFFE;
 
 // Set by everything that may end a slice besides the event limit (a change of state, a
 // halt, a BIOS delay, a state load or reset), so the loops test the full condition only

@@ -130,11 +130,12 @@ bool armSliceEnds() {
 // The fold at an instruction's start changes nothing after a register operation or an
 // instruction whose condition fails, as in the Thumb loop below: so the ARM loop folds at the
 // slice's start, after a master code's hook and after the instructions that report ticks.
-// Neither of those two kinds changes r15, the pipeline or the wait tables, so the inner loop
-// runs straight on across them, carrying r15 and the sequential fetch ticks of a page outside
-// the cartridge (seqTicks, 0 while not known); every other instruction returns to the outer
-// loop, which reloads r15 and drops the ticks. The pipeline's two words stay in memory, which
-// leaves the loop its registers. Straight on, next is executing + 4, so one test of next
+// Neither of those two kinds changes r15, the pipeline or the wait tables, nor does an
+// instruction that reports the plain default (run on as a failed condition), so the inner
+// loop runs straight on across them, carrying r15 and the sequential fetch ticks of a page
+// outside the cartridge (seqTicks, 0 while not known); every other instruction returns to
+// the outer loop, which reloads r15 and drops the ticks. The pipeline's two words stay in memory,
+// which leaves the loop its registers. Straight on, next is executing + 4, so one test of next
 // finds both the cartridge's 128 KB boundaries at executing and a new page at next, whose
 // ticks are not the kept ones; after a reload the two may lie apart (a handler may write r15
 // alone), so the outer loop tests executing itself.
@@ -155,6 +156,18 @@ template <bool Careful> int armRunSliceFrom() {
         }
         prefetchBoundaryCheck(executing);
         u32 seqTicks = 0;
+        // The step to the next opcode straight on; false where the outer loop takes over.
+        const auto stepOn = [&] {
+            executing = next;
+            next += 4;
+            if (Careful && executing == hookPc) [[unlikely]]
+                return false;
+            if ((next & 0x1FFF8) == 0) [[unlikely]] {
+                seqTicks = 0;
+                prefetchBoundaryCheck(executing);
+            }
+            return true;
+        };
         for (;;) {
             const u32 opcode = armPipeline[0];
             armPipeline[0] = armPipeline[1];
@@ -164,10 +177,20 @@ template <bool Careful> int armRunSliceFrom() {
             if (conditionPasses(opcode)) [[likely]] {
                 const int ticks = armHandlerTable[armSlotOf(opcode)](opcode);
                 if (ticks != 0) [[unlikely]] {
-                    // One test for the two rare reports: a stop (negative) and the checked
-                    // default.
-                    if (u32(ticks) >= u32(kArmDefaultTicksChecked)) [[unlikely]] {
+                    // One test for the three rare reports: a stop (negative) and the two
+                    // defaults.
+                    if (u32(ticks) >= u32(kArmDefaultTicksPlain)) [[unlikely]] {
                         if (ticks < 0) return 0;
+                        if (ticks == kArmDefaultTicksPlain) {
+                            // As after a failed condition: the registers but r15 changed,
+                            // which leaves the fold nothing to do.
+                            elapsedTicks +=
+                                seqTicks ? int(seqTicks) : waitFetchSeq32(executing) + 1;
+                            if (elapsedTicks >= nextEventTicks) return 1;
+                            if (Careful && cpuSliceExit && armSliceEnds()) return 1;
+                            if (stepOn()) continue;
+                            break;
+                        }
                         elapsedTicks += waitFetchSeq32(executing) + 1;
                     } else {
                         elapsedTicks += ticks;
@@ -192,14 +215,7 @@ template <bool Careful> int armRunSliceFrom() {
                 elapsedTicks += seqTicks ? int(seqTicks) : waitFetchSeq32(executing) + 1;
                 if (elapsedTicks >= nextEventTicks) return 1;
             }
-            executing = next;
-            next += 4;
-            if (Careful && executing == hookPc) [[unlikely]]
-                break;
-            if ((next & 0x1FFF8) == 0) [[unlikely]] {
-                seqTicks = 0;
-                prefetchBoundaryCheck(executing);
-            }
+            if (!stepOn()) break;
         }
     }
 }

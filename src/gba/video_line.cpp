@@ -517,7 +517,7 @@ namespace {
 constexpr int kKeyWords = 32;
 struct KeptLine {
     bool valid;
-    // pixels holds palette indices (see kPaletteIndices) rather than colours.
+    // pixels holds palette indices (see kPaletteIndices), the entries alone, rather than colours.
     bool indexed;
     u32 key[kKeyWords];
     // The running state the drawing left behind.
@@ -829,7 +829,7 @@ const u32* screenPaletteColours() {
 
 // Writes line y of screenBuffer from palette indices, as copyLine does from their colours.
 void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict colours) {
-    auto value = [indices, colours](int x) { return colours[indices[x] & 0x1FF]; };
+    auto value = [indices, colours](int x) { return colours[indices[x]]; };
     writeScreenLine<true>(y, value, value);
 }
 
@@ -874,7 +874,7 @@ bool lineColoursUnchanged(KeptLine& kept) {
         // Neighbours mostly show the same entry.
         u32 last = ~0u;
         for (int x = 0; x < 240; x++) {
-            const u32 e = kept.pixels[x] & 0x1FF;
+            const u32 e = kept.pixels[x];
             if (e == last) continue;
             last = e;
             entries[e >> 6] |= u64(1) << (e & 63);
@@ -981,7 +981,13 @@ void gbaDrawLineToScreen() {
     }
     std::memcpy(kept.key, key, sizeof key);
     std::memcpy(kept.sprites, lineSpriteWords, key[31] * sizeof(u16));
-    std::memcpy(kept.pixels, lineMixBuffer, sizeof lineMixBuffer);
+    if (kept.indexed) {
+        // Kept as bare entries: each colouring looks them up without a mask.
+        for (int x = 0; x < 240; x++)
+            kept.pixels[x] = lineMixBuffer[x] & 0x1FF;
+    } else {
+        std::memcpy(kept.pixels, lineMixBuffer, sizeof lineMixBuffer);
+    }
     kept.bg2X = bg2CurrentX;
     kept.bg2Y = bg2CurrentY;
     kept.bg3X = bg3CurrentX;

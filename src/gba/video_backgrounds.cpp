@@ -8,11 +8,12 @@
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 
-int bg2CurrentX = 0;        // not saved: line 0 of the next shown frame reloads the points
-int bg2CurrentY = 0;        // not saved: as bg2CurrentX
-int bg3CurrentX = 0;        // not saved: as bg2CurrentX
-int bg3CurrentY = 0;        // not saved: as bg2CurrentX
-u64 textTileBlocksRead = 0; // not saved: per-line scratch
+int bg2CurrentX = 0;            // not saved: line 0 of the next shown frame reloads the points
+int bg2CurrentY = 0;            // not saved: as bg2CurrentX
+int bg3CurrentX = 0;            // not saved: as bg2CurrentX
+int bg3CurrentY = 0;            // not saved: as bg2CurrentX
+u64 textTileBlocksRead = 0;     // not saved: per-line scratch
+u32 textTileUnitsRead[64] = {}; // not saved: per-line scratch
 u16 textMapRows[kMaxTextMapRows] = {}; // not saved: per-line scratch
 int textMapRowsRead = 0;               // not saved: per-line scratch
 
@@ -143,7 +144,7 @@ inline u32 mapEntry(const TextLine& t, u32 tileX) {
 }
 
 // Draws the row of a map entry into out[0..7]; returns whether a texel is opaque. Marks
-// the block of the tile read in blocks.
+// the block of the tile read in blocks, and the 32-byte unit of the row read.
 template <bool Colors256>
 inline bool drawTextRow(const TextLine& t, u32 entry, BankColors& banks, u64& blocks,
                         u32* __restrict out) {
@@ -156,8 +157,10 @@ inline bool drawTextRow(const TextLine& t, u32 entry, BankColors& banks, u64& bl
             out[i] = kTransparentPixel;
         return false;
     }
-    // A tile lies within one block.
+    // A tile lies within one block, a tile row within one unit.
+    const u32 read = at + fy * (Colors256 ? 8 : 4);
     blocks |= u64(1) << (at >> 10);
+    textTileUnitsRead[at >> 10] |= 1u << ((read >> 5) & 31);
     if constexpr (Colors256) {
         const u8* texels = t.charBase + tile * 64 + fy * 8;
         u64 row = u64(readLe32(texels)) | u64(readLe32(texels + 4)) << 32;

@@ -524,12 +524,14 @@ struct KeptLine {
     int bg2X, bg2Y, bg3X, bg3Y, lastLine;
     u8 bg2Changed, bg3Changed, opaque;
     // What the drawing may have read of video RAM: all of it (vramAll), or the 1 KB blocks
-    // of tiles in tileBlocks (bit b: block b below 0x10000), the 64-byte map rows in mapRows
-    // and, with spriteVram, the sprite tiles from 0x10000 on.
+    // of tiles in tileBlocks (bit b: block b below 0x10000) and of each of those the 32-byte
+    // units in tileUnits[b], the 64-byte map rows in mapRows and, with spriteVram, the
+    // sprite tiles from 0x10000 on.
     bool vramAll, spriteVram;
     u8 mapRowCount;
     u16 mapRows[kMaxTextMapRows];
     u64 tileBlocks;
+    u32 tileUnits[64];
     // Of an indexed line: whether paletteEntries is known, and then the palette entries its
     // pixels show (bit e % 64 of word e / 64), found at its first palette change.
     bool entriesKnown;
@@ -562,22 +564,25 @@ u32 pramGeneration = 0;      // not saved: as keptLines
 // line coloured at generation g whose entries all changed at g or before shows the same
 // colours now.
 u32 paletteEntryChangedAt[kPramSize / 2]; // not saved: as keptLines
-// The same for video RAM: each 1 KB block below 0x10000, any block from there on, and each
-// 64-byte row (for the maps).
+// The same for video RAM: each 1 KB block below 0x10000, any block from there on, each
+// 64-byte row (for the maps) and each 32-byte unit below 0x10000 (for the tiles).
 constexpr u32 kLowVramBlocks = 64;
 constexpr u32 kVramRowBytes = 64;
-u32 vramBlockChangedAt[kLowVramBlocks];               // not saved: as keptLines
-u32 spriteVramChangedAt = 0;                          // not saved: as keptLines
-u32 vramRowChangedAt[kDrawnVramSize / kVramRowBytes]; // not saved: as keptLines
+constexpr u32 kVramUnitBytes = 32;
+u32 vramUnitChangedAt[kLowVramBlocks * 1024 / kVramUnitBytes]; // not saved: as keptLines
+u32 vramBlockChangedAt[kLowVramBlocks];                        // not saved: as keptLines
+u32 spriteVramChangedAt = 0;                                   // not saved: as keptLines
+u32 vramRowChangedAt[kDrawnVramSize / kVramRowBytes];          // not saved: as keptLines
 
 // Copies the 1 KB block at of video RAM found changed, and dates it and its changed rows
-// with the generation the compare moves to. Apart: changes are rare.
+// and units with the generation the compare moves to. Apart: changes are rare.
 [[gnu::noinline]] void keepChangedVramBlock(u32 at) {
     const u32 generation = vramGeneration + 1;
-    for (u32 i = 0; i < 1024 / kVramRowBytes; i++) {
-        const u32 row = at + i * kVramRowBytes;
-        if (std::memcmp(vramKept + row, vramBuffer + row, kVramRowBytes) != 0)
-            vramRowChangedAt[row / kVramRowBytes] = generation;
+    for (u32 i = 0; i < 1024 / kVramUnitBytes; i++) {
+        const u32 unit = at + i * kVramUnitBytes;
+        if (std::memcmp(vramKept + unit, vramBuffer + unit, kVramUnitBytes) == 0) continue;
+        vramRowChangedAt[unit / kVramRowBytes] = generation;
+        if (unit < kLowVramBlocks * 1024) vramUnitChangedAt[unit / kVramUnitBytes] = generation;
     }
     std::memcpy(vramKept + at, vramBuffer + at, 1024);
     if (at / 1024 < kLowVramBlocks)
@@ -896,8 +901,13 @@ bool lineVramUnchanged(const KeptLine& kept, u32 generation) {
     if (kept.vramAll || (kept.spriteVram && spriteVramChangedAt > drawnAt)) return false;
     for (u32 i = 0; i < kept.mapRowCount; i++)
         if (vramRowChangedAt[kept.mapRows[i]] > drawnAt) return false;
-    for (u64 bits = kept.tileBlocks; bits; bits &= bits - 1)
-        if (vramBlockChangedAt[std::countr_zero(bits)] > drawnAt) return false;
+    for (u64 bits = kept.tileBlocks; bits; bits &= bits - 1) {
+        const u32 block = u32(std::countr_zero(bits));
+        if (vramBlockChangedAt[block] <= drawnAt) continue;
+        for (u32 units = kept.tileUnits[block]; units; units &= units - 1)
+            if (vramUnitChangedAt[block * 32 + u32(std::countr_zero(units))] > drawnAt)
+                return false;
+    }
     return true;
 }
 
@@ -968,6 +978,8 @@ void gbaDrawLineToScreen() {
     if (spritesKept) key[31] = findSpriteWords(false, foundAt);
     kept.spriteCopy = foundAt;
     kept.indexed = lineColorsFromPalette();
+    for (u64 bits = textTileBlocksRead; bits; bits &= bits - 1)
+        textTileUnitsRead[std::countr_zero(bits)] = 0;
     textTileBlocksRead = 0;
     textMapRowsRead = 0;
     if (kept.indexed) {
@@ -999,6 +1011,8 @@ void gbaDrawLineToScreen() {
     kept.vramAll = !textRenderer(gbaLineRenderer) || textMapRowsRead > kMaxTextMapRows;
     kept.spriteVram = activeLayers & 0x1000;
     kept.tileBlocks = textTileBlocksRead;
+    for (u64 bits = textTileBlocksRead; bits; bits &= bits - 1)
+        kept.tileUnits[std::countr_zero(bits)] = textTileUnitsRead[std::countr_zero(bits)];
     kept.mapRowCount = u8(kept.vramAll ? 0 : textMapRowsRead);
     std::memcpy(kept.mapRows, textMapRows, sizeof kept.mapRows);
     kept.entriesKnown = false;

@@ -342,10 +342,10 @@ TEST_F(KeptLineScenes, SpriteWritesShowOnTheNextLine) {
 }
 
 // A mode 0 line is drawn again after a change of video RAM only where the change lies in
-// what it read: the map row of each background, the 1 KB blocks of its tiles and, with
-// sprites on, the sprite tiles; other renderers after any change. Lines 0 and 8 read map
-// rows 0 and 1 of tiles 0 and 1; each case writes one halfword, and both lines equal lines
-// drawn afresh.
+// what it read: the map row of each background, the 32-byte units of its tile rows and,
+// with sprites on, the sprite tiles; other renderers after any change. Lines 0 and 8 read
+// map rows 0 and 1 and row 0 of tiles 0 and 1; each case writes one halfword, and both lines
+// equal lines drawn afresh.
 TEST_F(KeptLineScenes, TextLinesFollowTheVideoRamTheyRead) {
     struct Case {
         const char* name;
@@ -365,6 +365,9 @@ TEST_F(KeptLineScenes, TextLinesFollowTheVideoRamTheyRead) {
         {"a texel of tile 1", 0x1100, kMap24, 0, 0, 32 + 2, true, true},
         {"a 256-colour texel of tile 1", 0x1100, kMap24 | 0x80, 0, 0, 64 + 6, true, true},
         {"a block of tiles no line shows", 0x1100, kMap24, 0, 0, 0x3000, false, false},
+        {"a tile beside theirs in their block", 0x1100, kMap24, 0, 0, 0x100 + 2, false, false},
+        {"a 256-colour row of tile 1 no line shows", 0x1100, kMap24 | 0x80, 0, 0, 64 + 56, false,
+         false},
         {"a sprite tile", 0x1100, kMap24, 0, 0, 0x10100, true, true},
         {"a sprite tile, sprites off", 0x0100, kMap24, 0, 0, 0x10100, false, false},
         {"a map row from 0x10000", 0x0100, kHighMap, 0, 256, 0x10000 + 4, true, false},

@@ -8,10 +8,14 @@
 #include "gba/io_registers.h"
 #include "gba/memory_bus.h"
 
-int bg2CurrentX = 0; // not saved: line 0 of the next shown frame reloads the points
-int bg2CurrentY = 0; // not saved: as bg2CurrentX
-int bg3CurrentX = 0; // not saved: as bg2CurrentX
-int bg3CurrentY = 0; // not saved: as bg2CurrentX
+int bg2CurrentX = 0;            // not saved: line 0 of the next shown frame reloads the points
+int bg2CurrentY = 0;            // not saved: as bg2CurrentX
+int bg3CurrentX = 0;            // not saved: as bg2CurrentX
+int bg3CurrentY = 0;            // not saved: as bg2CurrentX
+u64 textTileBlocksRead = 0;     // not saved: per-line scratch
+u32 textTileUnitsRead[64] = {}; // not saved: per-line scratch
+u16 textMapRows[kMaxTextMapRows] = {}; // not saved: per-line scratch
+int textMapRowsRead = 0;               // not saved: per-line scratch
 
 namespace {
 
@@ -139,17 +143,24 @@ inline u32 mapEntry(const TextLine& t, u32 tileX) {
     return readLe16(t.mapRow + (tileX & 32) * 64 + (tileX & 31) * 2);
 }
 
-// Draws the row of a map entry into out[0..7]; returns whether a texel is opaque.
+// Draws the row of a map entry into out[0..7]; returns whether a texel is opaque. Marks
+// the block of the tile read in blocks, and the 32-byte unit of the row read.
 template <bool Colors256>
-inline bool drawTextRow(const TextLine& t, u32 entry, BankColors& banks, u32* __restrict out) {
+inline bool drawTextRow(const TextLine& t, u32 entry, BankColors& banks, u64& blocks,
+                        u32* __restrict out) {
     const u32 tile = entry & 0x3FF;
     const u32 fy = (entry & 0x800) ? 7 - t.tileY : t.tileY;
-    if (t.charOffset + tile * (Colors256 ? 64 : 32) >= kBackgroundVramSize) {
+    const u32 at = t.charOffset + tile * (Colors256 ? 64 : 32);
+    if (at >= kBackgroundVramSize) {
         // Background tiles never come from sprite video RAM: the hardware shows nothing.
         for (int i = 0; i < 8; i++)
             out[i] = kTransparentPixel;
         return false;
     }
+    // A tile lies within one block, a tile row within one unit.
+    const u32 read = at + fy * (Colors256 ? 8 : 4);
+    blocks |= u64(1) << (at >> 10);
+    textTileUnitsRead[at >> 10] |= 1u << ((read >> 5) & 31);
     if constexpr (Colors256) {
         const u8* texels = t.charBase + tile * 64 + fy * 8;
         u64 row = u64(readLe32(texels)) | u64(readLe32(texels + 4)) << 32;
@@ -186,6 +197,7 @@ inline bool drawTextRow(const TextLine& t, u32 entry, BankColors& banks, u32* __
 template <bool Colors256> bool drawTextLine(const TextLine& line0, u32 hofs, u32* line) {
     const TextLine t = line0; // a copy the line stores cannot alias
     BankColors banks;
+    u64 blocks = 0;
     bool opaque = false;
     const u32 tileMask = t.tileMask;
     u32 tileX = (hofs >> 3) & tileMask;
@@ -193,7 +205,7 @@ template <bool Colors256> bool drawTextLine(const TextLine& line0, u32 hofs, u32
     int x = 0;
     if (cut) {
         u32 row[8];
-        drawTextRow<Colors256>(t, mapEntry(t, tileX), banks, row);
+        drawTextRow<Colors256>(t, mapEntry(t, tileX), banks, blocks, row);
         for (int i = cut; i < 8; i++) {
             line[i - cut] = row[i];
             opaque |= row[i] != kTransparentPixel;
@@ -214,18 +226,19 @@ template <bool Colors256> bool drawTextLine(const TextLine& line0, u32 hofs, u32
                 continue;
             }
             lastEntry = entry;
-            opaque |= drawTextRow<Colors256>(t, entry, banks, line + x);
+            opaque |= drawTextRow<Colors256>(t, entry, banks, blocks, line + x);
         }
         tileX = (tileX + u32(rows)) & tileMask;
     }
     if (x < 240) {
         u32 row[8];
-        drawTextRow<Colors256>(t, mapEntry(t, tileX), banks, row);
+        drawTextRow<Colors256>(t, mapEntry(t, tileX), banks, blocks, row);
         for (int i = 0; x + i < 240; i++) {
             line[x + i] = row[i];
             opaque |= row[i] != kTransparentPixel;
         }
     }
+    textTileBlocksRead |= blocks;
     return opaque;
 }
 
@@ -244,7 +257,13 @@ bool gbaDrawTextBackground(u16 control, u16 hofs, u16 vofs, u32* line) {
     t.charBase = vramBuffer + t.charOffset;
     const u32 screenBase = ((control >> 8) & 0x1F) * 0x800;
     const u32 lowerBlock = bgY >= 256 ? (width == 512 ? 2 : 1) : 0;
-    t.mapRow = vramBuffer + screenBase + lowerBlock * 0x800 + ((bgY & 255) >> 3) * 64;
+    const u32 mapRow = screenBase + lowerBlock * 0x800 + ((bgY & 255) >> 3) * 64;
+    t.mapRow = vramBuffer + mapRow;
+    // The line's entries: a row of the screen block, and of the one to its right.
+    for (u32 at = mapRow; at <= mapRow + (width == 512 ? 0x800 : 0); at += 0x800) {
+        if (textMapRowsRead < kMaxTextMapRows) textMapRows[textMapRowsRead] = u16(at >> 6);
+        if (textMapRowsRead <= kMaxTextMapRows) textMapRowsRead++;
+    }
     t.pixelBits = u32(control & 3) << 25 | kBackgroundBit;
     t.tileY = bgY & 7;
     t.tileMask = width / 8 - 1;

@@ -11,6 +11,17 @@ extern int bg2CurrentY;
 extern int bg3CurrentX;
 extern int bg3CurrentY;
 
+// What gbaDrawTextBackground read of video RAM since its caller cleared the counts: bit b of
+// textTileBlocksRead for each 1 KB block b below 0x10000 it read tiles from, with bit u of
+// textTileUnitsRead[b] for each 32-byte unit u of the block read (zero for the blocks not
+// read), and the 64-byte map rows it read (their offsets / 64), textMapRowsRead of them; a
+// count over kMaxTextMapRows means more rows than were listed.
+extern u64 textTileBlocksRead;
+extern u32 textTileUnitsRead[64];
+constexpr int kMaxTextMapRows = 8; // two for each of four backgrounds
+extern u16 textMapRows[kMaxTextMapRows];
+extern int textMapRowsRead;
+
 // Each drawer writes all 240 pixels of its line: background pixels (colour | priority
 // << 25 | 0x01000000) or the transparent value. They read VCOUNT as the line drawn.
 

@@ -517,12 +517,21 @@ namespace {
 constexpr int kKeyWords = 32;
 struct KeptLine {
     bool valid;
-    // pixels holds palette indices (see kPaletteIndices) rather than colours.
+    // pixels holds palette indices (see kPaletteIndices), the entries alone, rather than colours.
     bool indexed;
     u32 key[kKeyWords];
     // The running state the drawing left behind.
     int bg2X, bg2Y, bg3X, bg3Y, lastLine;
     u8 bg2Changed, bg3Changed, opaque;
+    // What the drawing may have read of video RAM: all of it (vramAll), or the 1 KB blocks
+    // of tiles in tileBlocks (bit b: block b below 0x10000) and of each of those the 32-byte
+    // units in tileUnits[b], the 64-byte map rows in mapRows and, with spriteVram, the
+    // sprite tiles from 0x10000 on.
+    bool vramAll, spriteVram;
+    u8 mapRowCount;
+    u16 mapRows[kMaxTextMapRows];
+    u64 tileBlocks;
+    u32 tileUnits[64];
     // Of an indexed line: whether paletteEntries is known, and then the palette entries its
     // pixels show (bit e % 64 of word e / 64), found at its first palette change.
     bool entriesKnown;
@@ -555,20 +564,47 @@ u32 pramGeneration = 0;      // not saved: as keptLines
 // line coloured at generation g whose entries all changed at g or before shows the same
 // colours now.
 u32 paletteEntryChangedAt[kPramSize / 2]; // not saved: as keptLines
+// The same for video RAM: each 1 KB block below 0x10000, any block from there on, each
+// 64-byte row (for the maps) and each 32-byte unit below 0x10000 (for the tiles).
+constexpr u32 kLowVramBlocks = 64;
+constexpr u32 kVramRowBytes = 64;
+constexpr u32 kVramUnitBytes = 32;
+u32 vramUnitChangedAt[kLowVramBlocks * 1024 / kVramUnitBytes]; // not saved: as keptLines
+u32 vramBlockChangedAt[kLowVramBlocks];                        // not saved: as keptLines
+u32 spriteVramChangedAt = 0;                                   // not saved: as keptLines
+u32 vramRowChangedAt[kDrawnVramSize / kVramRowBytes];          // not saved: as keptLines
+
+// Copies the 1 KB block at of video RAM found changed, and dates it and its changed rows
+// and units with the generation the compare moves to. Apart: changes are rare.
+[[gnu::noinline]] void keepChangedVramBlock(u32 at) {
+    const u32 generation = vramGeneration + 1;
+    for (u32 i = 0; i < 1024 / kVramUnitBytes; i++) {
+        const u32 unit = at + i * kVramUnitBytes;
+        if (std::memcmp(vramKept + unit, vramBuffer + unit, kVramUnitBytes) == 0) continue;
+        vramRowChangedAt[unit / kVramRowBytes] = generation;
+        if (unit < kLowVramBlocks * 1024) vramUnitChangedAt[unit / kVramUnitBytes] = generation;
+    }
+    std::memcpy(vramKept + at, vramBuffer + at, 1024);
+    if (at / 1024 < kLowVramBlocks)
+        vramBlockChangedAt[at / 1024] = generation;
+    else
+        spriteVramChangedAt = generation;
+}
 // The line's sprite words (gbaLineSpriteSignature) of the line being drawn.
 u16 lineSpriteWords[kMaxSpriteSignature]; // not saved: per-line scratch
 
-// Compares a memory with its copy and copies only the 1 KB blocks that differ: writes
+// Compares video RAM with its copy and keeps only the 1 KB blocks that differ: writes
 // touch a few blocks, and the whole of video RAM is rarely rewritten. Each compare of the
 // rest stops at the next difference, so the walk stays linear.
-bool refreshKept(u8* kept, const u8* memory, u32 size) {
+bool refreshKeptVram() {
     constexpr u32 kBlock = 1024;
+    constexpr u32 size = kDrawnVramSize;
     bool changed = false;
-    for (u32 at = 0; at < size && std::memcmp(kept + at, memory + at, size - at) != 0;
+    for (u32 at = 0; at < size && std::memcmp(vramKept + at, vramBuffer + at, size - at) != 0;
          at += kBlock) {
-        while (std::memcmp(kept + at, memory + at, kBlock) == 0)
+        while (std::memcmp(vramKept + at, vramBuffer + at, kBlock) == 0)
             at += kBlock;
-        std::memcpy(kept + at, memory + at, kBlock);
+        keepChangedVramBlock(at);
         changed = true;
     }
     return changed;
@@ -582,7 +618,7 @@ bool refreshMarkedVramBlocks() {
         for (u32 bits = vramBlocksWritten[word]; bits; bits &= bits - 1) {
             const u32 at = (word * 32 + u32(std::countr_zero(bits))) * kBlock;
             if (std::memcmp(vramKept + at, vramBuffer + at, kBlock) == 0) continue;
-            std::memcpy(vramKept + at, vramBuffer + at, kBlock);
+            keepChangedVramBlock(at);
             changed = true;
         }
     return changed;
@@ -619,7 +655,7 @@ u8 checkVideoMemories(u32 line) {
     const u8 marked = line == 0 ? kAllVideoMemoryWritten : videoMemoryWritten;
     videoMemoryWritten = 0;
     if (marked & kVramWritten) {
-        if (refreshKept(vramKept, vramBuffer, kDrawnVramSize)) vramGeneration++;
+        if (refreshKeptVram()) vramGeneration++;
     } else if ((marked & kVramBlocksWritten) && refreshMarkedVramBlocks()) {
         vramGeneration++;
     }
@@ -629,16 +665,18 @@ u8 checkVideoMemories(u32 line) {
     return marked;
 }
 
-// The key word of the palette generation.
+// The key words of the video RAM and palette generations.
+constexpr int kVramKeyWord = 29;
 constexpr int kPaletteKeyWord = 30;
 
 enum class KeyMatch { kSame, kPaletteOnly, kDiffers };
 
-// Without a call, and vectorised: the compare runs on every line.
+// Without a call, and vectorised: the compare runs on every line. The video RAM
+// generation is left to lineVramUnchanged.
 inline KeyMatch compareKeys(const u32* a, const u32* b) {
     u32 differ = 0;
     for (int i = 0; i < kKeyWords; i++)
-        differ |= (a[i] ^ b[i]) & (i == kPaletteKeyWord ? 0 : ~0u);
+        differ |= (a[i] ^ b[i]) & (i == kPaletteKeyWord || i == kVramKeyWord ? 0 : ~0u);
     if (differ) return KeyMatch::kDiffers;
     return a[kPaletteKeyWord] == b[kPaletteKeyWord] ? KeyMatch::kSame : KeyMatch::kPaletteOnly;
 }
@@ -741,7 +779,7 @@ void buildLineKey(u32* k) {
     k[26] = u32(bg2CurrentY);
     k[27] = u32(bg3CurrentX);
     k[28] = u32(bg3CurrentY);
-    k[29] = vramGeneration;
+    k[kVramKeyWord] = vramGeneration;
     k[kPaletteKeyWord] = pramGeneration;
 }
 
@@ -796,7 +834,7 @@ const u32* screenPaletteColours() {
 
 // Writes line y of screenBuffer from palette indices, as copyLine does from their colours.
 void copyIndexedLine(u32 y, const u32* __restrict indices, const u32* __restrict colours) {
-    auto value = [indices, colours](int x) { return colours[indices[x] & 0x1FF]; };
+    auto value = [indices, colours](int x) { return colours[indices[x]]; };
     writeScreenLine<true>(y, value, value);
 }
 
@@ -841,7 +879,7 @@ bool lineColoursUnchanged(KeptLine& kept) {
         // Neighbours mostly show the same entry.
         u32 last = ~0u;
         for (int x = 0; x < 240; x++) {
-            const u32 e = kept.pixels[x] & 0x1FF;
+            const u32 e = kept.pixels[x];
             if (e == last) continue;
             last = e;
             entries[e >> 6] |= u64(1) << (e & 63);
@@ -853,6 +891,30 @@ bool lineColoursUnchanged(KeptLine& kept) {
         for (u64 bits = entries[w]; bits; bits &= bits - 1)
             if (paletteEntryChangedAt[w * 64 + std::countr_zero(bits)] > colouredAt) return false;
     return true;
+}
+
+// Whether every block of video RAM the line may have read is as it was at the generation in
+// its key.
+bool lineVramUnchanged(const KeptLine& kept, u32 generation) {
+    const u32 drawnAt = kept.key[kVramKeyWord];
+    if (drawnAt == generation) return true;
+    if (kept.vramAll || (kept.spriteVram && spriteVramChangedAt > drawnAt)) return false;
+    for (u32 i = 0; i < kept.mapRowCount; i++)
+        if (vramRowChangedAt[kept.mapRows[i]] > drawnAt) return false;
+    for (u64 bits = kept.tileBlocks; bits; bits &= bits - 1) {
+        const u32 block = u32(std::countr_zero(bits));
+        if (vramBlockChangedAt[block] <= drawnAt) continue;
+        for (u32 units = kept.tileUnits[block]; units; units &= units - 1)
+            if (vramUnitChangedAt[block * 32 + u32(std::countr_zero(units))] > drawnAt)
+                return false;
+    }
+    return true;
+}
+
+// Whether the renderer is one of mode 0's, whose video RAM reads are those of the text
+// lines and the sprites.
+bool textRenderer(LineRenderer r) {
+    return r == gbaRenderMode0Plain || r == gbaRenderMode0Effects || r == gbaRenderMode0Windows;
 }
 
 } // namespace
@@ -884,7 +946,9 @@ void gbaDrawLineToScreen() {
     key[31] = spritesKept ? kept.key[31] : findSpriteWords(oamWritten, foundAt);
     const KeyMatch match = kept.valid ? compareKeys(key, kept.key) : KeyMatch::kDiffers;
     if (match != KeyMatch::kDiffers && (match == KeyMatch::kSame || kept.indexed) &&
-        (spritesKept || sameSpriteWords(lineSpriteWords, kept.sprites, key[31]))) {
+        (spritesKept || sameSpriteWords(lineSpriteWords, kept.sprites, key[31])) &&
+        lineVramUnchanged(kept, key[kVramKeyWord])) {
+        kept.key[kVramKeyWord] = key[kVramKeyWord];
         kept.spriteCopy = foundAt;
         bg2CurrentX = kept.bg2X;
         bg2CurrentY = kept.bg2Y;
@@ -914,6 +978,10 @@ void gbaDrawLineToScreen() {
     if (spritesKept) key[31] = findSpriteWords(false, foundAt);
     kept.spriteCopy = foundAt;
     kept.indexed = lineColorsFromPalette();
+    for (u64 bits = textTileBlocksRead; bits; bits &= bits - 1)
+        textTileUnitsRead[std::countr_zero(bits)] = 0;
+    textTileBlocksRead = 0;
+    textMapRowsRead = 0;
     if (kept.indexed) {
         // The renderers read the palette through pramBuffer alone.
         u8* const palette = pramBuffer;
@@ -925,7 +993,13 @@ void gbaDrawLineToScreen() {
     }
     std::memcpy(kept.key, key, sizeof key);
     std::memcpy(kept.sprites, lineSpriteWords, key[31] * sizeof(u16));
-    std::memcpy(kept.pixels, lineMixBuffer, sizeof lineMixBuffer);
+    if (kept.indexed) {
+        // Kept as bare entries: each colouring looks them up without a mask.
+        for (int x = 0; x < 240; x++)
+            kept.pixels[x] = lineMixBuffer[x] & 0x1FF;
+    } else {
+        std::memcpy(kept.pixels, lineMixBuffer, sizeof lineMixBuffer);
+    }
     kept.bg2X = bg2CurrentX;
     kept.bg2Y = bg2CurrentY;
     kept.bg3X = bg3CurrentX;
@@ -934,6 +1008,13 @@ void gbaDrawLineToScreen() {
     kept.bg2Changed = bg2RefChanged;
     kept.bg3Changed = bg3RefChanged;
     kept.opaque = bgLineOpaque;
+    kept.vramAll = !textRenderer(gbaLineRenderer) || textMapRowsRead > kMaxTextMapRows;
+    kept.spriteVram = activeLayers & 0x1000;
+    kept.tileBlocks = textTileBlocksRead;
+    for (u64 bits = textTileBlocksRead; bits; bits &= bits - 1)
+        kept.tileUnits[std::countr_zero(bits)] = textTileUnitsRead[std::countr_zero(bits)];
+    kept.mapRowCount = u8(kept.vramAll ? 0 : textMapRowsRead);
+    std::memcpy(kept.mapRows, textMapRows, sizeof kept.mapRows);
     kept.entriesKnown = false;
     kept.valid = true;
     copyLineKeepingRow(kept, false);

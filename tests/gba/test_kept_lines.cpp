@@ -341,4 +341,75 @@ TEST_F(KeptLineScenes, SpriteWritesShowOnTheNextLine) {
     }
 }
 
+// A mode 0 line is drawn again after a change of video RAM only where the change lies in
+// what it read: the map row of each background, the 32-byte units of its tile rows and,
+// with sprites on, the sprite tiles; other renderers after any change. Lines 0 and 8 read
+// map rows 0 and 1 and row 0 of tiles 0 and 1; each case writes one halfword, and both lines
+// equal lines drawn afresh.
+TEST_F(KeptLineScenes, TextLinesFollowTheVideoRamTheyRead) {
+    struct Case {
+        const char* name;
+        u16 dispcnt;
+        u16 bg0cnt;
+        u16 bg0hofs, bg0vofs;
+        u32 offset;
+        bool drawn0, drawn8;
+    };
+    constexpr u16 kMap24 = 24 << 8;
+    constexpr u16 kHighMap = 31 << 8 | 0x8000; // 256x512: the lower half from 0x10000
+    const Case cases[] = {
+        {"a map entry of row 0", 0x1100, kMap24, 0, 0, 24 * 0x800 + 6, true, false},
+        {"a map entry of row 1", 0x1100, kMap24, 0, 0, 24 * 0x800 + 64 + 58, false, true},
+        {"the right screen block's row 0", 0x1100, kMap24 | 0x4000, 24, 0, 25 * 0x800, true, false},
+        {"a 256-colour map row", 0x1100, kMap24 | 0x80, 0, 0, 24 * 0x800 + 64, false, true},
+        {"a texel of tile 1", 0x1100, kMap24, 0, 0, 32 + 2, true, true},
+        {"a 256-colour texel of tile 1", 0x1100, kMap24 | 0x80, 0, 0, 64 + 6, true, true},
+        {"a block of tiles no line shows", 0x1100, kMap24, 0, 0, 0x3000, false, false},
+        {"a tile beside theirs in their block", 0x1100, kMap24, 0, 0, 0x100 + 2, false, false},
+        {"a 256-colour row of tile 1 no line shows", 0x1100, kMap24 | 0x80, 0, 0, 64 + 56, false,
+         false},
+        {"a sprite tile", 0x1100, kMap24, 0, 0, 0x10100, true, true},
+        {"a sprite tile, sprites off", 0x0100, kMap24, 0, 0, 0x10100, false, false},
+        {"a map row from 0x10000", 0x0100, kHighMap, 0, 256, 0x10000 + 4, true, false},
+        {"a block the rotated background does not read", 0x0401, kMap24, 0, 0, 0x5000, true, true},
+    };
+    for (const Depth& d : kDepths) {
+        buildColorLookup(d.bits, d.red, d.green, d.blue);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << d.bits << " bits, " << c.name);
+            hideSprites();
+            for (u32 at = 0; at < 0x18000; at += 2)
+                vramHalf(at, u16((at * 13 & 0xFF) | ((at + 1) * 13 & 0xFF) << 8));
+            // Map rows 0 and 1 of tiles 0 and 1, in every screen block of the cases.
+            for (u32 base : {24u * 0x800, 25u * 0x800, 0x10000u})
+                for (u32 at = 0; at < 128; at += 2)
+                    vramHalf(base + at, u16(at % 6 == 4 ? 0 : 0x0401));
+            paint(1);
+            io(0x08, c.bg0cnt);
+            io(0x10, c.bg0hofs);
+            io(0x12, c.bg0vofs);
+            io(0x20, 0x100);
+            io(0x26, 0x100);
+            sprite(0, 0, 100, 0);
+            sprite(1, 8, 140, 0);
+            display(c.dispcnt);
+            gbaForgetKeptLines();
+            for (int frame = 0; frame < 3; frame++) {
+                drawLine(0);
+                drawLine(8);
+            }
+            vramHalf(c.offset, u16(readLe16(vramBuffer + c.offset) ^ 0x3333));
+            u32 taken = keptLinesTaken;
+            drawLine(0);
+            EXPECT_EQ(keptLinesTaken - taken, c.drawn0 ? 0u : 1u);
+            taken = keptLinesTaken;
+            const std::vector<u8> kept = drawLine(8);
+            EXPECT_EQ(keptLinesTaken - taken, c.drawn8 ? 0u : 1u);
+            gbaForgetKeptLines();
+            drawLine(0);
+            EXPECT_EQ(kept, drawLine(8));
+        }
+    }
+}
+
 } // namespace

@@ -486,8 +486,19 @@ int runFrameHoldingFrameEnd(int& tickBudget) {
     // processor then waits for it without a second search.
     bool nextEventFound = false;
     for (;;) {
-        if (nextEventFound && cpuHalted) haltedSamplePasses(tickBudget);
         int skip = 0;
+        if (!(cpuHalted | biosDelayTicks)) [[likely]] {
+            // The slices of a running processor, until the next event or until one leaves it
+            // halted or in a BIOS delay: the loop below goes on from there.
+            while (elapsedTicks < nextEventTicks) {
+                nextEventFound = false;
+                checkMemoryHook(armPipelinePc, inArmState ? 4 : 2, MEMHOOK_EXEC);
+                if ((inArmState ? armRunSlice() : thumbRunSlice()) == 0) return 0;
+                if (cpuHalted | biosDelayTicks) break;
+            }
+        } else if (nextEventFound && cpuHalted) {
+            haltedSamplePasses(tickBudget);
+        }
         while (elapsedTicks < nextEventTicks) {
             if (cpuHalted || biosDelayTicks) {
                 skip = nextEventFound && elapsedTicks == 0 ? nextEventTicks : findNextEventTicks();
@@ -553,9 +564,12 @@ int runFrameHoldingFrameEnd(int& tickBudget) {
             }
             break;
         }
-        if (timerRescanPending) gbaUpdateTimers();
-        if (frameCompleted) return 1;
-        if (useOldGbTiming && tickBudget <= 0) return tickBudget;
+        // One test for the three rare ends of a pass.
+        if (timerRescanPending | frameCompleted | useOldGbTiming) [[unlikely]] {
+            if (timerRescanPending) gbaUpdateTimers();
+            if (frameCompleted) return 1;
+            if (useOldGbTiming && tickBudget <= 0) return tickBudget;
+        }
     }
 }
 } // namespace

@@ -108,18 +108,23 @@ void checkDmaStart(int trigger) {
     if ((DM0CNT_H | DM1CNT_H | DM2CNT_H | DM3CNT_H) & 0x8000) gbaCheckDma(trigger, 0xF);
 }
 
-// gbaCompareVcount, inline for the line events.
-[[gnu::always_inline]] inline void compareVcount() {
-    if (VCOUNT == (DISPSTAT >> 8)) {
-        setDispstat(u16(DISPSTAT | 4));
-        if (DISPSTAT & 0x20) setIf(kIrqVcount);
+// gbaCompareVcount, inline for the line events, given the status it starts from: a line's
+// start stores its status once, with the match bit.
+[[gnu::always_inline]] inline void compareVcountFrom(u16 status) {
+    if (VCOUNT == (status >> 8)) {
+        setDispstat(u16(status | 4));
+        if (status & 0x20) setIf(kIrqVcount);
     } else {
-        setDispstat(u16(DISPSTAT & ~4));
+        setDispstat(u16(status & ~4));
     }
     if (layerEnableDelay > 0) {
         layerEnableDelay--;
         if (layerEnableDelay == 1) activeLayers = u16(DISPCNT & userLayerMask);
     }
+}
+
+[[gnu::always_inline]] inline void compareVcount() {
+    compareVcountFrom(DISPSTAT);
 }
 
 void wrapFrameIfDone() {
@@ -151,17 +156,19 @@ void scanlineEvent() {
     } else if (!vblank) {
         setVcount(u16(VCOUNT + 1));
         lcdEventTicks += kHDrawTicks;
-        setDispstat(u16(DISPSTAT & ~2));
-        if (VCOUNT == 160) {
-            setDispstat(u16(DISPSTAT | 1));
+        const u16 status = u16(DISPSTAT & ~2);
+        if (VCOUNT == 160) [[unlikely]] {
+            setDispstat(u16(status | 1));
             if (DISPSTAT & 0x8) setIf(kIrqVblank);
             checkDmaStart(DMA_VBLANK);
             if (cheatsEnabled) applyGbaCheats(P1 ^ 0x3FF, int(joypadExtraBits));
             // The frame's end hands its samples on.
             gbaWriteOwedSilence();
             finishFrame();
+            compareVcount();
+        } else {
+            compareVcountFrom(status);
         }
-        compareVcount();
     } else if (!hblank) {
         setDispstat(u16(DISPSTAT | 2));
         lcdEventTicks += kHBlankTicks;
@@ -171,8 +178,7 @@ void scanlineEvent() {
     } else {
         setVcount(u16(VCOUNT + 1));
         lcdEventTicks += kHDrawTicks;
-        setDispstat(u16(DISPSTAT & ~2));
-        compareVcount();
+        compareVcountFrom(u16(DISPSTAT & ~2));
         wrapFrameIfDone();
     }
 }
@@ -376,8 +382,9 @@ void haltedSamplePasses(int& tickBudget) {
 // Returns false, having changed nothing, when that pass would do more.
 bool quietOvershootPass(int o, int t) {
     if (o >= t || dmaTicksOwed || cpuStopped) return false;
-    // t, as found, is no later than the timers' next overflow.
-    if (!timerEventsKnown || cheatCodesActive()) return false;
+    // t, as findNextEventTicks found it after the last pass, is no later than the timers' next
+    // overflow, which that search left known.
+    if (cheatCodesActive()) return false;
     if (irqDelayTicks) {
         irqDelayTicks -= o;
         if (irqDelayTicks < 0) irqDelayTicks = 0;

@@ -379,7 +379,10 @@ void haltedSamplePasses(int& tickBudget) {
 // The pass of the overshoot o of the instruction that reached the last pass, when o ends
 // before the next event t and the interrupt check after the last pass changed nothing:
 // nothing falls due and a second check would find the same, so only the counters move on.
-// Returns false, having changed nothing, when that pass would do more.
+// Returns false, having changed nothing, when that pass would do more. An overshoot of 0
+// makes no pass and moves nothing, so the pass may be taken for it too: a running processor
+// takes it so, as its overshoot follows the instructions' timing and a test of it predicts
+// badly; a halted one reaches the event exactly and tests it.
 bool quietOvershootPass(int o, int t) {
     if (o >= t || dmaTicksOwed || cpuStopped) return false;
     // t, as findNextEventTicks found it after the last pass, is no later than the timers' next
@@ -391,7 +394,12 @@ bool quietOvershootPass(int o, int t) {
     }
     lcdEventTicks -= o;
     soundSampleCounter -= o;
-    gbaMoveTimersOn(o);
+    // gbaMoveTimersOn, except that no ticks leave the stored counters as they are.
+    if (timerFreeRunning) {
+        timerLag += o;
+        timerEventTicks -= o;
+        timerCountsBehind |= u8(o != 0);
+    }
     return true;
 }
 
@@ -554,7 +562,7 @@ int runFrameHoldingFrameEnd(int& tickBudget) {
             }
             if (interruptCheck(t)) {
                 nextEventFound = false;
-            } else if (overshoot > 0 && quietOvershootPass(overshoot, t)) {
+            } else if ((!cpuHalted || overshoot > 0) && quietOvershootPass(overshoot, t)) {
                 tickBudget -= overshoot;
                 // The pass moved every counter that t was the least of on by the overshoot;
                 // only a delay can end elsewhere (the processor's does not move here, the

@@ -108,18 +108,23 @@ void checkDmaStart(int trigger) {
     if ((DM0CNT_H | DM1CNT_H | DM2CNT_H | DM3CNT_H) & 0x8000) gbaCheckDma(trigger, 0xF);
 }
 
-// gbaCompareVcount, inline for the line events.
-[[gnu::always_inline]] inline void compareVcount() {
-    if (VCOUNT == (DISPSTAT >> 8)) {
-        setDispstat(u16(DISPSTAT | 4));
-        if (DISPSTAT & 0x20) setIf(kIrqVcount);
+// gbaCompareVcount, inline for the line events, given the status it starts from: a line's
+// start stores its status once, with the match bit.
+[[gnu::always_inline]] inline void compareVcountFrom(u16 status) {
+    if (VCOUNT == (status >> 8)) {
+        setDispstat(u16(status | 4));
+        if (status & 0x20) setIf(kIrqVcount);
     } else {
-        setDispstat(u16(DISPSTAT & ~4));
+        setDispstat(u16(status & ~4));
     }
     if (layerEnableDelay > 0) {
         layerEnableDelay--;
         if (layerEnableDelay == 1) activeLayers = u16(DISPCNT & userLayerMask);
     }
+}
+
+[[gnu::always_inline]] inline void compareVcount() {
+    compareVcountFrom(DISPSTAT);
 }
 
 void wrapFrameIfDone() {
@@ -151,17 +156,19 @@ void scanlineEvent() {
     } else if (!vblank) {
         setVcount(u16(VCOUNT + 1));
         lcdEventTicks += kHDrawTicks;
-        setDispstat(u16(DISPSTAT & ~2));
-        if (VCOUNT == 160) {
-            setDispstat(u16(DISPSTAT | 1));
+        const u16 status = u16(DISPSTAT & ~2);
+        if (VCOUNT == 160) [[unlikely]] {
+            setDispstat(u16(status | 1));
             if (DISPSTAT & 0x8) setIf(kIrqVblank);
             checkDmaStart(DMA_VBLANK);
             if (cheatsEnabled) applyGbaCheats(P1 ^ 0x3FF, int(joypadExtraBits));
             // The frame's end hands its samples on.
             gbaWriteOwedSilence();
             finishFrame();
+            compareVcount();
+        } else {
+            compareVcountFrom(status);
         }
-        compareVcount();
     } else if (!hblank) {
         setDispstat(u16(DISPSTAT | 2));
         lcdEventTicks += kHBlankTicks;
@@ -171,8 +178,7 @@ void scanlineEvent() {
     } else {
         setVcount(u16(VCOUNT + 1));
         lcdEventTicks += kHDrawTicks;
-        setDispstat(u16(DISPSTAT & ~2));
-        compareVcount();
+        compareVcountFrom(u16(DISPSTAT & ~2));
         wrapFrameIfDone();
     }
 }
@@ -373,18 +379,27 @@ void haltedSamplePasses(int& tickBudget) {
 // The pass of the overshoot o of the instruction that reached the last pass, when o ends
 // before the next event t and the interrupt check after the last pass changed nothing:
 // nothing falls due and a second check would find the same, so only the counters move on.
-// Returns false, having changed nothing, when that pass would do more.
+// Returns false, having changed nothing, when that pass would do more. An overshoot of 0
+// makes no pass and moves nothing, so the pass may be taken for it too: a running processor
+// takes it so, as its overshoot follows the instructions' timing and a test of it predicts
+// badly; a halted one reaches the event exactly and tests it.
 bool quietOvershootPass(int o, int t) {
     if (o >= t || dmaTicksOwed || cpuStopped) return false;
-    // t, as found, is no later than the timers' next overflow.
-    if (!timerEventsKnown || cheatCodesActive()) return false;
+    // t, as findNextEventTicks found it after the last pass, is no later than the timers' next
+    // overflow, which that search left known.
+    if (cheatCodesActive()) return false;
     if (irqDelayTicks) {
         irqDelayTicks -= o;
         if (irqDelayTicks < 0) irqDelayTicks = 0;
     }
     lcdEventTicks -= o;
     soundSampleCounter -= o;
-    gbaMoveTimersOn(o);
+    // gbaMoveTimersOn, except that no ticks leave the stored counters as they are.
+    if (timerFreeRunning) {
+        timerLag += o;
+        timerEventTicks -= o;
+        timerCountsBehind |= u8(o != 0);
+    }
     return true;
 }
 
@@ -486,8 +501,19 @@ int runFrameHoldingFrameEnd(int& tickBudget) {
     // processor then waits for it without a second search.
     bool nextEventFound = false;
     for (;;) {
-        if (nextEventFound && cpuHalted) haltedSamplePasses(tickBudget);
         int skip = 0;
+        if (!(cpuHalted | biosDelayTicks)) [[likely]] {
+            // The slices of a running processor, until the next event or until one leaves it
+            // halted or in a BIOS delay: the loop below goes on from there.
+            while (elapsedTicks < nextEventTicks) {
+                nextEventFound = false;
+                checkMemoryHook(armPipelinePc, inArmState ? 4 : 2, MEMHOOK_EXEC);
+                if ((inArmState ? armRunSlice() : thumbRunSlice()) == 0) return 0;
+                if (cpuHalted | biosDelayTicks) break;
+            }
+        } else if (nextEventFound && cpuHalted) {
+            haltedSamplePasses(tickBudget);
+        }
         while (elapsedTicks < nextEventTicks) {
             if (cpuHalted || biosDelayTicks) {
                 skip = nextEventFound && elapsedTicks == 0 ? nextEventTicks : findNextEventTicks();
@@ -536,7 +562,7 @@ int runFrameHoldingFrameEnd(int& tickBudget) {
             }
             if (interruptCheck(t)) {
                 nextEventFound = false;
-            } else if (overshoot > 0 && quietOvershootPass(overshoot, t)) {
+            } else if ((!cpuHalted || overshoot > 0) && quietOvershootPass(overshoot, t)) {
                 tickBudget -= overshoot;
                 // The pass moved every counter that t was the least of on by the overshoot;
                 // only a delay can end elsewhere (the processor's does not move here, the
@@ -553,9 +579,12 @@ int runFrameHoldingFrameEnd(int& tickBudget) {
             }
             break;
         }
-        if (timerRescanPending) gbaUpdateTimers();
-        if (frameCompleted) return 1;
-        if (useOldGbTiming && tickBudget <= 0) return tickBudget;
+        // One test for the three rare ends of a pass.
+        if (timerRescanPending | frameCompleted | useOldGbTiming) [[unlikely]] {
+            if (timerRescanPending) gbaUpdateTimers();
+            if (frameCompleted) return 1;
+            if (useOldGbTiming && tickBudget <= 0) return tickBudget;
+        }
     }
 }
 } // namespace

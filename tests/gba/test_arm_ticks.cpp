@@ -16,6 +16,7 @@
 #include "gba/video_line.h"
 #include "gba/wait_states.h"
 #include "gba_fixture.h"
+#include "io_run_support.h"
 #include "services/memory_hooks.h"
 #include "services/system.h"
 
@@ -509,20 +510,9 @@ struct IoOutcome {
     bool stateBlocks[kGbaStateBlocks];
 };
 
-// The I/O state each run starts from: IME on, an interrupt pending that IE masks (a store
-// of r0's 0x4317 to IE takes it), WAITCNT at its reset value and the prefetcher as given.
+// The I/O state each run starts from, in ARM state with the prefetcher as given.
 void setUpIoRun(u32 address, u8 prefetch, u32 queue) {
-    for (const u32 reset : {0x04000000u, 0x04000004u, 0x04000102u, 0x04000106u, 0x0400010Eu,
-                            0x04000132u, 0x04000204u})
-        gbaWriteHalf(reset, 0);
-    gbaWriteHalf(0x04000208, 1);
-    gbaWriteHalf(0x04000200, 0x0001);
-    IF = 0x0004;
-    writeLe16(ioBuffer + 0x202, IF);
-    elapsedTicks = 0;
-    nextEventTicks = 1000;
-    armRegisterFile[0] = 0x40C34317;
-    armRegisterFile[1] = address;
+    startIoRun(address);
     inArmState = 1;
     armRegisterFile[15] = 0x08000108;
     armPipelinePc = 0x08000104;

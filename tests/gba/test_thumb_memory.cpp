@@ -8,6 +8,7 @@
 #include "gba/io_registers.h"
 #include "gba/state_blocks.h"
 #include "gba/video_line.h"
+#include "io_run_support.h"
 #include "services/memory_hooks.h"
 #include "services/system.h"
 #include "thumb_test_support.h"
@@ -609,20 +610,10 @@ struct ThumbIoOutcome {
     u8 io[kIoSize];
 };
 
-// Each run starts with IME on, an interrupt pending that IE masks, WAITCNT at its reset
-// value and the prefetcher as given; r0 holds the word, r1 and SP the address.
+// The I/O state each run starts from, in Thumb state with the prefetcher as given and SP
+// holding the address too.
 void setUpThumbIoRun(u32 address, u8 prefetch, u32 queue) {
-    for (const u32 reset : {0x04000000u, 0x04000004u, 0x04000102u, 0x04000106u, 0x0400010Eu,
-                            0x04000132u, 0x04000204u})
-        gbaWriteHalf(reset, 0);
-    gbaWriteHalf(0x04000208, 1);
-    gbaWriteHalf(0x04000200, 0x0001);
-    IF = 0x0004;
-    writeLe16(ioBuffer + 0x202, IF);
-    elapsedTicks = 0;
-    nextEventTicks = 1000;
-    armRegisterFile[0] = 0x40C34317;
-    armRegisterFile[1] = address;
+    startIoRun(address);
     armRegisterFile[2] = 0;
     armRegisterFile[13] = address;
     inArmState = 0;

@@ -493,6 +493,41 @@ TEST_F(ArmTicks, StatusReadAfterR15WrittenAloneChargesItsOwnPage) {
     EXPECT_EQ(run(0xE14F5000), failed);         // MRS r5, SPSR
     EXPECT_EQ(run(0xE169F001), failed);         // MSR SPSR_fc, r1
     EXPECT_EQ(run(0xE3A05001), failed - 6 + 1); // MOV r5, #1: internal work RAM's fetch
+    EXPECT_EQ(run(0xE321F0D2), failed);         // MSR CPSR_c, #0xD2 (to IRQ mode)
+}
+
+// Every condition under every combination of the flags, against the conditions' definitions:
+// MOV<cond> r5, #1, then BX r0 to Thumb state in internal work RAM, which ends the slice.
+TEST_F(ArmTicks, ConditionsPassAsTheFlagsSay) {
+    constexpr u32 kStart = 0x02000100;
+    writeLe32(wramBuffer + (kStart & 0x3FFFF) + 4, 0xE12FFF10);
+    for (u32 cond = 0; cond < 15; cond++) {
+        writeLe32(wramBuffer + (kStart & 0x3FFFF), cond << 28 | 0x03A05001);
+        for (u32 f = 0; f < 16; f++) {
+            const bool n = f & 8, z = f & 4, c = f & 2, v = f & 1;
+            const bool holds[15] = {
+                z,       !z,     c,      !c,           n,           !n,  v, !v, c && !z,
+                !c || z, n == v, n != v, !z && n == v, z || n != v, true};
+            SCOPED_TRACE(testing::Message() << "condition " << cond << ", flags " << f);
+            for (int i = 0; i < 15; i++)
+                armRegisterFile[i] = 0;
+            armRegisterFile[0] = 0x03000101;
+            armFlagN = n;
+            armFlagZ = z;
+            armFlagC = c;
+            armFlagV = v;
+            inArmState = 1;
+            armPipelinePc = kStart;
+            armRegisterFile[15] = kStart + 4;
+            armPipeline[0] = pageMapReadWord(kStart);
+            armPipeline[1] = pageMapReadWord(kStart + 4);
+            elapsedTicks = 0;
+            nextEventTicks = 1000;
+            EXPECT_EQ(armRunSlice(), 1);
+            EXPECT_EQ(inArmState, 0);
+            EXPECT_EQ(armRegisterFile[5], holds[cond] ? 1u : 0u);
+        }
+    }
 }
 
 namespace {

@@ -89,7 +89,8 @@ inline u32 fieldMask(u32 opcode) {
 } // namespace arm_psr
 
 // armMrsCpsr, armMrsSpsr, armMsrCpsrReg, armMsrSpsrReg, armMsrCpsrImm, armMsrSpsrImm.
-// MSR to the CPSR and MRS to r15 take the loop's checked default, the others its plain one.
+// MRS to r15 and an MSR to the CPSR that enters Thumb state take the loop's checked default,
+// the others its plain one.
 template <int Slot> int armStatusTransfer(u32 opcode) {
     constexpr bool kMsr = (Slot >> 5) & 1;
     constexpr bool kSpsr = (Slot >> 6) & 1;
@@ -123,7 +124,12 @@ template <int Slot> int armStatusTransfer(u32 opcode) {
             return kArmDefaultTicksPlain;
         } else {
             writeCpsrFields(value, mask);
-            if (!inArmState) thumbRefillPipeline(armPipelinePc);
+            // In ARM state the write changed the status word and the banked registers only:
+            // neither r15 nor the prefetcher, and an interrupt it lets in lowers the event
+            // limit, which the plain default tests.
+            if (inArmState) [[likely]]
+                return kArmDefaultTicksPlain;
+            thumbRefillPipeline(armPipelinePc);
         }
     }
     return kArmDefaultTicksChecked;

@@ -61,6 +61,8 @@ constexpr std::array<u16, 16> kConditionPasses = [] {
 bool conditionPasses(u32 opcode) {
     if (opcode - 0xE0000000u < 0x10000000u) [[likely]]
         return true;
+    // EQ and NE, the conditions of most conditional opcodes, read Z alone.
+    if (opcode < 0x20000000u) return armFlagZ != (opcode >> 28);
     const u32 flags = ((u32(armFlagN) * 2 + armFlagZ) * 2 + armFlagC) * 2 + armFlagV;
     return (kConditionPasses[opcode >> 28] >> flags) & 1;
 }

@@ -459,11 +459,15 @@ inline void writeScreenLine(u32 y, At16 at16, At32 at32) {
     switch (screenBitsPerPixel) {
     case 16: {
         u8* row = screenBuffer + (y + 1) * 242 * 2;
-        for (int x = 0; x < 240; x += 4) {
+        for (int x = 0; x < 240; x += 8) {
             put16(row + x * 2, at16(x));
             put16(row + x * 2 + 2, at16(x + 1));
             put16(row + x * 2 + 4, at16(x + 2));
             put16(row + x * 2 + 6, at16(x + 3));
+            put16(row + x * 2 + 8, at16(x + 4));
+            put16(row + x * 2 + 10, at16(x + 5));
+            put16(row + x * 2 + 12, at16(x + 6));
+            put16(row + x * 2 + 14, at16(x + 7));
         }
         store16(row + 240 * 2, 0);
         break;
@@ -472,21 +476,29 @@ inline void writeScreenLine(u32 y, At16 at16, At32 at32) {
         // One 4-byte store per pixel at 3-byte steps; the next store overwrites the extra
         // byte, and the last one of line 159 lands in the block's spare room.
         u8* row = screenBuffer + y * 720;
-        for (int x = 0; x < 240; x += 4) {
+        for (int x = 0; x < 240; x += 8) {
             put32(row + x * 3, at32(x));
             put32(row + x * 3 + 3, at32(x + 1));
             put32(row + x * 3 + 6, at32(x + 2));
             put32(row + x * 3 + 9, at32(x + 3));
+            put32(row + x * 3 + 12, at32(x + 4));
+            put32(row + x * 3 + 15, at32(x + 5));
+            put32(row + x * 3 + 18, at32(x + 6));
+            put32(row + x * 3 + 21, at32(x + 7));
         }
         break;
     }
     case 32: {
         u8* row = screenBuffer + (y + 1) * 241 * 4;
-        for (int x = 0; x < 240; x += 4) {
+        for (int x = 0; x < 240; x += 8) {
             put32(row + x * 4, at32(x));
             put32(row + x * 4 + 4, at32(x + 1));
             put32(row + x * 4 + 8, at32(x + 2));
             put32(row + x * 4 + 12, at32(x + 3));
+            put32(row + x * 4 + 16, at32(x + 4));
+            put32(row + x * 4 + 20, at32(x + 5));
+            put32(row + x * 4 + 24, at32(x + 6));
+            put32(row + x * 4 + 28, at32(x + 7));
         }
         break;
     }

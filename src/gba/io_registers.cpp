@@ -59,6 +59,7 @@ void writeDisplayControl(u16 value) {
     const bool layersChanged = (base ^ value) & 0x0F00;
     const u16 newlyOn = u16(value & ~base & 0x0F00);
     store(kIoDispcnt, DISPCNT, u16(value & 0xFFF7));
+    videoRegistersWritten = 1;
     // A background switched on shows only after a few lines; off is immediate.
     if (newlyOn) {
         layerEnableDelay = 4;
@@ -165,9 +166,10 @@ void clearBgLineBuffers() {
 
 namespace {
 
-// The writers of the registers that only store, masked, into their shadow.
+// The writers of the video registers that only store, masked, into their shadow.
 template <u16& shadow, u16 mask> void writeMasked(u32 offset, u16 value) {
     store(offset, shadow, u16(value & mask));
+    videoRegistersWritten = 1;
 }
 
 // A half of an affine reference point: the renderer reloads the point from it.
@@ -175,6 +177,7 @@ template <u16& shadow, u16 mask, u8& changed, u8 bit>
 void writeReferencePoint(u32 offset, u16 value) {
     store(offset, shadow, u16(value & mask));
     changed |= bit;
+    videoRegistersWritten = 1;
 }
 
 template <u16 mask> void writeIoMasked(u32 offset, u16 value) {
@@ -197,16 +200,19 @@ void writeDisplayControlAt(u32, u16 value) {
 
 void writeWindow0H(u32 offset, u16 value) {
     store(offset, WIN0H, value);
+    videoRegistersWritten = 1;
     buildWindow0Mask();
 }
 
 void writeWindow1H(u32 offset, u16 value) {
     store(offset, WIN1H, value);
+    videoRegistersWritten = 1;
     buildWindow1Mask();
 }
 
 void writeBlendControl(u32 offset, u16 value) {
     store(offset, BLDMOD, u16(value & 0x3FFF));
+    videoRegistersWritten = 1;
     blendEffectsActive = (BLDMOD & 0xC0) != 0;
     gbaSelectLineRenderer();
 }

@@ -23,6 +23,7 @@ u32 lineMixBuffer[240] = {};                        // not saved: per-line scrat
 int lastRenderedLine = 0;                           // not saved: the next frame's line 0 reloads
 LineRenderer gbaLineRenderer = gbaRenderMode0Plain; // not saved: reselected on load
 u8 videoMemoryWritten = kAllVideoMemoryWritten;     // not saved: a load forgets the kept lines
+u8 videoRegistersWritten = 1;                       // not saved: as videoMemoryWritten
 u32 vramBlocksWritten[3] = {};                      // not saved: as videoMemoryWritten
 u32 keptLinesTaken = 0;                             // not saved: a count for tests
 u32 keptLinesRecoloured = 0;                        // not saved: a count for tests
@@ -458,11 +459,15 @@ inline void writeScreenLine(u32 y, At16 at16, At32 at32) {
     switch (screenBitsPerPixel) {
     case 16: {
         u8* row = screenBuffer + (y + 1) * 242 * 2;
-        for (int x = 0; x < 240; x += 4) {
+        for (int x = 0; x < 240; x += 8) {
             put16(row + x * 2, at16(x));
             put16(row + x * 2 + 2, at16(x + 1));
             put16(row + x * 2 + 4, at16(x + 2));
             put16(row + x * 2 + 6, at16(x + 3));
+            put16(row + x * 2 + 8, at16(x + 4));
+            put16(row + x * 2 + 10, at16(x + 5));
+            put16(row + x * 2 + 12, at16(x + 6));
+            put16(row + x * 2 + 14, at16(x + 7));
         }
         store16(row + 240 * 2, 0);
         break;
@@ -471,21 +476,29 @@ inline void writeScreenLine(u32 y, At16 at16, At32 at32) {
         // One 4-byte store per pixel at 3-byte steps; the next store overwrites the extra
         // byte, and the last one of line 159 lands in the block's spare room.
         u8* row = screenBuffer + y * 720;
-        for (int x = 0; x < 240; x += 4) {
+        for (int x = 0; x < 240; x += 8) {
             put32(row + x * 3, at32(x));
             put32(row + x * 3 + 3, at32(x + 1));
             put32(row + x * 3 + 6, at32(x + 2));
             put32(row + x * 3 + 9, at32(x + 3));
+            put32(row + x * 3 + 12, at32(x + 4));
+            put32(row + x * 3 + 15, at32(x + 5));
+            put32(row + x * 3 + 18, at32(x + 6));
+            put32(row + x * 3 + 21, at32(x + 7));
         }
         break;
     }
     case 32: {
         u8* row = screenBuffer + (y + 1) * 241 * 4;
-        for (int x = 0; x < 240; x += 4) {
+        for (int x = 0; x < 240; x += 8) {
             put32(row + x * 4, at32(x));
             put32(row + x * 4 + 4, at32(x + 1));
             put32(row + x * 4 + 8, at32(x + 2));
             put32(row + x * 4 + 12, at32(x + 3));
+            put32(row + x * 4 + 16, at32(x + 4));
+            put32(row + x * 4 + 20, at32(x + 5));
+            put32(row + x * 4 + 24, at32(x + 6));
+            put32(row + x * 4 + 28, at32(x + 7));
         }
         break;
     }
@@ -520,9 +533,12 @@ struct KeptLine {
     // pixels holds palette indices (see kPaletteIndices), the entries alone, rather than colours.
     bool indexed;
     u32 key[kKeyWords];
-    // The running state the drawing left behind.
+    // The running state the drawing left behind, and whether the drawing left all of it
+    // but opaque as it found it (as the text renderers do): a line taken back, whose key
+    // holds that state, then finds it in place.
     int bg2X, bg2Y, bg3X, bg3Y, lastLine;
     u8 bg2Changed, bg3Changed, opaque;
+    bool stateKept;
     // What the drawing may have read of video RAM: all of it (vramAll), or the 1 KB blocks
     // of tiles in tileBlocks (bit b: block b below 0x10000) and of each of those the 32-byte
     // units in tileUnits[b], the 64-byte map rows in mapRows and, with spriteVram, the
@@ -727,13 +743,11 @@ template <typename T> inline void putKey(u32* k, u32 at, T v) {
     std::memcpy(reinterpret_cast<u8*>(k) + at, &v, sizeof v);
 }
 
-// All but the sprite words' count, key[31].
-void buildLineKey(u32* k) {
-    static_assert(sizeof(LineRenderer) <= 8);
-    k[0] = k[1] = 0;
-    std::memcpy(k, &gbaLineRenderer, sizeof(LineRenderer));
+// The words of the video registers, which only their writers change: remade when one was
+// written, on each frame's first line (for writers that do not report) and after a change of
+// renderer, which decides whether the rotation and scaling registers count.
+void buildRegisterKey(u32* k, LineRenderer r) {
     putKey(k, 8, DISPCNT);
-    putKey(k, 10, activeLayers);
     putKey(k, 12, BG0CNT);
     putKey(k, 14, BG1CNT);
     putKey(k, 16, BG2CNT);
@@ -748,7 +762,6 @@ void buildLineKey(u32* k) {
     putKey(k, 34, BG3VOFS);
     // The text renderers read no rotation or scaling register; the renderer in the key
     // tells them apart.
-    const LineRenderer r = gbaLineRenderer;
     if (r == gbaRenderMode0Plain || r == gbaRenderMode0Effects || r == gbaRenderMode0Windows) {
         for (int i = 9; i <= 16; i++)
             k[i] = 0;
@@ -767,11 +780,27 @@ void buildLineKey(u32* k) {
     putKey(k, 82, BLDMOD);
     putKey(k, 84, COLEV);
     putKey(k, 86, COLEY);
+    k[23] = 0;
+}
+
+// The key of the line y, all but the sprite words' count, key[31]; k holds the key of the
+// line drawn before.
+void buildLineKey(u32* k, u32 y) {
+    static_assert(sizeof(LineRenderer) <= 8);
+    const LineRenderer r = gbaLineRenderer;
+    LineRenderer before;
+    std::memcpy(&before, k, sizeof before);
+    if (videoRegistersWritten || y == 0 || r != before) {
+        videoRegistersWritten = 0;
+        k[0] = k[1] = 0;
+        std::memcpy(k, &r, sizeof r);
+        buildRegisterKey(k, r);
+    }
+    putKey(k, 10, activeLayers);
     putKey(k, 88, u8(windowsActive));
     putKey(k, 89, u8(blendEffectsActive));
     putKey(k, 90, u8(disableSfx));
     putKey(k, 91, u8(bgLineOpaque));
-    k[23] = 0;
     putKey(k, 92, u8(bg2RefChanged));
     putKey(k, 93, u8(bg3RefChanged));
     k[24] = u32(lastRenderedLine);
@@ -782,6 +811,9 @@ void buildLineKey(u32* k) {
     k[kVramKeyWord] = vramGeneration;
     k[kPaletteKeyWord] = pramGeneration;
 }
+
+// The key of the line being drawn, kept from line to line for buildLineKey.
+u32 lineKey[kKeyWords]; // not saved: remade at each frame's first line
 
 // Finds the line's sprite words into lineSpriteWords; returns their count and, in foundAt,
 // the sprite copy they were found at.
@@ -924,6 +956,7 @@ void gbaForgetKeptLines() {
         line.valid = false;
     memoriesKept = false;
     paletteColoursValid = false;
+    videoRegistersWritten = 1;
 }
 
 void gbaDrawLineToScreen() {
@@ -935,8 +968,8 @@ void gbaDrawLineToScreen() {
     }
     const u8 marked = checkVideoMemories(y);
     const bool oamWritten = marked & kOamWritten;
-    u32 key[kKeyWords];
-    buildLineKey(key);
+    u32* const key = lineKey;
+    buildLineKey(key, y);
     KeptLine& kept = keptLines[y];
     // Sprite words found at the copy that still stands for the memory are the line's words:
     // they are neither found nor compared again.
@@ -950,13 +983,15 @@ void gbaDrawLineToScreen() {
         lineVramUnchanged(kept, key[kVramKeyWord])) {
         kept.key[kVramKeyWord] = key[kVramKeyWord];
         kept.spriteCopy = foundAt;
-        bg2CurrentX = kept.bg2X;
-        bg2CurrentY = kept.bg2Y;
-        bg3CurrentX = kept.bg3X;
-        bg3CurrentY = kept.bg3Y;
-        lastRenderedLine = kept.lastLine;
-        bg2RefChanged = kept.bg2Changed;
-        bg3RefChanged = kept.bg3Changed;
+        if (!kept.stateKept) {
+            bg2CurrentX = kept.bg2X;
+            bg2CurrentY = kept.bg2Y;
+            bg3CurrentX = kept.bg3X;
+            bg3CurrentY = kept.bg3Y;
+            lastRenderedLine = kept.lastLine;
+            bg2RefChanged = kept.bg2Changed;
+            bg3RefChanged = kept.bg3Changed;
+        }
         bgLineOpaque = kept.opaque;
         if (match == KeyMatch::kSame) {
             keptLinesTaken++;
@@ -991,7 +1026,7 @@ void gbaDrawLineToScreen() {
     } else {
         gbaLineRenderer();
     }
-    std::memcpy(kept.key, key, sizeof key);
+    std::memcpy(kept.key, key, sizeof lineKey);
     std::memcpy(kept.sprites, lineSpriteWords, key[31] * sizeof(u16));
     if (kept.indexed) {
         // Kept as bare entries: each colouring looks them up without a mask.
@@ -1008,6 +1043,11 @@ void gbaDrawLineToScreen() {
     kept.bg2Changed = bg2RefChanged;
     kept.bg3Changed = bg3RefChanged;
     kept.opaque = bgLineOpaque;
+    kept.stateKept = u32(bg2CurrentX) == key[25] && u32(bg2CurrentY) == key[26] &&
+                     u32(bg3CurrentX) == key[27] && u32(bg3CurrentY) == key[28] &&
+                     u32(lastRenderedLine) == key[24] &&
+                     bg2RefChanged == reinterpret_cast<const u8*>(key)[92] &&
+                     bg3RefChanged == reinterpret_cast<const u8*>(key)[93];
     kept.vramAll = !textRenderer(gbaLineRenderer) || textMapRowsRead > kMaxTextMapRows;
     kept.spriteVram = activeLayers & 0x1000;
     kept.tileBlocks = textTileBlocksRead;

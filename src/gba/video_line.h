@@ -112,6 +112,10 @@ inline void gbaMarkVramStore(u32 offset) {
     vramBlocksWritten[offset >> 15] |= 1u << ((offset >> 10) & 31);
     markStateBlock(kVramFirstBlock + (offset >> kStateBlockShift));
 }
+// Set by every writer of the video registers 0x04000000-0x04000055 (DISPCNT to COLEY)
+// and by gbaForgetKeptLines: the next drawn line takes those registers into its key again.
+// Each frame's first line takes them anyway, for writers that do not report.
+extern u8 videoRegistersWritten;
 // Forgets every kept line and memory copy; called by gbaResetVideoState and state loads.
 void gbaForgetKeptLines();
 // The lines taken back so far, and those coloured again from kept palette entries after a

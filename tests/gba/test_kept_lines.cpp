@@ -413,3 +413,51 @@ TEST_F(KeptLineScenes, TextLinesFollowTheVideoRamTheyRead) {
 }
 
 } // namespace
+
+// A line drawn after a write of any register of its key, as a halfword, a byte or a word,
+// is drawn again rather than taken back: the key's register words are remade only after
+// such writes.
+TEST_F(KeptLineScenes, VideoRegisterWritesRedrawTheNextLine) {
+    for (u32 at = 0; at < 0x2000; at += 2)
+        vramHalf(at, u16((at * 13 & 0xFF) | ((at + 1) * 7 & 0xFF) << 8));
+    paint(1);
+    hideSprites();
+    io(0x20, 0x100);
+    io(0x26, 0x100);
+    // Mode 1, whose renderers read every register of the key.
+    display(0x0701);
+    std::vector<u32> offsets = {0x00};
+    for (u32 offset = 0x08; offset <= 0x4C; offset += 2)
+        offsets.push_back(offset);
+    offsets.insert(offsets.end(), {0x50, 0x52, 0x54});
+    for (int width : {1, 2, 4}) {
+        for (u32 offset : offsets) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", offset " << offset);
+            gbaForgetKeptLines();
+            for (int line = 0; line < 3; line++)
+                drawLine(line);
+            drawLine0();
+            u32 taken = keptLinesTaken;
+            drawLine(1);
+            EXPECT_EQ(keptLinesTaken - taken, 1u);
+            // A bit none of the renderer choices depends on.
+            const u16 before = readLe16(ioBuffer + offset);
+            const u16 flipped = u16(before ^ (offset == 0 ? 0x0040 : 0x0001));
+            if (width == 1)
+                gbaWriteByte(0x04000000 + offset, u8(flipped));
+            else if (width == 2)
+                io(offset, flipped);
+            else
+                gbaWriteWord(0x04000000 + (offset & ~2u),
+                             (offset & 2) ? u32(flipped) << 16 | readLe16(ioBuffer + offset - 2)
+                                          : u32(readLe16(ioBuffer + offset + 2)) << 16 | flipped);
+            ASSERT_NE(readLe16(ioBuffer + offset), before);
+            const LineRenderer renderer = gbaLineRenderer;
+            taken = keptLinesTaken;
+            drawLine(2);
+            EXPECT_EQ(keptLinesTaken, taken);
+            EXPECT_EQ(gbaLineRenderer, renderer);
+            io(offset, before);
+        }
+    }
+}

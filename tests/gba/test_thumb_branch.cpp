@@ -241,3 +241,35 @@ TEST_F(ThumbCpuTest, BranchesOutOfTheFetchWindowFillThePipelineAtTheTarget) {
         EXPECT_EQ(inArmState, 0);
     }
 }
+
+// An ARM instruction's raw write of r15 followed by a switch to Thumb state by the status
+// word can start a slice with r15 odd: the loop then fetches the aligned halfwords, so the
+// run matches the one from the even address but for the pc's low bit.
+TEST_F(ThumbCpuTest, ASliceFromAnOddPcFetchesTheAlignedHalfwords) {
+    struct Outcome {
+        u32 r0, r2, pc, r15, pipeline0, pipeline1;
+        int ticks;
+        bool operator==(const Outcome&) const = default;
+    };
+    // ADDS r0, #1 and ADDS r2, #1 in turn: a halfword read across two opcodes is neither.
+    for (u32 a = kCode; a < kCode + 0x100; a += 4)
+        place(a, {0x3001, 0x3201});
+    const auto runFrom = [&](u32 start) {
+        r(0) = r(2) = 0;
+        armPipelinePc = start;
+        r(15) = start + 2;
+        armPipeline[0] = pageMapReadHalf(start);
+        armPipeline[1] = pageMapReadHalf(start + 2);
+        cpuHalted = 0;
+        biosDelayTicks = 0;
+        elapsedTicks = 0;
+        nextEventTicks = 40;
+        thumbRunSlice();
+        return Outcome{r(0),           r(2),           armPipelinePc & ~1u, r(15) & ~1u,
+                       armPipeline[0], armPipeline[1], elapsedTicks};
+    };
+    const Outcome even = runFrom(kCode + 0x40);
+    EXPECT_GT(even.r0 + even.r2, 4u);
+    EXPECT_TRUE(runFrom(kCode + 0x41) == even);
+    EXPECT_EQ(r(15) & 1, 1u) << "the pc keeps its low bit";
+}

@@ -178,8 +178,10 @@ bool writeRegister(Payload in) {
     if (number < 15) {
         armRegisterFile[number] = value;
     } else if (number == 15) {
-        armPipelinePc = value;
-        armRegisterFile[15] = value + (inArmState ? 4 : 2);
+        // Aligned to the state's opcode size, as the processor's own writes of the pc are.
+        const u32 pc = inArmState ? value & ~3u : value & ~1u;
+        armPipelinePc = pc;
+        armRegisterFile[15] = pc + (inArmState ? 4 : 2);
     }
     return transmitGdbPacket("OK");
 }

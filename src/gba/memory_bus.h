@@ -112,7 +112,8 @@ void gbaFetchWindowBuild(u32 address);
 }
 
 // Opcode fetches: the same bytes as pageMapReadWord and pageMapReadHalf, without the page
-// lookup while the fetches stay inside the window.
+// lookup while the fetches stay inside the window. The window starts on a word and the
+// Thumb loop passes even addresses only, so the halfword's offset needs no mask.
 [[gnu::always_inline]] inline u32 fetchOpcodeWord(u32 address) {
     const u32 offset = address - fetchWindowStart;
     if (offset >= fetchWindowSize) [[unlikely]] {
@@ -127,7 +128,7 @@ void gbaFetchWindowBuild(u32 address);
         gbaFetchWindowMiss(address);
         return pageMapReadHalf(address);
     }
-    return readLe16(fetchWindowHost + (offset & ~1u));
+    return readLe16(fetchWindowHost + offset);
 }
 // A refill's two fetches for a pair not inside the window: the window moves to the target
 // first, and the pair is read from it when it fits there, else one by one. Out of line, so

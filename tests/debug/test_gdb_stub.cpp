@@ -145,7 +145,14 @@ TEST_F(GdbStub, RegistersAndProgramCounter) {
     inArmState = 0;
     EXPECT_EQ(exchange("Pf=20000008"), reply("OK"));
     EXPECT_EQ(armRegisterFile[15], 0x08000022u);
+    // An odd pc is aligned to the state's opcode size, as the processor's own writes are.
+    EXPECT_EQ(exchange("Pf=21000008"), reply("OK"));
+    EXPECT_EQ(armPipelinePc, 0x08000020u);
+    EXPECT_EQ(armRegisterFile[15], 0x08000022u);
     inArmState = 1;
+    EXPECT_EQ(exchange("Pf=13000008"), reply("OK"));
+    EXPECT_EQ(armPipelinePc, 0x08000010u);
+    EXPECT_EQ(armRegisterFile[15], 0x08000014u);
     // Longer values are not written past the register.
     EXPECT_EQ(exchange("P1=1122334455667788"), reply("OK"));
     EXPECT_EQ(armRegisterFile[1], 0x44332211u);

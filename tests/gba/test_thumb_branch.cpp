@@ -241,3 +241,43 @@ TEST_F(ThumbCpuTest, BranchesOutOfTheFetchWindowFillThePipelineAtTheTarget) {
         EXPECT_EQ(inArmState, 0);
     }
 }
+
+// A switch to Thumb state by the status word can start a slice with r15 odd (as an ARM
+// instruction's raw write of r15 left it) or with the ARM state's words in the pipeline: the
+// loop then fetches the aligned halfwords and finds each word's slot by its low halfword, so
+// the run matches the plain one from the even address but for the pc's low bit.
+TEST_F(ThumbCpuTest, ASliceAfterASwitchByTheStatusWordRunsAsThePlainOne) {
+    struct Outcome {
+        u32 r0, r2, pc, r15, pipeline0, pipeline1;
+        int ticks;
+        bool operator==(const Outcome&) const = default;
+    };
+    // ADDS r0, #1 and ADDS r2, #1 in turn: a halfword read across two opcodes is neither.
+    for (u32 a = kCode; a < kCode + 0x100; a += 4)
+        place(a, {0x3001, 0x3201});
+    const auto runFrom = [&](u32 start, u32 high0, u32 high1) {
+        r(0) = r(2) = 0;
+        armPipelinePc = start;
+        r(15) = start + 2;
+        armPipeline[0] = pageMapReadHalf(start) | high0 << 16;
+        armPipeline[1] = pageMapReadHalf(start + 2) | high1 << 16;
+        cpuHalted = 0;
+        biosDelayTicks = 0;
+        elapsedTicks = 0;
+        nextEventTicks = 40;
+        thumbRunSlice();
+        return Outcome{r(0),           r(2),           armPipelinePc & ~1u, r(15) & ~1u,
+                       armPipeline[0], armPipeline[1], elapsedTicks};
+    };
+    const Outcome plain = runFrom(kCode + 0x40, 0, 0);
+    EXPECT_GT(plain.r0 + plain.r2, 4u);
+    struct Case {
+        u32 start, high0, high1;
+    };
+    for (const Case& c : {Case{kCode + 0x41, 0, 0}, Case{kCode + 0x40, 0xE3A0, 0},
+                          Case{kCode + 0x40, 0, 0x0001}, Case{kCode + 0x41, 0xFFFF, 0xE12F}}) {
+        EXPECT_TRUE(runFrom(c.start, c.high0, c.high1) == plain)
+            << std::hex << c.start << " " << c.high0 << " " << c.high1;
+        EXPECT_EQ(r(15) & 1, c.start & 1) << "the pc keeps its low bit";
+    }
+}

@@ -12,9 +12,13 @@
 #include <zlib.h>
 
 #include "gb_fixture.h"
+#include "gba/cpu/cpu_state.h"
+#include "gba/cpu/execute_loops.h"
+#include "gba/frame_loop.h"
 #include "gba/machine_ops.h"
 #include "gba/memory_bus.h"
 #include "gba/video_line.h"
+#include "gba/wait_states.h"
 #include "gba_fixture.h"
 #include "services/lua/lua_api.h"
 #include "services/lua/lua_gui.h"
@@ -363,6 +367,48 @@ TEST_F(LuaTest, MemoryTablesReadTheBackingMemory) {
     EXPECT_NE(eval("joypad.set(5, {})").find("Invalid output port (valid range 0-4, specified 5)"),
               std::string::npos);
     EXPECT_EQ(eval("print(BIT(32), BIT(0, 3), copytable(nil))"), "0\t9\tnil\n");
+}
+
+// A script's write of an odd pc is aligned to the state's opcode size, and the Thumb loop then
+// fetches and runs exactly what the even write gives: registers, pc, pipeline and ticks.
+TEST_F(LuaTest, AnOddPcWriteIsAlignedAndRunsAsTheEvenOne) {
+    ASSERT_TRUE(run(""));
+    struct Outcome {
+        u32 r0, r1, pc, r15, pipeline0, pipeline1;
+        int ticks;
+        bool operator==(const Outcome&) const = default;
+    };
+    // From 0x08000140: ADDS r0, #1 and ADD r1, pc (which reads r15) in turn.
+    const auto runFrom = [&](u32 written) {
+        for (u32 a = 0x08000100; a < 0x08000200; a += 4) {
+            const PageMapEntry& e = pageMap[a >> 24];
+            writeLe16(e.base + (a & e.mask), 0x3001);
+            writeLe16(e.base + ((a + 2) & e.mask), 0x4479);
+        }
+        inArmState = 0;
+        romPrefetchQueue = 0;
+        armRegisterFile[0] = armRegisterFile[1] = 0;
+        armPipelinePc = 0x08000100;
+        armRegisterFile[15] = 0x08000102;
+        armPipeline[0] = pageMapReadHalf(0x08000100);
+        armPipeline[1] = pageMapReadHalf(0x08000102);
+        eval("memory.setregister('r15', " + std::to_string(written) + ")");
+        cpuHalted = 0;
+        biosDelayTicks = 0;
+        elapsedTicks = 0;
+        nextEventTicks = 40;
+        thumbRunSlice();
+        return Outcome{armRegisterFile[0], armRegisterFile[1], armPipelinePc, armRegisterFile[15],
+                       armPipeline[0],     armPipeline[1],     elapsedTicks};
+    };
+    const Outcome even = runFrom(0x08000140);
+    EXPECT_NE(even.r1, 0u);
+    EXPECT_TRUE(runFrom(0x08000141) == even);
+    eval("memory.setregister('r15', 0x08000141)");
+    EXPECT_EQ(armRegisterFile[15], 0x08000140u);
+    inArmState = 1;
+    eval("memory.setregister('r15', 0x08000143)");
+    EXPECT_EQ(armRegisterFile[15], 0x08000140u);
 }
 
 TEST_F(LuaTest, AnonymousStatesLiveInThePrivateFolderAndVanish) {

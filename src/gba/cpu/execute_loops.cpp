@@ -239,8 +239,13 @@ int armRunSlice() {
 // operation's own fold left the queue's high bits 0 or 0x100, the fetch wait keeps them or
 // clears the queue, and nothing starts the prefetcher. So the loop folds at the slice's
 // start and after the instructions that report ticks only. Hooked is whether a master code
-// can run: without one the loop has no address to test.
-template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
+// can run: without one the loop has no address to test. Odd is whether the slice started with
+// r15 odd or a pipeline word above 16 bits, which only a switch to Thumb state by the status
+// word leaves (the words of ARM state, and r15 as an ARM instruction's raw write left it):
+// the fetches then read the aligned halfword, and the loop that tests the hook address (0
+// when none) keeps them so. Otherwise every opcode the loop reads is a halfword fetched in
+// the slice, aligned.
+template <bool Hooked, bool Odd = false> int thumbRunSliceFrom(u32 hookPc) {
     // No handler changes elapsedTicks (only the frame loop and a master code's hook do), so
     // the loop keeps it in a register and stores it for the handlers that read it.
     int elapsed = elapsedTicks;
@@ -251,8 +256,10 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
             // The cheats may have been turned off, or the hook moved (never to this address,
             // whose hook just ran): this instruction goes on in the loop that fits.
             const u32 armed = armedMasterHook();
-            if (armed != hookPc) [[unlikely]]
+            if (armed != hookPc) [[unlikely]] {
+                if constexpr (Odd) return thumbRunSliceFrom<true, true>(armed);
                 return armed ? thumbRunSliceFrom<true>(armed) : thumbRunSliceFrom<false>(0);
+            }
         }
         const u32 opcode = armPipeline[0];
         armPipeline[0] = armPipeline[1];
@@ -260,8 +267,9 @@ template <bool Hooked> int thumbRunSliceFrom(u32 hookPc) {
         const u32 next = armRegisterFile[15];
         armPipelinePc = next;
         armRegisterFile[15] = next + 2;
-        armPipeline[1] = fetchOpcodeHalf(next + 2);
-        const int ticks = thumbHandlerTable[thumbSlotOf(opcode)](opcode);
+        armPipeline[1] = fetchOpcodeHalf(Odd ? (next + 2) & ~1u : next + 2);
+        // Past the rare start a halfword, whose slot needs no mask.
+        const int ticks = thumbHandlerTable[Odd ? thumbSlotOf(opcode) : opcode >> 6](opcode);
         if (ticks == 0) [[likely]] {
             // A register operation leaves the queue as the fold left it. An empty queue
             // makes every region's sequential fetch its table wait.
@@ -292,7 +300,13 @@ int thumbRunSlice() {
     // cpuSliceExit, as the instructions that may end the slice do, so the flag as it stands
     // is enough: left set, it costs the slice one needless test.
     thumbFoldPrefetchQueue();
-    // As armRunSlice, the address first.
+    // Nothing in Thumb state makes r15 odd (tools align their writes) or fetches more than a
+    // halfword, so one test here covers the slice; the common case, neither that nor a master
+    // code (as in armRunSlice, the address first), takes a single one.
+    const u32 odd = (armRegisterFile[15] & 1) | ((armPipeline[0] | armPipeline[1]) >> 16);
+    if ((cheatMasterAddress | odd) == 0) [[likely]]
+        return thumbRunSliceFrom<false>(0);
     const u32 hookPc = cheatMasterAddress ? armedMasterHook() : 0;
+    if (odd) return thumbRunSliceFrom<true, true>(hookPc);
     return hookPc ? thumbRunSliceFrom<true>(hookPc) : thumbRunSliceFrom<false>(0);
 }

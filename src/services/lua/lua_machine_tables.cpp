@@ -233,7 +233,9 @@ int setRegister(lua_State* state) {
     const RegisterName* r = findRegister(name);
     if (!r) return 0;
     if (r->width == 4) {
-        *static_cast<u32*>(r->variable) = value;
+        // r15 aligned to the state's opcode size, as the processor's own writes are.
+        const bool pc = r->variable == &armRegisterFile[15];
+        *static_cast<u32*>(r->variable) = !pc ? value : inArmState ? value & ~3u : value & ~1u;
         return 0;
     }
     u16& pair = *static_cast<u16*>(r->variable);

@@ -224,7 +224,9 @@ template <int N> bool timerStep(int t, bool previousOverflowed, int& next, u8& f
 // timerStep for a pass in which nothing reads a counter: a timer that counts ticks moves on
 // by the lag and the pass, and its counter is left to gbaCatchUpTimers. io is ioBuffer, held
 // where the FIFO's byte stores cannot make the compiler read it again.
-template <int N> bool timerStepUnstored(const u8* io, int t, bool previousOverflowed, int& next) {
+template <int N>
+[[gnu::always_inline]] inline bool timerStepUnstored(const u8* io, int t, bool previousOverflowed,
+                                                     int& next) {
     TimerState& timer = gbaTimers[N];
     if (!timer.running) return false;
     const u16 control = readLe16(io + ioTimerControl(N));
@@ -247,6 +249,21 @@ bool fifoMayRequestDma() {
     return (dsaEnabled && fifoACount <= 16) || (dsbEnabled && fifoBCount <= 16);
 }
 
+// The timer pass when which timers count ticks is as the last scan found and no transfer can
+// read the counters during the pass: their stores wait for the next reader as between passes.
+[[gnu::always_inline]] inline void unstoredTimerPass(int t) {
+    const int moved = timerLag + t;
+    int next = kNoTimerEvent;
+    const u8* const io = ioBuffer;
+    bool overflowed = timerStepUnstored<0>(io, moved, false, next);
+    overflowed = timerStepUnstored<1>(io, moved, overflowed, next);
+    overflowed = timerStepUnstored<2>(io, moved, overflowed, next);
+    timerStepUnstored<3>(io, moved, overflowed, next);
+    timerEventTicks = next;
+    timerLag = 0;
+    if (timerFreeRunning) timerCountsBehind = 1;
+}
+
 // Also finds the next overflow of the timers that count ticks, which is the scan of
 // gbaScanTimerEvents: the pass's own FIFO transfers and interrupt requests cannot change
 // which timers run or count up.
@@ -261,16 +278,7 @@ void timerPass(int t) {
     // Which timers count ticks is as the last scan found; when no transfer can read the
     // counters during the pass, their stores wait for the next reader as between passes.
     if (known && !fifoMayRequestDma()) {
-        const int moved = timerLag + t;
-        int next = kNoTimerEvent;
-        const u8* const io = ioBuffer;
-        bool overflowed = timerStepUnstored<0>(io, moved, false, next);
-        overflowed = timerStepUnstored<1>(io, moved, overflowed, next);
-        overflowed = timerStepUnstored<2>(io, moved, overflowed, next);
-        timerStepUnstored<3>(io, moved, overflowed, next);
-        timerEventTicks = next;
-        timerLag = 0;
-        if (timerFreeRunning) timerCountsBehind = 1;
+        unstoredTimerPass(t);
         return;
     }
     gbaCatchUpTimers();
@@ -342,37 +350,62 @@ bool quietSamplePass(int t, int end) {
     return true;
 }
 
-// The sample passes of a halted processor while nothing else falls due, from the start of
-// an interval whose next event nextEventTicks holds as findNextEventTicks found it: the
-// passes quietSamplePass would make, one after another, without its checks of what such a
-// pass cannot change (the processor stays halted and no pass requests an interrupt, writes
-// a timer or starts a transfer). Returns at the first interval that is not such a pass.
+// Whether the timer pass of an interval t that ends at the timers' next overflow, which the
+// last timer pass left known, only moves the timers on and pops the FIFOs: no transfer can
+// start, no count-up timer runs and no timer that overflows requests an interrupt.
+[[gnu::always_inline]] inline bool quietTimerOverflow(int t) {
+    if (fifoMayRequestDma()) return false;
+    for (int n = 0; n < 4; n++) {
+        const TimerState& timer = gbaTimers[n];
+        if (!timer.running) continue;
+        if (!(timerFreeRunning & (1 << n))) return false;
+        if ((readLe16(ioBuffer + ioTimerControl(n)) & 0x40) && timer.ticksLeft - timerLag <= t)
+            return false;
+    }
+    return true;
+}
+
+// The passes of a halted processor while nothing but an output sample or the timers' next
+// overflow falls due, from the start of an interval whose next event nextEventTicks holds as
+// findNextEventTicks found it: the passes the loop would make, one after another, without its
+// checks of what such a pass cannot change (the processor stays halted and no pass requests
+// an interrupt, writes a timer or starts a transfer). Returns at the first interval that is
+// not such a pass.
 void haltedSamplePasses(int& tickBudget) {
     // Most intervals that are not such a pass end at another event: that test comes first.
     int t = nextEventTicks;
-    if (t <= 0 || soundSampleCounter != t || lcdEventTicks <= t || timerEventTicks <= t) return;
+    if (t <= 0 || lcdEventTicks <= t) return;
+    const bool sample = soundSampleCounter == t;
+    if (sample == (timerEventTicks <= t)) return;
     if (useOldGbTiming || soundTicksPerSample <= 0) return;
     if ((cpuStopped | timerRescanPending) || (biosDelayTicks | dmaTicksOwed)) return;
     if (IE & IF) return;
     if (!timerEventsKnown || cheatCodesActive()) return;
     if (irqDelayTicks && irqDelayTicks <= t) return;
+    if (!sample && !quietTimerOverflow(t)) return;
     const int period = soundTicksPerSample;
     for (;;) {
         if (irqDelayTicks) irqDelayTicks -= t;
         lcdEventTicks -= t;
-        gbaFrameSoundTick();
-        soundSampleCounter = period;
-        gbaMoveTimersOn(t);
+        if (soundSampleCounter == t) {
+            gbaFrameSoundTick();
+            soundSampleCounter = period;
+            gbaMoveTimersOn(t);
+        } else {
+            soundSampleCounter -= t;
+            unstoredTimerPass(t);
+        }
         dmaOpenBusActive = 0;
         tickBudget -= t;
-        // With no processor delay due, the next event is the next sample unless another
-        // falls due no later: then it is such a pass again, a period away.
-        if (lcdEventTicks <= period || timerEventTicks <= period ||
-            (irqDelayTicks && irqDelayTicks <= period)) {
-            nextEventTicks = nextEventAfterSamplePasses();
+        // With no processor delay due, the next event is the next sample or overflow; it is
+        // such a pass again unless another falls due no later.
+        nextEventTicks = t = nextEventAfterSamplePasses();
+        if (lcdEventTicks <= t || (irqDelayTicks && irqDelayTicks <= t)) return;
+        if (soundSampleCounter == t) {
+            if (timerEventTicks <= t) return;
+        } else if (!quietTimerOverflow(t)) {
             return;
         }
-        nextEventTicks = t = period;
     }
 }
 

@@ -211,6 +211,11 @@ TEST_F(HaltedMachine, TimerPassesWithAndWithoutAFifoThatMayAskForARefillAgree) {
         {{0, 0x00C1, 0x00C4, 0}, {0, 0xFF80, 0xFFF0, 0}},
         {{0x0080, 0, 0x00C4, 0x00C3}, {0xFE00, 0, 0xFFFE, 0xFFFF}},
         {{0x00C0, 0x0081, 0x00C2, 0x00C4}, {0xFFFF, 0xFFC0, 0xFFFE, 0xFFFC}},
+        // No count-up timer: without the FIFO, a halted processor's overflows of timers that
+        // request no interrupt go with its sample passes.
+        {{0x0080, 0x00C1, 0x0080, 0}, {0xFFF0, 0xFF00, 0xFF80, 0}},
+        {{0x0081, 0x0080, 0x00C0, 0x0083}, {0xFFFF, 0xFF00, 0xF000, 0xFFFE}},
+        {{0, 0x0080, 0, 0x00C0}, {0, 0xFFC3, 0, 0xFE00}},
     };
     struct Outcome {
         u16 counters[4];

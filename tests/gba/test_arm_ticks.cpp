@@ -460,6 +460,22 @@ TEST_F(ArmTicks, SingleTransfersMatchTheBusPath) {
     }
 }
 
+namespace {
+
+// Runs an ARM slice from start with its pipeline fetched and the event limit far off.
+int runArmSliceAt(u32 start) {
+    inArmState = 1;
+    armPipelinePc = start;
+    armRegisterFile[15] = start + 4;
+    armPipeline[0] = pageMapReadWord(start);
+    armPipeline[1] = pageMapReadWord(start + 4);
+    elapsedTicks = 0;
+    nextEventTicks = 1000;
+    return armRunSlice();
+}
+
+} // namespace
+
 // MRS right after a write of r15 alone (MUL pc) to another page charges, as the loop's
 // defaults do, the fetch of the page it was fetched from: as a failed condition, not as a
 // register operation, which takes the next opcode's. BX r0 then ends the slice.
@@ -475,16 +491,9 @@ TEST_F(ArmTicks, StatusReadAfterR15WrittenAloneChargesItsOwnPage) {
         armRegisterFile[1] = 0x03000100;
         armRegisterFile[2] = 1;
         armFlagZ = 0;
-        inArmState = 1;
         romPrefetchQueue = 0;
         romPrefetchActive = 0;
-        armPipelinePc = kStart;
-        armRegisterFile[15] = kStart + 4;
-        armPipeline[0] = pageMapReadWord(kStart);
-        armPipeline[1] = pageMapReadWord(kStart + 4);
-        elapsedTicks = 0;
-        nextEventTicks = 1000;
-        EXPECT_EQ(armRunSlice(), 1);
+        EXPECT_EQ(runArmSliceAt(kStart), 1);
         EXPECT_EQ(inArmState, 0);
         return elapsedTicks;
     };
@@ -516,14 +525,7 @@ TEST_F(ArmTicks, ConditionsPassAsTheFlagsSay) {
             armFlagZ = z;
             armFlagC = c;
             armFlagV = v;
-            inArmState = 1;
-            armPipelinePc = kStart;
-            armRegisterFile[15] = kStart + 4;
-            armPipeline[0] = pageMapReadWord(kStart);
-            armPipeline[1] = pageMapReadWord(kStart + 4);
-            elapsedTicks = 0;
-            nextEventTicks = 1000;
-            EXPECT_EQ(armRunSlice(), 1);
+            EXPECT_EQ(runArmSliceAt(kStart), 1);
             EXPECT_EQ(inArmState, 0);
             EXPECT_EQ(armRegisterFile[5], holds[cond] ? 1u : 0u);
         }
